@@ -334,8 +334,8 @@ void destroyContents(Heap* heap) {
 // A cached block counts as free in the walk. A heap with a maximum size is never cached, so its
 // accounting stays exact.
 constexpr uint32_t kCacheSlots = 8;
-constexpr uint16_t kCacheLimit = 32;
-constexpr uint16_t kCacheBatch = 16;
+constexpr uint16_t kCacheLimit = 128;
+constexpr uint16_t kCacheBatch = 32;
 
 struct CacheSlot {
   HANDLE heap;
