@@ -9,7 +9,11 @@ function(add_gtest name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   set_project_warnings(${name})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  # Components come from the build's registry file; the configuration folder is an empty one of
+  # the build tree, so no installed settings reach a test.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES
+    ENVIRONMENT "MORVENHALE_REGISTRY=${CMAKE_BINARY_DIR}/registry.dat"
+    ENVIRONMENT_MODIFICATION "MORVENHALE_CONFIG=set:${CMAKE_BINARY_DIR}/test-config")
 endfunction()
 
 # add_gbench(name SOURCES ... LIBS ...): one Google Benchmark executable, run by scripts/bench.

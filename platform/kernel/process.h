@@ -5,3 +5,13 @@
 void Sleep(DWORD milliseconds);
 DWORD GetCurrentProcessId();
 DWORD GetCurrentThreadId();
+
+// Ends the process with the exit code. Every fatal path goes through here, so a test can install
+// a hook that observes the end instead; when a hook returns, ExitProcess returns to its caller.
+void ExitProcess(UINT exitCode);
+
+namespace platform {
+using ExitHook = void (*)(UINT exitCode);
+// Installs the hook (null restores the real exit); returns the previous one.
+ExitHook SetExitHook(ExitHook hook);
+}  // namespace platform

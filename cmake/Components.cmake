@@ -1,0 +1,60 @@
+# Component libraries: texts built into them, and their registration in the build's registry file.
+#
+# add_component(name SOURCES ... [TEXT file SYMBOL name] CLSID {id} DESCRIPTION text)
+#   builds the in-process component library <name> (hidden symbols; it exports its entry points
+#   itself) and registers it under HKEY_CLASSES_ROOT\CLSID\{id}\InprocServer32 in
+#   the build's registry file, which the tests and scripts read, so nothing is installed to run them.
+# The registry file is ${CMAKE_BINARY_DIR}/registry.dat; cmake/Testing.cmake points the tests at it.
+
+function(embed_text_file target input symbol)
+  get_filename_component(base ${input} NAME_WE)
+  set(output ${CMAKE_CURRENT_BINARY_DIR}/${base}_embedded.cpp)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output} -DSYMBOL=${symbol}
+            -P ${CMAKE_SOURCE_DIR}/cmake/EmbedText.cmake
+    DEPENDS ${input} ${CMAKE_SOURCE_DIR}/cmake/EmbedText.cmake
+    VERBATIM)
+  target_sources(${target} PRIVATE ${output})
+endfunction()
+
+function(add_component name)
+  cmake_parse_arguments(ARG "" "TEXT;SYMBOL;CLSID;DESCRIPTION" "SOURCES" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE platform)
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden)
+  set_project_warnings(${name})
+  if(ARG_TEXT)
+    embed_text_file(${name} ${ARG_TEXT} ${ARG_SYMBOL})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY SOLVARINE_COMPONENTS "${name}|${ARG_CLSID}|${ARG_DESCRIPTION}")
+endfunction()
+
+# Bytes the registry file writes as %XX.
+function(_registry_escape out text)
+  string(REPLACE "%" "%25" text "${text}")
+  string(REPLACE "\t" "%09" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Runs once the whole tree is configured: one registry file with every component added.
+function(write_component_registry)
+  get_property(components GLOBAL PROPERTY SOLVARINE_COMPONENTS)
+  set(content "MORVENHALE-REGISTRY 1\n")
+  foreach(entry IN LISTS components)
+    string(REPLACE "|" ";" fields "${entry}")
+    list(GET fields 0 target)
+    list(GET fields 1 clsid)
+    list(GET fields 2 description)
+    _registry_escape(description "${description}")
+    string(APPEND content
+      "K\tHKEY_CLASSES_ROOT\\CLSID\\${clsid}\n"
+      "V\t\t1\t${description}%00\n"
+      "K\tHKEY_CLASSES_ROOT\\CLSID\\${clsid}\\InprocServer32\n"
+      "V\t\t1\t$<TARGET_FILE:${target}>%00\n"
+      "V\tThreadingModel\t1\tApartment%00\n")
+  endforeach()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/registry.dat CONTENT "${content}")
+endfunction()
+
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL write_component_registry)

@@ -1,0 +1,26 @@
+#pragma once
+// Wall-clock and tick time. Tests replace the clock so that texts holding a time are exact.
+#include "platform/kernel/types.h"
+
+struct SYSTEMTIME {
+  WORD wYear;
+  WORD wMonth;
+  WORD wDayOfWeek;
+  WORD wDay;
+  WORD wHour;
+  WORD wMinute;
+  WORD wSecond;
+  WORD wMilliseconds;
+};
+
+void GetLocalTime(SYSTEMTIME* time);
+// Milliseconds since an arbitrary start, wrapping at 2^32.
+DWORD GetTickCount();
+
+namespace platform {
+using LocalTimeSource = void (*)(SYSTEMTIME* time);
+using TickSource = DWORD (*)();
+// A null source gives the system's clock back.
+void SetLocalTimeSource(LocalTimeSource source);
+void SetTickSource(TickSource source);
+}  // namespace platform

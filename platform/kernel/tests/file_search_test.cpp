@@ -1,0 +1,107 @@
+#include "platform/kernel/file_search.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "platform/kernel/config_folder.h"
+#include "platform/kernel/last_error.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileSearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("find_" + std::to_string(getpid()));
+    fs::create_directories(dir_ / "Sub");
+    std::ofstream(dir_ / "Log.TXT") << "12345";
+    std::ofstream(dir_ / "OldLog1.txt") << "1";
+  }
+  void TearDown() override {
+    fs::permissions(dir_ / "OldLog1.txt", fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(dir_);
+  }
+  // Windows form: backslashes throughout.
+  std::string win(const char* name) const { return dir_.string() + "\\" + name; }
+  fs::path dir_;
+};
+
+TEST_F(FileSearchTest, NamesMatchWithoutCaseAndReportSizeAndKind) {
+  WIN32_FIND_DATA found;
+  HANDLE h = FindFirstFile(win("log.txt").c_str(), &found);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_STREQ(found.cFileName, "Log.TXT");
+  EXPECT_EQ(found.nFileSizeLow, 5u);
+  EXPECT_FALSE(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_FALSE(FindNextFile(h, &found));
+  EXPECT_EQ(GetLastError(), ERROR_NO_MORE_ITEMS);
+  EXPECT_TRUE(FindClose(h));
+
+  std::set<std::string> names;
+  h = FindFirstFile(win("*").c_str(), &found);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  do {
+    names.insert(found.cFileName);
+    if (std::string(found.cFileName) == "Sub") {
+      EXPECT_TRUE(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    }
+  } while (FindNextFile(h, &found));
+  FindClose(h);
+  EXPECT_EQ(names, (std::set<std::string>{".", "..", "Log.TXT", "OldLog1.txt", "Sub"}));
+
+  EXPECT_EQ(FindFirstFile(win("OldLog?.doc").c_str(), &found), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(FindFirstFile((dir_.string() + "/missing/*").c_str(), &found), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(FileSearchTest, DeleteAndMoveFailTheWin32Way) {
+  chmod((dir_ / "OldLog1.txt").c_str(), 0444);
+  EXPECT_EQ(GetFileAttributes(win("OldLog1.txt").c_str()) & FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_READONLY);
+  EXPECT_FALSE(DeleteFile(win("OldLog1.txt").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(DeleteFile(win("none.txt").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(MoveFile(win("Log.TXT").c_str(), win("OldLog1.txt").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_TRUE(MoveFile(win("Log.TXT").c_str(), win("OldLog2.txt").c_str()));
+  EXPECT_TRUE(DeleteFile(win("OldLog2.txt").c_str()));
+  EXPECT_EQ(GetFileAttributes(win("OldLog2.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(ConfigFolder, FallsBackInOrder) {
+  struct Case {
+    const char* config;
+    const char* xdg;
+    const char* home;
+    const char* expected;
+  } cases[] = {
+      {"/etc/m/", "/x", "/h", "/etc/m"},
+      {"", "/x", "/h", "/x/morvenhale"},
+      {nullptr, nullptr, "/h", "/h/.config/morvenhale"},
+  };
+  auto set = [](const char* name, const char* value) { value ? setenv(name, value, 1) : unsetenv(name); };
+  std::string saved[3];
+  const char* names[3] = {"MORVENHALE_CONFIG", "XDG_CONFIG_HOME", "HOME"};
+  bool had[3];
+  for (int i = 0; i < 3; ++i)
+    if ((had[i] = getenv(names[i]) != nullptr)) saved[i] = getenv(names[i]);
+  for (const Case& c : cases) {
+    set("MORVENHALE_CONFIG", c.config);
+    set("XDG_CONFIG_HOME", c.xdg);
+    set("HOME", c.home);
+    EXPECT_EQ(platform::ConfigFolder(), c.expected);
+  }
+  for (int i = 0; i < 3; ++i) set(names[i], had[i] ? saved[i].c_str() : nullptr);
+  EXPECT_EQ(platform::NativePath("C:\\a\\b/c"), "C:/a/b/c");
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#include "platform/kernel/ini_file.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+class IniFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("ini_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir_);
+    setenv("MORVENHALE_CONFIG", dir_.c_str(), 1);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string write(const char* name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    return (dir_ / name).string();
+  }
+  std::string get(const char* section, const char* key, const std::string& file, DWORD size = 2048) {
+    char buffer[2048];
+    DWORD n = GetPrivateProfileString(section, key, "dflt", buffer, size, file.c_str());
+    return std::string(buffer, n);
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(IniFileTest, ReadsBothLineEndsAndIgnoresCase) {
+  for (const char* eol : {"\r\n", "\n"}) {
+    std::string e = eol;
+    std::string file = write("a.ini", "; comment" + e + "[Parameters]" + e + " Kilobytes = 12 " + e +
+                                          "Path=\"C:\\logs\\\"" + e + "[Other]" + e + "Kilobytes=99" + e);
+    EXPECT_EQ(get("parameters", "KILOBYTES", file), "12");
+    EXPECT_EQ(get("Parameters", "Path", file), "C:\\logs\\");
+    EXPECT_EQ(get("Parameters", "Missing", file), "dflt");
+    EXPECT_EQ(get("Parameters", "Kilobytes", file, 2), "1");
+    EXPECT_EQ(GetPrivateProfileInt("Parameters", "Kilobytes", 5, file.c_str()), 12u);
+    EXPECT_EQ(GetPrivateProfileInt("Parameters", "Missing", 5, file.c_str()), 5u);
+    EXPECT_EQ(GetPrivateProfileInt("Other", "Kilobytes", 5, file.c_str()), 99u);
+  }
+}
+
+TEST_F(IniFileTest, LongValuesAreCutToTheBuffer) {
+  std::string file = write("long.ini", "[S]\nK=" + std::string(3000, 'x') + "\n");
+  EXPECT_EQ(get("S", "K", file).size(), 2047u);
+}
+
+TEST_F(IniFileTest, WritesKeepOtherLinesAndUseCrLf) {
+  std::string file = write("w.ini", "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n");
+  ASSERT_TRUE(WritePrivateProfileString("a", "z", "3", file.c_str()));
+  ASSERT_TRUE(WritePrivateProfileString("B", "Y", "4", file.c_str()));
+  ASSERT_TRUE(WritePrivateProfileString("C", "w", "5", file.c_str()));
+  ASSERT_TRUE(WritePrivateProfileString("A", "x", nullptr, file.c_str()));
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(bytes, "[A]\r\nz=3\r\n\r\n[B]\r\nY=4\r\n[C]\r\nw=5\r\n");
+  ASSERT_TRUE(WritePrivateProfileString("B", nullptr, nullptr, file.c_str()));
+  EXPECT_EQ(get("B", "y", file), "dflt");
+}
+
+TEST_F(IniFileTest, BareNamesLiveInTheConfigurationFolder) {
+  ASSERT_TRUE(WritePrivateProfileString("Morvenhale Locations", "LogFile", "/var/log/x", "Morvenhale.ini"));
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "Morvenhale.ini"));
+  EXPECT_EQ(get("Morvenhale Locations", "LogFile", "Morvenhale.ini"), "/var/log/x");
+  char list[64];
+  DWORD n = GetPrivateProfileString("Morvenhale Locations", nullptr, "", list, sizeof list, "Morvenhale.ini");
+  EXPECT_EQ(std::string(list, n), std::string("LogFile\0", 8));
+}
+
+}  // namespace

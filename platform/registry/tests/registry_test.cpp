@@ -1,0 +1,91 @@
+#include "platform/registry/registry.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// Each test gets a registry file of its own, never the build's.
+class RegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* r = getenv("MORVENHALE_REGISTRY")) saved_ = r;
+    file_ = std::filesystem::temp_directory_path() / ("reg_" + std::to_string(getpid())) / "registry.dat";
+    setenv("MORVENHALE_REGISTRY", file_.c_str(), 1);
+    platform::RegistryReload();
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(file_.parent_path());
+    setenv("MORVENHALE_REGISTRY", saved_.c_str(), 1);
+    platform::RegistryReload();
+  }
+  std::string queryText(HKEY key, const char* name) {
+    char data[64] = "";
+    DWORD size = sizeof data, type = 0;
+    if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size) != ERROR_SUCCESS) return "<none>";
+    return std::string(data, size);
+  }
+  std::filesystem::path file_;
+  std::string saved_;
+};
+
+TEST_F(RegistryTest, ValuesSurviveAReadBack) {
+  HKEY key;
+  DWORD disposition = 0;
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CLASSES_ROOT, "CLSID\\{X}\\InprocServer32", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                           &key, &disposition), ERROR_SUCCESS);
+  EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+  const char path[] = "C:\\dir\\tab\there%.so";
+  ASSERT_EQ(RegSetValueEx(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path), sizeof path), ERROR_SUCCESS);
+  DWORD number = 0x01020304;
+  ASSERT_EQ(RegSetValueEx(key, "Count", 0, REG_DWORD, reinterpret_cast<BYTE*>(&number), 4), ERROR_SUCCESS);
+  ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+  EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
+
+  platform::RegistryReload();
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CLASSES_ROOT, "clsid\\{x}\\INPROCSERVER32", 0, KEY_READ, &key), ERROR_SUCCESS);
+  EXPECT_EQ(queryText(key, ""), std::string(path, sizeof path));
+  DWORD type = 0, size = 4, read = 0;
+  EXPECT_EQ(RegQueryValueEx(key, "count", nullptr, &type, reinterpret_cast<BYTE*>(&read), &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, REG_DWORD);
+  EXPECT_EQ(read, number);
+  size = 3;
+  EXPECT_EQ(RegQueryValueEx(key, "Count", nullptr, &type, reinterpret_cast<BYTE*>(&read), &size), ERROR_MORE_DATA);
+  EXPECT_EQ(size, 4u);
+  EXPECT_EQ(queryText(key, "Missing"), "<none>");
+  RegCloseKey(key);
+  char text[64];
+  LONG textSize = sizeof text;
+  EXPECT_EQ(RegQueryValue(HKEY_CLASSES_ROOT, "CLSID\\{X}\\InprocServer32", text, &textSize), ERROR_SUCCESS);
+  EXPECT_STREQ(text, path);
+  EXPECT_EQ(RegOpenKey(HKEY_CURRENT_USER, "CLSID", &key), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegistryTest, SubKeysEnumerateInNameOrderAndDeleteLeafFirst) {
+  for (const char* name : {"b", "C", "a"}) ASSERT_EQ(RegSetValue(HKEY_LOCAL_MACHINE, (std::string("Top\\") + name).c_str(),
+                                                                  REG_SZ, name, 0), ERROR_SUCCESS);
+  HKEY top, leaf;
+  ASSERT_EQ(RegOpenKey(HKEY_LOCAL_MACHINE, "Top", &top), ERROR_SUCCESS);
+  std::string order;
+  char name[8];
+  for (DWORD i = 0; RegEnumKey(top, i, name, sizeof name) == ERROR_SUCCESS; ++i) order += name;
+  EXPECT_EQ(order, "abC");
+  EXPECT_EQ(RegEnumKey(top, 3, name, sizeof name), ERROR_NO_MORE_ITEMS);
+  EXPECT_EQ(RegEnumKey(top, 0, name, 1), ERROR_MORE_DATA);
+
+  ASSERT_EQ(RegOpenKey(top, "a", &leaf), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteKey(HKEY_LOCAL_MACHINE, "Top"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegDeleteKey(top, ""), ERROR_BADKEY);
+  EXPECT_EQ(RegDeleteKey(top, "a"), ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueEx(leaf, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegDeleteKey(top, "a"), ERROR_FILE_NOT_FOUND);
+  RegCloseKey(leaf);
+  RegCloseKey(top);
+}
+
+}  // namespace
