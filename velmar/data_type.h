@@ -140,7 +140,8 @@ class VELMAR_API DataType : public RefClass {
   // The child list itself (null before the first child); the list holds the references.
   List* GetDataTypeChildren() const { return children_; }
 
-  // Collects this node and its descendants depth first; the list holds a reference on each.
+  // Collects this node and its descendants depth first; the list holds a reference on each, so
+  // freeing the list destroys a node nobody else holds (Zip enumerates the same way).
   List* EnumerateDataTypes(List* list, VarType type, ULONG parent, ULONG& counter, ULONG mask);
   List* EnumerateDataTypes(List* list, ULONG& counter);
   List* EnumerateDataTypes(List* list, VarType type);

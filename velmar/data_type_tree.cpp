@@ -66,11 +66,10 @@ bool walkEntries(const unsigned char* packed, DataType* root, Make make, ULONG& 
     const TOC* entry = entryAt(packed, at);
     while (!open.empty() && open.back().number != entry->parent) open.pop_back();
     if (open.empty()) break;
+    if (open.size() >= kUnzipMaxDepth) return false;
     DataType* child = make(entry, open.back().node);
     ++read;
-    if (!entry->hasChildren) continue;
-    if (open.size() >= kUnzipMaxDepth) return false;
-    open.push_back({child, entry->node});
+    if (entry->hasChildren) open.push_back({child, entry->node});
   }
   return true;
 }
