@@ -1,0 +1,3 @@
+#include "velmar/info_packet.h"
+
+InfoPacket::~InfoPacket() {}
