@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/kernel/process.h"
 #include "velmar/error_manager.h"
 
 ListNode::ListNode(void* content, ListItemDestructor destructor, List* owner)
@@ -56,7 +57,8 @@ namespace {
 [[noreturn]] void contractViolation(const char* source, const char* text) {
   err_Declare(source, ERR_CRITICAL, 0, 1, ERR_PARAM_STRING, text);
   std::fprintf(stderr, "%s\n", text);
-  std::abort();
+  ExitProcess(3);
+  std::abort();  // a test's exit hook returned: still never carry on with a broken list
 }
 
 }  // namespace
