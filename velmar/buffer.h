@@ -12,7 +12,7 @@
 #include "velmar/bounded_reader.h"
 #include "velmar/error_manager.h"
 #include "velmar/heap_manager.h"
-#include "velmar/mv_object.h"
+#include "velmar/data_type.h"
 #include "velmar/velmar_api.h"
 
 // A storage block above this many bytes gets an anonymous heap of its own.
@@ -25,7 +25,7 @@ constexpr ULONG kBufferErrIndex = 20870;
 constexpr ULONG kBufferErrBlock = 20871;
 
 template <class T>
-class VELMAR_API Buffer : public MvObject {
+class VELMAR_API Buffer : public DataType {
   static_assert(std::is_trivially_copyable<T>::value, "Buffer elements are moved byte for byte");
 
  public:
@@ -39,7 +39,7 @@ class VELMAR_API Buffer : public MvObject {
     growthStep_ = step;
   }
 
-  Buffer(const Buffer& other) {
+  Buffer(const Buffer& other) : DataType() {
     BufferInit();
     if (other.count_ && !BuffMalloc(other.count_)) return;
     growthStep_ = other.growthStep_;
@@ -47,25 +47,25 @@ class VELMAR_API Buffer : public MvObject {
     if (other.items_ && items_) std::memcpy(items_, other.items_, other.bytes(count_));
   }
 
-  virtual ~Buffer() { Invalidate(); }
+  ~Buffer() override { Invalidate(); }
 
-  virtual unsigned char* Archive(ULONG& size);
-  virtual unsigned char* Archive() {
+  unsigned char* Archive(ULONG& size) override;
+  unsigned char* Archive() override {
     ULONG size;
     return Archive(size);
   }
-  virtual ULONG GetArchiveSize() {
+  ULONG GetArchiveSize() override {
     uint64_t size = kBufferArchiveHeaderBytes + bytes(count_);
     return size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<ULONG>(size);
   }
   // Refuses (declared error, false, reader unmoved) a block shorter than its counts.
-  virtual bool Restore(BoundedReader& in);
-  virtual void FreeArchive(unsigned char* block) {
+  bool Restore(BoundedReader& in) override;
+  void FreeArchive(unsigned char* block) override {
     if (block) i_free(block);
   }
-  virtual bool Validate() { return isValid() ? true : BuffMalloc(count_); }
-  virtual bool Invalidate() { return isValid() ? BuffFree() : false; }
-  virtual bool isValid() const { return items_ != nullptr; }
+  bool Validate() override { return isValid() ? true : BuffMalloc(count_); }
+  bool Invalidate() override { return isValid() ? BuffFree() : false; }
+  bool isValid() const override { return items_ != nullptr; }
 
   // A block of size bytes; the address just past what was read, or null when refused.
   unsigned char* Restore(unsigned char* block, ULONG size) {
