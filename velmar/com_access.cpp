@@ -115,8 +115,7 @@ LONG withClassesKey(const std::string& path, LONG failedFill, Fill fill) {
 
 // The process heap, whose lock guards the data-store word.
 HANDLE dataStoreLock() {
-  static HANDLE heap = 0;
-  if (!heap) heap = i_create_heap(0, false);
+  static const HANDLE heap = i_create_heap(0, false);  // initialised once, whichever thread comes first
   return heap;
 }
 
