@@ -132,10 +132,11 @@ TEST_F(TagRefTest, TagReportTexts) {
 }
 
 TEST_F(TagRefTest, ReportFilesGoToTheLogFolder) {
-  setenv("MORVENHALE_LOG_FOLDER", "/var/log/x", 1);
-  EXPECT_EQ(ReportFilePath("TagReport.txt"), "/var/log/x/TagReport.txt");
-  unsetenv("MORVENHALE_LOG_FOLDER");
-  EXPECT_EQ(ReportFilePath("BogusTR.txt"), "BogusTR.txt");
+  std::string folder = UseScratchLogFolder();
+  EXPECT_EQ(ReportFilePath("TagReport.txt"), folder + "/TagReport.txt");
+  WritePrivateProfileString("Morvenhale Locations", "LogFile", "", "Morvenhale.ini");
+  log_ForgetSettings();
+  EXPECT_EQ(ReportFilePath("BogusTR.txt"), "BogusTR.txt") << "no log folder: the current folder";
 }
 
 TEST_F(TagRefTest, BaseBlocks) {

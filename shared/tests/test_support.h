@@ -2,6 +2,7 @@
 // Helpers for the tagged-record tests: an error store per test, a scratch folder for report
 // files, and memory streams for archive blocks.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/ini_file.h"
 #include "shared/record_streamer.h"
 #include "shared/stream_proxy.h"
 #include "shared/tag_ref.h"
 #include "velmar/error_manager.h"
+#include "velmar/log_file.h"
 
 class RecordTest : public ::testing::Test {
  protected:
@@ -43,11 +46,15 @@ inline std::string ReadWhole(const std::string& path) {
   return s.str();
 }
 
-// A fresh folder that report files are pointed at.
+// A fresh configuration naming a fresh log folder, where report files then go.
 inline std::string UseScratchLogFolder() {
   char pattern[] = "/tmp/tagref_testXXXXXX";
   std::string folder = mkdtemp(pattern);
-  setenv("MORVENHALE_LOG_FOLDER", folder.c_str(), 1);
+  std::string config = folder + "/config";
+  mkdir(config.c_str(), 0700);
+  setenv("MORVENHALE_CONFIG", config.c_str(), 1);
+  WritePrivateProfileString("Morvenhale Locations", "LogFile", folder.c_str(), "Morvenhale.ini");
+  log_ForgetSettings();
   return folder;
 }
 
