@@ -4,6 +4,6 @@
 
 #include "velmar/velmar_api.h"
 
-// The full path for a report file of that bare name: in $MORVENHALE_LOG_FOLDER when it is set,
+// The full path for a report file of that bare name: in the log folder when one is configured,
 // else in the current folder.
 VELMAR_API std::string ReportFilePath(const char* name);
