@@ -134,9 +134,10 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
   if (!dc || !dc->bitmap || !sourceOf(source, index, src)) return FALSE;
   if (!width || !height || !srcWidth || !srcHeight) return TRUE;
   bool flipX = (width < 0) != (srcWidth < 0), flipY = (height < 0) != (srcHeight < 0);
-  LONG dl = width < 0 ? x + width : x, dt = height < 0 ? y + height : y;
+  // A negative extent runs back from the given edge, which it includes.
+  LONG dl = width < 0 ? x + width + 1 : x, dt = height < 0 ? y + height + 1 : y;
   LONG dw = std::abs(width), dh = std::abs(height);
-  LONG sl = srcWidth < 0 ? srcX + srcWidth : srcX, st = srcHeight < 0 ? srcY + srcHeight : srcY;
+  LONG sl = srcWidth < 0 ? srcX + srcWidth + 1 : srcX, st = srcHeight < 0 ? srcY + srcHeight + 1 : srcY;
   LONG sw = std::abs(srcWidth), sh = std::abs(srcHeight);
   PatternRows pattern(*dc);
   if (!src.bitmap) {

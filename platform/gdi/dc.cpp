@@ -29,7 +29,8 @@ HDC newDC(HBITMAP bitmap, HWND window) {
   SelectObject(h, GetStockObject(BLACK_PEN));
   SelectObject(h, GetStockObject(WHITE_BRUSH));
   SelectObject(h, GetStockObject(SYSTEM_FONT));
-  if (!SelectObject(h, bitmap)) {
+  SelectObject(h, bitmap);
+  if (!dc->bitmap) {
     DeleteDC(h);
     return 0;
   }

@@ -87,7 +87,8 @@ LoadedFace* loadFace(const std::string& family, bool bold, bool italic) {
   if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
     FcPatternGetInteger(match, FC_INDEX, 0, &index);
     face = std::make_unique<LoadedFace>();
-      if (FT_New_Face(library(), face->file.c_str(), index, &face->ft) != 0) face.reset();
+    face->file = reinterpret_cast<const char*>(file);
+    if (FT_New_Face(library(), face->file.c_str(), index, &face->ft) != 0) face.reset();
   }
   if (match) FcPatternDestroy(match);
   if (!face) return nullptr;
