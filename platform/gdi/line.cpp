@@ -108,27 +108,44 @@ bool dashOn(const std::vector<int>& pattern, uint64_t step) {
   return true;
 }
 
+// Steps the minor coordinate without a division per pixel.
+struct MinorStepper {
+  int64_t q, r, step, limit;
+  MinorStepper(const LineWalk& w, int64_t i) {
+    limit = 2 * w.dMajor;
+    step = 2 * w.dMinor;
+    int64_t num = step * i + w.dMajor;
+    q = num / limit;
+    r = num % limit;
+  }
+  void next() {
+    r += step;
+    if (r >= limit) {
+      r -= limit;
+      ++q;
+    }
+  }
+};
+
 void thinLine(DC& dc, const LineWalk& w, const Paint& paint) {
   int64_t lo, hi;
   if (!w.clip(clipBox(dc), lo, hi)) return;
+  MinorStepper m(w, lo);
   if (!w.xMajor) {
-    for (int64_t i = lo; i <= hi; ++i) {
-      LONG x = static_cast<LONG>(w.xAt(i));
-      FillSpan(dc, static_cast<LONG>(w.yAt(i)), x, x + 1, paint);
+    for (int64_t i = lo; i <= hi; ++i, m.next()) {
+      LONG x = static_cast<LONG>(w.ax + w.sx * m.q);
+      FillSpan(dc, static_cast<LONG>(w.ay + w.sy * i), x, x + 1, paint);
     }
-    return;
-  }
-  if (w.dMinor == 0) {
-    LONG x0 = static_cast<LONG>(w.xAt(lo)), x1 = static_cast<LONG>(w.xAt(hi));
-    FillSpan(dc, w.ay, std::min(x0, x1), std::max(x0, x1) + 1, paint);
     return;
   }
   // Runs of pixels on one row become one span.
   int64_t runStart = lo;
   for (int64_t i = lo; i <= hi; ++i) {
-    if (i < hi && w.minorAt(i + 1) == w.minorAt(runStart)) continue;
+    int64_t row = m.q;
+    m.next();
+    if (i < hi && m.q == row) continue;
     LONG x0 = static_cast<LONG>(w.xAt(runStart)), x1 = static_cast<LONG>(w.xAt(i));
-    FillSpan(dc, static_cast<LONG>(w.yAt(i)), std::min(x0, x1), std::max(x0, x1) + 1, paint);
+    FillSpan(dc, static_cast<LONG>(w.ay + w.sy * row), std::min(x0, x1), std::max(x0, x1) + 1, paint);
     runStart = i + 1;
   }
 }
