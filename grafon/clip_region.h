@@ -1,0 +1,16 @@
+#pragma once
+// A rectangular clip: Use makes it the DC's clip and keeps the clip box it replaces; Return
+// makes that box the clip again.
+#include "grafon/graph_object.h"
+
+class ClipRegion : public GraphObject {
+ public:
+  explicit ClipRegion(const RECT& rect);
+  void Use(MvDC& dc);
+  void Return(MvDC& dc);
+  const RECT& GetRect() const { return rect_; }
+
+ private:
+  RECT rect_;
+  RECT keptBox_{0, 0, 0, 0};
+};

@@ -1,0 +1,117 @@
+#include "grafon/graph_object.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "grafon/brush.h"
+#include "grafon/clip_region.h"
+#include "grafon/pen.h"
+#include "grafon/tests/canvas.h"
+#include "velmar/error_manager.h"
+
+// The posted messages are caught here: this definition stands in for velmar's in this test program.
+namespace {
+std::vector<std::string> posted;
+}
+void* err_PostMessage(const char* text) {
+  posted.push_back(text ? text : "");
+  return &posted;
+}
+
+namespace {
+
+class GraphObjects : public ::testing::Test {
+ protected:
+  void SetUp() override { errors_ = err_StartErrorHandling(); }
+  void TearDown() override { err_HaltErrorHandling(errors_); }
+  ULONG errors_ = 0;
+};
+
+TEST_F(GraphObjects, UseSelectsAndReturnPutsBackThePreviousObjectAndMode) {
+  Canvas c(10, 10);
+  Pen pen(0xFF, 0, PS_SOLID, TRANSPARENT);
+  HGDIOBJ before = GetCurrentObject(c.hdc(), OBJ_PEN);
+  pen.Use(c.dc);
+  EXPECT_EQ(GetCurrentObject(c.hdc(), OBJ_PEN), pen.GetHandle());
+  EXPECT_EQ(GetBkMode(c.hdc()), TRANSPARENT);
+  pen.Return(c.dc);
+  EXPECT_EQ(GetCurrentObject(c.hdc(), OBJ_PEN), before);
+  EXPECT_EQ(GetBkMode(c.hdc()), OPAQUE);
+}
+
+TEST_F(GraphObjects, ReturnWithoutUseDoesNothing) {
+  Canvas c(10, 10);
+  Brush brush(BS_SOLID, 0xFF00, 0, TRANSPARENT);
+  Brush other(BS_SOLID, 0xFF, 0, TRANSPARENT);
+  other.Use(c.dc);
+  SetBkMode(c.hdc(), OPAQUE);
+  brush.Return(c.dc);
+  EXPECT_EQ(GetCurrentObject(c.hdc(), OBJ_BRUSH), other.GetHandle());
+  EXPECT_EQ(GetBkMode(c.hdc()), OPAQUE);
+  other.Return(c.dc);
+}
+
+TEST_F(GraphObjects, FreeWhileInUsePostsItsMessageAndFreesAllTheSame) {
+  Canvas c(10, 10);
+  posted.clear();
+  {
+    Pen idle(0xFF, 0, PS_SOLID, TRANSPARENT);
+    idle.Free();
+  }
+  EXPECT_TRUE(posted.empty());
+  {
+    Pen pen(0xFF, 0, PS_SOLID, TRANSPARENT);
+    pen.Use(c.dc);
+    HGDIOBJ h = pen.GetHandle();
+    pen.Free();
+    EXPECT_EQ(pen.GetHandle(), 0u);
+    EXPECT_FALSE(pen.IsOwned());
+    EXPECT_EQ(GetObjectType(h), 0u);
+    char expected[80];
+    std::snprintf(expected, sizeof expected, "GraphObject::Free called on InUse object %p", static_cast<void*>(&pen));
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0], expected);
+    pen.Return(c.dc);
+  }
+}
+
+TEST_F(GraphObjects, BrushSetColorWithoutAHandleOnlyRecordsTheColour) {
+  Brush brush(BS_SOLID, 0xFF, 0, TRANSPARENT);
+  HGDIOBJ first = brush.GetHandle();
+  brush.SetColor(0xFF00);
+  EXPECT_NE(brush.GetHandle(), 0u);
+  LOGBRUSH lb;
+  GetObjectA(brush.GetHandle(), sizeof lb, &lb);
+  EXPECT_EQ(lb.lbColor, 0xFF00u);
+  EXPECT_EQ(GetObjectType(first), 0u);
+  brush.Free();
+  brush.SetColor(0xFF0000);
+  EXPECT_EQ(brush.GetHandle(), 0u);
+  EXPECT_EQ(brush.GetColor(), 0xFF0000u);
+}
+
+TEST_F(GraphObjects, ClipRegionUseAndReturnRestoresTheClipBox) {
+  Canvas c(40, 30);
+  IntersectClipRect(c.hdc(), 2, 3, 35, 25);
+  RECT before, during, after;
+  GetClipBox(c.hdc(), &before);
+  ClipRegion clip({10, 10, 20, 15});
+  clip.Use(c.dc);
+  GetClipBox(c.hdc(), &during);
+  EXPECT_EQ(during.left, 10);
+  EXPECT_EQ(during.bottom, 15);
+  clip.Return(c.dc);
+  GetClipBox(c.hdc(), &after);
+  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+  EXPECT_FALSE(clip.IsInUse());
+  // A second Return changes nothing either way.
+  clip.Return(c.dc);
+  GetClipBox(c.hdc(), &after);
+  EXPECT_EQ(after.right, 35);
+}
+
+}  // namespace

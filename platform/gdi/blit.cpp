@@ -1,0 +1,168 @@
+// Block transfers: each destination row is one call of the row operation, clipped to the
+// destination's drawable area and to the source bitmap.
+#include <algorithm>
+#include <vector>
+
+#include "platform/gdi/raster.h"
+#include "platform/kernel/last_error.h"
+
+using namespace gdi;
+
+namespace {
+
+// The brush row a transfer reads its pattern from; a hatch's gaps take the background colour.
+class PatternRows {
+ public:
+  PatternRows(const DC& dc) : dc_(dc), brush_(dc.brush) {
+    if (!brush_ || brush_->isNull()) solid_ = 0;
+    else if (brush_->logical.lbStyle == BS_SOLID) solid_ = ToPixel(brush_->logical.lbColor);
+    else return;
+    brush_ = nullptr;
+  }
+  // Sets pat, width and phase for row y starting at column x.
+  void at(LONG y, LONG x, const uint32_t*& pat, int& width, int& phase) {
+    if (!brush_) {
+      pat = &solid_;
+      width = 1;
+      phase = 0;
+      return;
+    }
+    int w = brush_->patWidth, h = brush_->patHeight;
+    int py = ((y - dc_.brushOrg.y) % h + h) % h;
+    row_.assign(brush_->pattern.begin() + py * w, brush_->pattern.begin() + (py + 1) * w);
+    if (!brush_->hatchMask.empty())
+      for (int i = 0; i < w; ++i)
+        if (!brush_->hatchMask[py * w + i]) row_[i] = ToPixel(dc_.bkColor);
+    pat = row_.data();
+    width = w;
+    phase = ((x - dc_.brushOrg.x) % w + w) % w;
+  }
+
+ private:
+  const DC& dc_;
+  const Brush* brush_;
+  uint32_t solid_ = 0;
+  std::vector<uint32_t> row_;
+};
+
+// Writes src[0 .. n) (the source pixels of destination columns x .. x + n) into row y of dc.
+void writeRow(DC& dc, BYTE index, LONG y, LONG x, const uint32_t* src, LONG n, PatternRows& pattern) {
+  const auto* spans = dc.drawable.row(y);
+  if (!spans) return;
+  uint32_t* row = dc.bitmap->row(y);
+  for (const auto& s : *spans) {
+    LONG a = std::max(x, s.x0), b = std::min(x + n, s.x1);
+    if (a >= b) continue;
+    const uint32_t* pat;
+    int width, phase;
+    pattern.at(y, a, pat, width, phase);
+    Rop3Row(index, row + a, src ? src + (a - x) : row + a, pat, width, phase, b - a);
+  }
+}
+
+struct Source {
+  Bitmap* bitmap = nullptr;
+  std::vector<uint32_t> copy;  // the source block, when source and destination share a bitmap
+  LONG left = 0, top = 0, width = 0;
+  const uint32_t* row(LONG y) const {
+    return copy.empty() ? bitmap->row(y) : copy.data() + static_cast<size_t>(y - top) * width - left;
+  }
+};
+
+bool sourceOf(HDC hdc, BYTE index, Source& s) {
+  if (!Rop3UsesSource(index)) return true;
+  DC* dc = LookupDC(hdc);
+  if (!dc || !dc->bitmap) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  s.bitmap = dc->bitmap;
+  return true;
+}
+
+}  // namespace
+
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int srcX, int srcY, DWORD rop) {
+  DC* dc = LookupDC(dest);
+  BYTE index = Rop3Index(rop);
+  Source src;
+  if (!dc || !dc->bitmap || !sourceOf(source, index, src)) return FALSE;
+  if (width <= 0 || height <= 0) return TRUE;
+  PatternRows pattern(*dc);
+  LONG x0 = x, x1 = x + width, y0 = y, y1 = y + height;
+  if (src.bitmap) {
+    // Only the part with source pixels is written.
+    x0 = std::max<LONG>(x0, x - srcX);
+    x1 = std::min<LONG>(x1, x + (src.bitmap->width - srcX));
+    y0 = std::max<LONG>(y0, y - srcY);
+    y1 = std::min<LONG>(y1, y + (src.bitmap->height - srcY));
+    if (x0 >= x1 || y0 >= y1) return TRUE;
+    if (src.bitmap == dc->bitmap) {
+      src.left = x0 - x + srcX;
+      src.top = y0 - y + srcY;
+      src.width = x1 - x0;
+      for (LONG r = y0; r < y1; ++r) {
+        const uint32_t* from = src.bitmap->row(r - y + srcY) + src.left;
+        src.copy.insert(src.copy.end(), from, from + src.width);
+      }
+    }
+  }
+  for (LONG r = y0; r < y1; ++r) {
+    const uint32_t* s = src.bitmap ? src.row(r - y + srcY) + (x0 - x + srcX) : nullptr;
+    writeRow(*dc, index, r, x0, s, x1 - x0, pattern);
+  }
+  return TRUE;
+}
+
+namespace {
+
+// Nearest source index of destination index i of n, over m source pixels.
+inline LONG sample(LONG i, LONG n, LONG m, bool flip) {
+  LONG j = static_cast<LONG>(((2 * int64_t(i) + 1) * m) / (2 * int64_t(n)));
+  return flip ? m - 1 - j : j;
+}
+
+}  // namespace
+
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int srcX, int srcY, int srcWidth,
+                int srcHeight, DWORD rop) {
+  if (width == srcWidth && height == srcHeight && width > 0 && height > 0)
+    return BitBlt(dest, x, y, width, height, source, srcX, srcY, rop);
+  DC* dc = LookupDC(dest);
+  BYTE index = Rop3Index(rop);
+  Source src;
+  if (!dc || !dc->bitmap || !sourceOf(source, index, src)) return FALSE;
+  if (!width || !height || !srcWidth || !srcHeight) return TRUE;
+  bool flipX = (width < 0) != (srcWidth < 0), flipY = (height < 0) != (srcHeight < 0);
+  // A negative extent runs back from the given edge, which it includes.
+  LONG dl = width < 0 ? x + width + 1 : x, dt = height < 0 ? y + height + 1 : y;
+  LONG dw = std::abs(width), dh = std::abs(height);
+  LONG sl = srcWidth < 0 ? srcX + srcWidth + 1 : srcX, st = srcHeight < 0 ? srcY + srcHeight + 1 : srcY;
+  LONG sw = std::abs(srcWidth), sh = std::abs(srcHeight);
+  PatternRows pattern(*dc);
+  if (!src.bitmap) {
+    for (LONG r = 0; r < dh; ++r) writeRow(*dc, index, dt + r, dl, nullptr, dw, pattern);
+    return TRUE;
+  }
+  Bitmap& sb = *src.bitmap;
+  // A transfer within one bitmap reads from a copy, so source and destination may overlap.
+  std::vector<uint32_t> copy;
+  if (&sb == dc->bitmap) copy = sb.pixels;
+  const uint32_t* base = copy.empty() ? sb.pixels.data() : copy.data();
+  std::vector<uint32_t> line(dw);
+  for (LONG r = 0; r < dh; ++r) {
+    LONG sy = st + sample(r, dh, sh, flipY);
+    if (sy < 0 || sy >= sb.height) continue;
+    const uint32_t* from = base + static_cast<size_t>(sy) * sb.width;
+    LONG first = dw, last = -1;
+    for (LONG i = 0; i < dw; ++i) {
+      LONG sx = sl + sample(i, dw, sw, flipX);
+      if (sx < 0 || sx >= sb.width) continue;
+      line[i] = from[sx];
+      first = std::min(first, i);
+      last = i;
+    }
+    if (first <= last) writeRow(*dc, index, dt + r, dl + first, line.data() + first, last - first + 1, pattern);
+  }
+  return TRUE;
+}

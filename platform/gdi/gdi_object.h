@@ -1,0 +1,113 @@
+#pragma once
+// Inside the drawing layer: the objects behind the handles. Not for callers outside platform/gdi.
+#include <memory>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/region_data.h"
+
+namespace gdi {
+
+enum class Kind : uint8_t { Pen = 1, Brush, Font, Bitmap, Region, DC };
+
+struct Object {
+  explicit Object(Kind k) : kind(k) {}
+  virtual ~Object() = default;
+  Kind kind;
+  HGDIOBJ handle = 0;
+  bool stock = false;
+  // An object deleted while selected lives on, without a handle, until its last DC lets go.
+  bool deleted = false;
+  int selections = 0;
+};
+
+struct Bitmap : Object {
+  Bitmap() : Object(Kind::Bitmap) {}
+  int width = 0;
+  int height = 0;
+  WORD bitsPixel = 32;
+  HDC selectedInto = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t* row(int y) { return pixels.data() + static_cast<size_t>(y) * width; }
+};
+
+struct Pen : Object {
+  Pen() : Object(Kind::Pen) {}
+  LOGPEN logical{};
+  UINT style() const { return logical.lopnStyle & PS_STYLE_MASK; }
+  int width() const { return logical.lopnWidth.x > 1 ? logical.lopnWidth.x : 1; }
+};
+
+struct Brush : Object {
+  Brush() : Object(Kind::Brush) {}
+  LOGBRUSH logical{};
+  // Hatch and pattern brushes tile this block from the brush origin; a hatch keeps its lines in
+  // the mask so the gaps can take the background colour or stay untouched.
+  int patWidth = 0;
+  int patHeight = 0;
+  std::vector<uint32_t> pattern;
+  std::vector<uint8_t> hatchMask;
+  bool isNull() const { return logical.lbStyle == BS_NULL; }
+};
+
+struct FontFace;  // a realised face, shared between fonts (font.cpp)
+
+struct Font : Object {
+  Font() : Object(Kind::Font) {}
+  LOGFONTA logical{};
+  std::shared_ptr<FontFace> face;
+};
+
+struct Region : Object {
+  Region() : Object(Kind::Region) {}
+  RegionData data;
+};
+
+struct DC : Object {
+  DC() : Object(Kind::DC) {}
+  Bitmap* bitmap = nullptr;
+  Pen* pen = nullptr;
+  Brush* brush = nullptr;
+  Font* font = nullptr;
+  HWND window = 0;
+  bool hasClip = false;
+  RegionData clip;       // the selected clip, in device units
+  RegionData drawable;   // the clip within the bitmap: every drawing call writes only here
+  int bkMode = OPAQUE;
+  COLORREF bkColor = 0xFFFFFF;
+  COLORREF textColor = 0;
+  UINT textAlign = TA_LEFT | TA_TOP;
+  int rop2 = R2_COPYPEN;
+  int stretchMode = BLACKONWHITE;
+  POINT position{0, 0};
+  POINT brushOrg{0, 0};
+  UINT styleStep = 0;  // where a styled pen's dash pattern stands, so it runs on from line to line
+  void updateDrawable();
+};
+
+// Handles: a new id for the object, or 0 (the object is then destroyed).
+HGDIOBJ Register(Object* object);
+Object* Lookup(HGDIOBJ handle);
+template <class T>
+T* LookupAs(HGDIOBJ handle, Kind kind) {
+  Object* o = Lookup(handle);
+  return o && o->kind == kind ? static_cast<T*>(o) : nullptr;
+}
+inline DC* LookupDC(HDC h) { return LookupAs<DC>(h, Kind::DC); }
+inline Bitmap* LookupBitmap(HBITMAP h) { return LookupAs<Bitmap>(h, Kind::Bitmap); }
+inline Brush* LookupBrush(HBRUSH h) { return LookupAs<Brush>(h, Kind::Brush); }
+inline Region* LookupRegion(HRGN h) { return LookupAs<Region>(h, Kind::Region); }
+
+// A selection holds the object alive; letting go of the last selection of a deleted object frees it.
+void Hold(Object* object);
+void Let(Object* object);
+
+// A fresh copy of a bitmap's description and pixels (module bitmaps, pattern brushes).
+Bitmap* NewBitmap(int width, int height, WORD bitsPixel);
+// The 1 x 1 monochrome bitmap a new memory DC holds.
+HBITMAP StockDefaultBitmap();
+
+inline uint32_t ToPixel(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+inline COLORREF ToColorref(uint32_t p) { return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF); }
+
+}  // namespace gdi
