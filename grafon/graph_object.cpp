@@ -1,7 +1,9 @@
 #include "grafon/graph_object.h"
 
 #include <cstdio>
+#include <string>
 
+#include "shared/pointer_text.h"
 #include "velmar/error_manager.h"
 
 void GraphObject::Use(MvDC& dc) {
@@ -25,9 +27,8 @@ void GraphObject::Drop() {
 
 void GraphObject::Free() {
   if (inUse_) {
-    char text[80];
-    std::snprintf(text, sizeof text, "GraphObject::Free called on InUse object %p", static_cast<void*>(this));
-    err_PostMessage(text);
+    std::string text = "GraphObject::Free called on InUse object " + PointerText(this);
+    err_PostMessage(text.c_str());
   }
   Drop();
 }

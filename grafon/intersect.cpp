@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "grafon/gr_round.h"
+#include "velmar/distributions.h"
 
 namespace {
 
@@ -17,13 +17,13 @@ bool near(float a, float b) { return std::fabs(a - b) < kFloatTolerance; }
 }  // namespace
 
 bool IntersectHorzLine(const _IPT& a, const _IPT& b, const _IPT& p, float angle, _IPT& out) {
-  int32_t x = p.x + GrRound((a.y - p.y) / tanDegrees(angle));
+  int32_t x = p.x + Round((a.y - p.y) / tanDegrees(angle));
   out = {x, a.y};
   return std::min(a.x, b.x) <= x && x <= std::max(a.x, b.x);
 }
 
 bool IntersectVertLine(const _IPT& a, const _IPT& b, const _IPT& p, float angle, _IPT& out) {
-  int32_t y = p.y + GrRound(tanDegrees(angle) * (a.x - p.x));
+  int32_t y = p.y + Round(tanDegrees(angle) * (a.x - p.x));
   out = {a.x, y};
   return std::min(a.y, b.y) <= y && y <= std::max(a.y, b.y);
 }

@@ -2,10 +2,11 @@
 // A two-colour symbol shown in any colour: the mask clears the symbol's pixels, the colour
 // bitmap paints the chosen brush where the bitmap is black and keeps the destination where white.
 #include "grafon/gr_bitmap.h"
+#include "velmar/ref_class.h"
 
 constexpr ULONG kMonoColourRop = 0xB80746;  // ((destination ^ brush) & bitmap) ^ brush
 
-class MonoBitMap {
+class MonoBitMap : public RefClass {
  public:
   MonoBitMap() = default;
   void Set(HINSTANCE module, const char* name);

@@ -1,6 +1,6 @@
 #pragma once
 // One form for pointers in the system's texts, whatever the C library's %p writes: upper-case
-// hexadecimal, zero-padded to the pointer width, without "0x".
+// hexadecimal, at least eight digits, without "0x".
 #include <string>
 
 #include "velmar/velmar_api.h"

@@ -6,6 +6,7 @@
 
 #include "components/lang/language_server.h"
 #include "platform/com/com.h"
+#include "shared/pointer_text.h"
 #include "velmar/error_manager.h"
 
 namespace {
@@ -125,11 +126,7 @@ bool languageServer(ILanguageServer** server, std::string& failure) {
 
 }  // namespace
 
-std::string err_PointerText(const void* pointer) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%08" PRIXPTR, reinterpret_cast<uintptr_t>(pointer));
-  return text;
-}
+std::string err_PointerText(const void* pointer) { return PointerText(pointer); }
 
 std::string err_FormatTemplate(const char* templateText, const errstore::ParamNode* param) {
   std::string out;

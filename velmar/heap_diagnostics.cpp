@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/kernel/handle_table.h"
+#include "shared/pointer_text.h"
 #include "platform/kernel/heap.h"
 #include "velmar/heap_manager.h"
 
@@ -21,7 +22,7 @@ std::string hex(unsigned long long value) {
   return text;
 }
 
-std::string hexPointer(const void* p) { return hex(reinterpret_cast<uintptr_t>(p)); }
+std::string hexPointer(const void* p) { return PointerText(p); }
 
 struct Counts {
   ULONG busy = 0;

@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,23 +14,40 @@
 #include "grafon/clip_region.h"
 #include "grafon/pen.h"
 #include "grafon/tests/canvas.h"
+#include "platform/kernel/ini_file.h"
+#include "shared/pointer_text.h"
 #include "velmar/error_manager.h"
-
-// The posted messages are caught here: this definition stands in for velmar's in this test program.
-namespace {
-std::vector<std::string> posted;
-}
-void* err_PostMessage(const char* text) {
-  posted.push_back(text ? text : "");
-  return &posted;
-}
+#include "velmar/log_file.h"
 
 namespace {
 
+// Each test gets a configuration naming a fresh log folder, so posted messages can be read back
+// from the log.
 class GraphObjects : public ::testing::Test {
  protected:
-  void SetUp() override { errors_ = err_StartErrorHandling(); }
-  void TearDown() override { err_HaltErrorHandling(errors_); }
+  void SetUp() override {
+    char pattern[] = "/tmp/graphobjXXXXXX";
+    folder_ = mkdtemp(pattern);
+    setenv("MORVENHALE_CONFIG", folder_.c_str(), 1);
+    WritePrivateProfileString("Morvenhale Locations", "LogFile", folder_.c_str(), "Morvenhale.ini");
+    log_ForgetSettings();
+    errors_ = err_StartErrorHandling();
+  }
+  void TearDown() override {
+    err_HaltErrorHandling(errors_);
+    log_ForgetSettings();
+    std::filesystem::remove_all(folder_);
+  }
+  std::string logText() const {
+    std::ifstream in(folder_ + "/Log.txt", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  }
+  std::string folder_;
   ULONG errors_ = 0;
 };
 
@@ -57,12 +77,11 @@ TEST_F(GraphObjects, ReturnWithoutUseDoesNothing) {
 
 TEST_F(GraphObjects, FreeWhileInUsePostsItsMessageAndFreesAllTheSame) {
   Canvas c(10, 10);
-  posted.clear();
   {
     Pen idle(0xFF, 0, PS_SOLID, TRANSPARENT);
     idle.Free();
   }
-  EXPECT_TRUE(posted.empty());
+  EXPECT_EQ(count(logText(), "GraphObject::Free"), 0u);
   {
     Pen pen(0xFF, 0, PS_SOLID, TRANSPARENT);
     pen.Use(c.dc);
@@ -71,10 +90,9 @@ TEST_F(GraphObjects, FreeWhileInUsePostsItsMessageAndFreesAllTheSame) {
     EXPECT_EQ(pen.GetHandle(), 0u);
     EXPECT_FALSE(pen.IsOwned());
     EXPECT_EQ(GetObjectType(h), 0u);
-    char expected[80];
-    std::snprintf(expected, sizeof expected, "GraphObject::Free called on InUse object %p", static_cast<void*>(&pen));
-    ASSERT_EQ(posted.size(), 1u);
-    EXPECT_EQ(posted[0], expected);
+    std::string expected = ": GraphObject::Free called on InUse object " + PointerText(&pen) + "\r\n";
+    EXPECT_EQ(count(logText(), "GraphObject::Free"), 1u);
+    EXPECT_EQ(count(logText(), expected), 1u) << logText();
     pen.Return(c.dc);
   }
 }
