@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/kernel/text_file.h"
 #include "shared/n_string.h"
 #include "shared/pointer_text.h"
 
@@ -82,7 +83,7 @@ LONG NVectorInt::PositiveValueCount1D() const {
 }
 
 void NVectorInt::Report1D(const char* path, ULONG max) const {
-  FILE* f = path ? std::fopen(path, "wt") : nullptr;
+  FILE* f = path ? platform::OpenFile(path, "wt") : nullptr;
   if (!f) return;
   if (m_uNumDims != 1) {
     std::fprintf(f, "NVectorInt has more than 1 dimension (%u); write another Report method!", m_uNumDims);

@@ -2,12 +2,13 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/kernel/text_file.h"
 #include "shared/report_path.h"
 #include "shared/tag_ref.h"
 
 void TagRef::ReportTags(const char* path) const {
   std::string file = path ? std::string(path) : ReportFilePath("TagReport.txt");
-  FILE* f = std::fopen(file.c_str(), "w+t");
+  FILE* f = platform::OpenFile(file.c_str(), "w+t");
   if (!f) return;
   std::fprintf(f, "Unreleased Tags:\n");
   std::fprintf(f, "m_uRefCount =%u\n", m_uRefCount);

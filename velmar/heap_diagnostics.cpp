@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "platform/kernel/handle_table.h"
-#include "shared/pointer_text.h"
 #include "platform/kernel/heap.h"
+#include "platform/kernel/text_file.h"
+#include "shared/pointer_text.h"
 #include "velmar/heap_manager.h"
 
 namespace {
@@ -51,7 +52,7 @@ Counts dumpEntries(std::FILE* out, HANDLE heap) {
   return counts;
 }
 
-std::FILE* openDump(const char* path) { return path ? std::fopen(path, "w") : nullptr; }
+std::FILE* openDump(const char* path) { return path ? platform::OpenFile(path, "wt") : nullptr; }
 
 // Visits the table slots that hold heaps (never the marker, word 255 or the chain words),
 // with the label each kind of slot is shown under.
@@ -130,7 +131,7 @@ bool parseBlock(const std::string& line, Block& b) {
 
 // Reads every section of a dump; false when a section is broken.
 bool readDump(const char* path, std::vector<Section>& sections) {
-  std::FILE* in = std::fopen(path, "r");
+  std::FILE* in = platform::OpenFile(path, "rt");
   if (!in) return false;
   std::string line;
   bool ok = true;
@@ -242,7 +243,7 @@ ULONG i_processheapsdump(const char* path) {
 bool i_compare_dumps(const char* path1, const char* path2, const char* outPath) {
   std::vector<Section> first, second;
   if (!readDump(path1, first) || !readDump(path2, second)) return false;
-  std::FILE* out = std::fopen(outPath, "w");
+  std::FILE* out = platform::OpenFile(outPath, "wt");
   if (!out) return false;
   std::fprintf(out, "Differences between \"%s\" and \"%s\"\n\n\n", path1, path2);
   for (size_t i = 0; i < first.size() && i < second.size(); ++i) {

@@ -89,7 +89,7 @@ TEST_F(NStringTest, BogusTransformRecordIsReportedInTheLogFolder) {
   NStringChar* s = new NStringChar(1, 1);
   s->m_uType = kTypeTransformOptionsTR;
   EXPECT_EQ(s->Ref(0), nullptr);
-  EXPECT_EQ(ReadWhole(folder + "/BogusTR.txt"), "Unreleased Tags:\nm_uRefCount =0\nNever tagged\n");
+  EXPECT_EQ(ReadWhole(folder + "/BogusTR.txt"), "Unreleased Tags:\r\nm_uRefCount =0\r\nNever tagged\r\n");
   EXPECT_EQ(LastCode(), kMsgWrongRecordType);
   s->m_uType = kTypeNStringChar;
   s->ShakeTag();

@@ -119,14 +119,14 @@ TEST_F(TagRefTest, TagReportTexts) {
   std::string folder = UseScratchLogFolder();
   TagRef* r = new TagRef;
   r->ReportTags(nullptr);
-  EXPECT_EQ(ReadWhole(folder + "/TagReport.txt"), "Unreleased Tags:\nm_uRefCount =0\nNever tagged\n");
+  EXPECT_EQ(ReadWhole(folder + "/TagReport.txt"), "Unreleased Tags:\r\nm_uRefCount =0\r\nNever tagged\r\n");
   r->Tag();
   r->Tag();
   r->Tag();
   r->UnTag(2);
   std::string path = folder + "/tags.txt";
   r->ReportTags(path.c_str());
-  EXPECT_EQ(ReadWhole(path), "Unreleased Tags:\nm_uRefCount =3\n1   3   ");
+  EXPECT_EQ(ReadWhole(path), "Unreleased Tags:\r\nm_uRefCount =3\r\n1   3   ");
   r->UnTag(1);
   r->UnTag(3);
 }
@@ -173,7 +173,7 @@ TEST_F(TagRefDeathTest, DeletingATaggedRecordStopsTheProcess) {
         delete r;
       },
       "");
-  EXPECT_EQ(ReadWhole(folder + "/TagReport.txt"), "Unreleased Tags:\nm_uRefCount =2\n1   2   ");
+  EXPECT_EQ(ReadWhole(folder + "/TagReport.txt"), "Unreleased Tags:\r\nm_uRefCount =2\r\n1   2   ");
 }
 
 }  // namespace

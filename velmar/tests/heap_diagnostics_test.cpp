@@ -42,10 +42,10 @@ TEST_F(HeapDiagnostics, DumpOfAKnownHeap) {
 
   std::string dump = read(path("one.txt"));
   char head[96], busy[96], summary[96];
-  std::snprintf(head, sizeof head, "Heap: %08X\n Begin dump:\n   Block\tStatus\tAddress\t\tSize\n", h);
-  std::snprintf(busy, sizeof busy, "\tA\t%08llX\t108\n",
+  std::snprintf(head, sizeof head, "Heap: %08X\r\n Begin dump:\r\n   Block\tStatus\tAddress\t\tSize\r\n", h);
+  std::snprintf(busy, sizeof busy, "\tA\t%08llX\t108\r\n",
                 static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(a) - kBlockHeaderBytes));
-  std::snprintf(summary, sizeof summary, " End dump.\n Allocated Blocks = 1   Free Blocks = %d\n", entries - 1);
+  std::snprintf(summary, sizeof summary, " End dump.\r\n Allocated Blocks = 1   Free Blocks = %d\r\n", entries - 1);
   EXPECT_EQ(dump.rfind(head, 0), 0u) << dump;
   EXPECT_NE(dump.find(busy), std::string::npos) << "the one busy block, with its header bytes";
   EXPECT_EQ(dump.substr(dump.size() - std::strlen(summary)), summary);
@@ -62,7 +62,7 @@ TEST_F(HeapDiagnostics, CompareListsOnlyTheBlocksThatChanged) {
   ASSERT_TRUE(i_compare_dumps(path("before.txt").c_str(), path("same.txt").c_str(), path("none.txt").c_str()));
   std::string none = read(path("none.txt"));
   EXPECT_EQ(none.find("<-"), none.find("<- ->")) << "no block line in an unchanged comparison";
-  EXPECT_EQ(none.find("\t->\n"), std::string::npos);
+  EXPECT_EQ(none.find("\t->\r\n"), std::string::npos);
 
   void* added = i_malloc(3000, h);
   i_heapsdump(path("after.txt").c_str());
@@ -70,7 +70,7 @@ TEST_F(HeapDiagnostics, CompareListsOnlyTheBlocksThatChanged) {
   std::string diff = read(path("diff.txt"));
   char addr[32];
   std::snprintf(addr, sizeof addr, "%8llX", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(added) - kBlockHeaderBytes));
-  EXPECT_NE(diff.find(std::string(addr) + "\t3008\t\t\t\t->\n"), std::string::npos) << diff;
+  EXPECT_NE(diff.find(std::string(addr) + "\t3008\t\t\t\t->\r\n"), std::string::npos) << diff;
   EXPECT_EQ(diff.rfind("Differences between \"", 0), 0u);
   EXPECT_FALSE(i_compare_dumps(path("missing.txt").c_str(), path("after.txt").c_str(), path("x.txt").c_str()));
   i_free(keep);

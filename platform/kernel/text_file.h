@@ -1,0 +1,11 @@
+#pragma once
+// Files opened the way the original runtime opened them: a mode with 't' is text mode, which
+// writes "\n" as "\r\n" and reads "\r\n" as "\n", so text files keep their CR LF bytes. Any other
+// mode is passed to the C library as it stands ('b' and all).
+#include <cstdio>
+
+namespace platform {
+
+std::FILE* OpenFile(const char* path, const char* mode);
+
+}  // namespace platform
