@@ -1,0 +1,49 @@
+#include "platform/user/cursor.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+
+#include "platform/kernel/handle_table.h"
+
+namespace {
+
+std::mutex cursorMutex;
+std::map<ULONG, HCURSOR>* systemCursors = new std::map<ULONG, HCURSOR>;
+std::atomic<HCURSOR> current{0};
+std::atomic<int> displayCount{0};
+
+bool isSystemCursor(ULONG id) {
+  switch (id) {
+    case IDC_ARROW:
+    case IDC_IBEAM:
+    case IDC_WAIT:
+    case IDC_CROSS:
+    case IDC_SIZEALL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+HCURSOR LoadCursor(HINSTANCE module, ULONG id) {
+  if (module != 0 || !isSystemCursor(id)) return 0;
+  std::lock_guard<std::mutex> lock(cursorMutex);
+  HCURSOR& h = (*systemCursors)[id];
+  if (!h) h = platform::HandleRegister(platform::HandleKind::Cursor, reinterpret_cast<void*>(uintptr_t{id}));
+  return h;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  if (current.load() == 0) current = LoadCursor(0, IDC_ARROW);
+  return current.exchange(cursor);
+}
+
+HCURSOR GetCursor() {
+  if (current.load() == 0) current = LoadCursor(0, IDC_ARROW);
+  return current.load();
+}
+
+int ShowCursor(BOOL show) { return show ? ++displayCount : --displayCount; }

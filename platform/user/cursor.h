@@ -1,0 +1,16 @@
+#pragma once
+// Cursors as values: the system cursors by id, the current cursor and the display count. There
+// is no pointer on a headless display, so these only keep the state the code reads back.
+#include "platform/kernel/types.h"
+
+constexpr ULONG IDC_ARROW = 32512;
+constexpr ULONG IDC_IBEAM = 32513;
+constexpr ULONG IDC_WAIT = 32514;
+constexpr ULONG IDC_CROSS = 32515;
+constexpr ULONG IDC_SIZEALL = 32646;
+
+// module 0 with a system id; 0 for an unknown id.
+HCURSOR LoadCursor(HINSTANCE module, ULONG id);
+HCURSOR SetCursor(HCURSOR cursor);  // the previous cursor
+HCURSOR GetCursor();
+int ShowCursor(BOOL show);  // the new display count; the cursor shows while it is >= 0
