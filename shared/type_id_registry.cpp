@@ -2,12 +2,17 @@
 
 #include <map>
 
+#include "shared/axis_info_tr.h"
 #include "shared/char_buff.h"
 #include "shared/n_mark.h"
 #include "shared/n_string.h"
 #include "shared/n_vector_double.h"
 #include "shared/n_vector_float.h"
 #include "shared/n_vector_int.h"
+#include "shared/sized_array_uint.h"
+#include "shared/view_data_tr.h"
+#include "shared/view_flags_tr.h"
+#include "shared/zoom_stack_tr.h"
 
 namespace {
 
@@ -31,6 +36,13 @@ std::map<ULONG, TagRefMaker>& makers() {
       {kTypeNStringWChar, make<NStringWChar>},
       {kTypeNMark, [] { return static_cast<TagRef*>(new NMark(BYTE(0))); }},
       {kTypeCharBuff, [] { return static_cast<TagRef*>(new CharBuff); }},
+      {kTypeViewDataTR, [] { return static_cast<TagRef*>(new ViewDataTR); }},
+      {kTypeSizedArrayUInt, [] { return static_cast<TagRef*>(new SizedArrayUInt); }},
+      {kTypeAxisInfoTR, [] { return static_cast<TagRef*>(new AxisInfoTR); }},
+      {kTypeViewFlagsTR, [] { return static_cast<TagRef*>(new ViewFlagsTR); }},
+      {kTypeStackTR, [] { return static_cast<TagRef*>(new StackTR); }},
+      {kTypeZoomStateTR, [] { return static_cast<TagRef*>(new ZoomStateTR); }},
+      {kTypeZoomStackTR, [] { return static_cast<TagRef*>(new ZoomStackTR); }},
   };
   return *table;
 }
