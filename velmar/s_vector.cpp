@@ -32,19 +32,20 @@ ULONG SVector::GetArchiveSize() {
 }
 
 unsigned char* SVector::Archive(ULONG& size) {
-  ULONG limited = count_, inner = 0;
-  count_ = fullSize_;
-  unsigned char* buffer = Buffer<float>::Archive(inner);
-  count_ = limited;
-  size = 0;
-  if (!buffer) return nullptr;
-  auto* block = static_cast<unsigned char*>(i_malloc(inner + 4, 0));
-  if (block) {
-    for (int b = 0; b < 4; ++b) block[b] = static_cast<unsigned char>(limited >> (8 * b));
-    std::memcpy(block + 4, buffer, inner);
-    size = inner + 4;
+  size = GetArchiveSize();
+  auto* block = size ? static_cast<unsigned char*>(i_malloc(size, 0)) : nullptr;
+  if (!block) {
+    size = 0;
+    return nullptr;
   }
-  i_free(buffer);
+  // The limited count, then the buffer's own block for its full size.
+  const ULONG words[4] = {count_, fullSize_, static_cast<ULONG>(baseIndex_), growthStep_};
+  for (int w = 0; w < 4; ++w)
+    for (int b = 0; b < 4; ++b) block[w * 4 + b] = static_cast<unsigned char>(words[w] >> (8 * b));
+  if (items_)
+    std::memcpy(block + 16, items_, 4ull * fullSize_);
+  else
+    std::memset(block + 16, 0, 4ull * fullSize_);
   return block;
 }
 
