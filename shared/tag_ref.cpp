@@ -72,6 +72,8 @@ void TagRef::TagRefFree(void* block) {
 
 void TagRef::TRMemLockNextFree() { freeLocked = true; }
 
+void TagRef::TRMemUnlockNextFree() { freeLocked = false; }
+
 ULONG TagRef::Tag() {
   ULONG n = m_uRefCount + 1;
   if (n % 32 == 1) {

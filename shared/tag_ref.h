@@ -73,6 +73,8 @@ class VELMAR_API TagRef {
   static void TagRefFree(void* block);
   // The next TagRefFree of a non-null block frees nothing and only clears this lock.
   static void TRMemLockNextFree();
+  // Clears the lock when no free has used it, so it cannot skip an unrelated free later.
+  static void TRMemUnlockNextFree();
 
   bool TagRefDestructor();
   ULONG TagRefNumBlocks() const { return 1; }
