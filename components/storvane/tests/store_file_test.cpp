@@ -3,13 +3,14 @@
 #include "components/storvane/tests/store_test_support.h"
 #include "shared/n_string.h"
 #include "shared/n_vector_float.h"
+#include "shared/transform_options_tr.h"
 
 namespace {
 
 class StoreFileTest : public StoreTest {
  protected:
-  // A model-file root over a data set: a block, its column names, and a record type the store
-  // knows only by its registered id, with a sub-record of its own.
+  // A model-file root over a data set: a block, its column names, transform settings, and a
+  // record type the store knows only by its registered id, with a sub-record of its own.
   STOR_VANE_ID BuildTree() {
     STOR_VANE_ID root = Node(0, 8, "models");
     STOR_VANE_ID set = Node(root, 1, "set");
@@ -28,6 +29,11 @@ class StoreFileTest : public StoreTest {
     probe->values[2] = 0xFFFFFFFFu;
     EXPECT_TRUE(probe->AdoptChild(new NVectorFloat(1, 4)));
     EXPECT_EQ(sv_->PutRecord(Node(set, 11, "options"), probe), S_OK);
+    auto* transforms = new TransformOptionsTR;
+    const ULONG methods[] = {7, 1, 3};
+    EXPECT_TRUE(transforms->SetUsedMethods(3, methods));
+    transforms->SetBLChoice(2);
+    EXPECT_EQ(sv_->PutRecord(Node(set, 21, "transforms"), transforms), S_OK);
     Node(root, 9, "");  // no record, no label
     return root;
   }
