@@ -1,8 +1,12 @@
 #include "velmar/page_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
-#include <sys/stat.h>
+#include <vector>
+
+#include "velmar/matrix.h"
 
 namespace {
 
@@ -261,4 +265,21 @@ bool PageFile::PutBigObject(LONG& page, char** chunks, ULONG n, ULONG chunkSize)
     n -= take;
   }
   return ok;
+}
+
+bool PageFile::LoadMatrix(Matrix* m, LONG& page) {
+  if (!m || m->GetRows() > 0x3FFFFFFFu) return false;
+  ULONG rows = m->GetRows();
+  std::vector<float> column;
+  try {
+    column.resize(rows);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (ULONG c = 0; c < m->GetCols(); ++c) {
+    if (!GetObjectA(page, reinterpret_cast<char*>(column.data()), rows * 4)) return false;
+    MatrixColumn cells = m->Column(c);
+    for (ULONG r = 0; r < rows; ++r) cells[r] = column[r];
+  }
+  return true;
 }

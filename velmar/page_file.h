@@ -6,6 +6,8 @@
 #include "platform/kernel/types.h"
 #include "velmar/mv_object.h"
 
+class Matrix;
+
 class VELMAR_API PageFile : public virtual MvObject {
  public:
   static constexpr ULONG kPageBytes = 128;
@@ -46,6 +48,8 @@ class VELMAR_API PageFile : public virtual MvObject {
   void XfrFromTable(char** chunks, char* bytes, ULONG n);
   bool GetBigObject(LONG& page, char** chunks, ULONG n, ULONG chunkSize);
   bool PutBigObject(LONG& page, char** chunks, ULONG n, ULONG chunkSize);
+  // Reads the matrix's columns in use, one after another, each as its rows of 4-byte floats.
+  bool LoadMatrix(Matrix* m, LONG& page);
 
   ULONG PageCount() const { return hdr_.pages; }
   ULONG FreeCount() const { return hdr_.freePages; }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "velmar/matrix.h"
+
 namespace {
 
 class PageFileTest : public ::testing::Test {
@@ -188,6 +190,32 @@ TEST_F(PageFileTest, BigObjectsRoundTripThroughChunks) {
   page = 0;
   ASSERT_TRUE(r.GetBigObject(page, out, 256, 64));
   EXPECT_EQ(loaded, store);
+}
+
+TEST_F(PageFileTest, MatrixLoadsColumnByColumn) {
+  const float cells[6] = {1, 2, 3, 4, 5, 6};  // column 1 then column 2, three rows each
+  {
+    PageFile f;
+    ASSERT_TRUE(f.Create(path_.c_str()));
+    LONG page = -1;
+    ASSERT_TRUE(f.PutObject(page, reinterpret_cast<const char*>(cells), sizeof cells));
+    ASSERT_TRUE(f.FlushObject(page));
+    f.UpdateHdr();
+    f.Close();
+  }
+  PageFile r;
+  ASSERT_TRUE(r.Open(path_.c_str(), true));
+  Matrix m(2, 3);
+  LONG page = 0;
+  ASSERT_TRUE(r.LoadMatrix(&m, page));
+  EXPECT_EQ(m.Get(1, 1), 1.0f);
+  EXPECT_EQ(m.Get(1, 3), 3.0f);
+  EXPECT_EQ(m.Get(2, 1), 4.0f);
+  EXPECT_EQ(m.Get(2, 3), 6.0f);
+  Matrix big(10, 20);
+  page = 0;
+  r.NextObject();
+  EXPECT_FALSE(r.LoadMatrix(&big, page)) << "the chain holds fewer cells than the matrix";
 }
 
 }  // namespace
