@@ -10,6 +10,7 @@
 #include "velmar/data_type.h"
 #include "velmar/matrix_column.h"
 
+class BitArray2;
 class Vector;
 
 constexpr double kDoubleFailure = 1e308;
@@ -201,3 +202,7 @@ class VELMAR_API Matrix : public DataType {
   ULONG rows_;
 };
 
+// Cells marked in a two-dimensional bit array (0-based column, row): copied from src to dst where
+// both hold the cell, or their squares summed in double.
+VELMAR_API bool Matrix_CopyMarkedData(Matrix* dst, Matrix* src, BitArray2* marks);
+VELMAR_API double Matrix_SumOfMarkedSquares(Matrix* m, BitArray2* marks);
