@@ -1,8 +1,13 @@
 #include "velmar/distributions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#include "velmar/column_kernels.h"
+#include "velmar/matrix.h"
+#include "velmar/vector.h"
 
 namespace {
 
@@ -308,4 +313,25 @@ float NormInv(float p, float mu, float sigma) {
   if (r >= kNoValue) return static_cast<float>(kNoValue);
   const double erfinv = y < 0.0 ? -r : r;
   return static_cast<float>(sigma * std::sqrt(2.0) * erfinv + mu);
+}
+
+bool ModPower(Matrix& X, Matrix& E, unsigned char a, unsigned b, Matrix& out) {
+  const ULONG n = X.GetCols();
+  if (E.GetCols() != n || !out.Resize(3, n)) return false;
+  // Signed, so that more factors than rows cannot wrap to a huge divisor.
+  const int64_t rows = X.GetRows();
+  const double residualDf = static_cast<double>(std::max<int64_t>(rows - a - int64_t(b), 1));
+  const double dataDf = static_cast<double>(std::max<int64_t>(rows - 1, 1));
+  for (ULONG i = 0; i < n; ++i) {
+    const double residual = column_kernels::SumOfSquares(E.Column(i), E.GetRows()) / residualDf;
+    // The centred sum of squares straight from the cells: centring X in place and adding the
+    // float means back would not restore every cell exactly.
+    const double data = column_kernels::CentredSquares(X.Column(i), X.GetRows()) / dataDf;
+    const float res = static_cast<float>(std::min(residual, kNoValue));
+    const float dat = static_cast<float>(std::min(data, kNoValue));
+    out.Set(2, i + 1, res);
+    out.Set(3, i + 1, dat);
+    out.Set(1, i + 1, res != 0 && dat != 0 ? static_cast<float>(1.0 - std::sqrt(double(res) / dat)) : 1.0f);
+  }
+  return true;
 }

@@ -6,6 +6,8 @@
 #include "platform/kernel/types.h"
 #include "velmar/velmar_api.h"
 
+class Matrix;
+
 // Nearest integer, halves away from zero; clamped to the LONG range, NaN gives 0.
 VELMAR_API LONG Round(double x);
 // True for NaNs, infinities and magnitudes of at least 2^1023 (the ten highest exponent bits set).
@@ -46,3 +48,9 @@ VELMAR_API double Ttabl(unsigned v, float x);
 VELMAR_API double FTabl(unsigned v1, unsigned v2, float p);
 // Normal quantile mu + sigma * sqrt(2) * erfinv(2p - 1); 1e38 where undefined.
 VELMAR_API float NormInv(float p, float mu, float sigma);
+
+// Modelling power of each variable of a class model with data X and residuals E (a factors, b
+// further degrees of freedom used): out becomes 3 columns x (columns of X) rows holding
+// 1 - sqrt(residual variance / data variance), the residual variance and the data variance. X is
+// left untouched. False when E does not have X's columns or the store cannot be had.
+VELMAR_API bool ModPower(Matrix& X, Matrix& E, unsigned char a, unsigned b, Matrix& out);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "shared/record_messages.h"
+#include "velmar/bit_array2.h"
 #include "velmar/error_manager.h"
 #include "velmar/heap_manager.h"
 #include "velmar/vector.h"
@@ -365,4 +366,13 @@ void Matrix::AppendStores(ULONG n, NVectorFloat** stores, ULONG given) {
       for (ULONG k = 0; k < rows; ++k) Column(cols + j)[k] = s->Get(j, k);
     cols += more;
   }
+}
+
+bool Matrix_CopyMarkedData(Matrix* dst, Matrix* src, BitArray2* marks) {
+  if (!dst || !src || !marks) return false;
+  ULONG c = kBitArrayAll, r = kBitArrayAll;
+  // A mark outside either matrix is skipped: src would answer the empty cell for it.
+  while (marks->Next(c, r) && c != kBitArrayAll)
+    if (c < src->GetCols() && r < src->GetRows()) dst->Set(c + 1, r + 1, src->Get(c + 1, r + 1));
+  return true;
 }

@@ -10,6 +10,7 @@
 #include "velmar/data_type.h"
 #include "velmar/matrix_column.h"
 
+class BitArray2;
 class Vector;
 
 constexpr double kDoubleFailure = 1e308;
@@ -153,6 +154,32 @@ class VELMAR_API Matrix : public DataType {
   bool ColNorm2();
   bool TotalRangeScale();
 
+  // Products, inverse and element and row arithmetic (matrix_products.cpp). A product is written
+  // into this matrix, which takes the product's shape; the operands may be this matrix itself.
+  bool mTm(Matrix* a);
+  bool mmT(Matrix* a);
+  bool mTa(Matrix* a, Matrix* b);
+  bool maT(Matrix* a, Matrix* b);
+  bool Mul(Matrix* a, Matrix* b);
+  bool Transpose();
+  Matrix* GenTrueTranspose();
+  bool Ident(ULONG c, ULONG r);
+  bool Invert();
+  bool Distance(Matrix* a, Matrix* b);
+  Vector* GenEigVals(ULONG n);
+  double TotalSumElemMult(Matrix* b);
+  bool Add(Matrix* b);
+  bool Sub(Matrix* a, Matrix* b);
+  bool Sub(Matrix* b);
+  bool Sub(float v);
+  bool SubCol(ULONG c, Vector* v);
+  bool Div(float d, float tol = kFloatTolerance);
+  bool RowDiv(ULONG r, float d);
+  bool RowMul(ULONG r, float v);
+  bool RowMul(Vector* w, Vector* out);
+  bool RowMulNoT(Vector* w, Vector* out);
+  bool RowLog10(ULONG r);
+
  private:
   void AppendStores(ULONG n, NVectorFloat** stores, ULONG given);
   bool ReplaceStore(NVectorFloat* s);
@@ -174,3 +201,8 @@ class VELMAR_API Matrix : public DataType {
   ULONG cols_;
   ULONG rows_;
 };
+
+// Cells marked in a two-dimensional bit array (0-based column, row): copied from src to dst where
+// both hold the cell, or their squares summed in double.
+VELMAR_API bool Matrix_CopyMarkedData(Matrix* dst, Matrix* src, BitArray2* marks);
+VELMAR_API double Matrix_SumOfMarkedSquares(Matrix* m, BitArray2* marks);

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <vector>
 
+#include "velmar/bit_array2.h"
 #include "velmar/column_kernels.h"
 #include "velmar/matrix.h"
 #include "velmar/vector.h"
@@ -320,3 +321,12 @@ bool Matrix::IsInvariant(float tol) {
 bool Matrix::Contains(float v, float tol) { return store_->Contains(v, tol); }
 
 bool Matrix::ReplaceNAN(float v) { return store_->ReplaceNANs(v); }
+
+double Matrix_SumOfMarkedSquares(Matrix* m, BitArray2* marks) {
+  if (!m || !marks) return 0;
+  double sum = 0;
+  ULONG c = kBitArrayAll, r = kBitArrayAll;
+  while (marks->Next(c, r) && c != kBitArrayAll)
+    if (c < m->GetCols() && r < m->GetRows()) sum += double(m->Get(c + 1, r + 1)) * m->Get(c + 1, r + 1);
+  return sum;
+}

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "velmar/tests/numeric_test_support.h"
+
 namespace {
 
 constexpr double kNoValue = 1e38;
@@ -232,4 +234,33 @@ TEST(NormalQuantile, UndefinedProbabilitiesGiveNoValue) {
   for (float p : {0.0f, 1.0f, -0.1f, 1.5f, 95.0f, std::numeric_limits<float>::quiet_NaN()}) {
     EXPECT_EQ(NormInv(p, 0.0f, 1.0f), static_cast<float>(kNoValue)) << p;
   }
+}
+
+TEST(ModPower, PerVariableFromResidualAndDataVariance) {
+  Matrix x, e, out;
+  numtest::fill(x, {{1, 2, 3, 4}, {5, 5, 5, 5}, {2, 4, 6, 8}});
+  numtest::fill(e, {{0.5f, -0.5f, 0.5f, -0.5f}, {1, 1, 1, 1}, {0, 0, 0, 0}});
+  ASSERT_TRUE(ModPower(x, e, 1, 1, out));
+  ASSERT_EQ(out.GetCols(), 3u);
+  ASSERT_EQ(out.GetRows(), 3u);
+  // Residual divisor 4 - 1 - 1 = 2, data divisor 3.
+  EXPECT_FLOAT_EQ(out.Get(2, 1), 0.5f);
+  EXPECT_FLOAT_EQ(out.Get(3, 1), 5.0f / 3);
+  EXPECT_NEAR(out.Get(1, 1), 1 - std::sqrt(0.3), 1e-6);
+  EXPECT_EQ(out.Get(1, 2), 1.0f);  // no data variance
+  EXPECT_EQ(out.Get(1, 3), 1.0f);  // no residual
+  EXPECT_EQ(numtest::column(x, 1), (std::vector<float>{1, 2, 3, 4}));
+
+  Matrix narrow;
+  numtest::fill(narrow, {{1, 2, 3, 4}});
+  EXPECT_FALSE(ModPower(x, narrow, 1, 1, out));
+}
+
+TEST(ModPower, MoreFactorsThanRowsDivideTheResidualByOne) {
+  Matrix x, e, out;
+  numtest::fill(x, {{1, 2, 3, 4}});
+  numtest::fill(e, {{0.5f, -0.5f, 0.5f, -0.5f}});
+  ASSERT_TRUE(ModPower(x, e, 3, 5, out));
+  EXPECT_FLOAT_EQ(out.Get(2, 1), 1.0f);
+  EXPECT_NEAR(out.Get(1, 1), 1 - std::sqrt(0.6), 1e-6);
 }

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <string>
 
+#include "velmar/bit_array2.h"
 #include "velmar/tests/numeric_test_support.h"
 
 using numtest::fill;
@@ -127,6 +128,16 @@ TEST_F(MatrixStatisticsTest, WholeStoreScans) {
   EXPECT_FALSE(m.RangeNoMT(&min, &max));
   EXPECT_EQ(m.MaxNoMT(), 1e38f);
   EXPECT_TRUE(m.IsInvariant(0));
+}
+
+TEST_F(MatrixStatisticsTest, SumOfMarkedSquaresCountsOnlyMarkedCellsInside) {
+  Matrix m;
+  fill(m, {{1, -2, 3}, {4, 5, 6}});
+  BitArray2 marks(3, 5);
+  marks.Set(0, 1, 1, 2);  // -2, 3, 5, 6
+  marks.Set(2, 4, 2, 4);  // outside m
+  EXPECT_DOUBLE_EQ(Matrix_SumOfMarkedSquares(&m, &marks), 4 + 9 + 25 + 36);
+  EXPECT_DOUBLE_EQ(Matrix_SumOfMarkedSquares(&m, nullptr), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "velmar/bit_array2.h"
 #include "velmar/tests/numeric_test_support.h"
 
 using numtest::column;
@@ -176,6 +177,21 @@ TEST_F(MatrixTest, ColumnsRowsAndOverlaysAreClippedToTheCountsInUse) {
   EXPECT_TRUE(m.Overlay(&patch, 0, 9));
   NVectorFloat flat(1, 3);
   EXPECT_FALSE(m.Overlay(&flat, 1, 1));
+}
+
+TEST_F(MatrixTest, MarkedCellsAreCopiedWhereBothMatricesHoldThem) {
+  Matrix src, dst;
+  fill(src, {{1, 2, 3}, {4, 5, 6}});
+  fill(dst, {{0, 0}, {0, 0}, {0, 0}});
+  BitArray2 marks(4, 4);
+  marks.Set(0, 1, 0, 2);  // src (1, 2..3): row 3 lies outside dst
+  marks.Set(1, 0, 1, 0);
+  marks.Set(2, 0, 2, 0);  // outside src: dst keeps its cell
+  EXPECT_TRUE(Matrix_CopyMarkedData(&dst, &src, &marks));
+  EXPECT_EQ(column(dst, 1), (std::vector<float>{0, 2}));
+  EXPECT_EQ(column(dst, 2), (std::vector<float>{4, 0}));
+  EXPECT_EQ(column(dst, 3), (std::vector<float>{0, 0}));
+  EXPECT_FALSE(Matrix_CopyMarkedData(&dst, &src, nullptr));
 }
 
 }  // namespace
