@@ -19,17 +19,18 @@ SAFEARRAY* newArray(VARTYPE vt, ULONG count) {
   return sa;
 }
 
-// The data block of an array of at least `needed` elements of vt (locked; unlock with
-// SafeArrayUnaccessData), or null with the refusal declared. count receives the element count.
-void* accessChecked(SAFEARRAY* sa, VARTYPE vt, uint64_t needed, ULONG& count, const char* source) {
-  void* data = nullptr;
-  if (!platform::SafeArrayIsVectorOf(sa, vt, &count) || count < needed || FAILED(SafeArrayAccessData(sa, &data))) {
+// Locks an array of at least `needed` elements of vt and gives its data block (unlock with
+// SafeArrayUnaccessData); false with the refusal declared. count receives the element count.
+bool accessChecked(SAFEARRAY* sa, VARTYPE vt, uint64_t needed, ULONG& count, const void*& data, const char* source) {
+  void* block = nullptr;
+  if (!platform::SafeArrayIsVectorOf(sa, vt, &count) || count < needed || FAILED(SafeArrayAccessData(sa, &block))) {
     ULONG shown = needed > 0xFFFFFFFFu ? 0xFFFFFFFFu : ULONG(needed);
     err_Declare(source, ERR_ERROR, kConversionErrArray, 2, ERR_PARAM_UNSIGNED, unsigned(shown), ERR_PARAM_UNSIGNED,
                 unsigned(vt));
-    return nullptr;
+    return false;
   }
-  return data;
+  data = block;
+  return true;
 }
 
 SAFEARRAY* floatsToArray(Matrix* m) {
@@ -69,8 +70,9 @@ SAFEARRAY* bitmapToArray(DataBitmap* b) {
 
 Matrix* matrixFromArray(SAFEARRAY* sa, ULONG cols, ULONG rows, const char* source) {
   ULONG count = 0;
-  const auto* in = static_cast<const float*>(accessChecked(sa, VT_R4, uint64_t(cols) * rows, count, source));
-  if (!in) return nullptr;
+  const void* data = nullptr;
+  if (!accessChecked(sa, VT_R4, uint64_t(cols) * rows, count, data, source)) return nullptr;
+  const auto* in = static_cast<const float*>(data);
   auto* m = new Matrix(cols, rows, true);
   if (m->GetCols() != cols || m->GetRows() != rows) {
     delete m;
@@ -84,8 +86,9 @@ Matrix* matrixFromArray(SAFEARRAY* sa, ULONG cols, ULONG rows, const char* sourc
 
 Vector* vectorFromArray(SAFEARRAY* sa) {
   ULONG n = 0;
-  const auto* in = static_cast<const float*>(accessChecked(sa, VT_R4, 0, n, kFromSASource));
-  if (!in) return nullptr;
+  const void* data = nullptr;
+  if (!accessChecked(sa, VT_R4, 0, n, data, kFromSASource)) return nullptr;
+  const auto* in = static_cast<const float*>(data);
   auto* v = new Vector(n, 0);
   if (v->Size() != n) {
     delete v;
@@ -99,8 +102,9 @@ Vector* vectorFromArray(SAFEARRAY* sa) {
 
 DataBitmap* bitmapFromArray(SAFEARRAY* sa) {
   ULONG n = 0;
-  const auto* in = static_cast<const BYTE*>(accessChecked(sa, VT_UI1, 0, n, kFromSASource));
-  if (!in) return nullptr;
+  const void* data = nullptr;
+  if (!accessChecked(sa, VT_UI1, 0, n, data, kFromSASource)) return nullptr;
+  const auto* in = static_cast<const BYTE*>(data);
   auto* b = new DataBitmap(n, false, 0);
   if (b->NumBits() != n) {
     delete b;
