@@ -120,6 +120,7 @@ TEST(LanguageServer, TemplatesMatchTheirDeclarations) {
       {20803, "uu"},
       {20804, "uu"},
       {20805, "uu"},
+      {20806, "uu"},
       {20870, ""},
       {20871, "uu"},
       {20901, "f"},
