@@ -7,12 +7,11 @@
 #include "shared/n_string.h"
 #include "velmar/bounded_reader.h"
 #include "velmar/data_type.h"
+#include "velmar/sort_order.h"
 #include "velmar/velmar_api.h"
 
 class DataBitmap;
 class MvName;
-
-enum SortType : int { SortAscending = 0, SortDescending = 1 };
 
 constexpr ULONG kNamesArchiveHeaderBytes = 4;
 // An archive block that ends before its count of texts does: count, bytes left.

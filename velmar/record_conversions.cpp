@@ -5,6 +5,7 @@
 #include "velmar/data_bitmap.h"
 #include "velmar/names_conversions.h"
 #include "velmar/scalar.h"
+#include "velmar/transform_options.h"
 #include "velmar/vector.h"
 
 namespace {
@@ -62,6 +63,10 @@ TagRef* GenTagRefFromDatatype(DataType* d) {
       return GenTagRefFromNames(d);
     case DT_BitMap:
       if (auto* b = dynamic_cast<DataBitmap*>(d)) return bitmapRecord(b);
+      return nullptr;
+    case DT_XFormOpts:
+      if (auto* o = dynamic_cast<TransformOptions*>(d))
+        return o->GetTransformOptionsTR() ? new TransformOptionsTR(o->GetTransformOptionsTR()) : nullptr;
       return nullptr;
     default:
       return nullptr;

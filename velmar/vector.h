@@ -4,8 +4,8 @@
 // own. Indices are 1-based; last 0 means "to the end"; the empty cell is 1e38 and the NoMT
 // operations skip it. Errors are declared, never thrown.
 #include "velmar/matrix.h"
+#include "velmar/sort_order.h"
 
-enum SortOrder : ULONG { SortAscending = 0, SortDescending = 1 };
 // x < t - tol, x <= t + tol, |x - t| <= tol, x >= t - tol, x > t + tol.
 enum ComparisonType : ULONG { CmpLess = 0, CmpLessEqual = 1, CmpEqual = 2, CmpGreaterEqual = 3, CmpGreater = 4 };
 

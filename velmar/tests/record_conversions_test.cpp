@@ -6,8 +6,10 @@
 #include "shared/n_mark.h"
 #include "shared/n_string.h"
 #include "shared/n_vector_float.h"
+#include "shared/transform_options_tr.h"
 #include "velmar/data_bitmap.h"
 #include "velmar/scalar.h"
+#include "velmar/transform_options.h"
 #include "velmar/tests/numeric_test_support.h"
 
 using numtest::column;
@@ -118,11 +120,28 @@ TEST_F(RecordConversionsTest, TypesWithoutARecordFormGiveNone) {
   DataType options(DT_XFormOpts);
   EXPECT_EQ(GenTagRefFromDatatype(nullptr), nullptr);
   EXPECT_EQ(GenTagRefFromDatatype(&plain), nullptr);
-  EXPECT_EQ(GenTagRefFromDatatype(&options), nullptr);
+  EXPECT_EQ(GenTagRefFromDatatype(&options), nullptr) << "a bare data type is not transform options";
   // A type id that does not match the object's class is not trusted.
   DataType fake(DT_Matrix);
   EXPECT_EQ(GenTagRefFromDatatype(&fake), nullptr);
   EXPECT_EQ(takeError(), 0u);
+}
+
+TEST_F(RecordConversionsTest, TransformOptionsBecomeACopyOfTheirRecord) {
+  TransformOptions options;
+  TransformOptionsTR* own = options.GetTransformOptionsTR();
+  ASSERT_NE(own, nullptr);
+  const ULONG methods[] = {2, 7};
+  ASSERT_TRUE(own->SetUsedMethods(2, methods));
+  TagRef* t = GenTagRefFromDatatype(&options);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->m_uType, own->m_uType);
+  auto* copy = static_cast<TransformOptionsTR*>(t);
+  EXPECT_NE(copy, own) << "a record of its own";
+  EXPECT_EQ(copy->GetArrayIdx(), 2u);
+  EXPECT_EQ(copy->GetArray(1), 2u) << "methods count from position 1";
+  EXPECT_EQ(copy->GetArray(2), 7u);
+  delete copy;
 }
 
 }  // namespace
