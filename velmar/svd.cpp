@@ -48,6 +48,37 @@ struct Columns {
   std::vector<float*> p;
 };
 
+// The inner loops get a wider-vector version where the processor has one; both give the same
+// results, as neither contracts a multiply and an add.
+#define SVD_KERNEL __attribute__((target_clones("avx2", "default")))
+
+// Σ a_r b_r in double over four running sums, so the additions overlap.
+SVD_KERNEL double dot(const float* a, const float* b, ULONG n) {
+  double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  ULONG r = 0;
+  for (; r + 4 <= n; r += 4) {
+    s0 += static_cast<double>(a[r]) * b[r];
+    s1 += static_cast<double>(a[r + 1]) * b[r + 1];
+    s2 += static_cast<double>(a[r + 2]) * b[r + 2];
+    s3 += static_cast<double>(a[r + 3]) * b[r + 3];
+  }
+  for (; r < n; ++r) s0 += static_cast<double>(a[r]) * b[r];
+  return (s0 + s1) + (s2 + s3);
+}
+
+// y += f x, each result stored as a float.
+SVD_KERNEL void axpy(float* __restrict y, const float* __restrict x, double f, size_t n) {
+  for (size_t r = 0; r < n; ++r) y[r] = static_cast<float>(y[r] + f * x[r]);
+}
+
+SVD_KERNEL void axpy(float* __restrict y, const double* __restrict x, double f, size_t n) {
+  for (size_t r = 0; r < n; ++r) y[r] = static_cast<float>(y[r] + f * x[r]);
+}
+
+SVD_KERNEL void accumulate(double* __restrict y, const float* __restrict x, double f, size_t n) {
+  for (size_t r = 0; r < n; ++r) y[r] += x[r] * f;
+}
+
 // Rotates columns a and b (rows 1..n) by (c, s), in double.
 void rotate(float* a, float* b, ULONG n, double c, double s) {
   for (ULONG r = 0; r < n; ++r) {
@@ -56,6 +87,48 @@ void rotate(float* a, float* b, ULONG n, double c, double s) {
     b[r] = static_cast<float>(z * c - y * s);
   }
 }
+
+// The rotations of one QR sweep, rotation t acting on columns first + t and first + t + 1.
+// None of them depends on the columns, so the chain is applied after the sweep, a block of rows
+// at a time with the shared column carried between rotations; every element sees the same
+// operations in the same order as rotation by rotation, each result still stored as a float.
+struct RotationChain {
+  void clear(ULONG from) {
+    first = from;
+    c.clear();
+    s.clear();
+  }
+  void add(double cv, double sv) {
+    c.push_back(cv);
+    s.push_back(sv);
+  }
+  void apply(std::vector<float*>& cols, ULONG rows) const {
+    if (!c.empty()) applyChain(cols.data() + first - 1, rows, c.data(), s.data(), c.size());
+  }
+  SVD_KERNEL static void applyChain(float* const* cols, size_t rows, const double* c, const double* s, size_t n) {
+    constexpr size_t kBlock = 64;
+    float carry[kBlock];
+    for (size_t r0 = 0; r0 < rows; r0 += kBlock) {
+      size_t len = std::min(kBlock, rows - r0);
+      const float* start = cols[0] + r0;
+      for (size_t r = 0; r < len; ++r) carry[r] = start[r];
+      for (size_t t = 0; t < n; ++t) {
+        float* __restrict out = cols[t] + r0;
+        const float* __restrict next = cols[t + 1] + r0;
+        double ct = c[t], st = s[t];
+        for (size_t r = 0; r < len; ++r) {
+          double y = carry[r], z = next[r];
+          out[r] = static_cast<float>(y * ct + z * st);
+          carry[r] = static_cast<float>(z * ct - y * st);
+        }
+      }
+      float* last = cols[n] + r0;
+      for (size_t r = 0; r < len; ++r) last[r] = carry[r];
+    }
+  }
+  ULONG first = 1;
+  std::vector<double> c, s;
+};
 
 using MatD = Eigen::MatrixXd;
 
@@ -154,9 +227,8 @@ class SVD::Work {
           for (ULONG c = l; c <= n; ++c) vi[c - 1] = static_cast<float>((row[c] / pivot) / g);
           for (ULONG j = l; j <= n; ++j) {
             float* vj = v.col(j);
-            double sum = 0;
-            for (ULONG c = l; c <= n; ++c) sum += static_cast<double>(row[c]) * vj[c - 1];
-            for (ULONG c = l; c <= n; ++c) vj[c - 1] = static_cast<float>(vj[c - 1] + sum * vi[c - 1]);
+            double sum = dot(&row[l], vj + l - 1, n - l + 1);
+            axpy(vj + l - 1, vi + l - 1, sum, n - l + 1);
           }
         }
         for (ULONG j = l; j <= n; ++j) v(i, j) = v(j, i) = 0;
@@ -177,10 +249,9 @@ class SVD::Work {
         g = 1 / g;
         for (ULONG j = l; j <= n; ++j) {
           float* aj = a.col(j);
-          double sum = 0;
-          for (ULONG r = l; r <= m; ++r) sum += static_cast<double>(ai[r - 1]) * aj[r - 1];
+          double sum = dot(ai + l - 1, aj + l - 1, m - l + 1);
           double f = (sum / ai[i - 1]) * g;
-          for (ULONG r = i; r <= m; ++r) aj[r - 1] = static_cast<float>(aj[r - 1] + f * ai[r - 1]);
+          axpy(aj + i - 1, ai + i - 1, f, m - i + 1);
         }
         for (ULONG r = i; r <= m; ++r) ai[r - 1] = static_cast<float>(ai[r - 1] * g);
       } else {
@@ -209,10 +280,8 @@ class SVD::Work {
     float* ai = a.col(i);
     for (ULONG r = i; r <= m; ++r) scale += std::fabs(ai[r - 1]);
     if (isZero(scale)) return 0;
-    for (ULONG r = i; r <= m; ++r) {
-      ai[r - 1] = static_cast<float>(ai[r - 1] / scale);
-      sum += static_cast<double>(ai[r - 1]) * ai[r - 1];
-    }
+    for (ULONG r = i; r <= m; ++r) ai[r - 1] = static_cast<float>(ai[r - 1] / scale);
+    sum = dot(ai + i - 1, ai + i - 1, m - i + 1);
     double f = ai[i - 1];
     g = -signOf(std::sqrt(sum), f);
     double h = f * g - sum;
@@ -220,10 +289,8 @@ class SVD::Work {
     if (i != n)
       for (ULONG j = l; j <= n; ++j) {
         float* aj = a.col(j);
-        double dot = 0;
-        for (ULONG r = i; r <= m; ++r) dot += static_cast<double>(ai[r - 1]) * aj[r - 1];
-        double fj = dot / h;
-        for (ULONG r = i; r <= m; ++r) aj[r - 1] = static_cast<float>(aj[r - 1] + fj * ai[r - 1]);
+        double fj = dot(ai + i - 1, aj + i - 1, m - i + 1) / h;
+        axpy(aj + i - 1, ai + i - 1, fj, m - i + 1);
       }
     for (ULONG r = i; r <= m; ++r) ai[r - 1] = static_cast<float>(ai[r - 1] * scale);
     return g;
@@ -249,13 +316,10 @@ class SVD::Work {
       std::fill(s.begin() + l, s.end(), 0.0);
       for (ULONG c = l; c <= n; ++c) {
         const float* ac = a.col(c);
-        double aic = ac[i - 1];
-        for (ULONG r = l; r <= m; ++r) s[r] += ac[r - 1] * aic;
+        accumulate(&s[l], ac + l - 1, ac[i - 1], m - l + 1);
       }
       for (ULONG c = l; c <= n; ++c) {
-        float* ac = a.col(c);
-        double ec = e[c];
-        for (ULONG r = l; r <= m; ++r) ac[r - 1] = static_cast<float>(ac[r - 1] + s[r] * ec);
+        axpy(a.col(c) + l - 1, &s[l], e[c], m - l + 1);
       }
     }
     for (ULONG c = l; c <= n; ++c) {
@@ -295,6 +359,8 @@ class SVD::Work {
     g = pythag(f, 1.0);
     f = ((x - z) * (x + z) + h * ((y / (f + signOf(g, f))) - h)) / x;
     double c = 1, s = 1;
+    rightChain.clear(l);
+    leftChain.clear(l);
     for (ULONG j = l; j < k; ++j) {
       ULONG i = j + 1;
       g = e[i];
@@ -309,7 +375,7 @@ class SVD::Work {
       g = g * c - x * s;
       h = y * s;
       y *= c;
-      rotate(v.col(j), v.col(i), n, c, s);
+      rightChain.add(c, s);
       z = pythag(f, h);
       w[j] = static_cast<float>(z);
       if (!isZero(z)) {
@@ -319,8 +385,10 @@ class SVD::Work {
       }
       f = c * g + s * y;
       x = c * y - s * g;
-      rotate(a.col(j), a.col(i), m, c, s);
+      leftChain.add(c, s);
     }
+    rightChain.apply(v.p, n);
+    leftChain.apply(a.p, m);
     e[l] = 0;
     e[k] = static_cast<float>(f);
     w[k] = static_cast<float>(x);
@@ -346,6 +414,7 @@ class SVD::Work {
 
   float lastG = 0;
   std::vector<double> s;
+  RotationChain rightChain, leftChain;
 };
 
 bool SVD::Run(bool checkCondition) {
