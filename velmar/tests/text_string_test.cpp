@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "velmar/tests/numeric_test_support.h"
+#include "velmar/tests/declared_error_test.h"
 #include "velmar/ulong.h"
 
 namespace {
 
-class TextStringTest : public numtest::NumericTest {};
+class TextStringTest : public DeclaredErrorTest {};
 
 std::string text(const TextString& t) { return t.Text() ? t.Text() : "<none>"; }
 

@@ -7,11 +7,11 @@
 
 #include "shared/user_ids.h"
 #include "velmar/mv_name.h"
-#include "velmar/tests/numeric_test_support.h"
+#include "velmar/tests/declared_error_test.h"
 
 namespace {
 
-class UserIDTest : public numtest::NumericTest {
+class UserIDTest : public DeclaredErrorTest {
  protected:
   static DataCert* certificate(const char* source, const char* id, const char* login) {
     DataCert* cert = new DataCert;
