@@ -9,8 +9,10 @@
 
 namespace {
 
+// The test holds one reference on each member, so no release by the set ever destroys one.
 struct Member : RefClass {
-  explicit Member(int id) : id(id) {}
+  explicit Member(int id) : id(id) { AddRef(); }
+  Member(const Member& other) : RefClass(), id(other.id) { AddRef(); }
   int id;
 };
 
@@ -30,8 +32,6 @@ std::string unique(OrderedSet& s, const char* base) {
 
 TEST(OrderedSet, PlainSetRefusesRepeatsAndCountedSetCountsThem) {
   Member a(1), b(2);
-  a.AddRef();
-  b.AddRef();
   {
     OrderedSet plain;
     EXPECT_TRUE(plain.Add(&a, "x"));
@@ -64,7 +64,7 @@ TEST(OrderedSet, PlainSetRefusesRepeatsAndCountedSetCountsThem) {
   EXPECT_EQ(b.GetRefCount(), 1);
 
   OrderedSet owner;
-  owner.Add(new Member(3));
+  owner.Add(new RefClass);
   EXPECT_EQ(owner.Remove(owner.Begin()), nullptr);  // the last reference went with it
 }
 
@@ -156,7 +156,7 @@ TEST(OrderedSet, TablesGrowAndShrinkWithoutLosingMembers) {
   EXPECT_EQ(order(s).front(), n - 10);
   s.Reset();
   EXPECT_EQ(s.GetCount(), 0u);
-  EXPECT_EQ(members[n - 1].GetRefCount(), 0);
+  EXPECT_EQ(members[n - 1].GetRefCount(), 1);
 }
 
 }  // namespace
