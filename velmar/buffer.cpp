@@ -7,6 +7,7 @@ template class Buffer<void**>;
 template class Buffer<SVector*>;
 template class Buffer<ULONG>;
 template class Buffer<DataErrorBuffer*>;
+template class Buffer<DataErrorStruct>;
 template class Buffer<Element*>;
 template class Buffer<EnumObj*>;
 template class Buffer<MappedVector*>;

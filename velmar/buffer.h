@@ -394,6 +394,14 @@ class Element;
 class EnumObj;
 class MappedVector;
 class NewMappedVector;
+class TextString;
+
+// One message of a list of cell errors: a position (both 0 for a general message) and its text.
+struct DataErrorStruct {
+  INT row;
+  INT column;
+  TextString* text;
+};
 
 extern template class Buffer<float>;
 extern template class Buffer<float*>;
@@ -401,6 +409,7 @@ extern template class Buffer<void**>;
 extern template class Buffer<SVector*>;
 extern template class Buffer<ULONG>;  // also the unsigned int instance: both are 32-bit
 extern template class Buffer<DataErrorBuffer*>;
+extern template class Buffer<DataErrorStruct>;
 extern template class Buffer<Element*>;
 extern template class Buffer<EnumObj*>;
 extern template class Buffer<MappedVector*>;
