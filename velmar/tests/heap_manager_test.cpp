@@ -185,6 +185,12 @@ TEST(HeapManager, AllocationWatchCountsDown) {
   i_free(i_malloc(300, 0));
   i_free(i_malloc(301, 0));
   EXPECT_EQ(i_watch_count(), 2u);
+  // Watching a block counts the allocations that hand that very block out again.
+  void* watched = i_malloc(300, 0);
+  i_free(watched);
+  i_stoponblock(3, watched, 0);
+  for (int i = 0; i < 3; ++i) i_free(i_malloc(300, 0));
+  EXPECT_EQ(i_watch_count(), 0u) << "a freed block comes back first from its class";
   void* storedBlock = &p;
   ULONG storedSize = 1;
   i_stoponblock(0, p, 5, &storedBlock, &storedSize);
