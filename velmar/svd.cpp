@@ -10,6 +10,7 @@
 
 #include "shared/n_vector_float.h"
 #include "velmar/error_manager.h"
+#include "velmar/factor_tests.h"
 #include "velmar/vector.h"
 
 const float kSvdConditionLimit = 1e12f;
@@ -543,6 +544,16 @@ bool SVD::GetBestiRes(Matrix* X, ULONG n) {
   x -= toDouble(t.get()) * toDouble(v_).leftCols(n).transpose();
   storeInto(X, x);
   return true;
+}
+
+ULONG SVD::GetBesti(SCALING scaling, double level, bool flag) {
+  if (!fitted_) return 0;
+  Vector squares(kept_, 0);
+  for (ULONG i = 1; i <= kept_; ++i) {
+    double s = w_->Get(i, i);
+    squares.Set(i, static_cast<float>(s * s));
+  }
+  return MalTest(rows_, columns_, scaling, level, squares, flag);
 }
 
 Matrix* SVD::GetBestiSRes(Matrix* X, ULONG n) {

@@ -5,6 +5,7 @@
 // the pseudo-inverse, rank, condition and total variance. A plain class: the caller creates,
 // runs and deletes it.
 #include "velmar/matrix.h"
+#include "velmar/model_statistics.h"
 
 constexpr ULONG kErrSvdInvariant = 20901;
 constexpr ULONG kErrSvdIllConditioned = 20000;
@@ -53,6 +54,9 @@ class VELMAR_API SVD {
   Matrix* Getyh(Matrix* X);
   // X -= T Vₙᵀ in place: X becomes its residual after n factors.
   bool GetBestiRes(Matrix* X, ULONG n);
+  // The optimal factor count by the indicator function over the squared singular values of the
+  // kept factors, level being their total (-1: their sum); 0 before the decomposition is fitted.
+  ULONG GetBesti(SCALING scaling, double level, bool flag);
 
   // The decomposition's own U, S (the singular values on the diagonal) and V: the caller
   // neither keeps nor releases them beyond the decomposition's life.

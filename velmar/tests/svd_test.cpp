@@ -330,3 +330,23 @@ TEST_F(SvdTest, GenerateGivesCopiesTheCallerOwnsAndGetGivesTheDecompositionsOwn)
 }
 
 }  // namespace
+
+TEST_F(SvdTest, OptimalFactorCountComesFromTheSquaredSingularValuesOfTheKeptFactors) {
+  // Singular values whose squares are two strong factors over a flat tail.
+  const std::vector<float> squares = {100, 50, 0.01f, 0.009f, 0.008f, 0.007f, 0.006f, 0.005f, 0.004f, 0.003f};
+  Rows x(20, std::vector<float>(10, 0.0f));
+  for (size_t i = 0; i < squares.size(); ++i) x[i][i] = std::sqrt(squares[i]);
+  auto tall = fromRows(x);
+  std::unique_ptr<Matrix> wide(tall->GenTrueTranspose());
+  for (Matrix* m : {tall.get(), wide.get()}) {
+    SVD svd(m, 0);
+    EXPECT_EQ(svd.GetBesti(SCALING_NONE, -1, false), 0u);
+    ASSERT_TRUE(svd.Run(false));
+    EXPECT_EQ(svd.GetBesti(SCALING_NONE, -1, false), 2u);
+    EXPECT_EQ(svd.GetBesti(SCALING_NONE, -1, true), 2u);
+  }
+  // One kept factor explains its whole total: one factor.
+  SVD one(tall.get(), 1);
+  ASSERT_TRUE(one.Run(false));
+  EXPECT_EQ(one.GetBesti(SCALING_NONE, -1, true), 1u);
+}
