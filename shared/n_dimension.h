@@ -46,6 +46,16 @@ IndexList<sizeof...(I)> MakeIndices(I... i) {
 struct NDTempIndexFrame;
 struct NDTraversalFrame;
 
+// Steps a tuple of indices through an extent in storage order (last dimension fastest); false once
+// every tuple has been visited.
+inline bool NextTuple(ULONG* tuple, const ULONG* extent, ULONG n) {
+  for (ULONG k = n; k-- > 0;) {
+    if (++tuple[k] < extent[k]) return true;
+    tuple[k] = 0;
+  }
+  return false;
+}
+
 class VELMAR_API NDimension : public TagRef {
  public:
   NDResizeProc Resize_;  // applies the sizes requested in the current-index array

@@ -13,14 +13,6 @@ namespace {
 const char kReadSource[] = "NString::NStringReadBlock";
 const char kOverlaySource[] = "NString::Overlay (NString * pToCopy, ...)";
 
-bool nextTuple(ULONG* tuple, const ULONG* extent, ULONG n) {
-  for (ULONG k = n; k-- > 0;) {
-    if (++tuple[k] < extent[k]) return true;
-    tuple[k] = 0;
-  }
-  return false;
-}
-
 }  // namespace
 
 NString::NString(BYTE n) : NDimension(n), m_pSlots(nullptr) {
@@ -234,7 +226,7 @@ bool NString::NStringResize() {
     // Each old slot moves to its place in the new extent or is dropped.
     ULONG n = StoredWords();
     ULONG tuple[kMaxDimensions + 1] = {};
-    for (ULONG i = 0; i < NumElements(); ++i, nextTuple(tuple, m_pSizes, n)) {
+    for (ULONG i = 0; i < NumElements(); ++i, NextTuple(tuple, m_pSizes, n)) {
       bool kept = fresh != nullptr;
       unsigned long long to = 0;
       for (ULONG k = 0; k < n && kept; ++k) {

@@ -11,15 +11,6 @@ namespace {
 const char kReadSource[] = "NVector::NVectorReadBlock";
 const char kOverlaySource[] = "NVector::Overlay (NVector * pToCopy, ...)";
 
-// Walks every tuple of an extent (storage order, last dimension fastest); false when done.
-bool nextTuple(ULONG* tuple, const ULONG* extent, ULONG n) {
-  for (ULONG k = n; k-- > 0;) {
-    if (++tuple[k] < extent[k]) return true;
-    tuple[k] = 0;
-  }
-  return false;
-}
-
 }  // namespace
 
 NVector::NVector(BYTE n) : NDimension(n), m_uElementWidth(0), m_Fill{}, m_pData(nullptr) {
@@ -180,7 +171,7 @@ void NVector::CopyCommonPart(const BYTE* old, const ULONG* oldSizes, BYTE* fresh
       to = to * freshSizes[k] + tuple[k];
     }
     std::memcpy(fresh + to * m_uElementWidth, old + from * m_uElementWidth, run);
-  } while (nextTuple(tuple, common, n - 1));
+  } while (NextTuple(tuple, common, n - 1));
 }
 
 bool NVector::NVectorResize() {
