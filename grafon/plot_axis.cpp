@@ -23,7 +23,13 @@ bool defLess(float a, float b) { return a < b - tol(a, b); }
 constexpr size_t kTickNameWidth = 37;  // names keep 36 characters, a cut one ending in '~'
 constexpr int kRaiseLimit = 40;        // a raise can never need more; NaN limits never get there
 
-int decade(float x) { return x == 0 ? 0 : static_cast<int>(std::floor(std::log10(std::fabs(x)))); }
+int decade(float x) {
+  if (x == 0 || !std::isfinite(x)) return 0;
+  return static_cast<int>(std::floor(std::log10(std::fabs(x))));
+}
+
+// Steps below the resolution of the limits would leave the tick walks standing still.
+constexpr int kWalkLimit = 1000;
 
 float niceStep(float x) {
   float p = x == 0 ? 1.0f : std::pow(10.0f, static_cast<float>(decade(x)));
@@ -114,7 +120,8 @@ Placement place(float a, float b) {
     size_t j = pos;
     float hiC = cutAt(raised, j);
     for (int k = 0; k < kRaiseLimit && !(hiC >= b); ++k) hiC = cutAt(raised, (raiseAt(raised, j), j));
-    coverage = static_cast<int>(r / std::fabs(hiC - loC) * 100);
+    float span = std::fabs(hiC - loC);
+    coverage = span > 0 ? static_cast<int>(std::min(r / span * 100, 1000.0f)) : 100;
   }
   float first = a;
   if (v < A.size() && v < raised.size()) {
@@ -135,8 +142,8 @@ Placement place(float a, float b) {
   }
   out.first = first;
   out.last = first + static_cast<float>(out.ticks - 1) * out.step;
-  while (out.last + out.step < b) out.last += out.step;
-  while (out.first + out.step <= a) out.first += out.step;
+  for (int k = 0; k < kWalkLimit && out.last + out.step < b; ++k) out.last += out.step;
+  for (int k = 0; k < kWalkLimit && out.first + out.step <= a; ++k) out.first += out.step;
   return out;
 }
 
@@ -159,7 +166,7 @@ TickCore tickCore(float lo, float hi) {
   } else if (hi <= 0) {
     out.p = place(std::fabs(hi), std::fabs(lo));
     out.p.first = -out.p.last;
-    for (int k = 0; k < 1000 && out.p.first > lo; ++k) out.p.first -= out.p.step;
+    for (int k = 0; k < kWalkLimit && out.p.first > lo; ++k) out.p.first -= out.p.step;
   } else {
     out.p = place(std::fabs(lo), std::fabs(lo) + (hi - lo));
     out.p.first = -out.p.first - out.p.step;
@@ -478,7 +485,7 @@ void PlotAxis::TickLabelsDraw(MvDC& dc) {
   tickFont_->Use(dc);
   HDC h = dc.GetHDC();
   int half = GetTextHt(dc, "0") / 2;
-  int lastIndex = step_ > 0 ? static_cast<int>((max_ - first_) / step_) : 0;
+  int lastIndex = step_ > 0 ? Round((max_ - first_) / step_) : 0;
   for (int i = 0; i <= LastTickIndex(); ++i) {
     float value = first_ + static_cast<float>(i) * step_;
     if (defGreater(value, max_)) break;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
 #include "grafon/tests/canvas.h"
+#include "velmar/mv_names.h"
 
 namespace {
 
@@ -75,6 +77,29 @@ TEST(PlotAxis, LabelFormats) {
   axis.SetIntegerLabels(true);
   axis.SetLimits(0, 10);
   EXPECT_STREQ(axis.TickString(4), "4");
+}
+
+TEST(PlotAxis, TickNamesAreCutAndLookedUpByValue) {
+  MvNames names;
+  names.Add("zero");
+  names.Add("one");
+  names.Add(std::string(40, 'x').c_str());
+  PlotAxis axis;
+  axis.SetLimits(0, 10);
+  axis.SetTickNames(&names);
+  EXPECT_STREQ(axis.TickString(1), "one");
+  EXPECT_EQ(std::string(axis.TickString(2)), std::string(35, 'x') + "~");
+  EXPECT_STREQ(axis.TickString(7), "");
+  axis.SetTickNames(nullptr);
+  EXPECT_STREQ(axis.TickString(2), "2");
+}
+
+TEST(PlotAxis, InfiniteLimitStillDefinesTicks) {
+  PlotAxis axis;
+  axis.SetLimits(0, INFINITY);  // the tick walks must end
+  EXPECT_TRUE(axis.IsDefined());
+  axis.SetLimits(0, 10);
+  EXPECT_FLOAT_EQ(axis.GetTickStep(), 2.0f);
 }
 
 TEST(PlotAxis, AlternateLabelsHalveTheStep) {
@@ -170,6 +195,24 @@ TEST(PlotAxis, TicksAndLabelsDrawOnTheAxis) {
   EXPECT_EQ(canvas.at(110, 21), 0x0000FFu);  // the last tick, at the axis end
   axis.TickLabelsDraw(canvas.dc);
   EXPECT_NE(canvas.at(50, 27), 0u);  // "4" centred under its tick
+}
+
+TEST(PlotAxis, GridDotsAndOriginLine) {
+  Canvas canvas(140, 60);
+  PlotAxis axis(_IPT{10, 50}, _IPT{110, 50});
+  axis.SetFlags(0x1000 | 0x2000);
+  axis.SetGridPen(0x00FF00, 0, PS_SOLID);
+  axis.SetGridExtent(10, 50);
+  axis.SetLimits(-5, 5);
+  axis.ComputeScaleFactor();
+  axis.GridDraw(canvas.dc, 0);
+  // Ticks -4 .. 4 by 2 at x = 20, 40 ...: a dot every fourth pixel from the extent's start.
+  EXPECT_EQ(canvas.at(20, 10), 0x00FF00u);
+  EXPECT_EQ(canvas.at(20, 14), 0x00FF00u);
+  EXPECT_EQ(canvas.at(20, 12), 0u);
+  EXPECT_EQ(canvas.at(60, 12), 0u);
+  axis.OriginDraw(canvas.dc);
+  EXPECT_EQ(canvas.at(60, 12), 0x00FF00u);  // the solid line at value 0
 }
 
 TEST(PlotAxis, CopyKeepsLimitsAndTicks) {
