@@ -194,9 +194,7 @@ void PlotAxis::CopyFrom(const PlotAxis& o) {
   endIndent_ = o.endIndent_, axisLabelOn_ = o.axisLabelOn_, side_ = o.side_, gridOn_ = o.gridOn_;
   originOn_ = o.originOn_, flags_ = o.flags_, extendMax_ = o.extendMax_, extendMin_ = o.extendMin_;
   integerLabels_ = o.integerLabels_, rescale_ = o.rescale_;
-  // The other's drawing objects are shared, its own ones included.
-  axisPen_ = o.axisPen_, tickPen_ = o.tickPen_, gridPen_ = o.gridPen_;
-  tickFont_ = o.tickFont_, labelFont_ = o.labelFont_;
+  TakeDrawingObjects(o);
   gridColour_ = o.gridColour_;
   std::copy(o.lastTick_, o.lastTick_ + 2, lastTick_);
   std::copy(o.lastGrid_, o.lastGrid_ + 2, lastGrid_);
@@ -208,6 +206,26 @@ void PlotAxis::CopyFrom(const PlotAxis& o) {
   orientation_ = o.orientation_, max_ = o.max_, min_ = o.min_, first_ = o.first_, step_ = o.step_;
   scale_ = o.scale_, tickLength_ = o.tickLength_, labelMode_ = o.labelMode_, tickNames_ = names;
   gridFrom_ = o.gridFrom_, gridTo_ = o.gridTo_, gridPhase_ = o.gridPhase_;
+}
+
+void PlotAxis::TakeDrawingObjects(const PlotAxis& o) {
+  // Callers' pens and fonts are shared; the other's own ones die with it, so they are copied.
+  auto pen = [&](Pen* theirs, const Pen& theirOwn, Pen& mine) -> Pen* {
+    if (theirs != &theirOwn) return theirs;
+    mine.Set(theirOwn);
+    return &mine;
+  };
+  auto font = [&](Font* theirs, const Font& theirOwn, Font& mine) -> Font* {
+    if (theirs != &theirOwn) return theirs;
+    mine.Set(theirOwn);
+    return &mine;
+  };
+  axisPen_ = pen(o.axisPen_, o.ownAxisPen_, ownAxisPen_);
+  tickPen_ = pen(o.tickPen_, o.ownTickPen_, ownTickPen_);
+  gridPen_ = pen(o.gridPen_, o.ownGridPen_, ownGridPen_);
+  originPen_.Set(o.originPen_);
+  tickFont_ = font(o.tickFont_, o.ownTickFont_, ownTickFont_);
+  labelFont_ = font(o.labelFont_, o.ownLabelFont_, ownLabelFont_);
 }
 
 void PlotAxis::Init() {
@@ -393,6 +411,14 @@ int PlotAxis::GetLabelWidth(MvDC& dc) { return textWidth(dc, labelFont_, label_)
 int PlotAxis::GetTickLabelHeight(MvDC& dc) { return textHeight(dc, tickFont_, "0") * 3 / 2; }
 int PlotAxis::GetTickLength(MvDC& dc) {
   return static_cast<int>(static_cast<unsigned>(textHeight(dc, tickFont_, "0")) >> 1);
+}
+
+void PlotAxis::UpdateFontSizes(MvDC& dc) {
+  for (Font* font : {tickFont_, labelFont_})
+    if (font && font->GetHandle()) {
+      font->Use(dc);
+      font->Return(dc);
+    }
 }
 
 int PlotAxis::GetTickLabelWidth(MvDC& dc) {

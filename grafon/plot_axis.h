@@ -79,6 +79,7 @@ class PlotAxis {
   int GetTickLabelHeight(MvDC& dc);
   int GetTickLabelWidth(MvDC& dc);
   int GetTickLength(MvDC& dc);
+  void UpdateFontSizes(MvDC& dc);
 
   void Draw(MvDC& dc);
   void AxisLineDraw(MvDC& dc);
@@ -127,6 +128,7 @@ class PlotAxis {
 
  private:
   void CopyFrom(const PlotAxis& other);
+  void TakeDrawingObjects(const PlotAxis& other);
   int Origin() const { return vertical_ ? p1_.y : p1_.x; }
   int TickPixel(float value) const;
   float ValueWidth(int pixels) const;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "grafon/tests/canvas.h"
@@ -215,10 +216,19 @@ TEST(PlotAxis, GridDotsAndOriginLine) {
   EXPECT_EQ(canvas.at(60, 12), 0x00FF00u);  // the solid line at value 0
 }
 
-TEST(PlotAxis, CopyKeepsLimitsAndTicks) {
-  PlotAxis axis(_IPT{0, 0}, _IPT{0, 100});
-  axis.SetLimits(12000, 19000);
-  PlotAxis copy(axis);
+TEST(PlotAxis, CopyKeepsLimitsTicksAndDrawingObjects) {
+  auto axis = std::make_unique<PlotAxis>(_IPT{0, 0}, _IPT{0, 100});
+  axis->SetLimits(12000, 19000);
+  axis->SetFlags(0x100);
+  axis->SetTickPen(0x0000FF, 0, PS_SOLID);
+  axis->SetTickFont(0xFFFFFF, 0, 4, 8);
+  PlotAxis copy(*axis);
+  axis.reset();  // the copy's pens and fonts outlive the original
+  Canvas canvas(20, 120);
+  copy.Calc(canvas.dc);
+  EXPECT_NE(copy.GetTickLen(), 0);
+  copy.TicksDraw(canvas.dc, 0);
+  EXPECT_FALSE(canvas.inked().empty());
   EXPECT_FLOAT_EQ(copy.GetTickStep(), 2000.0f);
   EXPECT_TRUE(copy.HasExponent());
   EXPECT_TRUE(copy.IsVertical());
