@@ -198,6 +198,38 @@ TEST(PlotAxis, TicksAndLabelsDrawOnTheAxis) {
   EXPECT_NE(canvas.at(50, 27), 0u);  // "4" centred under its tick
 }
 
+TEST(PlotAxis, VerticalTicksGoRightAndTheLabelSitsBelowAHorizontalAxis) {
+  Canvas canvas(140, 140);
+  LOGFONTA lf{};
+  lf.lfHeight = 8;
+  lf.lfWidth = 4;
+  std::strcpy(lf.lfFaceName, kFixedTestFace);
+  ULONG white = 0xFFFFFF;
+  Font font;
+  font.Set(&lf, &white);
+  PlotAxis y(_IPT{50, 110}, _IPT{50, 10});
+  y.SetFlags(0x100 | 0x800);
+  y.SetTickPen(0x0000FF, 0, PS_SOLID);
+  y.SetTickFont(&font);
+  y.SetLimits(0, 10);
+  y.Calc(canvas.dc);
+  ASSERT_EQ(y.GetOrientation(), 2);
+  y.TicksDraw(canvas.dc, 0);
+  EXPECT_EQ(canvas.at(52, 90), 0x0000FFu);  // tick at 2, to the right
+  EXPECT_EQ(canvas.at(48, 90), 0u);
+  PlotAxis x(_IPT{10, 120}, _IPT{110, 120});
+  x.SetFlags(0x400 | 0x800);
+  x.SetLabelFont(&font);
+  x.SetLabel("AB");
+  x.SetLimits(0, 10);
+  x.Calc(canvas.dc);
+  ASSERT_EQ(x.GetOrientation(), 4);
+  x.AxisLabelDraw(canvas.dc);
+  EXPECT_NE(canvas.at(57, 122), 0u);  // "AB" centred on x = 60, its top on the axis
+  EXPECT_EQ(canvas.at(50, 122), 0u);
+  EXPECT_EQ(canvas.at(57, 117), 0u);
+}
+
 TEST(PlotAxis, GridDotsAndOriginLine) {
   Canvas canvas(140, 60);
   PlotAxis axis(_IPT{10, 50}, _IPT{110, 50});
