@@ -82,6 +82,7 @@ bool ColorPoints::AssignPoints(MappedMatrix* matrix, Vector* classes) {
 
 bool ColorPoints::Compact(UINT count) {
   UINT kept = 0;
+  bool ok = true;
   for (UINT g = 0; g < groupCount_; ++g) {
     UINT* group = groups_[g];
     UINT members = group[0];
@@ -89,26 +90,22 @@ bool ColorPoints::Compact(UINT count) {
       std::free(group);
       continue;
     }
+    group[members + 1] = g;  // the colour index, before the list shrinks to fit it
     if (members < count) {
+      // A list that cannot shrink keeps its room; the groups stay right.
       UINT* smaller = static_cast<UINT*>(std::realloc(group, (size_t(members) + 2) * sizeof(UINT)));
-      if (!smaller) {
-        groups_[kept++] = group;
-        for (UINT rest = g + 1; rest < groupCount_; ++rest) groups_[kept++] = groups_[rest];
-        groupCount_ = kept;
-        return false;
-      }
-      group = smaller;
+      if (smaller) group = smaller;
+      else ok = false;
     }
-    group[members + 1] = g;
     groups_[kept++] = group;
   }
   groupCount_ = kept;
   if (kept == 0) {
     FreeGroups();
-    return true;
+    return ok;
   }
   if (UINT** smaller = static_cast<UINT**>(std::realloc(groups_, kept * sizeof(UINT*)))) groups_ = smaller;
-  return true;
+  return ok;
 }
 
 ULONG ColorPoints::GetPtColor(UINT ordinal) const {
