@@ -67,7 +67,13 @@ WNDPROC procOf(HWND hwnd) {
   return w ? w->proc : nullptr;
 }
 
+HBITMAP desktopSurface() {
+  static HBITMAP desktop = newSurface(state().screenWidth, state().screenHeight);
+  return desktop;
+}
+
 HDC windowDC(HWND hwnd) {
+  if (!hwnd) return CreateDCForBitmap(desktopSurface());
   Window* w = find(hwnd);
   if (!w) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -180,7 +186,10 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return proc ? proc(hwnd, message, wParam, lParam) : 0;
 }
 
+static platform::DefaultProcessingHook defaultHook = nullptr;
+
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (defaultHook) defaultHook(hwnd, message);
   Window* w = find(hwnd);
   if (!w) return 0;
   switch (message) {
@@ -402,6 +411,11 @@ void SetKeyDown(int virtualKey, bool down) { state().keys[virtualKey] = down; }
 void SetScreenSize(int width, int height) {
   state().screenWidth = width;
   state().screenHeight = height;
+}
+DefaultProcessingHook SetDefaultProcessingHook(DefaultProcessingHook hook) {
+  DefaultProcessingHook previous = defaultHook;
+  defaultHook = hook;
+  return previous;
 }
 size_t WindowCount() { return state().windows.size(); }
 }  // namespace platform

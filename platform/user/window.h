@@ -117,6 +117,9 @@ namespace platform {
 // Test and batch input: the key state GetKeyState reports and the screen size.
 void SetKeyDown(int virtualKey, bool down);
 void SetScreenSize(int width, int height);
+// Called with every message that reaches default processing, so tests can see what did.
+using DefaultProcessingHook = void (*)(HWND hwnd, UINT message);
+DefaultProcessingHook SetDefaultProcessingHook(DefaultProcessingHook hook);
 // The number of windows alive, for tests that check nothing is left behind.
 size_t WindowCount();
 }  // namespace platform

@@ -1,0 +1,26 @@
+#pragma once
+// What both kinds of framework window keep for their MvWindow: the link, icons and memory DC.
+#include "grafon/mv_dc.h"
+
+class MvWindow;
+class TWindow;
+
+struct MvWindowLink {
+  ~MvWindowLink();
+  void CreateMemDC(HWND hwnd, const MvDC& like);
+  void DestroyMemDC();
+  void SetIcon(HWND hwnd, HINSTANCE module, const char* name);
+  void SetIconSm(HWND hwnd, HINSTANCE module, const char* name);
+
+  MvWindow* window = nullptr;  // null once the window is closing
+  TWindow* parent = nullptr;
+  bool bigIconSet = false;
+  bool smallIconSet = false;
+  HINSTANCE iconModule = 0;
+  char iconName[128] = {};
+  HICON bigIcon = 0;
+  HICON smallIcon = 0;
+  MvDC memDC;
+  HBITMAP memBitmap = 0;
+  int memDCMarker = 0;
+};
