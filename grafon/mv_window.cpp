@@ -78,6 +78,10 @@ void MvWindow::SetWindowSize(MvSize& s) {
   SetWindowPos(GetWindowHandle(), 0, s.left, s.top, s.right - s.left, s.bottom - s.top, SWP_NOZORDER);
 }
 
+void MvWindow::ReplaceAcceleratorTable(HACCEL table) {
+  if (plain_) plain_->MvWindowLink::ReplaceAcceleratorTable(table);
+}
+
 void MvWindow::MoveWindow(MvRect r) {
   if (!GetTWindow()) return;
   SetWindowPos(GetWindowHandle(), 0, r.Left(), r.Top(), r.Right() - r.Left(), r.Bottom() - r.Top(),

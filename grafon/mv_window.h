@@ -4,6 +4,7 @@
 #include "grafon/mv_dc.h"
 #include "grafon/mv_event.h"
 #include "grafon/mv_rect.h"
+#include "platform/user/accelerator.h"
 #include "velmar/mv_object.h"
 
 class TWindow;
@@ -59,6 +60,7 @@ class MvWindow : public MvObject {
   void SetIcon(HINSTANCE module, const char* name);
   void SetIconSm(HINSTANCE module, const char* name);
   void SetWindowSize(MvSize& size);
+  void ReplaceAcceleratorTable(HACCEL table);  // plain windows only
   // The client area, or with Shift down the whole parent window, as a CF_BITMAP.
   void XfrImageToClipboard();
 

@@ -8,6 +8,14 @@ MvWindowLink::~MvWindowLink() {
   if (memDCMarker) DestroyMemDC();
   if (bigIconSet) DestroyIcon(bigIcon);
   if (smallIconSet) DestroyIcon(smallIcon);
+  if (acceleratorsOwned) DestroyAcceleratorTable(accelerators);
+}
+
+// The table the window started with is not ours to destroy; every one installed here is.
+void MvWindowLink::ReplaceAcceleratorTable(HACCEL table) {
+  if (acceleratorsOwned) DestroyAcceleratorTable(accelerators);
+  acceleratorsOwned = true;
+  accelerators = table;
 }
 
 void MvWindowLink::CreateMemDC(HWND hwnd, const MvDC& like) {

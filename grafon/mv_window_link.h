@@ -1,6 +1,7 @@
 #pragma once
 // What both kinds of framework window keep for their MvWindow: the link, icons and memory DC.
 #include "grafon/mv_dc.h"
+#include "platform/user/accelerator.h"
 
 class MvWindow;
 class TWindow;
@@ -11,6 +12,7 @@ struct MvWindowLink {
   void DestroyMemDC();
   void SetIcon(HWND hwnd, HINSTANCE module, const char* name);
   void SetIconSm(HWND hwnd, HINSTANCE module, const char* name);
+  void ReplaceAcceleratorTable(HACCEL table);
 
   MvWindow* window = nullptr;  // null once the window is closing
   TWindow* parent = nullptr;
@@ -20,6 +22,8 @@ struct MvWindowLink {
   char iconName[128] = {};
   HICON bigIcon = 0;
   HICON smallIcon = 0;
+  HACCEL accelerators = 0;
+  bool acceleratorsOwned = false;  // set by the first replacement: later tables are ours
   MvDC memDC;
   HBITMAP memBitmap = 0;
   int memDCMarker = 0;

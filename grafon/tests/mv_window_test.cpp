@@ -282,3 +282,52 @@ TEST_F(MvWindowTest, CaptionAndNoFrameworkWindowForwarders) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MvWindowTest, ScrollMoveTimerAndIconsReachTheirCalls) {
+  Probe w;
+  Make(w);
+  HWND h = w.GetWindowHandle();
+  SendMessage(h, WM_HSCROLL, 3, 0);
+  SendMessage(h, WM_VSCROLL, 3, 0);
+  EXPECT_EQ(w.scrolls, (std::vector<ULONG>{1, 0}));
+  SendMessage(h, WM_TIMER, 7, 0);
+  EXPECT_EQ(w.timers, 1);
+  EXPECT_EQ(SendMessage(h, WM_QUERYDRAGICON, 0, 0), 0) << "no icon set";
+  w.SetIcon(0, "APPICON");
+  EXPECT_NE(SendMessage(h, WM_QUERYDRAGICON, 0, 0), 0);
+}
+
+TEST_F(MvWindowTest, InstalledAcceleratorTablesGoWithTheirReplacementOrTheWindow) {
+  ACCEL entry{0, 'A', 1};
+  HACCEL first = CreateAcceleratorTable(&entry, 1);
+  HACCEL second = CreateAcceleratorTable(&entry, 1);
+  {
+    Probe w;
+    Make(w);
+    w.ReplaceAcceleratorTable(first);
+    w.ReplaceAcceleratorTable(second);
+    EXPECT_EQ(CopyAcceleratorTable(first, nullptr, 0), 0) << "replaced and destroyed";
+    EXPECT_EQ(CopyAcceleratorTable(second, nullptr, 0), 1);
+  }
+  EXPECT_EQ(CopyAcceleratorTable(second, nullptr, 0), 0) << "the window took the current one with it";
+}
+
+TEST_F(MvWindowTest, AMinimisedMDIChildWithAnIconPaintsTheIconNotThePane) {
+  Probe w;
+  Make(w, kMvWndMDIChild);
+  HWND h = w.GetWindowHandle();
+  UpdateWindow(h);
+  size_t before = w.paints.size();
+  ShowWindow(h, SW_SHOWMINIMIZED);
+  InvalidateRect(h, nullptr, FALSE);
+  UpdateWindow(h);
+  EXPECT_EQ(w.paints.size(), before + 1) << "minimised without an icon still paints";
+  w.SetIcon(0, "APPICON");
+  InvalidateRect(h, nullptr, FALSE);
+  UpdateWindow(h);
+  EXPECT_EQ(w.paints.size(), before + 1) << "the icon instead";
+}
+
+}  // namespace
