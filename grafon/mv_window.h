@@ -71,6 +71,13 @@ class MvWindow : public MvObject {
   int MemDCExists() const;
 
  private:
+  template <class Base, class ParentT>
+  friend class MvWindowTemplate;
+  // The framework window closing on its own (a close request) lets go of its MvWindow first.
+  void Forget() {
+    plain_ = nullptr;
+    mdi_ = nullptr;
+  }
   MvWindowLink* Link() const;
 
   MvBaseWindow* plain_ = nullptr;

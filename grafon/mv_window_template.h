@@ -56,6 +56,7 @@ class MvWindowTemplate : public Base, public MvWindowLink {
     if (window) {
       MvWindow* closing = window;
       window = nullptr;
+      closing->Forget();
       closing->WindowClosing();
     }
     Base::Destroy(retVal);

@@ -166,6 +166,18 @@ TEST_F(MvWindowTest, ClosingCallsWindowClosingOnceAndNothingAfter) {
   EXPECT_TRUE(w.pointers.empty());
 }
 
+TEST_F(MvWindowTest, ACloseRequestClosesLikeCloseWindow) {
+  for (MvWndType type : {kMvWndChild, kMvWndMDIChild}) {
+    Probe w;
+    Make(w, type);
+    HWND h = w.GetWindowHandle();
+    SendMessage(h, WM_CLOSE, 0, 0);
+    EXPECT_EQ(w.closings, 1);
+    EXPECT_EQ(w.GetWindowHandle(), 0u) << "the window it had is gone and forgotten";
+    EXPECT_FALSE(IsWindow(h));
+  }
+}
+
 TEST_F(MvWindowTest, AWindowThatRefusesToCloseStaysOwned) {
   Probe w;
   Make(w);

@@ -66,6 +66,10 @@ LRESULT TWindow::WindowProc(UINT message, WPARAM, LPARAM) {
     EvPaint();
     return 0;
   }
+  if (message == WM_CLOSE) {
+    CloseWindow(0);
+    return 0;
+  }
   return DefaultProcessing();
 }
 
@@ -96,6 +100,9 @@ LRESULT TWindow::StandardProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
   MSG saved = w->current_;
   w->current_ = MSG{hwnd, message, wParam, lParam, 0, POINT{0, 0}};
   LRESULT result = w->WindowProc(message, wParam, lParam);
+  // A window that closed while handling the message may have deleted itself: once its handle
+  // is unmapped the object is not touched again.
+  if (FromHandle(hwnd) != w) return result;
   if (message == WM_NCDESTROY) {
     windows().erase(hwnd);
     w->handle_ = 0;
