@@ -3,6 +3,7 @@
 // PostThreadMessage; dispatch reaches a window procedure through the window layer's lookup.
 #include <cstdint>
 
+#include "platform/gdi/gdi.h"  // POINT
 #include "platform/kernel/types.h"
 
 typedef uintptr_t WPARAM;
@@ -10,10 +11,6 @@ typedef intptr_t LPARAM;
 typedef intptr_t LRESULT;
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 
-struct POINT {
-  LONG x;
-  LONG y;
-};
 
 struct MSG {
   HWND hwnd;

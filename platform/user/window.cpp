@@ -1,0 +1,421 @@
+#include "platform/user/window.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/last_error.h"
+
+namespace {
+
+struct Window {
+  HWND hwnd;
+  std::string className;
+  WNDPROC proc;
+  HBRUSH background;
+  HWND parent;
+  std::string text;
+  DWORD style;
+  DWORD exStyle;
+  int x, y, width, height;
+  HBITMAP surface;
+  RECT update;  // empty when nothing is invalid
+  bool erase;
+};
+
+struct State {
+  std::map<std::string, WNDCLASS> classes;
+  std::map<std::string, std::string> classNames;  // the class names the records point at
+  std::map<HWND, Window> windows;
+  HWND nextHandle = 0x10000;
+  HWND focus = 0;
+  HWND capture = 0;
+  std::map<int, bool> keys;
+  int screenWidth = 1024;
+  int screenHeight = 768;
+  HICON nextIcon = 0x30000;
+};
+
+State& state() {
+  static State* s = new State;  // lives as long as the process, past static destruction
+  return *s;
+}
+
+Window* find(HWND hwnd) {
+  auto it = state().windows.find(hwnd);
+  return it == state().windows.end() ? nullptr : &it->second;
+}
+
+bool isEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+RECT unite(const RECT& a, const RECT& b) {
+  if (isEmpty(a)) return b;
+  if (isEmpty(b)) return a;
+  return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+              std::max(a.bottom, b.bottom)};
+}
+
+RECT clientOf(const Window& w) { return RECT{0, 0, w.width, w.height}; }
+
+HBITMAP newSurface(int width, int height) {
+  return CreateBitmap(std::max(width, 1), std::max(height, 1), 1, 32, nullptr);
+}
+
+WNDPROC procOf(HWND hwnd) {
+  Window* w = find(hwnd);
+  return w ? w->proc : nullptr;
+}
+
+HBITMAP desktopSurface() {
+  static HBITMAP desktop = newSurface(state().screenWidth, state().screenHeight);
+  return desktop;
+}
+
+HDC windowDC(HWND hwnd) {
+  if (!hwnd) return CreateDCForBitmap(desktopSurface());
+  Window* w = find(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  return CreateDCForBitmap(w->surface);
+}
+
+int releaseWindowDC(HWND, HDC hdc) { return DeleteDC(hdc) ? 1 : 0; }
+
+void connect() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  platform::SetWindowProcLookup(procOf);
+  SetWindowDCProvider(windowDC, releaseWindowDC);
+}
+
+void resize(Window& w, int width, int height) {
+  HBITMAP fresh = newSurface(width, height);
+  HDC to = CreateDCForBitmap(fresh);
+  HDC from = CreateDCForBitmap(w.surface);
+  BitBlt(to, 0, 0, std::min(width, w.width), std::min(height, w.height), from, 0, 0, SRCCOPY);
+  DeleteDC(from);
+  DeleteDC(to);
+  DeleteObject(w.surface);
+  w.surface = fresh;
+  w.width = width;
+  w.height = height;
+}
+
+}  // namespace
+
+BOOL RegisterClass(const WNDCLASS* wc) {
+  if (!wc || !wc->lpszClassName || !wc->lpfnWndProc) return FALSE;
+  connect();
+  std::string name = wc->lpszClassName;
+  if (state().classes.count(name)) return FALSE;
+  auto& stored = state().classNames[name];
+  stored = name;
+  WNDCLASS copy = *wc;
+  copy.lpszClassName = stored.c_str();
+  state().classes[name] = copy;
+  return TRUE;
+}
+
+BOOL UnregisterClass(const char* name, HINSTANCE) {
+  return name && state().classes.erase(name) ? TRUE : FALSE;
+}
+
+BOOL GetClassInfo(HINSTANCE, const char* name, WNDCLASS* wc) {
+  auto it = name ? state().classes.find(name) : state().classes.end();
+  if (it == state().classes.end()) return FALSE;
+  if (wc) *wc = it->second;
+  return TRUE;
+}
+
+HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWORD style, int x, int y,
+                    int width, int height, HWND parent, HMENU, HINSTANCE, void* param) {
+  auto cls = className ? state().classes.find(className) : state().classes.end();
+  if (cls == state().classes.end() || (parent && !find(parent))) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  if (x == CW_USEDEFAULT) x = y = 0;
+  if (width == CW_USEDEFAULT) {
+    width = state().screenWidth * 6 / 10;
+    height = state().screenHeight * 6 / 10;
+  }
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  HWND hwnd = state().nextHandle++;
+  state().windows[hwnd] = Window{hwnd, cls->first, cls->second.lpfnWndProc, cls->second.hbrBackground, parent,
+                                 title ? title : "", style, exStyle, x, y, width, height,
+                                 newSurface(width, height), RECT{0, 0, 0, 0}, false};
+  CREATESTRUCT cs{param, parent, height, width, y, x, style, title, exStyle};
+  if (SendMessage(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+    DestroyWindow(hwnd);
+    return 0;
+  }
+  return hwnd;
+}
+
+BOOL DestroyWindow(HWND hwnd) {
+  if (!find(hwnd)) return FALSE;
+  SendMessage(hwnd, WM_DESTROY, 0, 0);
+  std::vector<HWND> children;
+  for (auto& entry : state().windows)
+    if (entry.second.parent == hwnd) children.push_back(entry.first);
+  for (HWND child : children) DestroyWindow(child);
+  SendMessage(hwnd, WM_NCDESTROY, 0, 0);
+  Window* w = find(hwnd);
+  if (!w) return TRUE;
+  DeleteObject(w->surface);
+  state().windows.erase(hwnd);
+  if (state().focus == hwnd) state().focus = 0;
+  if (state().capture == hwnd) state().capture = 0;
+  return TRUE;
+}
+
+BOOL IsWindow(HWND hwnd) { return find(hwnd) ? TRUE : FALSE; }
+
+HWND GetParent(HWND hwnd) {
+  Window* w = find(hwnd);
+  return w ? w->parent : 0;
+}
+
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  WNDPROC proc = procOf(hwnd);
+  return proc ? proc(hwnd, message, wParam, lParam) : 0;
+}
+
+static platform::DefaultProcessingHook defaultHook = nullptr;
+
+LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (defaultHook) defaultHook(hwnd, message);
+  Window* w = find(hwnd);
+  if (!w) return 0;
+  switch (message) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd, &ps);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND: {
+      if (!w->background) return 0;
+      RECT all = clientOf(*w);
+      FillRect(static_cast<HDC>(wParam), &all, w->background);
+      return 1;
+    }
+    case WM_SETTEXT:
+      w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+      return TRUE;
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_SETCURSOR:
+      return FALSE;  // the class cursor, of which a headless display shows nothing
+    default:
+      return 0;
+  }
+}
+
+BOOL SetWindowText(HWND hwnd, const char* text) {
+  if (!find(hwnd)) return FALSE;
+  return static_cast<BOOL>(SendMessage(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)));
+}
+
+int GetWindowText(HWND hwnd, char* text, int size) {
+  Window* w = find(hwnd);
+  if (!w || !text || size <= 0) return 0;
+  int n = std::min(static_cast<int>(w->text.size()), size - 1);
+  w->text.copy(text, static_cast<size_t>(n));
+  text[n] = '\0';
+  return n;
+}
+
+LONG GetWindowLong(HWND hwnd, int index) {
+  Window* w = find(hwnd);
+  if (!w) return 0;
+  if (index == GWL_STYLE) return static_cast<LONG>(w->style);
+  if (index == GWL_EXSTYLE) return static_cast<LONG>(w->exStyle);
+  return 0;
+}
+
+LONG SetWindowLong(HWND hwnd, int index, LONG value) {
+  Window* w = find(hwnd);
+  if (!w) return 0;
+  DWORD* word = index == GWL_STYLE ? &w->style : index == GWL_EXSTYLE ? &w->exStyle : nullptr;
+  if (!word) return 0;
+  LONG previous = static_cast<LONG>(*word);
+  *word = static_cast<DWORD>(value);
+  return previous;
+}
+
+BOOL GetClientRect(HWND hwnd, RECT* rect) {
+  Window* w = find(hwnd);
+  if (!w || !rect) return FALSE;
+  *rect = clientOf(*w);
+  return TRUE;
+}
+
+BOOL GetWindowRect(HWND hwnd, RECT* rect) {
+  Window* w = find(hwnd);
+  if (!w || !rect) return FALSE;
+  int x = 0, y = 0;
+  for (Window* p = w; p; p = find(p->parent)) {
+    x += p->x;
+    y += p->y;
+  }
+  *rect = RECT{x, y, x + w->width, y + w->height};
+  return TRUE;
+}
+
+BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int width, int height, UINT flags) {
+  Window* w = find(hwnd);
+  if (!w) return FALSE;
+  bool moved = !(flags & SWP_NOMOVE) && (x != w->x || y != w->y);
+  bool sized = !(flags & SWP_NOSIZE) && (std::max(width, 0) != w->width || std::max(height, 0) != w->height);
+  if (moved) {
+    w->x = x;
+    w->y = y;
+  }
+  if (sized) resize(*w, std::max(width, 0), std::max(height, 0));
+  if (sized && !(flags & SWP_NOREDRAW)) InvalidateRect(hwnd, nullptr, TRUE);
+  if (moved) SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(x, y));
+  if (sized) {
+    Window* now = find(hwnd);
+    if (now) SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(now->width, now->height));
+  }
+  return TRUE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
+  return SetWindowPos(hwnd, 0, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+}
+
+BOOL ShowWindow(HWND hwnd, int show) {
+  Window* w = find(hwnd);
+  if (!w) return FALSE;
+  BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
+  w->style &= ~(WS_VISIBLE | WS_MINIMIZE);
+  if (show != SW_HIDE) w->style |= WS_VISIBLE;
+  if (show == SW_SHOWMINIMIZED) w->style |= WS_MINIMIZE;
+  return wasVisible;
+}
+
+BOOL IsIconic(HWND hwnd) {
+  Window* w = find(hwnd);
+  return w && (w->style & WS_MINIMIZE) ? TRUE : FALSE;
+}
+
+BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show) {
+  Window* w = find(hwnd);
+  if (!w || (bar != SB_HORZ && bar != SB_VERT)) return FALSE;
+  DWORD flag = bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL;
+  w->style = show ? (w->style | flag) : (w->style & ~flag);
+  return TRUE;
+}
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+  Window* w = find(hwnd);
+  if (!w) return FALSE;
+  RECT all = clientOf(*w);
+  RECT part = rect ? *rect : all;
+  part = RECT{std::max(part.left, all.left), std::max(part.top, all.top), std::min(part.right, all.right),
+              std::min(part.bottom, all.bottom)};
+  w->update = unite(w->update, part);
+  w->erase = w->erase || erase;
+  return TRUE;
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT*) {
+  Window* w = find(hwnd);
+  if (!w) return FALSE;
+  w->update = RECT{0, 0, 0, 0};
+  w->erase = false;
+  return TRUE;
+}
+
+BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL) {
+  Window* w = find(hwnd);
+  if (!w) return FALSE;
+  if (rect) *rect = w->update;
+  return isEmpty(w->update) ? FALSE : TRUE;
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+  Window* w = find(hwnd);
+  if (!w) return FALSE;
+  if (!isEmpty(w->update)) SendMessage(hwnd, WM_PAINT, 0, 0);
+  return TRUE;
+}
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
+  Window* w = find(hwnd);
+  if (!w || !ps) return 0;
+  ps->hdc = CreateDCForBitmap(w->surface);
+  ps->rcPaint = w->update;
+  ps->fErase = FALSE;
+  bool erase = w->erase;
+  w->update = RECT{0, 0, 0, 0};
+  w->erase = false;
+  if (erase) ps->fErase = SendMessage(hwnd, WM_ERASEBKGND, ps->hdc, 0) ? FALSE : TRUE;
+  return ps->hdc;
+}
+
+BOOL EndPaint(HWND, const PAINTSTRUCT* ps) { return ps && ps->hdc ? DeleteDC(ps->hdc) : FALSE; }
+
+HDC GetWindowDC(HWND hwnd) { return windowDC(hwnd); }
+
+HWND SetFocus(HWND hwnd) {
+  HWND previous = state().focus;
+  if (hwnd && !find(hwnd)) return 0;
+  if (previous == hwnd) return previous;
+  state().focus = hwnd;
+  if (previous) SendMessage(previous, WM_KILLFOCUS, hwnd, 0);
+  if (hwnd) SendMessage(hwnd, WM_SETFOCUS, previous, 0);
+  return previous;
+}
+
+HWND GetFocus() { return state().focus; }
+
+HWND SetCapture(HWND hwnd) {
+  HWND previous = state().capture;
+  state().capture = find(hwnd) ? hwnd : 0;
+  return previous;
+}
+
+BOOL ReleaseCapture() {
+  state().capture = 0;
+  return TRUE;
+}
+
+HWND GetCapture() { return state().capture; }
+
+short GetKeyState(int virtualKey) {
+  auto it = state().keys.find(virtualKey);
+  return it != state().keys.end() && it->second ? static_cast<short>(-32768) : 0;
+}
+
+int GetSystemMetrics(int index) {
+  if (index == SM_CXSCREEN) return state().screenWidth;
+  if (index == SM_CYSCREEN) return state().screenHeight;
+  return 0;
+}
+
+HICON LoadIcon(HINSTANCE, const char* name) { return name ? state().nextIcon++ : 0; }
+BOOL DestroyIcon(HICON icon) { return icon ? TRUE : FALSE; }
+BOOL DrawIcon(HDC hdc, int, int, HICON icon) { return hdc && icon ? TRUE : FALSE; }
+
+namespace platform {
+void SetKeyDown(int virtualKey, bool down) { state().keys[virtualKey] = down; }
+void SetScreenSize(int width, int height) {
+  state().screenWidth = width;
+  state().screenHeight = height;
+}
+DefaultProcessingHook SetDefaultProcessingHook(DefaultProcessingHook hook) {
+  DefaultProcessingHook previous = defaultHook;
+  defaultHook = hook;
+  return previous;
+}
+size_t WindowCount() { return state().windows.size(); }
+}  // namespace platform

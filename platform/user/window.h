@@ -1,0 +1,125 @@
+#pragma once
+// Windows on a headless display: classes, a tree of windows each painting into a pixel buffer
+// of its own, messages sent straight to the window procedure, invalidation and paint, focus,
+// capture, the key state and the screen size. Tests drive it with SendMessage and read the
+// pixels back through the window's DC.
+#include "platform/gdi/gdi.h"
+#include "platform/user/message.h"
+
+constexpr UINT WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_MOVE = 0x0003, WM_SIZE = 0x0005,
+               WM_ACTIVATE = 0x0006, WM_SETFOCUS = 0x0007, WM_KILLFOCUS = 0x0008, WM_SETTEXT = 0x000C,
+               WM_PAINT = 0x000F, WM_CLOSE = 0x0010, WM_ERASEBKGND = 0x0014, WM_SETCURSOR = 0x0020,
+               WM_ICONERASEBKGND = 0x0027, WM_QUERYDRAGICON = 0x0037, WM_SETICON = 0x0080,
+               WM_NCDESTROY = 0x0082, WM_KEYDOWN = 0x0100, WM_KEYUP = 0x0101, WM_CHAR = 0x0102,
+               WM_SYSKEYDOWN = 0x0104, WM_SYSKEYUP = 0x0105, WM_SYSCHAR = 0x0106, WM_HSCROLL = 0x0114,
+               WM_VSCROLL = 0x0115, WM_MOUSEMOVE = 0x0200, WM_LBUTTONDOWN = 0x0201,
+               WM_LBUTTONUP = 0x0202, WM_LBUTTONDBLCLK = 0x0203, WM_RBUTTONDOWN = 0x0204,
+               WM_RBUTTONUP = 0x0205, WM_RBUTTONDBLCLK = 0x0206, WM_MDIACTIVATE = 0x0222;
+
+constexpr DWORD WS_OVERLAPPED = 0x00000000, WS_HSCROLL = 0x00100000, WS_VSCROLL = 0x00200000,
+                WS_OVERLAPPEDWINDOW = 0x00CF0000, WS_CLIPCHILDREN = 0x02000000,
+                WS_CLIPSIBLINGS = 0x04000000, WS_VISIBLE = 0x10000000, WS_MINIMIZE = 0x20000000,
+                WS_CHILD = 0x40000000;
+
+constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);
+constexpr int GWL_EXSTYLE = -20, GWL_STYLE = -16;
+constexpr int SM_CXSCREEN = 0, SM_CYSCREEN = 1;
+constexpr int SB_HORZ = 0, SB_VERT = 1;
+constexpr int SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOW = 5;
+constexpr UINT SWP_NOSIZE = 0x0001, SWP_NOMOVE = 0x0002, SWP_NOZORDER = 0x0004,
+               SWP_NOREDRAW = 0x0008, SWP_NOACTIVATE = 0x0010, SWP_NOOWNERZORDER = 0x0200;
+constexpr UINT SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2;
+constexpr int HTCLIENT = 1, HTCAPTION = 2;
+constexpr int VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12;
+constexpr UINT MK_LBUTTON = 0x0001, MK_RBUTTON = 0x0002, MK_SHIFT = 0x0004, MK_CONTROL = 0x0008;
+
+struct WNDCLASS {
+  UINT style;
+  WNDPROC lpfnWndProc;
+  HINSTANCE hInstance;
+  HCURSOR hCursor;
+  HBRUSH hbrBackground;  // 0: the background is left as it is
+  const char* lpszClassName;
+};
+
+struct CREATESTRUCT {
+  void* lpCreateParams;
+  HWND hwndParent;
+  int cy, cx, y, x;
+  DWORD style;
+  const char* lpszName;
+  DWORD dwExStyle;
+};
+
+struct PAINTSTRUCT {
+  HDC hdc;
+  BOOL fErase;
+  RECT rcPaint;
+};
+
+inline WORD LOWORD(uintptr_t v) { return static_cast<WORD>(v & 0xFFFF); }
+inline WORD HIWORD(uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
+inline LPARAM MAKELPARAM(int lo, int hi) {
+  return static_cast<LPARAM>((static_cast<uint32_t>(hi & 0xFFFF) << 16) | static_cast<uint32_t>(lo & 0xFFFF));
+}
+
+BOOL RegisterClass(const WNDCLASS* wc);
+BOOL UnregisterClass(const char* name, HINSTANCE module);
+BOOL GetClassInfo(HINSTANCE module, const char* name, WNDCLASS* wc);
+
+// Sends WM_CREATE with the CREATESTRUCT; a window whose WM_CREATE answers -1 is not made.
+HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWORD style, int x, int y,
+                    int width, int height, HWND parent, HMENU menu, HINSTANCE module, void* param);
+// Children go first; each window gets WM_DESTROY and then WM_NCDESTROY.
+BOOL DestroyWindow(HWND hwnd);
+BOOL IsWindow(HWND hwnd);
+HWND GetParent(HWND hwnd);
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+BOOL SetWindowText(HWND hwnd, const char* text);
+int GetWindowText(HWND hwnd, char* text, int size);
+LONG GetWindowLong(HWND hwnd, int index);
+LONG SetWindowLong(HWND hwnd, int index, LONG value);  // the previous value
+
+// The client area is the whole window: there is no frame to draw on a headless display.
+BOOL GetClientRect(HWND hwnd, RECT* rect);
+BOOL GetWindowRect(HWND hwnd, RECT* rect);  // in screen coordinates
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UINT flags);
+BOOL ShowWindow(HWND hwnd, int show);
+BOOL IsIconic(HWND hwnd);
+BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);  // null: the whole client area
+BOOL ValidateRect(HWND hwnd, const RECT* rect);
+BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase);
+BOOL UpdateWindow(HWND hwnd);  // sends WM_PAINT when something is invalid
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
+// A DC over the window's whole pixel buffer (non-client area included, of which there is none).
+HDC GetWindowDC(HWND hwnd);
+
+HWND SetFocus(HWND hwnd);  // the previous focus
+HWND GetFocus();
+HWND SetCapture(HWND hwnd);
+BOOL ReleaseCapture();
+HWND GetCapture();
+
+short GetKeyState(int virtualKey);  // negative while the key is down
+int GetSystemMetrics(int index);
+
+HICON LoadIcon(HINSTANCE module, const char* name);  // 0 for a null name
+BOOL DestroyIcon(HICON icon);
+BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
+
+namespace platform {
+// Test and batch input: the key state GetKeyState reports and the screen size.
+void SetKeyDown(int virtualKey, bool down);
+void SetScreenSize(int width, int height);
+// Called with every message that reaches default processing, so tests can see what did.
+using DefaultProcessingHook = void (*)(HWND hwnd, UINT message);
+DefaultProcessingHook SetDefaultProcessingHook(DefaultProcessingHook hook);
+// The number of windows alive, for tests that check nothing is left behind.
+size_t WindowCount();
+}  // namespace platform
