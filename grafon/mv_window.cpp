@@ -62,16 +62,23 @@ MvRect MvWindow::GetClientRect() const {
   return MvRect(r);
 }
 
-const char* MvWindow::GetCaption() const { return GetTWindow()->GetCaption(); }
-void MvWindow::SetCaption(const char* caption) { GetTWindow()->SetCaption(caption); }
+// Without its framework window (before creation or after closing) there is no caption or icon.
+const char* MvWindow::GetCaption() const { return GetTWindow() ? GetTWindow()->GetCaption() : nullptr; }
+void MvWindow::SetCaption(const char* caption) {
+  if (GetTWindow()) GetTWindow()->SetCaption(caption);
+}
 void MvWindow::SetFocus() { ::SetFocus(GetWindowHandle()); }
 unsigned MvWindow::GetStyle() const { return static_cast<unsigned>(GetWindowLong(GetWindowHandle(), GWL_STYLE)); }
 void MvWindow::SetStyle(unsigned s) { SetWindowLong(GetWindowHandle(), GWL_STYLE, static_cast<LONG>(s)); }
 unsigned MvWindow::GetExStyle() const { return static_cast<unsigned>(GetWindowLong(GetWindowHandle(), GWL_EXSTYLE)); }
 void MvWindow::SetExStyle(unsigned s) { SetWindowLong(GetWindowHandle(), GWL_EXSTYLE, static_cast<LONG>(s)); }
 void MvWindow::ShowScrollBar(int bar, int show) { ::ShowScrollBar(GetWindowHandle(), bar, show); }
-void MvWindow::SetIcon(HINSTANCE module, const char* name) { Link()->SetIcon(GetWindowHandle(), module, name); }
-void MvWindow::SetIconSm(HINSTANCE module, const char* name) { Link()->SetIconSm(GetWindowHandle(), module, name); }
+void MvWindow::SetIcon(HINSTANCE module, const char* name) {
+  if (Link()) Link()->SetIcon(GetWindowHandle(), module, name);
+}
+void MvWindow::SetIconSm(HINSTANCE module, const char* name) {
+  if (Link()) Link()->SetIconSm(GetWindowHandle(), module, name);
+}
 
 void MvWindow::SetWindowSize(MvSize& s) {
   if (!plain_) return;

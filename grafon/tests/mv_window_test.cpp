@@ -164,6 +164,10 @@ TEST_F(MvWindowTest, ClosingCallsWindowClosingOnceAndNothingAfter) {
   w.CloseWindow();
   EXPECT_EQ(w.closings, 1);
   EXPECT_TRUE(w.pointers.empty());
+  // Without its window the caption and icon calls do nothing rather than reach a freed window.
+  w.SetCaption("gone");
+  EXPECT_EQ(w.GetCaption(), nullptr);
+  w.SetIcon(0, "icon");
 }
 
 TEST_F(MvWindowTest, ACloseRequestClosesLikeCloseWindow) {
