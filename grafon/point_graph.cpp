@@ -6,6 +6,7 @@
 
 #include "grafon/pen.h"
 #include "platform/kernel/local_time.h"
+#include "velmar/mapped_matrix.h"
 #include "velmar/string_utils.h"
 
 ImGraph::ImGraph(ViewDataTR* viewData, VIEWID viewId) : viewData_(viewData), viewId_(viewId) {
@@ -45,6 +46,20 @@ void ImGraph::SetClientRectBrush(ULONG colour, unsigned style, unsigned hatch) {
 void ImGraph::SetDrawRectBrush(ULONG colour, unsigned style, unsigned hatch) {
   ownPlotBrush_.Set(style, colour, hatch, OPAQUE);
   plotBrush_ = &ownPlotBrush_;
+}
+
+void ImGraph::SetClassVar(Vector* classes) {
+  classes_ = classes;
+  if (classes) useClassColors_ = true;
+}
+
+bool ImGraph::AssignPoints(MappedMatrix* matrix, int byClass) {
+  colorPoints_.reset();
+  if (!matrix) return false;
+  UINT slots = matrix->IsTransposed() ? matrix->GetCols() : matrix->GetRows();
+  colorPoints_ = std::make_unique<ColorPoints>(colours_, slots);
+  colorPoints_->AssignPoints(matrix, useClassColors_ && byClass ? classes_ : nullptr);
+  return !colorPoints_->IsEmpty();
 }
 
 void ImGraph::SetLimits(RPOINT r) {

@@ -2,7 +2,10 @@
 // The base of every plot that draws points inside a rectangle of a window: geometry, point
 // symbols, blank state, the zoom history kept in the view settings, and the select and zoom
 // drags. Concrete graphs supply the point search, the drawing and the selection.
+#include <memory>
+
 #include "grafon/brush.h"
+#include "grafon/color_points.h"
 #include "grafon/mv_dc.h"
 #include "grafon/rect_cursor.h"
 #include "shared/view_data_tr.h"
@@ -14,6 +17,10 @@ struct RPOINT {
 enum BlankStates : int { kBlankNone = 0, kBlankSelected = 1, kBlankUnselected = 2 };
 
 typedef ULONG VIEWID;
+
+class ColorBuffer;
+class MappedMatrix;
+class Vector;
 
 class ImGraph {
  public:
@@ -64,6 +71,14 @@ class ImGraph {
   void SetPtColor(ULONG colour) { ptColor_ = colour; }
   ULONG GetPtColor() const { return ptColor_; }
   void SetBackColor(ULONG colour) { backColor_ = colour; }
+  ULONG GetBackColor() const { return backColor_; }
+  void SetColorSequence(ColorBuffer* colours) { colours_ = colours; }
+  ColorBuffer* GetColorSequence() const { return colours_; }
+  void SetClassVar(Vector* classes);
+  void SetBaseColors() { useClassColors_ = false; }
+  // New colour groups, one slot per mapped row (column when transposed), by class or by number.
+  bool AssignPoints(MappedMatrix* matrix, int byClass);
+  ColorPoints* GetColorPoints() const { return colorPoints_.get(); }
 
   // Point labels: "#n: text" in one buffer shared by every graph.
   static const char* MakePointInfo(unsigned n, const char* text);
@@ -157,6 +172,10 @@ class ImGraph {
   BYTE flags_ = 0;
   RectCursor cursor_;
   tagPOINT lastBitmapPoint_{0, 0};
+  Vector* classes_ = nullptr;
+  ColorBuffer* colours_ = nullptr;
+  std::unique_ptr<ColorPoints> colorPoints_;
+  bool useClassColors_ = false;
   int benchMarking_ = 0;
   DWORD markTime_ = 0;
   ULONG lastElapsed_ = 0, timedDraws_ = 0, totalTime_ = 0;
