@@ -118,7 +118,7 @@ void ImPlot::AddCurvePen(ULONG colour, unsigned width, unsigned style, int word)
   curveWords_.push_back(word);
 }
 
-void ImPlot::AddRefLine(float x, float y, float angle) { refLines_.add(x, y, angle, 0, 0); }
+void ImPlot::AddRefLine(float x, float y, float angle) { refLines_.add(x, y, angle, kAnyColumn, kAnyColumn); }
 
 void ImPlot::SetFlagsX(unsigned flags) {
   flagsX_ = flags;
@@ -491,6 +491,36 @@ void ImPlot::DrawZoom(MvDC& dc, RPOINT minimum, RPOINT maximum) {
   FreePens();
 }
 
+void ImPlot::WidenByShapes(float& xMin, float& xMax, float& yMin, float& yMax) {
+  const float gx = 0, gy = 0;
+  auto widen = [](float& lo, float& hi, float a, float b) {
+    lo = std::min({lo, a, b});
+    hi = std::max({hi, a, b});
+  };
+  for (UINT i = 0; i < refLines_.Count(); ++i) {
+    RefLine* shape = refLines_.At(i);
+    if (!shape->WillShow()) continue;
+    float a, b, c, d;
+    switch (shape->GetKind()) {
+      case kRefLine:
+        shape->GetRefPoint(a, b);
+        if (shape->GetRefAngle() == 0) widen(yMin, yMax, b - gy, b + gy);
+        if (shape->GetRefAngle() == 90) widen(xMin, xMax, a - gx, a + gx);
+        break;
+      case kRefRectangle:
+        shape->GetRefRectangle(a, b, c, d);
+        widen(xMin, xMax, a - gx, c + gx);
+        widen(yMin, yMax, b - gy, d + gy);
+        break;
+      case kRefOval:
+        shape->GetRefOvalExtremes(a, c, b, d);
+        widen(xMin, xMax, a - gx, c + gx);
+        widen(yMin, yMax, b - gy, d + gy);
+        break;
+    }
+  }
+}
+
 PlotRanges ImPlot::CalcPlotRanges(ScaleType scale, OriginScalingMode origin, PointScalingMode xPoints,
                                   PointScalingMode yPoints, int fixX, float xValue, int fixY, float yValue) {
   PlotRanges out{x_.GetMin(), x_.GetMax(), y_.GetMin(), y_.GetMax()};
@@ -520,6 +550,7 @@ PlotRanges ImPlot::CalcPlotRanges(ScaleType scale, OriginScalingMode origin, Poi
     if (!DefinitelyLess(ry.lo, y_.GetMin())) ry.lo = y_.GetMin();
     if (!DefinitelyLess(y_.GetMax(), ry.hi)) ry.hi = y_.GetMax();
   }
+  WidenByShapes(rx.lo, rx.hi, ry.lo, ry.hi);
   if (scale == kScaleEqual && xColumn_ && yColumn_) {
     double wx = rx.hi - rx.lo, wy = ry.hi - ry.lo;
     double w = DefinitelyLess(static_cast<float>(wx), static_cast<float>(wy)) ? wy : wx;

@@ -60,6 +60,7 @@ class ImPlot : public ImGraph {
   void SetTickFont(ULONG colour, unsigned face, unsigned width, unsigned height);
   void AddCurvePen(ULONG colour, unsigned width, unsigned style, int word);
   void AddRefLine(float x, float y, float angle);
+  RefLineTable& RefLines() { return refLines_; }
 
   // Flags.
   void SetFlagsX(unsigned flags);
@@ -110,6 +111,8 @@ class ImPlot : public ImGraph {
   bool PointPixel(UINT i, int& x, int& y);
   bool PointPixel(UINT curve, UINT i, int& x, int& y);
   void LayoutRects(MvDC& dc);
+  // Reference shapes that show keep their extent inside the ranges.
+  void WidenByShapes(float& xMin, float& xMax, float& yMin, float& yMax);
   ULONG GroupColor(UINT ordinal) const;
 
   bool usable_ = false, opened_ = false;

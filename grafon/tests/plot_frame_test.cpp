@@ -207,6 +207,21 @@ TEST_F(PlotFrameTest, EqualScalingWidensTheNarrowerRange) {
   EXPECT_FLOAT_EQ(r.yMax, 2.4f);
 }
 
+TEST_F(PlotFrameTest, ShownReferenceShapesWidenTheRanges) {
+  TestPlot plot;
+  plot.SetColumns(1, 2);
+  plot.AddRefLine(0, 9, 0);   // horizontal, any columns
+  plot.AddRefLine(-2, 0, 90);  // vertical
+  plot.RefLines().AddRect(1, 1, 12, 2, 1, 2);
+  plot.RefLines().AddRect(-50, -50, 50, 50, 3, 4);  // another pair of columns
+  plot.SetPlotData(matrix({{0, 10, 5}, {0, 4, 1}}), nullptr);
+  PlotRanges r = plot.CalcPlotRanges(kScaleIndependent, kOriginFree, kPointsIncluded, kPointsIncluded, 0, 0, 0, 0);
+  EXPECT_FLOAT_EQ(r.xMin, -2);
+  EXPECT_FLOAT_EQ(r.xMax, 12);
+  EXPECT_FLOAT_EQ(r.yMin, 0);
+  EXPECT_FLOAT_EQ(r.yMax, 9);
+}
+
 TEST_F(PlotFrameTest, GrowOnlyOriginNeverShrinksTheAxes) {
   TestPlot plot;
   plot.SetColumns(1, 2);
