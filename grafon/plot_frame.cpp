@@ -274,6 +274,7 @@ bool ImPlot::Open(MvDC& dc) {
   y_.SetGridExtent(p.left + 1, p.right);
   x_.Calc(dc);
   y_.Calc(dc);
+  SetInfoRectLimit(plotRect_);
   ExtendLimits();
   x_.DefineTicks();
   y_.DefineTicks();

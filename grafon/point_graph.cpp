@@ -2,11 +2,27 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "grafon/pen.h"
 #include "platform/kernel/local_time.h"
+#include "platform/user/cursor.h"
+#include "velmar/color_buffer.h"
 #include "velmar/mapped_matrix.h"
+#include "velmar/mv_names.h"
+#include "velmar/vector.h"
+
+namespace {
+// Takes a reference on the new object before letting the old one go, so that setting the same
+// object again keeps it alive.
+template <class T>
+void Hold(T*& slot, T* value) {
+  if (value) value->AddRef();
+  if (slot) slot->Release();
+  slot = value;
+}
+}  // namespace
 #include "velmar/string_utils.h"
 
 ImGraph::ImGraph(ViewDataTR* viewData, VIEWID viewId) : viewData_(viewData), viewId_(viewId) {
@@ -19,6 +35,13 @@ ImGraph::~ImGraph() {
   DestroyBitmaps();
   delete[] ptMask_;
   delete[] selPtMask_;
+  Hold(rowNames_, static_cast<MvNames*>(nullptr));
+  Hold(colNames_, static_cast<MvNames*>(nullptr));
+  Hold(ptLabels_, static_cast<MvNames*>(nullptr));
+  Hold(sampleMap_, static_cast<Vector*>(nullptr));
+  Hold(classes_, static_cast<Vector*>(nullptr));
+  colorPoints_.reset();
+  Hold(colours_, static_cast<ColorBuffer*>(nullptr));
   // The last user's release deletes the shared record.
   if (viewData_) viewData_->UnTag(userTag_);
 }
@@ -39,17 +62,50 @@ bool ImGraph::CanDraw() const {
 }
 
 void ImGraph::SetClientRectBrush(ULONG colour, unsigned style, unsigned hatch) {
-  ownClientBrush_.Set(style, colour, hatch, OPAQUE);
+  ownClientBrush_.Set(style, colour, hatch, TRANSPARENT);
   clientBrush_ = &ownClientBrush_;
 }
 
 void ImGraph::SetDrawRectBrush(ULONG colour, unsigned style, unsigned hatch) {
-  ownPlotBrush_.Set(style, colour, hatch, OPAQUE);
+  ownPlotBrush_.Set(style, colour, hatch, TRANSPARENT);
   plotBrush_ = &ownPlotBrush_;
 }
 
+void ImGraph::SetColorSequence(ColorBuffer* colours) { Hold(colours_, colours); }
+
+void ImGraph::SetRowNames(MvNames* names) { Hold(rowNames_, names); }
+void ImGraph::SetColNames(MvNames* names) { Hold(colNames_, names); }
+void ImGraph::SetPointLabels(MvNames* labels) { Hold(ptLabels_, labels); }
+void ImGraph::SetSampleMap(Vector* map) { Hold(sampleMap_, map); }
+
+unsigned ImGraph::MapPoint(unsigned n) const {
+  if (!sampleMap_) return n;
+  // An entry past the map's end reads as missing; converting that would be undefined.
+  float v = sampleMap_->Get(n);
+  return v >= 0 && v < 4294967296.0f ? static_cast<unsigned>(v) : n;
+}
+
+void ImGraph::SetInfoBoxText(const char* text) {
+  infoBox_.SetBrush(plotBrush_);
+  infoBox_.SetText(text);
+}
+
+void ImGraph::ShowInfoBoxRect(MvDC& dc) {
+  const tagRECT& p = plotRect_;
+  if (std::abs(p.right - p.left) <= static_cast<LONG>(minWidth_)) return;
+  if (std::abs(p.bottom - p.top) <= static_cast<LONG>(minHeight_)) return;
+  infoBox_.Show(dc, tagPOINT{p.right, p.bottom}, 0);
+}
+
+void ImGraph::UpdateCursor() {
+  HCURSOR current = GetCursor();
+  if (current == cursorSet_ && cursorSet_ == cursor_toShow_) return;
+  SetCursor(cursor_toShow_);
+  cursorSet_ = cursor_toShow_;
+}
+
 void ImGraph::SetClassVar(Vector* classes) {
-  classes_ = classes;
+  Hold(classes_, classes);
   if (classes) useClassColors_ = true;
 }
 

@@ -6,6 +6,8 @@
 
 #include "grafon/brush.h"
 #include "grafon/color_points.h"
+#include "grafon/comp_rect.h"
+#include "grafon/info_rect.h"
 #include "grafon/mv_dc.h"
 #include "grafon/rect_cursor.h"
 #include "shared/view_data_tr.h"
@@ -20,6 +22,7 @@ typedef ULONG VIEWID;
 
 class ColorBuffer;
 class MappedMatrix;
+class MvNames;
 class Vector;
 
 class ImGraph {
@@ -72,13 +75,40 @@ class ImGraph {
   ULONG GetPtColor() const { return ptColor_; }
   void SetBackColor(ULONG colour) { backColor_ = colour; }
   ULONG GetBackColor() const { return backColor_; }
-  void SetColorSequence(ColorBuffer* colours) { colours_ = colours; }
+  void SetColorSequence(ColorBuffer* colours);
   ColorBuffer* GetColorSequence() const { return colours_; }
   void SetClassVar(Vector* classes);
   void SetBaseColors() { useClassColors_ = false; }
   // New colour groups, one slot per mapped row (column when transposed), by class or by number.
   bool AssignPoints(MappedMatrix* matrix, int byClass);
   ColorPoints* GetColorPoints() const { return colorPoints_.get(); }
+
+  // Names and labels; each held object keeps one reference from the graph.
+  void SetRowNames(MvNames* names);
+  MvNames* GetRowNames() const { return rowNames_; }
+  void SetColNames(MvNames* names);
+  MvNames* GetColNames() const { return colNames_; }
+  void SetPointLabels(MvNames* labels);
+  MvNames* GetPointLabels() const { return ptLabels_; }
+  void SetPtLabeling(int mode) { ptLabeling_ = mode; }
+  int GetPtLabeling() const { return ptLabeling_; }
+  void SetPtLabelFont(Font* font) { labelBox_.SetFont(font); }
+  void SetInfoRectLimit(tagRECT& r) { labelBox_.SetLimit(r); }
+  InfoRect& LabelBox() { return labelBox_; }
+  void SetSampleMap(Vector* map);
+  Vector* GetSampleMap() const { return sampleMap_; }
+  // The sample map's entry n (truncated), or n itself without a map.
+  unsigned MapPoint(unsigned n) const;
+
+  // Info box in the plot rectangle's bottom-right corner.
+  void SetInfoBoxText(const char* text);
+  void SetInfoBoxFont(Font* font) { infoBox_.SetFont(font); }
+  void ShowInfoBoxRect(MvDC& dc);
+  CompRect& InfoBox() { return infoBox_; }
+
+  // Sets the wanted cursor unless it is already the one shown.
+  void SetCursorToShow(HCURSOR cursor) { cursor_toShow_ = cursor; }
+  void UpdateCursor();
 
   // Point labels: "#n: text" in one buffer shared by every graph.
   static const char* MakePointInfo(unsigned n, const char* text);
@@ -172,6 +202,14 @@ class ImGraph {
   BYTE flags_ = 0;
   RectCursor cursor_;
   tagPOINT lastBitmapPoint_{0, 0};
+  MvNames* rowNames_ = nullptr;
+  MvNames* colNames_ = nullptr;
+  MvNames* ptLabels_ = nullptr;
+  int ptLabeling_ = 0;
+  Vector* sampleMap_ = nullptr;
+  InfoRect labelBox_;
+  CompRect infoBox_;
+  HCURSOR cursor_toShow_ = 0, cursorSet_ = 0;
   Vector* classes_ = nullptr;
   ColorBuffer* colours_ = nullptr;
   std::unique_ptr<ColorPoints> colorPoints_;

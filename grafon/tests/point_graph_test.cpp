@@ -7,6 +7,8 @@
 
 #include "grafon/tests/canvas.h"
 #include "platform/kernel/local_time.h"
+#include "velmar/mv_names.h"
+#include "velmar/vector.h"
 
 namespace {
 
@@ -272,6 +274,53 @@ TEST(PointGraph, DragsStayInsideThePlotRectangle) {
   ASSERT_EQ(g.zooms.size(), 1u);
   EXPECT_DOUBLE_EQ(g.zooms[0].lo.x, 25);
   EXPECT_DOUBLE_EQ(g.zooms[0].lo.y, 50);
+}
+
+TEST(PointGraph, HeldObjectsKeepOneReference) {
+  auto* names = new MvNames(3, 1);
+  names->AddRef();
+  auto* map = new Vector(3, 0);
+  map->AddRef();
+  map->Set(1, 7.9f);
+  map->Set(2, 2);
+  {
+    TestGraph g;
+    g.SetRowNames(names);
+    g.SetRowNames(names);  // the same object again stays alive
+    g.SetPointLabels(names);
+    EXPECT_EQ(names->GetRefCount(), 3);
+    g.SetSampleMap(map);
+    EXPECT_EQ(g.MapPoint(1), 7u);
+    EXPECT_EQ(g.MapPoint(2), 2u);
+    EXPECT_EQ(g.MapPoint(9), 9u);  // past the map's end
+    g.SetSampleMap(nullptr);
+    EXPECT_EQ(g.MapPoint(1), 1u);
+    EXPECT_EQ(map->GetRefCount(), 1);
+  }
+  EXPECT_EQ(names->GetRefCount(), 1);
+  names->Release();
+  map->Release();
+}
+
+TEST(PointGraph, InfoBoxSitsInThePlotCorner) {
+  Canvas canvas(130, 130);
+  TestGraph g;
+  g.SetDrawRectBrush(0x404040, BS_SOLID, 0);
+  g.SetInfoBoxText("info");
+  g.ShowInfoBoxRect(canvas.dc);
+  const tagRECT& r = g.InfoBox().GetRect();
+  EXPECT_EQ(r.right, 109);
+  EXPECT_EQ(r.bottom, 109);
+  EXPECT_TRUE(g.InfoBox().IsShown());
+  auto inked = canvas.inked();
+  EXPECT_FALSE(inked.empty());
+  for (const auto& q : inked)
+    EXPECT_TRUE(q.first >= r.left && q.first < r.right && q.second >= r.top && q.second < r.bottom);
+  TestGraph narrow;
+  narrow.SetMinDimensions(100, 50);  // the plot is 99 wide
+  narrow.SetInfoBoxText("info");
+  narrow.ShowInfoBoxRect(canvas.dc);
+  EXPECT_FALSE(narrow.InfoBox().IsShown());
 }
 
 TEST(PointGraph, TimerAddsOnlyWhileBenchmarking) {
