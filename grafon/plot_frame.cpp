@@ -59,6 +59,7 @@ ImPlot::ImPlot(ViewDataTR* viewData, VIEWID viewId) : ImGraph(viewData, viewId) 
 
 ImPlot::~ImPlot() {
   ResetData();
+  SetXAxisBitMap(nullptr);
   for (auto* list : {&sel_, &inRect_})
     for (DataBitmap* b : *list) b->Release();
   FreePens();
@@ -187,6 +188,12 @@ void ImPlot::ResetData() {
   Release(y);
   Release(x);
   yData_ = xData_ = nullptr;
+}
+
+void ImPlot::SetXAxisBitMap(DataBitmap* bitmap) {
+  if (bitmap) bitmap->AddRef();
+  if (xAxisBitmap_) xAxisBitmap_->Release();
+  xAxisBitmap_ = bitmap;
 }
 
 UINT ImPlot::GetCurveColor(unsigned column, unsigned fallback) {

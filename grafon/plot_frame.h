@@ -47,6 +47,7 @@ class ImPlot : public ImGraph {
   void SetTitle(const char* text);
   const char* GetTitle() const { return title_; }
   int GetTitleHeight(MvDC& dc);
+  Font& TitleFont() { return titleFont_; }
   const tagRECT& GetTitleRect() const { return titleRect_; }
 
   // Pens and brushes; tick, axis and grid settings reach both axes.
@@ -57,6 +58,9 @@ class ImPlot : public ImGraph {
   void SetGridPen(ULONG colour, unsigned width, unsigned style);
   void SetFrameBrush(ULONG colour, unsigned style, unsigned hatch);
   void SetFrameBrush(Brush* brush) { frameBrush_ = brush; }
+  void SetTickPen(Pen* pen) { x_.SetTickPen(pen), y_.SetTickPen(pen); }
+  void SetAxesPen(Pen* pen) { x_.SetAxisPen(pen), y_.SetAxisPen(pen); }
+  void SetGridPen(Pen* pen) { x_.SetGridPen(pen), y_.SetGridPen(pen); }
   void SetTickFont(ULONG colour, unsigned face, unsigned width, unsigned height);
   void AddCurvePen(ULONG colour, unsigned width, unsigned style, int word);
   void AddRefLine(float x, float y, float angle);
@@ -76,6 +80,8 @@ class ImPlot : public ImGraph {
   // Data.
   int SetPlotData(Matrix* y, Matrix* x);
   void ResetData();
+  void SetXAxisBitMap(DataBitmap* bitmap);
+  DataBitmap* GetXAxisBitMap() const { return xAxisBitmap_; }
   MappedMatrix* GetYData() const { return yData_; }
   MappedMatrix* GetXData() const { return xData_; }
   UINT GetNumCurves() const { return numCurves_; }
@@ -132,6 +138,7 @@ class ImPlot : public ImGraph {
   PlotAxis x_, y_;
   bool printing_ = false;
   VIEWSIZE dspSize_ = kSizeFull;
+  DataBitmap* xAxisBitmap_ = nullptr;
   MappedMatrix* yData_ = nullptr;
   MappedMatrix* xData_ = nullptr;
   UINT numCurves_ = 0, numPoints_ = 0, bitmapSize_ = 0;

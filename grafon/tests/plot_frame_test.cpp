@@ -265,6 +265,53 @@ TEST_F(PlotFrameTest, ZoomSetsTheAxesAndTheBaseLimits) {
   EXPECT_FLOAT_EQ(plot.AxisY().GetMax(), 4);
 }
 
+TEST_F(PlotFrameTest, DraggedZoomRedrawsAndBaseZoomRestores) {
+  Canvas canvas(300, 300);
+  TestPlot plot;
+  plot.SetColumns(1, 2);
+  plot.SetPlotData(matrix({{1, 2}, {1, 2}}), nullptr);
+  plot.SetLimitsX(0, 6);
+  plot.SetLimitsY(0, 6);
+  open(plot, canvas);
+  plot.InitZooms();
+  const tagRECT p = plot.GetPlotRect();
+  int midX = (p.left + p.right) / 2, midY = (p.top + p.bottom) / 2;
+  ASSERT_TRUE(plot.BeginZoomDrag(tagPOINT{p.left, midY}));
+  ASSERT_EQ(plot.EndZoomDrag(canvas.dc, tagPOINT{midX, p.top}), 1);
+  EXPECT_NEAR(plot.AxisX().GetMin(), 0, 1e-5);
+  EXPECT_NEAR(plot.AxisX().GetMax(), 6.0 * (midX - p.left) / (p.right - p.left + 1), 1e-5);
+  EXPECT_NEAR(plot.AxisY().GetMax(), 6, 1e-5);
+  EXPECT_LT(plot.AxisY().GetMin(), 3.1);
+  EXPECT_GT(plot.AxisY().GetMin(), 2.9);
+  plot.BaseZoom(canvas.dc);
+  EXPECT_FLOAT_EQ(plot.AxisX().GetMax(), 6);
+  EXPECT_FLOAT_EQ(plot.AxisY().GetMin(), 0);
+  EXPECT_TRUE(plot.ZoomEmpty());
+}
+
+TEST_F(PlotFrameTest, TitleTakesTheTopStrip) {
+  Canvas canvas(300, 300);
+  TestPlot plot;
+  LOGFONTA lf{};
+  lf.lfHeight = 10;
+  lf.lfWidth = 5;
+  std::strcpy(lf.lfFaceName, kFixedTestFace);
+  open(plot, canvas);
+  int top = plot.GetPlotRect().top;
+  EXPECT_EQ(top, 3);
+  plot.SetTitle("Scores", 0xFFFFFF, 0, 0, 0);
+  plot.TitleFont().Set(&lf, nullptr);
+  plot.SetFlags(plot.GetFlags() | ImPlot::kFlagTitle);
+  ASSERT_TRUE(plot.Open(canvas.dc));
+  EXPECT_EQ(plot.GetTitleHeight(canvas.dc), 15);
+  EXPECT_EQ(plot.GetPlotRect().top, 15);
+  EXPECT_EQ(plot.GetTitleRect().bottom, 15);
+  bool inked = false;
+  for (int x = 100; x < 200; ++x)
+    for (int y = 3; y < 14; ++y) inked |= canvas.at(x, y) == 0xFFFFFFu;
+  EXPECT_TRUE(inked);
+}
+
 TEST_F(PlotFrameTest, FrameDrawsTitleBorderAndPlotArea) {
   Canvas canvas(300, 300);
   TestPlot plot;
