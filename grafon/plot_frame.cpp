@@ -415,7 +415,7 @@ void ImPlot::PlotPoints(MvDC& dc) {
     ULONG row = yData_->GetSourceRow(i);
     bool selected = selection && selection->TestBit(selection->GetBaseIndex() + row - 1);
     if (!PointShown(selected)) continue;
-    ptColor_ = GroupColor(row);
+    ptColor_ = GroupColor(i);
     if (selected) DrawSelectedPoint(dc, tagPOINT{x, y});
     else DrawPoint(dc, tagPOINT{x, y});
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "grafon/tests/canvas.h"
+#include "velmar/color_buffer.h"
 #include "velmar/data_bitmap.h"
 #include "velmar/mapped_matrix.h"
 #include "velmar/matrix.h"
@@ -162,6 +163,31 @@ TEST_F(PlotFrameTest, SelectedPointsAreDrawnFilled) {
   plot.PlotPoints(blanked.dc);
   EXPECT_EQ(blanked.at(at[2].x, at[2].y), 0u);
   EXPECT_EQ(blanked.at(at[1].x - 1, at[1].y), 0x00FFFFu);
+}
+
+TEST_F(PlotFrameTest, PointsTakeTheColourOfTheirGroup) {
+  Canvas canvas(300, 300);
+  TestPlot plot;
+  auto* colours = new ColorBuffer(3, 0, 1, 0);
+  for (ULONG c : {0x0000FFu, 0x00FF00u, 0xFF0000u}) colours->Add(c);
+  plot.SetColorSequence(colours);
+  DataBitmap rows(3, false, 1);
+  rows.SetBit(2, true);
+  Matrix* m = matrix({{1, 2, 3}, {1, 2, 3}});
+  auto* y = new MappedMatrix(m, nullptr, nullptr, nullptr, &rows);
+  plot.SetColumns(1, 2);
+  plot.SetPlotData(y, nullptr);
+  ASSERT_TRUE(plot.AssignPoints(y, 0));
+  open(plot, canvas);
+  int x1, y1, x3, y3;
+  plot.PointPixel(1, x1, y1);
+  plot.PointPixel(2, x3, y3);  // the second shown point is row 3
+  Canvas points(300, 300);
+  plot.PlotPoints(points.dc);
+  EXPECT_EQ(points.at(x1 - 1, y1), 0x0000FFu);
+  EXPECT_EQ(points.at(x3 - 1, y3), 0xFF0000u);
+  EXPECT_EQ(plot.GetCurveColor(1, 99), 0x0000FFu);
+  EXPECT_EQ(plot.GetCurveColor(7, 99), 99u);
 }
 
 TEST_F(PlotFrameTest, CurveBreaksAtExcludedRowsAndRestartsWithADot) {
