@@ -520,3 +520,30 @@ TagRef* NDGetSubTagRef(TagRef* r, ULONG i) { return static_cast<NDimension*>(r)-
 bool NDSetSubTagRef(TagRef* r, ULONG i, TagRef* child) {
   return static_cast<NDimension*>(r)->NDimensionSetSubTagRef(i, child);
 }
+
+bool NDimension::PrepareOverlay(NDimension* other, const ULONG* offsets, const char* source, bool& empty) {
+  empty = false;
+  ULONG number = 0;
+  if (other->m_uType != m_uType)
+    number = kMsgOverlayWrongType;
+  else if (other->m_uNumDims != m_uNumDims)
+    number = kMsgDimensionCountDiffers;
+  else if (IsTransposed() || other->IsTransposed())
+    number = kMsgTransposed;
+  if (number) {
+    err_Declare(source, ERR_ERROR, number, 0);
+    return false;
+  }
+  ULONG last[kMaxDimensions + 1];
+  for (ULONG d = 0; d < m_uNumDims; ++d) {
+    ULONG extent = other->DimensionSize(d);
+    if (extent == 0) {
+      empty = true;
+      return true;
+    }
+    unsigned long long end = static_cast<unsigned long long>(offsets[d]) + extent;
+    if (end > 0xFFFFFFFFull) return false;
+    last[d] = static_cast<ULONG>(end - 1);
+  }
+  return GrowToInclude(m_uNumDims ? last : nullptr);
+}

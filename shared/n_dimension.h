@@ -135,6 +135,9 @@ class VELMAR_API NDimension : public TagRef {
   // Grows so that the caller-order indices lie within the extent (the current index ends up
   // holding them); false when the record cannot grow.
   bool GrowToInclude(const ULONG* indices);
+  // Checks that other can be laid over this store at the offsets (declaring a mismatch under
+  // source) and grows this store to hold it; empty is set when other holds nothing to lay.
+  bool PrepareOverlay(NDimension* other, const ULONG* offsets, const char* source, bool& empty);
   // Installs freshly requested sizes: the current-index array becomes the size array.
   void AdoptRequestedSizes();
   // A 0-dimensional record archives no size word: its one element is implied by its data block.

@@ -174,27 +174,9 @@ bool NString::Duplicate(NString* other) {
 
 bool NString::OverlayGaps(NString* other, const ULONG* offsets) {
   if (IsFixedShape() || !other) return false;
-  ULONG number = 0;
-  if (other->m_uType != m_uType)
-    number = kMsgOverlayWrongType;
-  else if (other->m_uNumDims != m_uNumDims)
-    number = kMsgDimensionCountDiffers;
-  else if (IsTransposed() || other->IsTransposed())
-    number = kMsgTransposed;
-  if (number) {
-    err_Declare(kOverlaySource, ERR_ERROR, number, 0);
-    return false;
-  }
-  ULONG last[kMaxDimensions + 1];
-  for (ULONG d = 0; d < m_uNumDims; ++d) {
-    ULONG extent = other->DimensionSize(d);
-    if (extent == 0) return true;
-    unsigned long long end = static_cast<unsigned long long>(offsets[d]) + extent;
-    if (end > 0xFFFFFFFFull) return false;
-    last[d] = static_cast<ULONG>(end - 1);
-  }
-  if (!GrowToInclude(m_uNumDims ? last : nullptr)) return false;
-  if (!other->Begin()) return true;
+  bool empty = false;
+  if (!PrepareOverlay(other, offsets, kOverlaySource, empty)) return false;
+  if (empty || !other->Begin()) return true;
   ULONG at[kMaxDimensions + 1];
   do {
     for (ULONG d = 0; d < m_uNumDims; ++d) at[d] = offsets[d] + other->TraversalIndex(d);
