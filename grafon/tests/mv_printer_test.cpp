@@ -149,6 +149,18 @@ TEST_F(PrinterTest, PagesAreWrittenAsImages) {
     EXPECT_TRUE(std::filesystem::exists(stem + n)) << n;
     std::remove((stem + n).c_str());
   }
+
+  std::string pdf = stem + ".pdf";
+  chosen.Output = pdf;
+  ASSERT_EQ(printer.Print(&s), 1);
+  std::FILE* f = std::fopen(pdf.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  char head[5] = {};
+  EXPECT_EQ(std::fread(head, 1, 4, f), 4u);
+  std::fclose(f);
+  EXPECT_STREQ(head, "%PDF");
+  EXPECT_FALSE(std::filesystem::exists(pdf + "-1.png")) << "one document, no page images";
+  std::remove(pdf.c_str());
 }
 
 TEST_F(PrinterTest, DeviceQueriesAndPrinterDCs) {

@@ -1,5 +1,6 @@
 #include "platform/gdi/printer.h"
 
+#include <cairo-pdf.h>
 #include <cairo.h>
 
 #include <cstring>
@@ -15,7 +16,12 @@ struct Job {
   std::string output;
   int pageNumber = 0;
   bool inDoc = false;
+  cairo_surface_t* pdf = nullptr;  // the document when the output names a .pdf file
 };
+
+bool isPdf(const std::string& output) {
+  return output.size() > 4 && output.compare(output.size() - 4, 4, ".pdf") == 0;
+}
 
 struct Mapping {
   int mode = MM_TEXT;
@@ -42,6 +48,9 @@ Job* jobOf(HDC hdc) {
   return it == jobs().end() ? nullptr : &it->second;
 }
 
+// Pixels at 96 an inch, PDF pages in points.
+constexpr double kPointsPerPixel = 72.0 / 96.0;
+
 void writePage(const Job& job) {
   int w = job.caps.width, h = job.caps.height;
   std::vector<unsigned char> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
@@ -49,9 +58,24 @@ void writePage(const Job& job) {
   for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 0xFF;
   cairo_surface_t* surface =
       cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_ARGB32, w, h, w * 4);
-  std::string file = job.output + "-" + std::to_string(job.pageNumber) + ".png";
-  cairo_surface_write_to_png(surface, file.c_str());
+  if (job.pdf) {
+    cairo_t* cr = cairo_create(job.pdf);
+    cairo_scale(cr, kPointsPerPixel, kPointsPerPixel);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_paint(cr);
+    cairo_show_page(cr);
+    cairo_destroy(cr);
+  } else {
+    std::string file = job.output + "-" + std::to_string(job.pageNumber) + ".png";
+    cairo_surface_write_to_png(surface, file.c_str());
+  }
   cairo_surface_destroy(surface);
+}
+
+void endDocument(Job& job) {
+  job.inDoc = false;
+  if (job.pdf) cairo_surface_destroy(job.pdf);
+  job.pdf = nullptr;
 }
 
 }  // namespace
@@ -75,6 +99,7 @@ BOOL DeletePrinterDC(HDC hdc) {
   Job* job = jobOf(hdc);
   if (!job) return FALSE;
   HBITMAP page = job->page;
+  endDocument(*job);
   jobs().erase(hdc);
   mappings().erase(hdc);
   DeleteDC(hdc);
@@ -107,6 +132,9 @@ int StartDoc(HDC hdc, const DOCINFO* info) {
   job->inDoc = true;
   job->pageNumber = 0;
   job->output = info && info->lpszOutput ? info->lpszOutput : "";
+  if (isPdf(job->output))
+    job->pdf = cairo_pdf_surface_create(job->output.c_str(), job->caps.width * kPointsPerPixel,
+                                        job->caps.height * kPointsPerPixel);
   return 1;
 }
 
@@ -129,7 +157,7 @@ int EndPage(HDC hdc) {
 int EndDoc(HDC hdc) {
   Job* job = jobOf(hdc);
   if (!job || !job->inDoc) return 0;
-  job->inDoc = false;
+  endDocument(*job);
   return 1;
 }
 

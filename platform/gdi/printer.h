@@ -1,6 +1,7 @@
 #pragma once
-// The printer of a headless system: one page printer whose DCs draw into a page bitmap and
-// write every finished page as a PNG file (<output>-<page>.png) when the job names an output.
+// The printer of a headless system: one page printer whose DCs draw into a page bitmap. A job
+// whose output ends in ".pdf" becomes that PDF document, a page each; any other output gets a
+// PNG file a page (<output>-<page>.png); a job without output writes nothing.
 // Mapping modes are recorded per DC for the code that sets and restores them; the raster engine
 // draws in device pixels whatever they are.
 #include "platform/gdi/gdi.h"
@@ -16,7 +17,7 @@ struct DEVMODE {
 
 struct DOCINFO {
   const char* lpszDocName;
-  const char* lpszOutput;  // the stem of the page files; null writes none
+  const char* lpszOutput;  // the PDF file or the stem of the PNG pages; null writes none
 };
 
 // A DC on the page printer (device kPagePrinterName, or null for it); 0 for any other device.
