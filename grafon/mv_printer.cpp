@@ -16,17 +16,50 @@ struct PrintDC {
   HDC hdc;
 };
 
+// One page of the preview: the printout draws the page on the printer DC, which is then shrunk
+// into the page window.
+class PreviewPage : public TWindow {
+ public:
+  PreviewPage(TWindow* parent, TPrintout& printout, HDC printerDC, SIZE page, int number)
+      : TWindow(parent, ""), printout_(printout), printerDC_(printerDC), page_(page), number_(number) {}
+  const char* GetClassName() override { return "PreviewPage"; }
+  void Paint(HDC dc, bool, RECT&) override {
+    RECT all{0, 0, page_.cx, page_.cy};
+    FillRect(printerDC_, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    printout_.SetPrintParams(printerDC_, page_);
+    if (printout_.HasPage(number_)) printout_.PrintPage(number_, all, 0);
+    RECT client{};
+    GetClientRect(GetHandle(), &client);
+    StretchBlt(dc, 0, 0, client.right, client.bottom, printerDC_, 0, 0, page_.cx, page_.cy, SRCCOPY);
+  }
+
+ private:
+  TPrintout& printout_;
+  HDC printerDC_;
+  SIZE page_;
+  int number_;
+};
+
 // The layout window of the preview: places its two pages whenever it is sized.
 class PreviewLayout : public TWindow {
  public:
-  PreviewLayout(TWindow* parent, SIZE page) : TWindow(parent, ""), page_(page) { Attr.Style = WS_CHILD | WS_VISIBLE; }
+  PreviewLayout(TWindow* parent, TPrintout& printout, HDC printerDC, SIZE page)
+      : TWindow(parent, ""), printout_(printout), printerDC_(printerDC), page_(page) {
+    Attr.Style = WS_CHILD | WS_VISIBLE;
+  }
   const char* GetClassName() override { return "PreviewLayout"; }
   void SetupWindow() override {
     for (int i = 0; i < 2; ++i) {
-      pages_[i] = new TWindow(this, "");
+      pages_[i] = new PreviewPage(this, printout_, printerDC_, page_, i + 1);
       pages_[i]->Create();
     }
     Place();
+  }
+  void PaintPages() {
+    for (TWindow* p : pages_) {
+      InvalidateRect(p->GetHandle(), nullptr, TRUE);
+      UpdateWindow(p->GetHandle());
+    }
   }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == WM_SIZE && pages_[0]) Place();
@@ -47,6 +80,8 @@ class PreviewLayout : public TWindow {
       ::MoveWindow(pages_[i]->GetHandle(), places[i].left, places[i].top, places[i].right - places[i].left,
                    places[i].bottom - places[i].top, FALSE);
   }
+  TPrintout& printout_;
+  HDC printerDC_;
   SIZE page_;
   TWindow* pages_[2] = {nullptr, nullptr};
 };
@@ -183,17 +218,17 @@ void MvPrinter::PrintPreview(MvWindow* window, _IRC rect, unsigned pages) {
   if (!dc) return;
   SIZE page{GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES)};
   MvPrintout printout("", window, rect, 1, 1, static_cast<int>(pages), false);
-  printout.SetPrintParams(dc, page);
   TModalFrame frame(MainWindow(), "Preview");
   frame.Create();
   RECT client{};
   GetClientRect(frame.GetHandle(), &client);
-  PreviewLayout layout(&frame, page);
+  PreviewLayout layout(&frame, printout, dc, page);
   layout.Attr.W = client.right;
   layout.Attr.H = client.bottom;
   layout.Create();
   frame.SetClient(&layout);
   ShowWindow(frame.GetHandle(), SW_SHOWNORMAL);
+  layout.PaintPages();
   if (modalUser) modalUser(frame);
   if (frame.GetHandle()) frame.Destroy(0);
   DeletePrinterDC(dc);

@@ -221,6 +221,10 @@ TEST(PreviewTest, ClosingTheFrameEndsThePreview) {
   EXPECT_NE(seen, nullptr);
   EXPECT_EQ(seenResult, 2);
   EXPECT_EQ(platform::WindowCount(), before) << "frame, layout and pages are gone";
+  ASSERT_EQ(s.printed.size(), 2u) << "both pages drawn by the window";
+  EXPECT_EQ(s.printed[0].page, 1u);
+  EXPECT_EQ(s.printed[1].page, 2u);
+  EXPECT_EQ(s.printed[1].mode, MM_ISOTROPIC);
 }
 
 }  // namespace
