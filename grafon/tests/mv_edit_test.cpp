@@ -175,6 +175,19 @@ TEST_F(EditTest, PanelInterceptsInputAndStillNotifies) {
   EXPECT_EQ(GetFocus(), panel.GetWnd());
 }
 
+TEST_F(EditTest, PanelControlStartsWithItsOwnFace) {
+  Panel panel(&owner, place);
+  panel.Create();
+  LOGFONTA f{};
+  ASSERT_GT(GetObjectA(static_cast<HGDIOBJ>(SendMessage(panel.GetWnd(), WM_GETFONT, 0, 0)), sizeof f, &f), 0);
+  EXPECT_EQ(f.lfHeight, -11);
+  EXPECT_EQ(f.lfWeight, 400);
+  EXPECT_EQ(f.lfPitchAndFamily, 34);
+  EXPECT_EQ(f.lfOutPrecision, 3);
+  EXPECT_EQ(f.lfClipPrecision, 2);
+  EXPECT_STREQ(f.lfFaceName, "Arial");
+}
+
 TEST_F(EditTest, CutAndPasteNotifyCopyDoesNot) {
   Panel panel(&owner, place);
   panel.Create();

@@ -210,6 +210,8 @@ LRESULT EditControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       s.font = static_cast<HFONT>(wParam);
       if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
+    case WM_GETFONT:
+      return static_cast<LRESULT>(s.font);
     case WM_COPY:
       copySelection(hwnd, s);
       return 0;
