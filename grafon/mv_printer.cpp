@@ -206,6 +206,9 @@ int MvPrinter::Print(MvWindow* window) {
   if (data.Flags & PD_PAGENUMS) {
     first = data.FromPage;
     last = std::min(data.ToPage, static_cast<int>(count));
+    // A range wholly past the window's pages has nothing to print; the printout would print its
+    // first page regardless.
+    if (first > last) return 1;
   }
   TWindow* tw = window->GetTWindow();
   MvPrintout printout(tw ? tw->GetCaption() : "", window, rect, server ? 0 : 1, first, last, server);

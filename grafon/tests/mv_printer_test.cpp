@@ -120,6 +120,7 @@ TEST_F(PrinterTest, PageRangesFollowTheDialogAndThePageCount) {
       {0, 5, 9, {1, 2, 3}},          // all pages whatever the range says
       {PD_PAGENUMS, 2, 9, {2, 3}},   // a to page above the count is cut
       {PD_PAGENUMS, 2, 2, {2}},
+      {PD_PAGENUMS, 5, 9, {}},       // nothing past the count
   };
   for (const auto& c : cases) {
     Sheet s;
