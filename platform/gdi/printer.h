@@ -1,0 +1,48 @@
+#pragma once
+// The printer of a headless system: one page printer whose DCs draw into a page bitmap. A job
+// whose output ends in ".pdf" becomes that PDF document, a page each; any other output gets a
+// PNG file a page (<output>-<page>.png); a job without output writes nothing.
+// Mapping modes are recorded per DC for the code that sets and restores them; the raster engine
+// draws in device pixels whatever they are.
+#include "platform/gdi/gdi.h"
+
+constexpr int HORZRES = 8, VERTRES = 10, NUMCOLORS = 24, ASPECTX = 40, ASPECTY = 42;
+constexpr int MM_TEXT = 1, MM_ISOTROPIC = 7, MM_ANISOTROPIC = 8;
+constexpr const char* kPagePrinterName = "Page Printer";
+
+struct DEVMODE {
+  char dmDeviceName[32];
+  short dmOrientation;  // 1 portrait, 2 landscape
+};
+
+struct DOCINFO {
+  const char* lpszDocName;
+  const char* lpszOutput;  // the PDF file or the stem of the PNG pages; null writes none
+};
+
+// A DC on the page printer (device kPagePrinterName, or null for it); 0 for any other device.
+HDC CreatePrinterDC(const char* driver, const char* device, const char* output, const DEVMODE* mode);
+BOOL DeletePrinterDC(HDC hdc);
+// Capabilities of a printer DC; 0 for any other DC.
+int GetDeviceCaps(HDC hdc, int index);
+int StartDoc(HDC hdc, const DOCINFO* info);  // the job number, 0 when refused
+int StartPage(HDC hdc);                      // clears the page to white
+int EndPage(HDC hdc);
+int EndDoc(HDC hdc);
+
+int SetMapMode(HDC hdc, int mode);  // the previous mode
+int GetMapMode(HDC hdc);
+BOOL SetWindowExtEx(HDC hdc, int x, int y, SIZE* previous);
+BOOL SetViewportExtEx(HDC hdc, int x, int y, SIZE* previous);
+BOOL GetWindowExtEx(HDC hdc, SIZE* size);
+BOOL GetViewportExtEx(HDC hdc, SIZE* size);
+
+namespace platform {
+struct PagePrinter {
+  int width = 794, height = 1123;  // A4 portrait at 96 pixels an inch
+  int colours = 256;
+  int aspectX = 100, aspectY = 100;
+};
+void SetPagePrinter(const PagePrinter& printer);
+const PagePrinter& GetPagePrinter();
+}  // namespace platform
