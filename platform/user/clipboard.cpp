@@ -3,6 +3,8 @@
 #include <map>
 
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/global_memory.h"
+#include "platform/kernel/handle_table.h"
 
 namespace {
 
@@ -17,8 +19,13 @@ Clipboard& board() {
   return *c;
 }
 
+// The clipboard owns what was put on it: bitmaps as drawing objects, every other format as a
+// global memory block.
 void release(UINT format, HANDLE data) {
-  if (format == CF_BITMAP) DeleteObject(data);
+  if (format == CF_BITMAP)
+    DeleteObject(data);
+  else if (platform::HandleKindOf(data) == platform::HandleKind::Global)
+    GlobalFree(data);
 }
 
 }  // namespace
