@@ -51,6 +51,7 @@ TEST(ReadSwitches, TitleMessageAndLifetime) {
   } cases[] = {
       {"\"C:\\Pro Files\\nb.exe\" /t\"Run finished\" /m\"All models saved\" /w3000", "Run finished",
        "All models saved", 3000},
+      {"C:\\Pro Files\\nb.exe /w5", "", "", 5},
       {"nb -W250", "", "", 250},
       {"nb /w250", "", "", 250},
       {"nb /T\"A b\" /M\"c d\"", "A b", "c d", 0},
