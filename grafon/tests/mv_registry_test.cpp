@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/registry/tests/scratch_registry.h"
 #include "velmar/heap_manager.h"
 
 namespace {
@@ -86,17 +87,6 @@ TEST(RegistryTextTest, HeaderAndHexFormAreReadStrictly) {
 // Each test gets a registry file of its own, never the build's.
 class MvRegistryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* r = getenv("MORVENHALE_REGISTRY")) saved_ = r;
-    file_ = std::filesystem::temp_directory_path() / ("mvreg_" + std::to_string(getpid())) / "registry.dat";
-    setenv("MORVENHALE_REGISTRY", file_.c_str(), 1);
-    platform::RegistryReload();
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(file_.parent_path());
-    setenv("MORVENHALE_REGISTRY", saved_.c_str(), 1);
-    platform::RegistryReload();
-  }
   // The raw bytes of a value under HKEY_CURRENT_USER, or "<none>".
   static std::string raw(const char* key, const char* name) {
     HKEY k;
@@ -114,8 +104,7 @@ class MvRegistryTest : public ::testing::Test {
     ASSERT_EQ(RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(bytes.data()),
                             static_cast<DWORD>(bytes.size())), ERROR_SUCCESS);
   }
-  std::filesystem::path file_;
-  std::string saved_;
+  platform::ScratchRegistry scratch_{"mvreg"};
 };
 
 TEST_F(MvRegistryTest, ChunkedLayoutIsWrittenAsHeaderAndTerminatedChunks) {

@@ -11,6 +11,7 @@
 
 #include "platform/com/com.h"
 #include "platform/com/error_info.h"
+#include "platform/registry/tests/scratch_registry.h"
 #include "velmar/heap_manager.h"
 #include "velmar/tests/error_test_support.h"
 
@@ -271,17 +272,6 @@ TEST_F(ComAccessTest, LoserOfACreationRaceReleasesItsStore) {
 // Registry entries, in a registry file of the test's own.
 class RegistryHelperTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* r = getenv("MORVENHALE_REGISTRY")) saved_ = r;
-    file_ = std::filesystem::temp_directory_path() / ("comreg_" + std::to_string(getpid())) / "registry.dat";
-    setenv("MORVENHALE_REGISTRY", file_.c_str(), 1);
-    platform::RegistryReload();
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(file_.parent_path());
-    setenv("MORVENHALE_REGISTRY", saved_.c_str(), 1);
-    platform::RegistryReload();
-  }
   static std::string value(const std::string& path, const char* name) {
     HKEY key = 0;
     if (RegOpenKeyEx(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "<no key>";
@@ -291,8 +281,7 @@ class RegistryHelperTest : public ::testing::Test {
     RegCloseKey(key);
     return r == ERROR_SUCCESS && type == REG_SZ ? std::string(data, size) : "<no value>";
   }
-  std::filesystem::path file_;
-  std::string saved_;
+  platform::ScratchRegistry scratch_{"comreg"};
 };
 
 TEST_F(RegistryHelperTest, ServerEntryIsMadeAndRemovedWithEverythingBelow) {

@@ -8,30 +8,20 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/registry/tests/scratch_registry.h"
+
 namespace {
 
 // Each test gets a registry file of its own, never the build's.
 class RegistryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* r = getenv("MORVENHALE_REGISTRY")) saved_ = r;
-    file_ = std::filesystem::temp_directory_path() / ("reg_" + std::to_string(getpid())) / "registry.dat";
-    setenv("MORVENHALE_REGISTRY", file_.c_str(), 1);
-    platform::RegistryReload();
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(file_.parent_path());
-    setenv("MORVENHALE_REGISTRY", saved_.c_str(), 1);
-    platform::RegistryReload();
-  }
   std::string queryText(HKEY key, const char* name) {
     char data[64] = "";
     DWORD size = sizeof data, type = 0;
     if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size) != ERROR_SUCCESS) return "<none>";
     return std::string(data, size);
   }
-  std::filesystem::path file_;
-  std::string saved_;
+  platform::ScratchRegistry scratch_{"reg"};
 };
 
 TEST_F(RegistryTest, ValuesSurviveAReadBack) {
