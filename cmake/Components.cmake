@@ -1,8 +1,9 @@
 # Component libraries: texts built into them, and their registration in the build's registry file.
 #
-# add_component(name SOURCES ... [TEXT file SYMBOL name] CLSID {id} DESCRIPTION text)
+# add_component(name SOURCES ... [TEXT file SYMBOL name] CONTRACT header CLASS name DESCRIPTION text)
 #   builds the in-process component library <name> (hidden symbols; it exports its entry points
-#   itself) and registers it under HKEY_CLASSES_ROOT\CLSID\{id}\InprocServer32 in
+#   itself) and registers it, under the class id that the contract header in interfaces/ declares
+#   as `constexpr CLSID <CLASS> = {...}`, at HKEY_CLASSES_ROOT\CLSID\{id}\InprocServer32 in
 #   the build's registry file, which the tests and scripts read, so nothing is installed to run them.
 # The registry file is ${CMAKE_BINARY_DIR}/registry.dat; cmake/Testing.cmake points the tests at it.
 
@@ -17,8 +18,45 @@ function(embed_text_file target input symbol)
   target_sources(${target} PRIVATE ${output})
 endfunction()
 
+# The registry text {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX} of a class id declared in a contract
+# header, so the id is written in one place only.
+function(clsid_from_contract out header class)
+  file(READ ${CMAKE_SOURCE_DIR}/${header} text)
+  if(NOT text MATCHES "CLSID ${class} = ({[^;]*});")
+    message(FATAL_ERROR "${header} declares no class id ${class}")
+  endif()
+  string(REGEX MATCHALL "0x[0-9A-Fa-f]+" numbers "${CMAKE_MATCH_1}")
+  list(LENGTH numbers count)
+  if(NOT count EQUAL 11)
+    message(FATAL_ERROR "${header}: the class id ${class} is not eleven numbers")
+  endif()
+  set(widths 8 4 4 2 2 2 2 2 2 2 2)
+  set(parts)
+  foreach(number width IN ZIP_LISTS numbers widths)
+    string(SUBSTRING "${number}" 2 -1 part)
+    string(LENGTH "${part}" len)
+    math(EXPR pad "${width} - ${len}")
+    if(pad GREATER 0)
+      string(REPEAT "0" ${pad} zeros)
+      set(part "${zeros}${part}")
+    endif()
+    string(TOUPPER "${part}" part)
+    list(APPEND parts "${part}")
+  endforeach()
+  list(GET parts 0 a)
+  list(GET parts 1 b)
+  list(GET parts 2 c)
+  list(SUBLIST parts 3 2 d)
+  list(SUBLIST parts 5 6 e)
+  string(JOIN "" d ${d})
+  string(JOIN "" e ${e})
+  set(${out} "{${a}-${b}-${c}-${d}-${e}}" PARENT_SCOPE)
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${header})
+endfunction()
+
 function(add_component name)
-  cmake_parse_arguments(ARG "" "TEXT;SYMBOL;CLSID;DESCRIPTION" "SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "TEXT;SYMBOL;CONTRACT;CLASS;DESCRIPTION" "SOURCES" ${ARGN})
+  clsid_from_contract(ARG_CLSID ${ARG_CONTRACT} ${ARG_CLASS})
   add_library(${name} SHARED ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE platform)

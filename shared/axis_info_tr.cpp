@@ -1,7 +1,7 @@
 #include "shared/axis_info_tr.h"
 
 #include "shared/type_id_registry.h"
-#include "velmar/error_manager.h"
+#include "velmar/errors/error_manager.h"
 
 AxisInfoTR::AxisInfoTR() : m_uAxisRelation(0), m_uRestricted(0), m_uTickType(0) {
   m_uType = kTypeAxisInfoTR;

@@ -1,7 +1,7 @@
 #include "shared/block_io.h"
 
 #include "shared/record_messages.h"
-#include "velmar/error_manager.h"
+#include "velmar/errors/error_manager.h"
 
 bool RefuseBlock(const char* source) {
   err_Declare(source, ERR_ERROR, kMsgBadRecordBlock, 0);

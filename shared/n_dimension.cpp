@@ -4,7 +4,7 @@
 
 #include "shared/block_io.h"
 #include "shared/record_messages.h"
-#include "velmar/error_manager.h"
+#include "velmar/errors/error_manager.h"
 
 struct NDTempIndexFrame {
   ULONG* index;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "shared/block_io.h"
-#include "velmar/error_manager.h"
+#include "velmar/errors/error_manager.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "shared/block_io.h"
 #include "shared/record_messages.h"
-#include "velmar/error_manager.h"
-#include "velmar/heap_manager.h"
+#include "velmar/errors/error_manager.h"
+#include "velmar/memory/heap_manager.h"
 
 namespace {
 

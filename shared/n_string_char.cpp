@@ -10,8 +10,8 @@
 #include "shared/pointer_text.h"
 #include "shared/record_messages.h"
 #include "shared/report_path.h"
-#include "velmar/error_manager.h"
-#include "velmar/heap_manager.h"
+#include "velmar/errors/error_manager.h"
+#include "velmar/memory/heap_manager.h"
 
 namespace {
 

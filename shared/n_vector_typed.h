@@ -9,7 +9,7 @@
 
 #include "shared/n_vector.h"
 #include "shared/record_messages.h"
-#include "velmar/error_manager.h"
+#include "velmar/errors/error_manager.h"
 
 // A refusal of another record type by a typed operation: declared with "<member><suffix>".
 inline void RefuseRecordType(const char* member, const char* suffix) {

@@ -3,7 +3,7 @@
 #include "shared/block_io.h"
 #include "shared/record_messages.h"
 #include "shared/type_id_registry.h"
-#include "velmar/error_manager.h"
+#include "velmar/errors/error_manager.h"
 
 namespace {
 

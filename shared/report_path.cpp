@@ -1,6 +1,6 @@
 #include "shared/report_path.h"
 
-#include "velmar/log_file.h"
+#include "velmar/errors/log_file.h"
 
 // Report files stand beside the log; with no log folder configured, in the current folder.
 std::string ReportFilePath(const char* name) {

@@ -1,7 +1,7 @@
 #include "shared/stream_proxy.h"
 
 #include "shared/record_messages.h"
-#include "velmar/error_manager.h"
+#include "velmar/errors/error_manager.h"
 
 StreamProxy::StreamProxy(FILE* stream) : m_pStream(stream), Destructor(nullptr), Read(nullptr), Write(nullptr) {
   if (!stream) {

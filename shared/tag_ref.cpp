@@ -5,8 +5,8 @@
 
 #include "shared/record_messages.h"
 #include "shared/stream_proxy.h"
-#include "velmar/error_manager.h"
-#include "velmar/heap_manager.h"
+#include "velmar/errors/error_manager.h"
+#include "velmar/memory/heap_manager.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "archive blocks are written as host words");
 

@@ -9,8 +9,8 @@
 #include "shared/n_vector_float.h"
 #include "shared/record_messages.h"
 #include "shared/type_id_registry.h"
-#include "velmar/error_manager.h"
-#include "velmar/heap_manager.h"
+#include "velmar/errors/error_manager.h"
+#include "velmar/memory/heap_manager.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "components/storvane/storvane.h"
+#include "interfaces/storvane.h"
 
 // A new node or file id for this process, or 0 once the ids are used up.
 STOR_VANE_ID NewSvId();

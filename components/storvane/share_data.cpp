@@ -12,7 +12,7 @@
 #include "components/storvane/store_file.h"
 #include "platform/com/error_info.h"
 #include "platform/kernel/config_folder.h"
-#include "velmar/error_manager.h"
+#include "velmar/errors/error_manager.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "platform/kernel/config_folder.h"
 #include "shared/record_streamer.h"
-#include "velmar/bounded_reader.h"
-#include "velmar/error_manager.h"
+#include "velmar/containers/bounded_reader.h"
+#include "velmar/errors/error_manager.h"
 
 namespace {
 

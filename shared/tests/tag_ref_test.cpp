@@ -4,7 +4,7 @@
 #include "shared/tests/test_support.h"
 #include "shared/type_id_registry.h"
 #include "platform/kernel/heap.h"
-#include "velmar/heap_manager.h"
+#include "velmar/memory/heap_manager.h"
 
 namespace {
 

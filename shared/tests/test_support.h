@@ -15,8 +15,8 @@
 #include "shared/record_streamer.h"
 #include "shared/stream_proxy.h"
 #include "shared/tag_ref.h"
-#include "velmar/error_manager.h"
-#include "velmar/log_file.h"
+#include "velmar/errors/error_manager.h"
+#include "velmar/errors/log_file.h"
 
 class RecordTest : public ::testing::Test {
  protected:

@@ -7,7 +7,7 @@
 #include "shared/n_vector_float.h"
 #include "shared/record_messages.h"
 #include "shared/tests/test_support.h"
-#include "velmar/heap_manager.h"
+#include "velmar/memory/heap_manager.h"
 
 namespace {
 

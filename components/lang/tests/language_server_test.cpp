@@ -1,4 +1,4 @@
-#include "components/lang/language_server.h"
+#include "interfaces/lang.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "components/storvane/tests/store_test_support.h"
 #include "platform/com/error_info.h"
 #include "shared/n_vector_float.h"
+#include "velmar/com/com_access.h"
 
 namespace {
 

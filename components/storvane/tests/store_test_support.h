@@ -15,7 +15,7 @@
 #include "shared/block_io.h"
 #include "shared/record_streamer.h"
 #include "shared/type_id_registry.h"
-#include "velmar/error_manager.h"
+#include "velmar/errors/error_manager.h"
 
 // Two blocks and one sub-record, counted while alive, and able to refuse writing itself.
 class ProbeRecord : public TagRef {

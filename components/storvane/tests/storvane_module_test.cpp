@@ -1,11 +1,12 @@
 // The component as callers reach it: created by class id from the build's registry file.
-#include "components/storvane/storvane.h"
+#include "interfaces/storvane.h"
+#include "velmar/com/com_access.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/com/com.h"
 #include "platform/com/error_info.h"
-#include "velmar/error_manager.h"
+#include "velmar/errors/error_manager.h"
 
 namespace {
 

@@ -1,0 +1,35 @@
+#pragma once
+// Splits plotted points into colour groups, by a class vector or by point number, and answers
+// the colour of a point. Colours repeat cyclically over the classes.
+#include "grafon/grafon_api.h"
+#include "platform/kernel/types.h"
+
+class ColorBuffer;
+class MappedMatrix;
+class Vector;
+
+class GRAFON_API ColorPoints {
+ public:
+  ColorPoints(ColorBuffer* colours, UINT points);
+  ColorPoints(ULONG colour, UINT points);
+  ColorPoints(const ColorPoints&) = delete;
+  ColorPoints& operator=(const ColorPoints&) = delete;
+  ~ColorPoints();
+
+  // points: [count, p1 ... pcount], 1-based point numbers.
+  bool AssignPoints(const UINT* points, Vector* classes);
+  bool AssignPoints(MappedMatrix* matrix, Vector* classes);
+  ULONG GetPtColor(UINT ordinal) const;
+  UINT GetGroupCount() const { return groupCount_; }
+  bool IsEmpty() const { return !groups_; }
+
+ private:
+  void Allocate(UINT points);
+  void FreeGroups();
+  bool Compact(UINT count);
+
+  // Each group: [member count, members ..., colour index].
+  UINT** groups_ = nullptr;
+  UINT groupCount_ = 0;
+  ColorBuffer* colours_ = nullptr;
+};

@@ -1,0 +1,3 @@
+#include "velmar/data/info_packet.h"
+
+InfoPacket::~InfoPacket() {}

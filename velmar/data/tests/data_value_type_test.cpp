@@ -1,0 +1,122 @@
+#include "velmar/data/data_value_type.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "velmar/errors/error_manager.h"
+
+namespace {
+
+std::vector<unsigned char> archive(DataValueType& v) {
+  ULONG size = 0;
+  unsigned char* block = v.Archive(size);
+  std::vector<unsigned char> out(block, block + size);
+  v.FreeArchive(block);
+  return out;
+}
+
+struct CountedUnknown : IUnknown {
+  ULONG refs = 1;
+  HRESULT QueryInterface(const IID&, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }
+};
+
+TEST(DataValueType, ArchiveSizesByKind) {
+  const unsigned char bytes[3] = {7, 8, 9};
+  VARIANT var;
+  VariantInit(&var);
+  CountedUnknown unknown;
+  struct Case {
+    DataValueType* value;
+    ULONG size;
+    ULONG length;
+  } cases[] = {
+      {new DataValueType(true), 5, 1},          {new DataValueType(static_cast<unsigned char>(9)), 5, 1},
+      {new DataValueType(-3), 8, 4},            {new DataValueType(2.5f), 8, 4},
+      {new DataValueType(2.5), 12, 8},          {new DataValueType(var), 20, 16},
+      {new DataValueType(ULONG{7}), 8, 4},      {new DataValueType(bytes, 3), 11, 3},
+      {new DataValueType("abc"), 8, 4},         {new DataValueType(static_cast<IUnknown*>(&unknown)), 4, sizeof(void*)},
+  };
+  ULONG kind = 1;
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.value->GetArchiveSize(), c.size) << "kind " << kind;
+    EXPECT_EQ(archive(*c.value).size(), c.size) << "kind " << kind;
+    EXPECT_EQ(c.value->GetLength(), c.length) << "kind " << kind;
+    EXPECT_TRUE(c.value->IsValueType(static_cast<ValueType>(kind)));
+    delete c.value;
+    ++kind;
+  }
+  EXPECT_EQ(unknown.refs, 1u) << "the interface is released with its value";
+}
+
+TEST(DataValueType, BlocksRoundTripAsOwnCopies) {
+  const unsigned char bytes[3] = {7, 8, 9};
+  DataValueType block(bytes, 3);
+  auto a = archive(block);
+  EXPECT_EQ(a, (std::vector<unsigned char>{8, 0, 0, 0, 3, 0, 0, 0, 7, 8, 9}));
+  DataValueType back(false);
+  BoundedReader in(a.data(), a.size());
+  ASSERT_TRUE(back.Restore(in));
+  EXPECT_EQ(in.Left(), 0u);
+  ASSERT_TRUE(back.IsValueType(VALUE_BYTES));
+  EXPECT_NE(*static_cast<void**>(back.Value()), *static_cast<void**>(block.Value()));
+  EXPECT_EQ(std::memcmp(*static_cast<void**>(back.Value()), bytes, 3), 0);
+
+  DataValueType text("abc");
+  EXPECT_EQ(archive(text), (std::vector<unsigned char>{9, 0, 0, 0, 'a', 'b', 'c', 0}));
+  DataValueType flag(true);
+  EXPECT_EQ(archive(flag), (std::vector<unsigned char>{1, 0, 0, 0, 1}));
+}
+
+TEST(DataValueType, ShortBlocksAreRefused) {
+  ULONG errors = err_StartErrorHandling();
+  std::vector<std::vector<unsigned char>> blocks = {
+      {8, 0, 0, 0, 9, 0, 0, 0, 1, 2},  // a byte block longer than what is left
+      {9, 0, 0, 0, 'a', 'b'},          // a text without its terminator
+      {5, 0, 0, 0, 1, 2, 3},           // a double cut short
+      {3, 0},                          // no whole type word
+  };
+  for (const auto& b : blocks) {
+    DataValueType v(42);
+    BoundedReader in(b.data(), b.size());
+    EXPECT_FALSE(v.Restore(in));
+    EXPECT_EQ(in.Left(), b.size()) << "nothing consumed";
+    ULONG code = 0;
+    EXPECT_TRUE(err_GetCode(err_IsError(), code));
+    EXPECT_EQ(code, kDataTypeErrPacked);
+  }
+  err_HaltErrorHandling(errors);
+}
+
+TEST(DataValueType, VariantMapping) {
+  VARIANT v;
+  DataValueType big(ULONG{4000000000u});
+  ASSERT_TRUE(big.FillVariant(&v));
+  EXPECT_EQ(v.vt, VT_UI4);
+  EXPECT_EQ(v.ulVal, 4000000000u);
+
+  DataValueType flag(true);
+  ASSERT_TRUE(flag.FillVariant(&v));
+  EXPECT_EQ(v.vt, VT_BOOL);
+  EXPECT_EQ(v.boolVal, 1);
+
+  DataValueType text("x");
+  ASSERT_TRUE(text.FillVariant(&v));
+  EXPECT_EQ(v.vt, VT_BYREF);
+  EXPECT_STREQ(static_cast<const char*>(v.byref), "x");
+
+  const unsigned char bytes[1] = {1};
+  DataValueType block(bytes, 1);
+  EXPECT_FALSE(block.FillVariant(&v));
+  DataValueType none(static_cast<IUnknown*>(nullptr));
+  EXPECT_FALSE(none.FillVariant(&v));
+  EXPECT_FALSE(none.isValid());
+}
+
+}  // namespace

@@ -1,3 +1,0 @@
-#include "velmar/info_packet.h"
-
-InfoPacket::~InfoPacket() {}

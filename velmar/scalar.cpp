@@ -1,6 +1,0 @@
-#include "velmar/scalar.h"
-
-unsigned char* Scalar::Archive(ULONG& size) {
-  size = 0;
-  return nullptr;
-}

@@ -1,8 +1,0 @@
-#include "velmar/ulong.h"
-
-Ulong::~Ulong() {}
-
-unsigned char* Ulong::Archive(ULONG& size) {
-  size = 0;
-  return nullptr;
-}
