@@ -1,0 +1,2 @@
+#pragma once
+// What a host includes: every flat-function header of the library.
