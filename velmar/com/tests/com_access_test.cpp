@@ -116,8 +116,9 @@ TEST(GetCoReason, NamesTheCodesOfItsTable) {
 }
 
 TEST(ComTexts, ConvertWithoutCuttingText) {
-  std::unique_ptr<char[]> id(GenStringFromCLSID(CLSID_Storvane));
-  EXPECT_STREQ(id.get(), "{70BAC17A-AB3A-42D6-8693-5A9A017F7B56}");
+  const CLSID some = {0x0A1B2C3D, 0x04E5, 0xF607, {0x08, 0x19, 0x2A, 0x3B, 0x4C, 0x5D, 0x6E, 0x7F}};
+  std::unique_ptr<char[]> id(GenStringFromCLSID(some));
+  EXPECT_STREQ(id.get(), "{0A1B2C3D-04E5-F607-0819-2A3B4C5D6E7F}");
 
   const char* text = "Fl\xC3\xBCssigkeit \xE2\x80\x94 \xCE\xBB=254 nm";
   BSTR b = GenBSTRFromCharPtr(text);
