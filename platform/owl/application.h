@@ -1,6 +1,7 @@
 #pragma once
 // The frame window of an application, the application that holds it, and what the shell offers.
 #include "platform/owl/mdi.h"
+#include "platform/owl/module.h"
 
 class TFrameWindow : public TWindow {
  public:
@@ -12,12 +13,19 @@ class TFrameWindow : public TWindow {
   void SetClientWindow(TMDIClient* client) { client_ = client; }
   const char* GetClassName() override { return "FrameworkFrame"; }
 
+  // The menu bar; one set before the window exists is attached when it is made.
+  void SetMenu(HMENU menu);
+  HMENU GetMenu() const;
+  void SetupWindow() override;
+
  private:
   TMDIClient* client_;
+  HMENU menu_ = 0;
 };
 
-class TApplication {
+class TApplication : public TModule {
  public:
+  explicit TApplication(const char* name = nullptr, HINSTANCE instance = 0) : TModule(name, instance) {}
   TFrameWindow* GetMainWindow() const { return main_; }
   void SetMainWindow(TFrameWindow* main) { main_ = main; }
 

@@ -7,6 +7,10 @@
 
 typedef HANDLE HACCEL;
 
+constexpr BYTE FVIRTKEY = 1, FNOINVERT = 2, FSHIFT = 4, FCONTROL = 8, FALT = 16;
+// In the high word of a key message's lParam: Alt was down.
+constexpr unsigned KF_ALTDOWN = 0x2000;
+
 struct ACCEL {
   BYTE fVirt;
   WORD key;

@@ -299,7 +299,17 @@ BOOL ShowWindow(HWND hwnd, int show) {
   w->style &= ~(WS_VISIBLE | WS_MINIMIZE);
   if (show != SW_HIDE) w->style |= WS_VISIBLE;
   if (show == SW_SHOWMINIMIZED) w->style |= WS_MINIMIZE;
+  // Hiding and plain showing keep a maximised window maximised; the other commands decide.
+  if (show == SW_SHOWMAXIMIZED)
+    w->style = (w->style & ~WS_MINIMIZE) | WS_MAXIMIZE;
+  else if (show != SW_HIDE && show != SW_SHOW)
+    w->style &= ~WS_MAXIMIZE;
   return wasVisible;
+}
+
+BOOL IsZoomed(HWND hwnd) {
+  Window* w = find(hwnd);
+  return w && (w->style & WS_MAXIMIZE) ? TRUE : FALSE;
 }
 
 BOOL IsIconic(HWND hwnd) {

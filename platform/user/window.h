@@ -18,14 +18,15 @@ constexpr UINT WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_MOVE = 0x0003, WM_SIZ
 
 constexpr DWORD WS_OVERLAPPED = 0x00000000, WS_HSCROLL = 0x00100000, WS_VSCROLL = 0x00200000,
                 WS_OVERLAPPEDWINDOW = 0x00CF0000, WS_CLIPCHILDREN = 0x02000000,
-                WS_CLIPSIBLINGS = 0x04000000, WS_VISIBLE = 0x10000000, WS_MINIMIZE = 0x20000000,
+                WS_CLIPSIBLINGS = 0x04000000, WS_MAXIMIZE = 0x01000000, WS_VISIBLE = 0x10000000, WS_MINIMIZE = 0x20000000,
                 WS_CHILD = 0x40000000;
 
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);
 constexpr int GWL_EXSTYLE = -20, GWL_STYLE = -16;
 constexpr int SM_CXSCREEN = 0, SM_CYSCREEN = 1;
 constexpr int SB_HORZ = 0, SB_VERT = 1;
-constexpr int SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOW = 5;
+constexpr int SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3, SW_MAXIMIZE = 3,
+              SW_SHOW = 5, SW_RESTORE = 9;
 constexpr UINT SWP_NOSIZE = 0x0001, SWP_NOMOVE = 0x0002, SWP_NOZORDER = 0x0004,
                SWP_NOREDRAW = 0x0008, SWP_NOACTIVATE = 0x0010, SWP_NOOWNERZORDER = 0x0200;
 constexpr UINT SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2;
@@ -89,6 +90,7 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UINT flags);
 BOOL ShowWindow(HWND hwnd, int show);
 BOOL IsIconic(HWND hwnd);
+BOOL IsZoomed(HWND hwnd);  // maximised
 BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
 
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);  // null: the whole client area

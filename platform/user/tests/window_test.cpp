@@ -102,6 +102,27 @@ TEST_F(WindowTest, FocusAndCaptureFollowTheWindowAndEndWithIt) {
   DestroyWindow(a);
 }
 
+TEST_F(WindowTest, MaximisedUntilRestoredMinimisedOrShownNormally) {
+  HWND w = make();
+  EXPECT_FALSE(IsZoomed(w));
+  struct Case {
+    int show;
+    bool zoomed;
+  };
+  // From maximised: hiding and plain showing keep it; every other command ends it.
+  const Case cases[] = {{SW_HIDE, true}, {SW_SHOW, true}, {SW_RESTORE, false}, {SW_SHOWNORMAL, false},
+                        {SW_SHOWMINIMIZED, false}};
+  for (const Case& c : cases) {
+    ShowWindow(w, SW_SHOWMAXIMIZED);
+    ASSERT_TRUE(IsZoomed(w));
+    EXPECT_FALSE(IsIconic(w));
+    ShowWindow(w, c.show);
+    EXPECT_EQ(IsZoomed(w) != FALSE, c.zoomed) << c.show;
+  }
+  DestroyWindow(w);
+  EXPECT_FALSE(IsZoomed(w));
+}
+
 TEST(Clipboard, HoldsBitmapsAndDeletesThemWhenEmptied) {
   ASSERT_TRUE(OpenClipboard(0));
   EXPECT_FALSE(OpenClipboard(0));

@@ -1,0 +1,49 @@
+#pragma once
+// A window that lays its gadgets out in a row or a column, and the tool bar made of one.
+#include <vector>
+
+#include "platform/owl/font.h"
+#include "platform/owl/gadget.h"
+#include "platform/owl/module.h"
+#include "platform/owl/window.h"
+
+class TGadgetWindow : public TWindow {
+ public:
+  enum TTileDirection { Horizontal, Vertical };
+  enum TPlacement { Before, After };
+
+  // Takes the font over (a gadget-window font when null).
+  TGadgetWindow(TWindow* parent, TTileDirection direction, TFont* font, TModule* module);
+  // Deletes the gadgets still inside, then the font.
+  ~TGadgetWindow() override;
+
+  // Without a sibling, After appends and Before puts the gadget first.
+  void Insert(TGadget& gadget, TPlacement placement = After, TGadget* sibling = nullptr);
+  TGadget* Remove(TGadget& gadget);
+  // Places every gadget at its desired size, one after the other, inside a margin.
+  void LayoutSession();
+
+  TGadget* GadgetWithId(int id) const;
+  TGadget* FirstGadget() const { return gadgets_.empty() ? nullptr : gadgets_.front(); }
+  int GadgetCount() const { return static_cast<int>(gadgets_.size()); }
+  TGadget* GadgetAt(int index) const;
+  TTileDirection GetDirection() const { return direction_; }
+  TFont& GetFont() const { return *font_; }
+  TModule* GetModule() const { return module_; }
+
+  static constexpr int kMargin = 2;
+
+ private:
+  std::vector<TGadget*> gadgets_;
+  TTileDirection direction_;
+  TFont* font_;
+  TModule* module_;
+};
+
+class TControlBar : public TGadgetWindow {
+ public:
+  explicit TControlBar(TWindow* parent = nullptr, TTileDirection direction = Horizontal, TFont* font = nullptr,
+                       TModule* module = nullptr)
+      : TGadgetWindow(parent, direction, font, module) {}
+  const char* GetClassName() override { return "FrameworkControlBar"; }
+};

@@ -1,0 +1,59 @@
+#include "platform/owl/mdi.h"
+
+#include "platform/user/menu.h"
+
+TMDIClient::~TMDIClient() {
+  HideSystemMenu();
+  active_ = nullptr;
+}
+
+HMENU TMDIClient::FrameBar() const { return Parent && Parent->GetHandle() ? GetMenu(Parent->GetHandle()) : 0; }
+
+void TMDIClient::ShowSystemMenu() {
+  HMENU bar = FrameBar();
+  if (systemMenu_ || !bar) return;
+  systemMenu_ = CreatePopupMenu();
+  if (!InsertMenu(bar, 0, MF_BYPOSITION | MF_POPUP, systemMenu_, "")) {
+    DestroyMenu(systemMenu_);
+    systemMenu_ = 0;
+  }
+}
+
+void TMDIClient::HideSystemMenu() {
+  if (!systemMenu_) return;
+  HMENU bar = FrameBar();
+  for (int i = 0; bar && i < GetMenuItemCount(bar); ++i)
+    if (GetSubMenu(bar, i) == systemMenu_) {
+      RemoveMenu(bar, static_cast<UINT>(i), MF_BYPOSITION);
+      break;
+    }
+  DestroyMenu(systemMenu_);
+  systemMenu_ = 0;
+}
+
+void TMDIClient::Activate(TMDIChild* child) {
+  if (!child || child == active_) return;
+  bool maximised = active_ && active_->GetHandle() && IsZoomed(active_->GetHandle());
+  if (maximised) ShowWindow(active_->GetHandle(), SW_RESTORE);
+  active_ = child;
+  if (maximised) Maximize(child);
+}
+
+void TMDIClient::Maximize(TMDIChild* child) {
+  if (!child) return;
+  active_ = child;
+  if (child->GetHandle()) ShowWindow(child->GetHandle(), SW_SHOWMAXIMIZED);
+  ShowSystemMenu();
+}
+
+void TMDIClient::Restore(TMDIChild* child) {
+  if (!child) return;
+  if (child->GetHandle()) ShowWindow(child->GetHandle(), SW_RESTORE);
+  if (child == active_) HideSystemMenu();
+}
+
+void TMDIClient::ChildGone(TMDIChild* child) {
+  if (child != active_) return;
+  HideSystemMenu();
+  active_ = nullptr;
+}

@@ -1,0 +1,104 @@
+#include "platform/owl/decorated_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/owl/gadget_window.h"
+#include "platform/user/menu.h"
+
+namespace {
+
+std::string label(HMENU menu, int position) {
+  char text[64];
+  GetMenuString(menu, static_cast<UINT>(position), text, sizeof text, MF_BYPOSITION);
+  return text;
+}
+
+TEST(FrameTest, TheMenuBarSetBeforeTheWindowIsAttachedWhenItIsMade) {
+  TApplication app("app", 0x99);
+  EXPECT_EQ(app.GetInstance(), 0x99u);
+  EXPECT_STREQ(app.GetName(), "app");
+  TDecoratedFrame frame(nullptr, "frame", nullptr, false, &app);
+  HMENU bar = CreateMenu();
+  frame.SetMenu(bar);
+  EXPECT_EQ(frame.GetMenu(), bar);
+  ASSERT_TRUE(frame.Create());
+  EXPECT_EQ(GetMenu(frame.GetHandle()), bar);
+  DestroyMenu(bar);
+}
+
+TEST(FrameTest, DecorationsAreMadeAndDeletedWithTheFrame) {
+  size_t before = platform::WindowCount();
+  {
+    auto* frame = new TDecoratedFrame(nullptr, "frame", nullptr);
+    auto* early = new TControlBar(frame);
+    frame->Insert(*early, TDecoratedFrame::Top);
+    ASSERT_TRUE(frame->Create());
+    EXPECT_TRUE(IsWindow(early->GetHandle()));
+    EXPECT_EQ(GetParent(early->GetHandle()), frame->GetHandle());
+    auto* late = new TControlBar(frame);
+    frame->Insert(*late, TDecoratedFrame::Bottom);
+    EXPECT_TRUE(IsWindow(late->GetHandle()));
+    delete frame;
+  }
+  EXPECT_EQ(platform::WindowCount(), before);
+}
+
+class MdiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frame = new TDecoratedFrame(nullptr, "frame", nullptr);
+    ASSERT_TRUE(frame->Create());
+    client = new TMDIClient(frame);
+    ASSERT_TRUE(client->Create());
+    frame->SetClientWindow(client);
+    bar = CreateMenu();
+    AppendMenu(bar, MF_STRING, 1, "File");
+    AppendMenu(bar, MF_STRING, 2, "Help");
+    frame->SetMenu(bar);
+  }
+  void TearDown() override {
+    delete client;
+    delete frame;
+    DestroyMenu(bar);
+  }
+  TDecoratedFrame* frame = nullptr;
+  TMDIClient* client = nullptr;
+  HMENU bar = 0;
+};
+
+TEST_F(MdiTest, AMaximisedChildPutsItsSystemMenuFirstInTheBar) {
+  auto* a = new TMDIChild(*client, "a");
+  auto* b = new TMDIChild(*client, "b");
+  ASSERT_TRUE(a->Create() && b->Create());
+  EXPECT_EQ(client->GetActiveMDIChild(), nullptr);
+  client->Activate(a);
+  EXPECT_EQ(client->GetActiveMDIChild(), a);
+  EXPECT_EQ(GetMenuItemCount(bar), 2);
+
+  client->Maximize(a);
+  EXPECT_TRUE(IsZoomed(a->GetHandle()));
+  ASSERT_EQ(GetMenuItemCount(bar), 3);
+  EXPECT_NE(GetSubMenu(bar, 0), 0u);
+  EXPECT_EQ(label(bar, 1), "File");
+  EXPECT_EQ(GetMenuItemID(bar, 2), 2u);
+
+  // The next active child takes the maximised state over; the bar keeps one system item.
+  client->Activate(b);
+  EXPECT_FALSE(IsZoomed(a->GetHandle()));
+  EXPECT_TRUE(IsZoomed(b->GetHandle()));
+  EXPECT_EQ(GetMenuItemCount(bar), 3);
+
+  client->Restore(b);
+  EXPECT_EQ(GetMenuItemCount(bar), 2);
+  EXPECT_EQ(label(bar, 0), "File");
+
+  client->Maximize(b);
+  delete b;  // a maximised child that goes away takes its system item with it
+  EXPECT_EQ(client->GetActiveMDIChild(), nullptr);
+  EXPECT_EQ(GetMenuItemCount(bar), 2);
+  delete a;
+}
+
+}  // namespace

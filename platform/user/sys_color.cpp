@@ -1,0 +1,35 @@
+#include "platform/user/sys_color.h"
+
+#include <map>
+
+#include "platform/kernel/last_error.h"
+
+namespace {
+
+std::map<int, COLORREF>& colours() {
+  static auto* c = new std::map<int, COLORREF>{{COLOR_WINDOW, 0xFFFFFF},    {COLOR_WINDOWTEXT, 0x000000},
+                                               {COLOR_BTNFACE, 0xC0C0C0},   {COLOR_BTNSHADOW, 0x808080},
+                                               {COLOR_BTNTEXT, 0x000000},   {COLOR_BTNHIGHLIGHT, 0xFFFFFF}};
+  return *c;
+}
+
+}  // namespace
+
+DWORD GetSysColor(int index) {
+  auto it = colours().find(index);
+  return it == colours().end() ? 0 : it->second;
+}
+
+BOOL SetSysColors(int count, const int* indices, const COLORREF* values) {
+  if (count < 0 || (count > 0 && (!indices || !values))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  for (int i = 0; i < count; ++i)
+    if (!colours().count(indices[i])) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+  for (int i = 0; i < count; ++i) colours()[indices[i]] = values[i] & 0xFFFFFF;
+  return TRUE;
+}
