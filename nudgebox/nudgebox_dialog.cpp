@@ -1,6 +1,10 @@
 #include "nudgebox/nudgebox_dialog.h"
 
+#include <cstring>
+
 #include "platform/user/message_box.h"
+#include "platform/user/static_control.h"
+#include "platform/user/sys_color.h"
 
 namespace nudgebox {
 
@@ -19,49 +23,53 @@ constexpr int ToX(int units) { return units * 6 / 4; }
 constexpr int ToY(int units) { return units * 13 / 8; }
 
 const char kDialogClass[] = "NudgeboxDialog";
-const char kTextClass[] = "NudgeboxText";
+constexpr LONG kDialogFontHeight = -11;  // 8 points at 96 pixels per inch
 
 CNudgeboxDlg* active = nullptr;  // the program shows one dialog at a time
 
-void RegisterClasses(WNDPROC dialog, WNDPROC text) {
+void RegisterClasses(WNDPROC dialog) {
   WNDCLASS wc{};
   if (!GetClassInfo(0, kDialogClass, &wc)) {
     wc.lpfnWndProc = dialog;
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     wc.lpszClassName = kDialogClass;
     RegisterClass(&wc);
   }
-  if (!GetClassInfo(0, kTextClass, &wc)) {
-    wc = WNDCLASS{};
-    wc.lpfnWndProc = text;
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-    wc.lpszClassName = kTextClass;
-    RegisterClass(&wc);
-  }
+  RegisterStaticControlClass();
+}
+
+HFONT CreateDialogFont() {
+  LOGFONTA lf{};
+  lf.lfHeight = kDialogFontHeight;
+  lf.lfWeight = FW_NORMAL;
+  std::strcpy(lf.lfFaceName, "MS Sans Serif");
+  return CreateFontIndirectA(&lf);
 }
 
 }  // namespace
 
 CNudgeboxDlg::CNudgeboxDlg(const char* title, const char* message)
-    : icon_(LoadIcon(0, "NUDGEBOX")), title_(title), message_(message) {}
+    : icon_(LoadIcon(0, "NUDGEBOX")), font_(CreateDialogFont()), title_(title), message_(message) {}
 
 CNudgeboxDlg::~CNudgeboxDlg() {
   if (window_) DestroyWindow(window_);
   if (active == this) active = nullptr;
   DestroyIcon(icon_);
+  DeleteObject(font_);
 }
 
 bool CNudgeboxDlg::Create() {
   if (window_) return true;
-  RegisterClasses(DialogProc, TextProc);
+  RegisterClasses(DialogProc);
   active = this;
   window_ = CreateWindowEx(kModalFrameEx | kAppWindowEx, kDialogClass, "",
                            kPopup | kCaption | kSystemMenu | kSystemModal, 0, 0, ToX(235), ToY(36), 0, 0,
                            0, nullptr);
   if (!window_) return false;
-  text_ = CreateWindowEx(0, kTextClass, "", WS_CHILD | WS_VISIBLE, ToX(7), ToY(7), ToX(221), ToY(22),
-                         window_, static_cast<HMENU>(kMessageControl), 0,
-                         nullptr);
+  // The message is shown as written: an '&' in it is text, not a mnemonic.
+  text_ = CreateWindowEx(0, kStaticClassName, "", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, ToX(7), ToY(7),
+                         ToX(221), ToY(22), window_, static_cast<HMENU>(kMessageControl), 0, nullptr);
+  SendMessage(text_, WM_SETFONT, static_cast<WPARAM>(font_), FALSE);
   OnInitDialog();
   ShowWindow(window_, SW_SHOW);
   return true;
@@ -105,6 +113,8 @@ LRESULT CNudgeboxDlg::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
         return 0;
       case WM_QUERYDRAGICON:
         return static_cast<LRESULT>(dialog->icon_);
+      case WM_GETFONT:
+        return static_cast<LRESULT>(dialog->font_);
       case WM_CLOSE:
         DestroyWindow(hwnd);
         return 0;
@@ -115,19 +125,6 @@ LRESULT CNudgeboxDlg::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
       default:
         break;
     }
-  }
-  return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
-LRESULT CNudgeboxDlg::TextProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_PAINT) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
-    char text[4096];
-    int length = GetWindowText(hwnd, text, sizeof text);
-    TextOutA(dc, 0, 0, text, length);
-    EndPaint(hwnd, &ps);
-    return 0;
   }
   return DefWindowProc(hwnd, message, wParam, lParam);
 }

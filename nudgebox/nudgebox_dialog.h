@@ -1,7 +1,7 @@
 #pragma once
 // The message box's only window: a captioned popup with one static text and no buttons. It is
-// built from its fixed layout, shows the title as its caption and the message as the text, and
-// runs modally until it is closed.
+// built from its fixed layout on the dialog face colour, shows the title as its caption and the
+// message, wrapped at blanks, in a left-aligned static control, and runs modally until closed.
 #include "platform/user/window.h"
 
 namespace nudgebox {
@@ -28,11 +28,11 @@ class CNudgeboxDlg {
 
  private:
   static LRESULT DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-  static LRESULT TextProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   void OnInitDialog();
   void OnPaint();
 
   HICON icon_;
+  HFONT font_;
   const char* title_;
   const char* message_;
   HWND window_ = 0;

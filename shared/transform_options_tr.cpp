@@ -441,11 +441,12 @@ ULONG TransformOptionsTR::TransformOptionsSizeOfBlock(ULONG block) const {
   }
 }
 
-void TransformOptionsTR::DropInvalidMethods() {
+void TransformOptionsTR::DropInvalidMethods(const char* source) {
   ULONG kept = 0;
   for (ULONG i = 1; i <= m_uArrayIdx; ++i)
     if (IsMethod(m_uArray[i])) m_uArray[++kept] = m_uArray[i];
   for (ULONG i = kept + 1; i <= m_uArrayIdx; ++i) m_uArray[i] = 0;
+  if (kept < m_uArrayIdx) err_Declare(source, ERR_WARNING, kMsgMethodsDropped, 1, ERR_PARAM_UNSIGNED, m_uArrayIdx - kept);
   m_uArrayIdx = kept;
 }
 
@@ -506,7 +507,7 @@ bool TransformOptionsTR::TransformOptionsReadBlock(ULONG block, ULONG storedSize
     case 1:
       if (storedSize < kXfmListEntries * 4) return RefuseBlock(kReadSource);
       if (!ReadItems(proxy, m_uArray, 4, kXfmListEntries)) return false;
-      DropInvalidMethods();
+      DropInvalidMethods(kReadSource);
       return true;
     case 2:
       return ReadScalars(storedSize, proxy);

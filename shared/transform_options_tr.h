@@ -191,8 +191,9 @@ class VELMAR_API TransformOptionsTR : public TagRef {
   bool SetUsedMethods(ULONG count, const ULONG* methods);
   ULONG SetFromTransformOptionsStruct(const TransformOpts* opts);
 
-  // Removes entries outside 1..14 from the selected list, keeping the order of the rest.
-  void DropInvalidMethods();
+  // Removes entries outside 1..14 from the selected list, keeping the order of the rest. A
+  // warning from source names how many went, so a damaged file never loses methods unseen.
+  void DropInvalidMethods(const char* source);
 
   // The log text of one method into text (kLogTextSize bytes); empty outside 1..14.
   void MethodLogText(ULONG method, char* text) const;

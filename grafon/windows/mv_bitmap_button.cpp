@@ -148,8 +148,9 @@ int MvBitmapButton::LButtonDown(MvPointerEvent& e) {
   return 1;
 }
 
+// Only a pressed button is released: a grayed one stays grayed and gives no click.
 int MvBitmapButton::LButtonUp(MvPointerEvent& e) {
-  if (!Inside(e) || state_ == kButtonUp) return 0;
+  if (!Inside(e) || state_ != kButtonPressed) return 0;
   DrawButton(e.dc, kButtonUp);
   return 1;
 }

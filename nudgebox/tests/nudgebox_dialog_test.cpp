@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/user/message_box.h"
+#include "platform/user/sys_color.h"
 
 namespace {
 
@@ -42,6 +43,52 @@ TEST(NudgeboxDialog, EmptyTextsLeaveCaptionAndTextEmpty) {
   ShowWindow(dialog.Window(), SW_SHOWMINIMIZED);
   InvalidateRect(dialog.Window(), nullptr, TRUE);
   UpdateWindow(dialog.Window());
+}
+
+// Whether any pixel of the rows [top, bottom) of the window differs from the colour.
+bool InkInRows(HWND hwnd, int top, int bottom, COLORREF background) {
+  RECT r;
+  GetClientRect(hwnd, &r);
+  HDC dc = GetWindowDC(hwnd);
+  bool found = false;
+  for (int y = top; y < bottom && !found; ++y)
+    for (int x = 0; x < r.right && !found; ++x) found = GetPixel(dc, x, y) != background;
+  ReleaseDC(hwnd, dc);
+  return found;
+}
+
+TEST(NudgeboxDialog, ALongMessageWrapsOntoFurtherLinesInsideTheDialog) {
+  std::string message;
+  while (message.size() < 300) message += "The model run has finished. ";
+  message.resize(300);
+  CNudgeboxDlg dialog("Run finished", message.c_str());
+  ASSERT_TRUE(dialog.Create());
+  HWND text = dialog.Item(nudgebox::kMessageControl);
+  EXPECT_EQ(TextOf(text), message);
+  InvalidateRect(dialog.Window(), nullptr, TRUE);
+  UpdateWindow(dialog.Window());
+  UpdateWindow(text);
+
+  RECT box, item;
+  GetWindowRect(dialog.Window(), &box);
+  GetWindowRect(text, &item);
+  EXPECT_TRUE(item.left >= box.left && item.right <= box.right && item.top >= box.top && item.bottom <= box.bottom);
+  HDC probe = GetWindowDC(text);
+  HGDIOBJ old = SelectObject(probe, static_cast<HGDIOBJ>(SendMessage(text, WM_GETFONT, 0, 0)));
+  TEXTMETRICA metrics{};
+  GetTextMetricsA(probe, &metrics);
+  SelectObject(probe, old);
+  ReleaseDC(text, probe);
+  int line = metrics.tmHeight;
+  ASSERT_GT(line, 0);
+  ASSERT_LE(2 * line, item.bottom - item.top) << "the second line lies inside the control";
+
+  COLORREF face = GetSysColor(COLOR_BTNFACE);
+  EXPECT_TRUE(InkInRows(text, 0, line, face));
+  EXPECT_TRUE(InkInRows(text, line, 2 * line, face)) << "the message goes on on the second line";
+  HDC dc = GetWindowDC(dialog.Window());
+  EXPECT_EQ(GetPixel(dc, 2, 2), face) << "the dialog shows the face colour around the text";
+  ReleaseDC(dialog.Window(), dc);
 }
 
 }  // namespace

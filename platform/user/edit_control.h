@@ -4,7 +4,7 @@
 // their default processing to EditControlProc.
 #include "platform/user/window.h"
 
-constexpr UINT WM_SETFONT = 0x0030, WM_GETFONT = 0x0031, WM_NCPAINT = 0x0085, WM_COMMAND = 0x0111, WM_CUT = 0x0300,
+constexpr UINT WM_NCPAINT = 0x0085, WM_COMMAND = 0x0111, WM_CUT = 0x0300,
                WM_COPY = 0x0301, WM_PASTE = 0x0302, WM_CLEAR = 0x0303;
 constexpr UINT EM_GETSEL = 0x00B0, EM_SETSEL = 0x00B1, EM_GETRECT = 0x00B2, EM_GETLINECOUNT = 0x00BA,
                EM_LINEINDEX = 0x00BB, EM_LINELENGTH = 0x00C1, EM_REPLACESEL = 0x00C2, EM_GETLINE = 0x00C4,

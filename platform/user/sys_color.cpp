@@ -13,6 +13,11 @@ std::map<int, COLORREF>& colours() {
   return *c;
 }
 
+struct SysBrush {
+  HBRUSH brush = 0;
+  COLORREF colour = 0;
+};
+
 }  // namespace
 
 DWORD GetSysColor(int index) {
@@ -32,4 +37,15 @@ BOOL SetSysColors(int count, const int* indices, const COLORREF* values) {
     }
   for (int i = 0; i < count; ++i) colours()[indices[i]] = values[i] & 0xFFFFFF;
   return TRUE;
+}
+
+HBRUSH GetSysColorBrush(int index) {
+  if (!colours().count(index)) return 0;
+  // Kept for the life of the process; a changed colour gets a new brush, since a caller may
+  // still hold the old one selected.
+  static auto* brushes = new std::map<int, SysBrush>;
+  SysBrush& b = (*brushes)[index];
+  COLORREF now = GetSysColor(index);
+  if (!b.brush || b.colour != now) b = SysBrush{CreateSolidBrush(now), now};
+  return b.brush;
 }

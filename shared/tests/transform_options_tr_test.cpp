@@ -261,6 +261,37 @@ TEST_F(TransformOptionsTRTest, BlocksThatCannotBeTrueAreRefusedOrMended) {
   back->ShakeTag();
 }
 
+TEST_F(TransformOptionsTRTest, DroppedMethodNumbersAreDeclaredWithTheirCount) {
+  TransformOptionsTR* r = Selected({3, 1, 2});
+  Bytes good = Archive(r);
+  r->ShakeTag();
+  TransformOptionsTR* clean = static_cast<TransformOptionsTR*>(Restore(good));
+  ASSERT_NE(clean, nullptr);
+  EXPECT_EQ(err_IsError(), nullptr) << "a sound list reads without a word";
+  clean->ShakeTag();
+
+  Bytes strange = good;
+  PutWord(strange, kCountAt, 5);
+  PutWord(strange, kBlock1At + 4 * 2, 99);
+  PutWord(strange, kBlock1At + 4 * 3, 0);
+  PutWord(strange, kBlock1At + 4 * 4, 15);
+  PutWord(strange, kBlock1At + 4 * 5, 14);
+  TransformOptionsTR* back = static_cast<TransformOptionsTR*>(Restore(strange));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->GetArrayIdx(), 2u);
+  void* warning = err_IsError();
+  ULONG severity = 0, count = 0;
+  void* dropped = nullptr;
+  ASSERT_TRUE(err_GetSeverity(warning, severity));
+  EXPECT_EQ(severity, ERR_WARNING);
+  EXPECT_EQ(LastCode(), kMsgMethodsDropped);
+  ASSERT_TRUE(err_GetNumParams(warning, count));
+  ASSERT_EQ(count, 1u);
+  ASSERT_TRUE(err_GetParam(warning, 0, dropped));
+  EXPECT_EQ(*static_cast<unsigned*>(dropped), 3u) << "99, 0 and 15";
+  back->ShakeTag();
+}
+
 TEST_F(TransformOptionsTRTest, SettersKeepToTheList) {
   TransformOptionsTR* p = new TransformOptionsTR;
   TransformOptionsTR& r = *p;

@@ -213,7 +213,7 @@ bool TransformOptions::Restore(BoundedReader& in) {
   TransformOptionsTR& r = *record_;
   std::memcpy(r.m_uArray, methods, kXfmListEntries * 4);
   r.m_uArrayIdx = count;
-  r.DropInvalidMethods();
+  r.DropInvalidMethods("TransformOptions::Restore");
   applyTail(r, tail, tailWords);
   if (swapsDivChoice(format) && r.m_uDivChoice <= DIV_Sample2Norm) r.m_uDivChoice ^= 1;
   r.SetFormat(TransformOptionsTR::kFormatWord);

@@ -2,10 +2,10 @@
 
 #include <cstdarg>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "platform/kernel/heap.h"
+#include "platform/kernel/local_time.h"
 #include "velmar/errors/error_store.h"
 #include "velmar/errors/error_text.h"
 #include "velmar/memory/heap_manager.h"
@@ -73,7 +73,8 @@ class Access {
   ControlBlock* control_ = nullptr;
 };
 
-ULONG now() { return static_cast<ULONG>(std::time(nullptr)); }
+// The tick clock, not the wall clock: the delay is an interval, and tests move the clock.
+ULONG now() { return GetTickCount(); }
 
 void lateFree(ControlBlock* c, void* block) {
   if (!block) return;
@@ -88,7 +89,7 @@ void lateFree(ControlBlock* c, void* block) {
 // Frees what has waited long enough; the head stays, so the list never has to change its head.
 void sweep(ControlBlock* c) {
   if (!c->lateFree) return;
-  ULONG limit = now() - errstore::kLateFreeSeconds;
+  ULONG limit = now() - errstore::kLateFreeSeconds * 1000u;
   for (LateFree* prev = c->lateFree; LateFree* e = prev->next;) {
     if (static_cast<LONG>(e->queued - limit) < 0) {
       prev->next = e->next;

@@ -35,7 +35,7 @@ struct Record {
 
 struct LateFree {
   void* block;
-  ULONG queued;  // seconds since the epoch
+  ULONG queued;  // tick count in milliseconds; compared modulo 2^32, so its wrap is harmless
   LateFree* next;
 };
 

@@ -113,6 +113,7 @@ TEST(LanguageServer, TemplatesMatchTheirDeclarations) {
       {10193, ""},
       {10194, ""},
       {10195, "s"},
+      {10196, "u"},
       {10802, ""},
       {10810, "s"},
       {20000, "s"},

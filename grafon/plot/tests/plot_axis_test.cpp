@@ -198,6 +198,50 @@ TEST(PlotAxis, TicksAndLabelsDrawOnTheAxis) {
   EXPECT_NE(canvas.at(50, 27), 0u);  // "4" centred under its tick
 }
 
+// The inked columns of one canvas row between two columns, as [first, last]; {-1, -1} when none.
+std::pair<int, int> inkedColumns(const Canvas& canvas, int row, int from, int to) {
+  std::pair<int, int> out{-1, -1};
+  for (int x = from; x < to; ++x)
+    if (canvas.at(x, row) != 0) {
+      if (out.first < 0) out.first = x;
+      out.second = x;
+    }
+  return out;
+}
+
+// The end labels sit centred on their ticks unless that would take them past an axis end; then
+// they move in just far enough to end on it. The fixed test face inks columns 1 and 2 of each
+// 4-pixel cell, so "0" inside [10, 14) inks 11..12 and "10" inside [102, 110) inks 103..108.
+TEST(PlotAxis, HorizontalEndLabelsStayInsideTheAxis) {
+  struct Case {
+    _IPT from, to;
+    unsigned flags;  // the side bit chosen so that the labels sit below the axis either way
+    std::pair<int, int> low, high;  // ink of the labels at the left and at the right end
+  } cases[] = {
+      {{10, 20}, {110, 20}, 0x100 | 0x800, {11, 12}, {103, 108}},  // "0" at the left, "10" at the right
+      {{110, 20}, {10, 20}, 0x100, {11, 16}, {107, 108}},  // mirrored: "10" at the left, "0" at the right
+  };
+  LOGFONTA lf{};
+  lf.lfHeight = 8;
+  lf.lfWidth = 4;
+  std::strcpy(lf.lfFaceName, kFixedTestFace);
+  ULONG white = 0xFFFFFF;
+  Font font;
+  font.Set(&lf, &white);
+  for (const Case& c : cases) {
+    Canvas canvas(140, 60);
+    PlotAxis axis(c.from, c.to);
+    axis.SetFlags(c.flags);
+    axis.SetTickFont(&font);
+    axis.SetLimits(0, 10);
+    axis.Calc(canvas.dc);
+    ASSERT_EQ(axis.GetOrientation(), 4) << c.from.x;
+    axis.TickLabelsDraw(canvas.dc);
+    EXPECT_EQ(inkedColumns(canvas, 27, 0, 24), c.low) << c.from.x;
+    EXPECT_EQ(inkedColumns(canvas, 27, 96, 140), c.high) << c.from.x;
+  }
+}
+
 TEST(PlotAxis, VerticalTicksGoRightAndTheLabelSitsBelowAHorizontalAxis) {
   Canvas canvas(140, 140);
   LOGFONTA lf{};

@@ -96,6 +96,17 @@ TEST_F(ButtonTest, AGrayedButtonIgnoresPresses) {
   EXPECT_EQ(b.GetState(), kButtonGrayed);
 }
 
+TEST_F(ButtonTest, AReleaseInsideAGrayedButtonIsNoClick) {
+  MvBitmapButton b(place);
+  b.SetFlags(3);
+  b.SetBitmap(RedImage());
+  Draw(b, kButtonGrayed);
+  ASSERT_EQ(GetPixel(probe, 5, 4), 0xC0C0C0u) << "gray row";
+  EXPECT_EQ(Up(b, 5, 5), 0) << "no click";
+  EXPECT_EQ(b.GetState(), kButtonGrayed);
+  EXPECT_EQ(GetPixel(probe, 5, 4), 0xC0C0C0u) << "still drawn grayed, not redrawn up";
+}
+
 TEST_F(ButtonTest, DrawingShowsBevelsImageAndGrayPattern) {
   MvBitmapButton b(place);
   b.SetFlags(3);

@@ -133,5 +133,7 @@ TEST(Heap, ProcessHeapsListsEveryHeap) {
   EXPECT_NE(std::find(all, all + n, h), all + n);
   HeapDestroy(h);
   EXPECT_EQ(GetProcessHeaps(256, all), n - 1);
-  EXPECT_GT(HeapCompact(GetProcessHeap(), 0) + 1, 0u);
+  HeapFree(GetProcessHeap(), 0, HeapAlloc(GetProcessHeap(), 0, 1000));
+  EXPECT_GE(HeapCompact(GetProcessHeap(), 0), 1000u) << "the block just freed is free space";
+  EXPECT_EQ(HeapCompact(h, 0), 0u) << "a destroyed heap holds nothing";
 }

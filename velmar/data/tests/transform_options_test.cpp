@@ -9,6 +9,7 @@
 
 #include "interfaces/lang.h"
 #include "platform/com/com.h"
+#include "shared/record_messages.h"
 #include "velmar/errors/error_manager.h"
 #include "velmar/memory/heap_manager.h"
 
@@ -214,6 +215,35 @@ TEST_F(TransformOptionsTest, FlatFormsThatCannotBeReadAreRefused) {
   ASSERT_NE(t.DataType::Restore(strange.data(), static_cast<ULONG>(strange.size())), nullptr);
   EXPECT_EQ(t.GetUsedTotal(), 1u);
   EXPECT_EQ(t.GetTransformOptionsTR()->GetArray(1), 3u);
+}
+
+TEST_F(TransformOptionsTest, DroppedMethodNumbersAreDeclaredWithTheirCount) {
+  TransformOptions reference;
+  select(reference, {3, 1});
+  Bytes newest = archiveOf(reference);
+  TransformOptions clean;
+  ASSERT_NE(clean.DataType::Restore(newest.data(), static_cast<ULONG>(newest.size())), nullptr);
+  EXPECT_EQ(err_IsError(), nullptr) << "a sound list reads without a word";
+
+  Bytes strange = newest;
+  putWord(strange, 4, 4);
+  putWord(strange, 12, 0);
+  putWord(strange, 16, 15);
+  putWord(strange, 20, 3);
+  putWord(strange, 24, 0xFFFFFFFF);
+  TransformOptions t;
+  ASSERT_NE(t.DataType::Restore(strange.data(), static_cast<ULONG>(strange.size())), nullptr);
+  EXPECT_EQ(t.GetUsedTotal(), 1u);
+  void* warning = err_IsError();
+  ULONG severity = 0, count = 0;
+  void* dropped = nullptr;
+  ASSERT_TRUE(err_GetSeverity(warning, severity));
+  EXPECT_EQ(severity, ERR_WARNING);
+  EXPECT_EQ(LastCode(), kMsgMethodsDropped);
+  ASSERT_TRUE(err_GetNumParams(warning, count));
+  ASSERT_EQ(count, 1u);
+  ASSERT_TRUE(err_GetParam(warning, 0, dropped));
+  EXPECT_EQ(*static_cast<unsigned*>(dropped), 3u) << "0, 15 and 0xFFFFFFFF";
 }
 
 TEST_F(TransformOptionsTest, LogText) {

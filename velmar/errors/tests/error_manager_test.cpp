@@ -4,8 +4,12 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "platform/kernel/heap.h"
+#include "platform/kernel/local_time.h"
 #include "velmar/errors/error_text.h"
+#include "velmar/memory/heap_manager.h"
 #include "testing/error_test_support.h"
 
 namespace {
@@ -140,6 +144,53 @@ TEST_F(ErrorStoreTest, BoostOfAnUnloggedRecordPostsNothing) {
   configureLog();
   err_PostMessage("flush");
   EXPECT_EQ(logText().find("boosted"), std::string::npos);
+}
+
+// The late-free delay runs on the tick clock, which this fixture moves by hand. It starts
+// 200 s before the 32-bit tick count wraps, so the ages below are measured across the wrap.
+DWORD lateFreeTicks = 0;
+
+class LateFreeTest : public ErrorStoreTest {
+ protected:
+  void SetUp() override {
+    ErrorStoreTest::SetUp();
+    lateFreeTicks = 0xFFFFFFFFu - 200000u;
+    platform::SetTickSource([] { return lateFreeTicks; });
+  }
+  void TearDown() override {
+    platform::SetTickSource(nullptr);
+    ErrorStoreTest::TearDown();
+  }
+  static void advanceSeconds(DWORD seconds) { lateFreeTicks += seconds * 1000u; }
+  void* declareAndClear() {
+    void* r = err_Declare("Late", 2, 10151, 0);
+    EXPECT_TRUE(err_Clear(r));
+    return r;
+  }
+  static bool live(void* record) {
+    return HeapValidate(i_block_heap(record), 0, static_cast<char*>(record) - kBlockHeaderBytes) != 0;
+  }
+};
+
+TEST_F(LateFreeTest, HundredthClearFreesRecordsOlderThan450SecondsAndKeepsTheHead) {
+  ASSERT_EQ(handle_, 1u) << "a freshly started store counts its clears from zero";
+  std::vector<void*> old, recent;
+  for (int i = 0; i < 49; ++i) old.push_back(declareAndClear());
+  advanceSeconds(1);
+  void* exactly450 = declareAndClear();  // 450 s old at the sweep: not yet more than the delay
+  advanceSeconds(299);
+  for (int i = 0; i < 48; ++i) recent.push_back(declareAndClear());
+  advanceSeconds(151);
+  void* ninetyNinth = declareAndClear();
+  for (void* r : old) ASSERT_TRUE(live(r)) << "no sweep before the 100th clear";
+  void* head = declareAndClear();
+
+  for (void* r : old) EXPECT_FALSE(live(r)) << "cleared 451 s before the sweep";
+  EXPECT_TRUE(live(exactly450));
+  for (void* r : recent) EXPECT_TRUE(live(r)) << "cleared 151 s before the sweep";
+  EXPECT_TRUE(live(ninetyNinth));
+  EXPECT_TRUE(live(head));
+  EXPECT_EQ(err_IsError(), nullptr);
 }
 
 TEST(ExceptionStrings, NameTheirCodes) {
