@@ -5,9 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "platform/gdi/tests/canvas.h"
+#include "testing/canvas.h"
 
 namespace {
+
+using testkit::Canvas;
 
 HFONT makeFont(const char* face, LONG height, LONG width = 0, LONG escapement = 0, LONG weight = FW_NORMAL) {
   LOGFONTA lf{};

@@ -9,28 +9,14 @@
 
 #include "interfaces/lang.h"
 #include "platform/com/com.h"
-#include "velmar/errors/error_manager.h"
+#include "testing/declared_error_test.h"
 #include "velmar/memory/heap_manager.h"
 
 namespace {
 
 typedef std::vector<unsigned char> Bytes;
 
-class TransformOptionsTest : public ::testing::Test {
- protected:
-  void SetUp() override { handle_ = err_StartErrorHandling(); }
-  void TearDown() override { err_HaltErrorHandling(handle_); }
-
-  static ULONG LastCode() {
-    ULONG code = 0;
-    void* e = err_IsError();
-    if (e) err_GetCode(e, code);
-    return code;
-  }
-
- private:
-  ULONG handle_ = 0;
-};
+class TransformOptionsTest : public testkit::DeclaredErrorTest {};
 
 ULONG wordAt(const unsigned char* b, size_t at) {
   ULONG w;
@@ -198,7 +184,7 @@ TEST_F(TransformOptionsTest, FlatFormsThatCannotBeReadAreRefused) {
     TransformOptions t;
     select(t, {4});
     EXPECT_EQ(t.DataType::Restore(c.second.data(), static_cast<ULONG>(c.second.size())), nullptr) << c.first;
-    EXPECT_EQ(LastCode(), kDataTypeErrPacked) << c.first;
+    EXPECT_EQ(testkit::NewestError(), kDataTypeErrPacked) << c.first;
     EXPECT_EQ(t.GetUsedTotal(), 1u) << c.first;  // untouched
     EXPECT_FALSE(t.isValid());
   }

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "velmar/errors/error_text.h"
-#include "testing/error_test_support.h"
+#include "testing/error_store_test.h"
 
 namespace {
 
-using errtest::ErrorStoreTest;
+using testkit::ErrorStoreTest;
 
 std::string errorText(void* record) {
   char* text = nullptr;
