@@ -1,23 +1,23 @@
 #include "shared/axis_info_tr.h"
 
 #include "shared/tests/record_probe.h"
-#include "shared/tests/test_support.h"
+#include "testing/declared_error_test.h"
+#include "testing/scratch_log.h"
 
 namespace {
 
 const char kRestrictionTooLarge[] = "(AxisInfoTR::AxisDimensionRestrictedSet) Restriction set too large.";
 const char kNamesTooShort[] = "(AxisInfoTR::NamesShare) Names set too short for Axis Restriction.";
 
-class AxisInfoTest : public RecordTest {
+class AxisInfoTest : public testkit::DeclaredErrorTest {
  protected:
   void SetUp() override {
-    folder_ = UseScratchLogFolder();
-    RecordTest::SetUp();
+    testkit::DeclaredErrorTest::SetUp();
     DeletedRecords() = 0;
   }
   void TearDown() override {
     axis->ShakeTag();
-    RecordTest::TearDown();
+    testkit::DeclaredErrorTest::TearDown();
   }
   static NStringChar* Names(ULONG count) {
     NStringChar* names = new NStringChar(1, count);
@@ -26,7 +26,7 @@ class AxisInfoTest : public RecordTest {
     return names;
   }
   size_t Posted(const char* text) const {
-    std::string log = ReadWhole(folder_ + "/Log.txt");
+    std::string log = log_.Text();
     size_t n = 0;
     for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
     return n;
@@ -35,7 +35,7 @@ class AxisInfoTest : public RecordTest {
   AxisInfoTR* axis = new AxisInfoTR;
 
  private:
-  std::string folder_;
+  testkit::ScratchLog log_;
 };
 
 TEST_F(AxisInfoTest, StartsEmptyWithAnEmptyIndexMap) {

@@ -1,10 +1,11 @@
 #include "shared/char_buff.h"
 
-#include "shared/tests/test_support.h"
+#include "shared/tests/record_bytes.h"
+#include "testing/declared_error_test.h"
 
 namespace {
 
-class CharBuffTest : public RecordTest {};
+class CharBuffTest : public testkit::DeclaredErrorTest {};
 
 TEST_F(CharBuffTest, GrowsByTheAverageAppendTimesTheAppends) {
   CharBuff* b = new CharBuff;

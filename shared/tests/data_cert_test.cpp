@@ -5,9 +5,10 @@
 #include "platform/kernel/computer_name.h"
 #include "platform/kernel/local_time.h"
 #include "shared/record_messages.h"
-#include "shared/tests/test_support.h"
+#include "shared/tests/record_bytes.h"
 #include "shared/type_id_registry.h"
 #include "shared/user_ids.h"
+#include "testing/declared_error_test.h"
 
 namespace {
 
@@ -17,17 +18,17 @@ ULONG fixedSeed() { return 99; }
 // Offsets in the streamer's framing of a certificate.
 constexpr size_t kVersionAt = 12, kSizesAt = 20, kIdentityAt = 32;
 
-class DataCertTest : public RecordTest {
+class DataCertTest : public testkit::DeclaredErrorTest {
  protected:
   void SetUp() override {
-    RecordTest::SetUp();
+    testkit::DeclaredErrorTest::SetUp();
     platform::SetLocalTimeSource(fixedTime);
     SetRandomSeedSource(fixedSeed);
   }
   void TearDown() override {
     SetRandomSeedSource(nullptr);
     platform::SetLocalTimeSource(nullptr);
-    RecordTest::TearDown();
+    testkit::DeclaredErrorTest::TearDown();
   }
 
   static std::string Login() {
@@ -116,7 +117,7 @@ TEST_F(DataCertTest, BlocksThatDoNotCheckOutAreRefused) {
   PutWord(pastBlock, kSizesAt, 1000);
   for (const Bytes* bad : {&tampered, &oldVersion, &sizeWord, &oddSize, &pastBlock}) {
     EXPECT_EQ(Restore(*bad), nullptr);
-    EXPECT_EQ(LastCode(), kMsgBadRecordBlock);
+    EXPECT_EQ(testkit::NewestError(), kMsgBadRecordBlock);
   }
 }
 

@@ -1,11 +1,12 @@
 #include "shared/n_dimension.h"
 
 #include "shared/n_vector_float.h"
-#include "shared/tests/test_support.h"
+#include "shared/tests/record_bytes.h"
+#include "testing/declared_error_test.h"
 
 namespace {
 
-class NDimensionTest : public RecordTest {};
+class NDimensionTest : public testkit::DeclaredErrorTest {};
 
 TEST_F(NDimensionTest, BlockZeroOfATwoDimensionalVersionEightShapeIs28Bytes) {
   NVectorFloat* v = new NVectorFloat(2, 2, 3);

@@ -1,10 +1,10 @@
 #include "shared/n_mark.h"
 
-#include "shared/tests/test_support.h"
+#include "testing/declared_error_test.h"
 
 namespace {
 
-class NMarkTest : public RecordTest {};
+class NMarkTest : public testkit::DeclaredErrorTest {};
 
 TEST_F(NMarkTest, BitPositionsForEachWidth) {
   struct Case {

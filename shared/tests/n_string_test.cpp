@@ -1,14 +1,16 @@
 #include "shared/n_string.h"
 
-#include "shared/n_vector_integer.h"
 #include "shared/n_vector_float.h"
+#include "shared/n_vector_integer.h"
 #include "shared/record_messages.h"
-#include "shared/tests/test_support.h"
+#include "shared/tests/record_bytes.h"
+#include "testing/declared_error_test.h"
+#include "testing/scratch_log.h"
 #include "velmar/memory/heap_manager.h"
 
 namespace {
 
-class NStringTest : public RecordTest {};
+class NStringTest : public testkit::DeclaredErrorTest {};
 
 TEST_F(NStringTest, BlockTwoHoldsTerminatedStringsAndRestoresEmptySlots) {
   NStringChar* s = new NStringChar(1, 3);
@@ -36,7 +38,9 @@ TEST_F(NStringTest, GrowthSwapAndGenerate) {
   ASSERT_TRUE(s->Swap(0, 0, 2, 1));
   EXPECT_STREQ(s->Ref(0, 0), "right");
   EXPECT_FALSE(s->Swap(0, 0, 3, 0));
-  EXPECT_EQ(LastSource(), "NString::Swap B (unsigned long uIndexA0, ...)");
+  std::string source;
+  testkit::NewestError(&source);
+  EXPECT_EQ(source, "NString::Swap B (unsigned long uIndexA0, ...)");
   char* copy = s->Gen(2, 1);
   EXPECT_STREQ(copy, "left");
   i_free(copy);
@@ -69,7 +73,9 @@ TEST_F(NStringTest, NumericRecordsThroughTheStringInterface) {
   ASSERT_TRUE(asText->Set("300", 0));
   EXPECT_EQ(c->Get(0), static_cast<int8_t>(300 & 0xFF));
   EXPECT_FALSE(asText->Set("1", 4));
-  EXPECT_EQ(LastSource(), "NStringChar::Set (char * pVal, ...)");
+  std::string source;
+  testkit::NewestError(&source);
+  EXPECT_EQ(source, "NStringChar::Set (char * pVal, ...)");
   c->ShakeTag();
 
   NVectorFloat* f = new NVectorFloat(1, 1);
@@ -85,12 +91,12 @@ TEST_F(NStringTest, NumericRecordsThroughTheStringInterface) {
 }
 
 TEST_F(NStringTest, BogusTransformRecordIsReportedInTheLogFolder) {
-  std::string folder = UseScratchLogFolder();
+  testkit::ScratchLog log;
   NStringChar* s = new NStringChar(1, 1);
   s->m_uType = kTypeTransformOptionsTR;
   EXPECT_EQ(s->Ref(0), nullptr);
-  EXPECT_EQ(ReadWhole(folder + "/BogusTR.txt"), "Unreleased Tags:\r\nm_uRefCount =0\r\nNever tagged\r\n");
-  EXPECT_EQ(LastCode(), kMsgWrongRecordType);
+  EXPECT_EQ(testkit::ReadWhole(log.File("BogusTR.txt")), "Unreleased Tags:\r\nm_uRefCount =0\r\nNever tagged\r\n");
+  EXPECT_EQ(testkit::NewestError(), kMsgWrongRecordType);
   s->m_uType = kTypeNStringChar;
   s->ShakeTag();
 }

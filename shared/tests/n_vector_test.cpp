@@ -7,11 +7,11 @@
 #include "shared/n_vector_float.h"
 #include "shared/n_vector_int.h"
 #include "shared/record_messages.h"
-#include "shared/tests/test_support.h"
+#include "testing/declared_error_test.h"
 
 namespace {
 
-class NVectorTest : public RecordTest {};
+class NVectorTest : public testkit::DeclaredErrorTest {};
 
 TEST_F(NVectorTest, SettingBeyondTheExtentGrowsWithTheFill) {
   NVectorFloat* v = new NVectorFloat(2);
@@ -79,10 +79,12 @@ TEST_F(NVectorTest, ConversionTable) {
 
   NVectorChar* c = new NVectorChar(1, 1);
   EXPECT_EQ(reinterpret_cast<NVectorFloat*>(c)->Get(0), 0.0f);
-  EXPECT_EQ(LastCode(), kMsgWrongRecordType);
-  EXPECT_EQ(LastSource(), "NVectorFloat::Get (unsigned long uIndex0, ...)");
+  std::string source;
+  EXPECT_EQ(testkit::NewestError(&source), kMsgWrongRecordType);
+  EXPECT_EQ(source, "NVectorFloat::Get (unsigned long uIndex0, ...)");
   EXPECT_EQ(reinterpret_cast<NVectorInt*>(c)->Ref(0), nullptr);
-  EXPECT_EQ(LastSource(), "NVectorInt::Ref (unsigned long uIndex0, ...)");
+  testkit::NewestError(&source);
+  EXPECT_EQ(source, "NVectorInt::Ref (unsigned long uIndex0, ...)");
   c->ShakeTag();
 }
 
@@ -139,7 +141,7 @@ TEST_F(NVectorTest, ZeroDimensionsHoldAtMostOneElement) {
 TEST_F(NVectorTest, AResizeWhoseStorageWouldNotFitIsRefused) {
   NVectorDouble* v = new NVectorDouble(2, 2, 2);
   EXPECT_FALSE(v->Resize(0x10000, 0x2000));  // 2^29 elements of 8 bytes
-  EXPECT_EQ(LastCode(), kMsgShapeTooLarge);
+  EXPECT_EQ(testkit::NewestError(), kMsgShapeTooLarge);
   EXPECT_EQ(v->NumElements(), 4u);
   v->ShakeTag();
 }
@@ -176,10 +178,10 @@ TEST_F(NVectorTest, OverlayAndSwap) {
   ASSERT_TRUE(into->Swap(2, 3, 0, 0));
   EXPECT_EQ(into->Get(0, 0), 5);
   EXPECT_FALSE(into->Swap(3, 0, 0, 0));
-  EXPECT_EQ(LastCode(), kMsgIndexOutsideExtent);
+  EXPECT_EQ(testkit::NewestError(), kMsgIndexOutsideExtent);
   NVectorFloat* other = new NVectorFloat(2, 1, 1);
   EXPECT_FALSE(into->Overlay(other, 0, 0));
-  EXPECT_EQ(LastCode(), kMsgOverlayWrongType);
+  EXPECT_EQ(testkit::NewestError(), kMsgOverlayWrongType);
   other->ShakeTag();
   part->ShakeTag();
   into->ShakeTag();
@@ -188,10 +190,11 @@ TEST_F(NVectorTest, OverlayAndSwap) {
 TEST_F(NVectorTest, FloatCopyModesAndTypes) {
   NVectorFloat* v = new NVectorFloat(1, 2);
   NVectorFloat* bad = new NVectorFloat(v, 3);
-  EXPECT_EQ(LastCode(), kMsgBadCopyMode);
+  EXPECT_EQ(testkit::NewestError(), kMsgBadCopyMode);
   NVectorFloat* wrong = new NVectorFloat(reinterpret_cast<NVectorFloat*>(new NVectorInt(1, 1)), 1);
-  EXPECT_EQ(LastCode(), kMsgWrongRecordType);
-  EXPECT_EQ(LastSource(), "NVectorFloat::NVectorFloat (NVectorFloat *, unsigned long, ...)");
+  std::string source;
+  EXPECT_EQ(testkit::NewestError(&source), kMsgWrongRecordType);
+  EXPECT_EQ(source, "NVectorFloat::NVectorFloat (NVectorFloat *, unsigned long, ...)");
   NVectorInt* notInt = new NVectorInt(reinterpret_cast<NVectorInt*>(v));
   EXPECT_EQ(notInt->GetType(), 0u);
   notInt->ShakeTag();

@@ -9,11 +9,12 @@
 #include "shared/n_vector_float.h"
 #include "shared/n_vector_int.h"
 #include "shared/record_messages.h"
-#include "shared/tests/test_support.h"
+#include "shared/tests/record_bytes.h"
+#include "testing/declared_error_test.h"
 
 namespace {
 
-class RecordStreamerTest : public RecordTest {};
+class RecordStreamerTest : public testkit::DeclaredErrorTest {};
 
 template <class V>
 TagRef* Filled(typename V::Element first) {
@@ -137,7 +138,7 @@ TEST_F(RecordStreamerTest, BlocksThatLieAreRefused) {
     if (std::string(lie.what) == "size product beyond 32 bits") PutWord(b, lie.at + 4, 0x10000);
     err_ClearAll(nullptr);
     EXPECT_EQ(Restore(b), nullptr) << lie.what;
-    EXPECT_EQ(LastCode(), kMsgBadRecordBlock) << lie.what;
+    EXPECT_EQ(testkit::NewestError(), kMsgBadRecordBlock) << lie.what;
     r->ShakeTag();
   }
 }

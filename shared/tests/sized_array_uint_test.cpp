@@ -1,14 +1,14 @@
 #include "shared/sized_array_uint.h"
 
-#include "shared/tests/test_support.h"
+#include "testing/declared_error_test.h"
 
 namespace {
 
-class SizedArrayTest : public RecordTest {
+class SizedArrayTest : public testkit::DeclaredErrorTest {
  protected:
   void TearDown() override {
     a->ShakeTag();
-    RecordTest::TearDown();
+    testkit::DeclaredErrorTest::TearDown();
   }
   std::vector<ULONG> Entries() const {
     return a->m_pWords ? std::vector<ULONG>(a->m_pWords + 1, a->m_pWords + 1 + a->Count()) : std::vector<ULONG>();

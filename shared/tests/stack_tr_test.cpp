@@ -2,14 +2,14 @@
 
 #include "shared/n_mark.h"
 #include "shared/tests/record_probe.h"
-#include "shared/tests/test_support.h"
+#include "testing/declared_error_test.h"
 
 namespace {
 
-class StackTRTest : public RecordTest {
+class StackTRTest : public testkit::DeclaredErrorTest {
  protected:
   void SetUp() override {
-    RecordTest::SetUp();
+    testkit::DeclaredErrorTest::SetUp();
     DeletedRecords() = 0;
   }
 };

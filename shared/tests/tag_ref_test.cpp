@@ -1,14 +1,16 @@
 #include "shared/tag_ref.h"
 
-#include "shared/report_path.h"
-#include "shared/tests/test_support.h"
-#include "shared/type_id_registry.h"
 #include "platform/kernel/heap.h"
+#include "shared/report_path.h"
+#include "shared/tests/record_bytes.h"
+#include "shared/type_id_registry.h"
+#include "testing/declared_error_test.h"
+#include "testing/scratch_log.h"
 #include "velmar/memory/heap_manager.h"
 
 namespace {
 
-class TagRefTest : public RecordTest {};
+class TagRefTest : public testkit::DeclaredErrorTest {};
 
 bool TagLive(const TagRef* r, ULONG t) { return (r->m_pTagBits[(t - 1) / 32] >> ((t - 1) % 32)) & 1; }
 
@@ -116,23 +118,25 @@ TEST_F(TagRefTest, FreeLockSkipsExactlyOneFree) {
 }
 
 TEST_F(TagRefTest, TagReportTexts) {
-  std::string folder = UseScratchLogFolder();
+  testkit::ScratchLog log;
+  std::string folder = log.Path().string();
   TagRef* r = new TagRef;
   r->ReportTags(nullptr);
-  EXPECT_EQ(ReadWhole(folder + "/TagReport.txt"), "Unreleased Tags:\r\nm_uRefCount =0\r\nNever tagged\r\n");
+  EXPECT_EQ(testkit::ReadWhole(folder + "/TagReport.txt"), "Unreleased Tags:\r\nm_uRefCount =0\r\nNever tagged\r\n");
   r->Tag();
   r->Tag();
   r->Tag();
   r->UnTag(2);
   std::string path = folder + "/tags.txt";
   r->ReportTags(path.c_str());
-  EXPECT_EQ(ReadWhole(path), "Unreleased Tags:\r\nm_uRefCount =3\r\n1   3   ");
+  EXPECT_EQ(testkit::ReadWhole(path), "Unreleased Tags:\r\nm_uRefCount =3\r\n1   3   ");
   r->UnTag(1);
   r->UnTag(3);
 }
 
 TEST_F(TagRefTest, ReportFilesGoToTheLogFolder) {
-  std::string folder = UseScratchLogFolder();
+  testkit::ScratchLog log;
+  std::string folder = log.Path().string();
   EXPECT_EQ(ReportFilePath("TagReport.txt"), folder + "/TagReport.txt");
   WritePrivateProfileString("Morvenhale Locations", "LogFile", "", "Morvenhale.ini");
   log_ForgetSettings();
@@ -164,7 +168,8 @@ using TagRefDeathTest = TagRefTest;
 // Holders would be left with a dangling record: the report is written and the process stops
 // as a failure.
 TEST_F(TagRefDeathTest, DeletingATaggedRecordStopsTheProcess) {
-  std::string folder = UseScratchLogFolder();
+  testkit::ScratchLog log;
+  std::string folder = log.Path().string();
   EXPECT_DEATH(
       {
         TagRef* r = new TagRef;
@@ -173,7 +178,7 @@ TEST_F(TagRefDeathTest, DeletingATaggedRecordStopsTheProcess) {
         delete r;
       },
       "");
-  EXPECT_EQ(ReadWhole(folder + "/TagReport.txt"), "Unreleased Tags:\r\nm_uRefCount =2\r\n1   2   ");
+  EXPECT_EQ(testkit::ReadWhole(folder + "/TagReport.txt"), "Unreleased Tags:\r\nm_uRefCount =2\r\n1   2   ");
 }
 
 }  // namespace

@@ -6,12 +6,13 @@
 #include "shared/n_mark.h"
 #include "shared/n_vector_float.h"
 #include "shared/record_messages.h"
-#include "shared/tests/test_support.h"
+#include "shared/tests/record_bytes.h"
+#include "testing/declared_error_test.h"
 #include "velmar/memory/heap_manager.h"
 
 namespace {
 
-class TransformOptionsTRTest : public RecordTest {};
+class TransformOptionsTRTest : public testkit::DeclaredErrorTest {};
 
 // Offsets in the streamer's framing: type, block count, then each block's size and bytes.
 constexpr size_t kBlock0Size = 8, kVersionAt = 12, kCountAt = 20, kBlock1At = 28, kBlock2SizeAt = 112;
@@ -139,7 +140,7 @@ TEST_F(TransformOptionsTRTest, MembersByRoleAndSlotType) {
   NMark* mark = new NMark(1, 1, 3);
   mark->Tag();
   EXPECT_FALSE(r->SetSubTagRef(r, 0, mark));
-  EXPECT_EQ(LastCode(), kMsgWrongRecordType);
+  EXPECT_EQ(testkit::NewestError(), kMsgWrongRecordType);
   EXPECT_TRUE(r->SetSubTagRef(r, 2, mark));
   mark->UnTag(1);  // the record's tag keeps it
 
@@ -284,7 +285,7 @@ TEST_F(TransformOptionsTRTest, DroppedMethodNumbersAreDeclaredWithTheirCount) {
   void* dropped = nullptr;
   ASSERT_TRUE(err_GetSeverity(warning, severity));
   EXPECT_EQ(severity, ERR_WARNING);
-  EXPECT_EQ(LastCode(), kMsgMethodsDropped);
+  EXPECT_EQ(testkit::NewestError(), kMsgMethodsDropped);
   ASSERT_TRUE(err_GetNumParams(warning, count));
   ASSERT_EQ(count, 1u);
   ASSERT_TRUE(err_GetParam(warning, 0, dropped));

@@ -6,21 +6,22 @@
 #include "shared/block_io.h"
 #include "shared/record_messages.h"
 #include "shared/sized_array_uint.h"
+#include "shared/tests/record_bytes.h"
 #include "shared/tests/record_probe.h"
-#include "shared/tests/test_support.h"
 #include "shared/view_flags_tr.h"
+#include "testing/declared_error_test.h"
 
 namespace {
 
-class ViewDataTest : public RecordTest {
+class ViewDataTest : public testkit::DeclaredErrorTest {
  protected:
   void SetUp() override {
-    RecordTest::SetUp();
+    testkit::DeclaredErrorTest::SetUp();
     DeletedRecords() = 0;
   }
   void TearDown() override {
     v->ShakeTag();
-    RecordTest::TearDown();
+    testkit::DeclaredErrorTest::TearDown();
   }
   static NMark* Marks() {
     NMark* m = new NMark(BYTE(1));
@@ -416,7 +417,7 @@ TEST_F(ViewDataTest, StreamedBlocksThatLieAreRefused) {
   for (const auto& lie : lies) {
     err_ClearAll(nullptr);
     EXPECT_EQ(Restore(lie.bytes), nullptr) << lie.what;
-    EXPECT_EQ(LastCode(), kMsgBadRecordBlock) << lie.what;
+    EXPECT_EQ(testkit::NewestError(), kMsgBadRecordBlock) << lie.what;
   }
 }
 

@@ -1,10 +1,10 @@
 #include "shared/view_flags_tr.h"
 
-#include "shared/tests/test_support.h"
+#include "testing/declared_error_test.h"
 
 namespace {
 
-class ViewFlagsTest : public RecordTest {};
+class ViewFlagsTest : public testkit::DeclaredErrorTest {};
 
 TEST_F(ViewFlagsTest, FlagBRisesOnlyWhileFlagAIsSet) {
   ViewFlagsTR* f = new ViewFlagsTR;

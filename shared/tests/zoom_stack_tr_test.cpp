@@ -3,17 +3,17 @@
 #include <array>
 
 #include "shared/n_mark.h"
-#include "shared/tests/test_support.h"
+#include "testing/declared_error_test.h"
 
 namespace {
 
 typedef std::array<double, 6> State;
 
-class ZoomStackTest : public RecordTest {
+class ZoomStackTest : public testkit::DeclaredErrorTest {
  protected:
   void TearDown() override {
     z->ShakeTag();
-    RecordTest::TearDown();
+    testkit::DeclaredErrorTest::TearDown();
   }
   void Push(const State& s) { ASSERT_TRUE(z->PushState(s[0], s[1], s[2], s[3], s[4], s[5])); }
   template <class Read>

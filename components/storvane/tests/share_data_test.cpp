@@ -248,7 +248,7 @@ TEST_F(ShareDataTest, FailuresLeaveTheirDescriptionForTheCaller) {
   support->Release();
   ASSERT_EQ(sv_->DeleteNode(0xFFFFFF00u), SV_E_NO_NODE);
   EXPECT_EQ(ProcessCOMErrorBSTR(sv_, IID_IShareData), S_OK);
-  EXPECT_EQ(LastCode(), kComponentErrorMessage);
+  EXPECT_EQ(testkit::NewestError(), kComponentErrorMessage);
   void* text = nullptr;
   ASSERT_TRUE(err_GetParam(err_IsError(), 0, text));
   EXPECT_STREQ(static_cast<const char*>(text), "Storvane DeleteNode: no such node");
@@ -259,7 +259,7 @@ TEST_F(ShareDataTest, ConnectKeepsTheFirstApplication) {
   EXPECT_EQ(sv_->Connect("Solvarine{5.0}"), S_OK);
   EXPECT_EQ(err_IsError(), nullptr);
   EXPECT_EQ(sv_->Connect("Other{1.0}"), S_FALSE);
-  EXPECT_EQ(LastCode(), 10802u);
+  EXPECT_EQ(testkit::NewestError(), 10802u);
   err_ClearAll(err_IsError());
   EXPECT_EQ(sv_->Connect(nullptr), S_OK);  // at exit
   EXPECT_EQ(sv_->Connect("Other{1.0}"), S_OK);

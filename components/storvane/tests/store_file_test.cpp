@@ -117,7 +117,7 @@ TEST_F(StoreFileTest, LoadingAddsTheFileRootsChildrenAfterTheNodesOwn) {
 
 TEST_F(StoreFileTest, ATruncatedOrDamagedFileIsRefusedAndChangesNothing) {
   ASSERT_EQ(Save(BuildTree(), Path("good"), kSvFileNative), S_OK);
-  const std::string good = ReadWhole(Path("good"));
+  const std::string good = testkit::ReadWhole(Path("good"));
   STOR_VANE_ID target = Node(0, 40, "prefs");
   std::vector<std::string> damaged;
   for (size_t n = 0; n < good.size(); ++n) damaged.push_back(good.substr(0, n));
@@ -128,12 +128,12 @@ TEST_F(StoreFileTest, ATruncatedOrDamagedFileIsRefusedAndChangesNothing) {
   }
   damaged.push_back(good + '\0');
   for (const std::string& bytes : damaged) {
-    WriteWhole(Path("bad"), bytes);
+    testkit::WriteWhole(Path("bad"), bytes);
     ULONG kind = 0, count = 1, type = 0;
     STOR_VANE_ID file = 0;
     ASSERT_EQ(sv_->OpenFile(target, Path("bad").c_str(), 0, &kind, &file), SV_E_BAD_FILE) << bytes.size();
     EXPECT_EQ(file, 0u);
-    EXPECT_EQ(LastCode(), kMsgStoreFileRefused);
+    EXPECT_EQ(testkit::NewestError(), kMsgStoreFileRefused);
     err_ClearAll(err_IsError());
     EXPECT_EQ(sv_->CountChildren(target, &count), S_OK);
     EXPECT_EQ(count, 0u);
@@ -185,19 +185,19 @@ TEST_F(StoreFileTest, CountsAndLengthsAreCheckedBehindAGoodChecksum) {
 }
 
 TEST_F(StoreFileTest, AFailedSaveLeavesTheOldFileAndNoTemporary) {
-  WriteWhole(Path("prefs.prf"), "old contents");
+  testkit::WriteWhole(Path("prefs.prf"), "old contents");
   STOR_VANE_ID root = Node(0, 40, "");
   auto* refusing = new ProbeRecord;
   refusing->refuseWrite = true;
   ASSERT_EQ(sv_->PutRecord(Node(root, 43, "entry"), refusing), S_OK);
   EXPECT_EQ(Save(root, Path("prefs.prf"), kSvFileNative), SV_E_WRITE);
-  EXPECT_EQ(ReadWhole(Path("prefs.prf")), "old contents");
+  EXPECT_EQ(testkit::ReadWhole(Path("prefs.prf")), "old contents");
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"prefs.prf"});
   err_ClearAll(err_IsError());
 
   refusing->refuseWrite = false;
   EXPECT_EQ(Save(root, Path("prefs.prf"), kSvFileNative), S_OK);
-  EXPECT_NE(ReadWhole(Path("prefs.prf")), "old contents");
+  EXPECT_NE(testkit::ReadWhole(Path("prefs.prf")), "old contents");
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"prefs.prf"});
 }
 

@@ -1,13 +1,10 @@
 #pragma once
-// Helpers for the data-store tests: an error store per test, a scratch folder, a record type
+// Helpers for the data-store tests: an error store and a scratch folder per test, a record type
 // of the tests' own that the store knows only by its type id, and tree comparison.
 #include <gtest/gtest.h>
 #include <dirent.h>
-#include <stdlib.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,7 +12,9 @@
 #include "shared/block_io.h"
 #include "shared/record_streamer.h"
 #include "shared/type_id_registry.h"
-#include "velmar/errors/error_manager.h"
+#include "testing/declared_error_test.h"
+#include "testing/scratch_folder.h"
+#include "testing/whole_file.h"
 
 // Two blocks and one sub-record, counted while alive, and able to refuse writing itself.
 class ProbeRecord : public TagRef {
@@ -79,32 +78,24 @@ class ProbeRecord : public TagRef {
   }
 };
 
-class StoreTest : public ::testing::Test {
+class StoreTest : public testkit::DeclaredErrorTest {
  protected:
   void SetUp() override {
-    errors_ = err_StartErrorHandling();
+    DeclaredErrorTest::SetUp();
     ProbeRecord::Register();
     liveAtStart_ = ProbeRecord::live;
-    char pattern[] = "/tmp/storvane_testXXXXXX";
-    folder_ = mkdtemp(pattern);
     sv_ = NewShareData();
   }
   void TearDown() override {
     if (sv_) sv_->Release();
     EXPECT_EQ(ProbeRecord::live, liveAtStart_) << "records left tagged";
-    err_HaltErrorHandling(errors_);
+    DeclaredErrorTest::TearDown();
   }
 
-  static ULONG LastCode() {
-    ULONG code = 0;
-    void* e = err_IsError();
-    if (e) err_GetCode(e, code);
-    return code;
-  }
-  std::string Path(const char* name) const { return folder_ + "/" + name; }
+  std::string Path(const char* name) const { return scratch_.File(name); }
   std::vector<std::string> FolderEntries() const {
     std::vector<std::string> names;
-    if (DIR* d = opendir(folder_.c_str())) {
+    if (DIR* d = opendir(scratch_.Path().c_str())) {
       while (dirent* e = readdir(d))
         if (e->d_name[0] != '.') names.push_back(e->d_name);
       closedir(d);
@@ -120,24 +111,11 @@ class StoreTest : public ::testing::Test {
   }
 
   IShareData* sv_ = nullptr;
-  std::string folder_;
+  testkit::ScratchFolder scratch_{"storvane"};
 
  private:
-  ULONG errors_ = 0;
   int liveAtStart_ = 0;
 };
-
-inline std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void WriteWhole(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 // The record with its sub-records as the record streamer frames them.
 inline std::string ArchiveOf(TagRef* r) {

@@ -10,6 +10,8 @@
 
 namespace {
 
+using Canvas = testkit::MvCanvas;
+
 constexpr COLORREF kWhite = 0xFFFFFF;
 
 TEST(Line, LeavesOutItsEndPixel) {

@@ -8,6 +8,8 @@
 
 namespace {
 
+using Canvas = testkit::MvCanvas;
+
 // The stock table as 60-byte records, built field by field from the face list.
 LOGFONTA expected(const char* name, LONG weight, BYTE charSet, BYTE pitch, LONG width, LONG height, LONG esc) {
   unsigned char bytes[60] = {};

@@ -6,6 +6,8 @@
 
 namespace {
 
+using Canvas = testkit::MvCanvas;
+
 constexpr HINSTANCE kModule = 0x4242;
 
 // A 3 x 3 symbol: black cross on white.

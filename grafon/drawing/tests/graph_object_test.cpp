@@ -13,41 +13,30 @@
 #include "grafon/drawing/brush.h"
 #include "grafon/drawing/clip_region.h"
 #include "grafon/drawing/pen.h"
-#include "testing/mv_canvas.h"
 #include "platform/kernel/ini_file.h"
 #include "shared/pointer_text.h"
+#include "testing/mv_canvas.h"
+#include "testing/scratch_log.h"
 #include "velmar/errors/error_manager.h"
 #include "velmar/errors/log_file.h"
 
 namespace {
 
+using Canvas = testkit::MvCanvas;
+
 // Each test gets a configuration naming a fresh log folder, so posted messages can be read back
 // from the log.
 class GraphObjects : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/graphobjXXXXXX";
-    folder_ = mkdtemp(pattern);
-    setenv("MORVENHALE_CONFIG", folder_.c_str(), 1);
-    WritePrivateProfileString("Morvenhale Locations", "LogFile", folder_.c_str(), "Morvenhale.ini");
-    log_ForgetSettings();
-    errors_ = err_StartErrorHandling();
-  }
-  void TearDown() override {
-    err_HaltErrorHandling(errors_);
-    log_ForgetSettings();
-    std::filesystem::remove_all(folder_);
-  }
-  std::string logText() const {
-    std::ifstream in(folder_ + "/Log.txt", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  void SetUp() override { errors_ = err_StartErrorHandling(); }
+  void TearDown() override { err_HaltErrorHandling(errors_); }
+  std::string logText() const { return log_.Text(); }
   static size_t count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
   }
-  std::string folder_;
+  testkit::ScratchLog log_;
   ULONG errors_ = 0;
 };
 

@@ -12,6 +12,8 @@
 
 namespace {
 
+using Canvas = testkit::MvCanvas;
+
 struct FixedFont {
   Font font;
   FixedFont(int height, int width) {

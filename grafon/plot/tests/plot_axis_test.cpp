@@ -12,6 +12,8 @@
 
 namespace {
 
+using Canvas = testkit::MvCanvas;
+
 struct TickCase {
   float min, max;
   float first, step;

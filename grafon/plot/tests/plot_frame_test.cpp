@@ -15,6 +15,8 @@
 
 namespace {
 
+using Canvas = testkit::MvCanvas;
+
 class TestPlot : public ImPlot {
  public:
   TestPlot() : ImPlot(nullptr, ViewDataTR::kScatterPlot) {

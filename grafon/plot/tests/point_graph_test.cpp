@@ -12,6 +12,8 @@
 
 namespace {
 
+using Canvas = testkit::MvCanvas;
+
 struct Zoomed {
   RPOINT lo, hi;
 };

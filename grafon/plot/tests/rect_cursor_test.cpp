@@ -6,6 +6,8 @@
 
 namespace {
 
+using Canvas = testkit::MvCanvas;
+
 bool sameRect(const tagRECT& a, const tagRECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }

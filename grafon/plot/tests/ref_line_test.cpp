@@ -9,6 +9,8 @@
 
 namespace {
 
+using Canvas = testkit::MvCanvas;
+
 TEST(RefLine, WhichPlotsShowAShape) {
   RefLineTable table;
   RefLine* any = table.add(1, 2, 30, kAnyColumn, kAnyColumn);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "grafon/windows/mv_window.h"
+#include "testing/scratch_folder.h"
 
 namespace {
 
@@ -141,7 +142,8 @@ TEST_F(PrinterTest, CancelledDialogPrintsNothing) {
 }
 
 TEST_F(PrinterTest, PagesAreWrittenAsImages) {
-  std::string stem = (std::filesystem::temp_directory_path() / "printer_test_job").string();
+  testkit::ScratchFolder folder("printer");
+  std::string stem = folder.File("job");
   chosen.Output = stem;
   Sheet s;
   s.pages = 2;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/registry/tests/scratch_registry.h"
+#include "testing/scratch_registry.h"
 #include "velmar/memory/heap_manager.h"
 
 namespace {
@@ -104,7 +104,7 @@ class MvRegistryTest : public ::testing::Test {
     ASSERT_EQ(RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(bytes.data()),
                             static_cast<DWORD>(bytes.size())), ERROR_SUCCESS);
   }
-  platform::ScratchRegistry scratch_{"mvreg"};
+  testkit::ScratchRegistry scratch_;
 };
 
 TEST_F(MvRegistryTest, ChunkedLayoutIsWrittenAsHeaderAndTerminatedChunks) {

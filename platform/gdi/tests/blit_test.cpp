@@ -1,9 +1,11 @@
 // Block transfers: the point-symbol XOR, the two-colour bitmap operation, stretching and overlap.
 #include <gtest/gtest.h>
 
-#include "platform/gdi/tests/canvas.h"
+#include "testing/canvas.h"
 
 namespace {
+
+using testkit::Canvas;
 
 TEST(BitBlt, SrcInvertPointDrawnTwiceIsErased) {
   Canvas plot(20, 20, RGB(0, 0, 0x80));

@@ -2,9 +2,11 @@
 // in XOR mode restores the pixels.
 #include <gtest/gtest.h>
 
-#include "platform/gdi/tests/canvas.h"
+#include "testing/canvas.h"
 
 namespace {
+
+using testkit::Canvas;
 
 constexpr COLORREF kWhite = 0xFFFFFF;
 

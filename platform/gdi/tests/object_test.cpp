@@ -1,9 +1,11 @@
 // Device contexts and the objects selected into them.
 #include <gtest/gtest.h>
 
-#include "platform/gdi/tests/canvas.h"
+#include "testing/canvas.h"
 
 namespace {
+
+using testkit::Canvas;
 
 TEST(SelectObject, ReturnsThePreviousObjectOfItsKind) {
   HDC dc = CreateCompatibleDC(0);

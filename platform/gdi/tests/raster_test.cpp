@@ -3,9 +3,11 @@
 
 #include <random>
 
-#include "platform/gdi/tests/canvas.h"
+#include "testing/canvas.h"
 
 namespace {
+
+using testkit::Canvas;
 
 // The reference: bit by bit, the code's bit at index (p << 2 | s << 1 | d).
 uint32_t reference(unsigned index, uint32_t p, uint32_t s, uint32_t d) {

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 
-#include "platform/gdi/tests/canvas.h"
+#include "testing/canvas.h"
 
 namespace {
+
+using testkit::Canvas;
 
 // A five-pointed star drawn in one stroke: its centre is wound twice.
 const POINT kStar[] = {{10, 0}, {16, 19}, {0, 7}, {20, 7}, {4, 19}};

@@ -5,9 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "platform/gdi/tests/canvas.h"
+#include "testing/canvas.h"
+#include "testing/scratch_folder.h"
 
 namespace {
+
+using testkit::Canvas;
 
 HFONT makeFont(const char* face, LONG height, LONG width = 0, LONG escapement = 0, LONG weight = FW_NORMAL) {
   LOGFONTA lf{};
@@ -161,7 +164,8 @@ TEST(InstalledFaces, TextIsVisibleInAPng) {
   SetBkMode(c.dc, TRANSPARENT);
   SetTextColor(c.dc, RGB(0, 0, 0xC0));
   TextOutA(c.dc, 10, 10, "Grafon 42", 9);
-  std::string path = ::testing::TempDir() + "gdi_text.png";
+  testkit::ScratchFolder folder("gdi_text");
+  std::string path = folder.File("text.png");
   ASSERT_TRUE(WriteBitmapPng(c.bitmap, path.c_str()));
   // The file is a PNG of the pixels checked below.
   FILE* file = std::fopen(path.c_str(), "rb");

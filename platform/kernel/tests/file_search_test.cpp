@@ -12,6 +12,8 @@
 
 #include "platform/kernel/config_folder.h"
 #include "platform/kernel/last_error.h"
+#include "testing/scoped_variable.h"
+#include "testing/scratch_folder.h"
 
 namespace {
 
@@ -20,18 +22,14 @@ namespace fs = std::filesystem;
 class FileSearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("find_" + std::to_string(getpid()));
     fs::create_directories(dir_ / "Sub");
     std::ofstream(dir_ / "Log.TXT") << "12345";
     std::ofstream(dir_ / "OldLog1.txt") << "1";
   }
-  void TearDown() override {
-    fs::permissions(dir_ / "OldLog1.txt", fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir_);
-  }
   // Windows form: backslashes throughout.
   std::string win(const char* name) const { return dir_.string() + "\\" + name; }
-  fs::path dir_;
+  testkit::ScratchFolder scratch_{"find"};
+  const fs::path dir_ = scratch_.Path();
 };
 
 TEST_F(FileSearchTest, NamesMatchWithoutCaseAndReportSizeAndKind) {
@@ -88,19 +86,14 @@ TEST(ConfigFolder, FallsBackInOrder) {
       {"", "/x", "/h", "/x/morvenhale"},
       {nullptr, nullptr, "/h", "/h/.config/morvenhale"},
   };
-  auto set = [](const char* name, const char* value) { value ? setenv(name, value, 1) : unsetenv(name); };
-  std::string saved[3];
-  const char* names[3] = {"MORVENHALE_CONFIG", "XDG_CONFIG_HOME", "HOME"};
-  bool had[3];
-  for (int i = 0; i < 3; ++i)
-    if ((had[i] = getenv(names[i]) != nullptr)) saved[i] = getenv(names[i]);
+  testkit::ScopedVariable config("MORVENHALE_CONFIG", nullptr), xdg("XDG_CONFIG_HOME", nullptr),
+      home("HOME", nullptr);
   for (const Case& c : cases) {
-    set("MORVENHALE_CONFIG", c.config);
-    set("XDG_CONFIG_HOME", c.xdg);
-    set("HOME", c.home);
+    config.Set(c.config);
+    xdg.Set(c.xdg);
+    home.Set(c.home);
     EXPECT_EQ(platform::ConfigFolder(), c.expected);
   }
-  for (int i = 0; i < 3; ++i) set(names[i], had[i] ? saved[i].c_str() : nullptr);
   EXPECT_EQ(platform::NativePath("C:\\a\\b/c"), "C:/a/b/c");
 }
 

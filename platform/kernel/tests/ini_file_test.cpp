@@ -8,17 +8,13 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include "testing/scratch_config.h"
+#include "testing/whole_file.h"
 
 namespace {
 
 class IniFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("ini_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir_);
-    setenv("MORVENHALE_CONFIG", dir_.c_str(), 1);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string write(const char* name, const std::string& bytes) {
     std::ofstream(dir_ / name, std::ios::binary) << bytes;
     return (dir_ / name).string();
@@ -28,7 +24,8 @@ class IniFileTest : public ::testing::Test {
     DWORD n = GetPrivateProfileString(section, key, "dflt", buffer, size, file.c_str());
     return std::string(buffer, n);
   }
-  std::filesystem::path dir_;
+  testkit::ScratchConfig config_;
+  const std::filesystem::path dir_ = config_.Path();
 };
 
 TEST_F(IniFileTest, ReadsBothLineEndsAndIgnoresCase) {
@@ -57,9 +54,7 @@ TEST_F(IniFileTest, WritesKeepOtherLinesAndUseCrLf) {
   ASSERT_TRUE(WritePrivateProfileString("B", "Y", "4", file.c_str()));
   ASSERT_TRUE(WritePrivateProfileString("C", "w", "5", file.c_str()));
   ASSERT_TRUE(WritePrivateProfileString("A", "x", nullptr, file.c_str()));
-  std::ifstream in(file, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(bytes, "[A]\r\nz=3\r\n\r\n[B]\r\nY=4\r\n[C]\r\nw=5\r\n");
+  EXPECT_EQ(testkit::ReadWhole(file), "[A]\r\nz=3\r\n\r\n[B]\r\nY=4\r\n[C]\r\nw=5\r\n");
   ASSERT_TRUE(WritePrivateProfileString("B", nullptr, nullptr, file.c_str()));
   EXPECT_EQ(get("B", "y", file), "dflt");
 }

@@ -6,23 +6,19 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include "testing/scratch_folder.h"
+#include "testing/whole_file.h"
 
 namespace {
-
-std::string bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class TextFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/textfileXXXXXX";
-    dir_ = mkdtemp(pattern);
     path_ = dir_ + "/f.txt";
   }
-  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
-  std::string dir_, path_;
+  testkit::ScratchFolder scratch_{"textfile"};
+  const std::string dir_ = scratch_.Path().string();
+  std::string path_;
 };
 
 TEST_F(TextFile, TextModeWritesCrLfAndReadsItBack) {
@@ -30,7 +26,7 @@ TEST_F(TextFile, TextModeWritesCrLfAndReadsItBack) {
   ASSERT_NE(f, nullptr);
   std::fprintf(f, "one\ntwo\n\nthree");
   std::fclose(f);
-  EXPECT_EQ(bytes(path_), "one\r\ntwo\r\n\r\nthree");
+  EXPECT_EQ(testkit::ReadWhole(path_), "one\r\ntwo\r\n\r\nthree");
 
   f = platform::OpenFile(path_.c_str(), "rt");
   char line[32];
@@ -56,7 +52,7 @@ TEST_F(TextFile, BinaryModeIsUntouched) {
   std::FILE* f = platform::OpenFile(path_.c_str(), "wb");
   std::fputs("x\ny", f);
   std::fclose(f);
-  EXPECT_EQ(bytes(path_), "x\ny");
+  EXPECT_EQ(testkit::ReadWhole(path_), "x\ny");
   EXPECT_EQ(platform::OpenFile((dir_ + "/missing/f").c_str(), "rt"), nullptr);
 }
 

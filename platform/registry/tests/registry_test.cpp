@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/registry/tests/scratch_registry.h"
+#include "testing/scratch_registry.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ class RegistryTest : public ::testing::Test {
     if (RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size) != ERROR_SUCCESS) return "<none>";
     return std::string(data, size);
   }
-  platform::ScratchRegistry scratch_{"reg"};
+  testkit::ScratchRegistry scratch_;
 };
 
 TEST_F(RegistryTest, ValuesSurviveAReadBack) {

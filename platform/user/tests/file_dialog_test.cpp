@@ -5,21 +5,19 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include "testing/scratch_folder.h"
 
 namespace {
 
 class FileDialog : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/filedlgXXXXXX";
-    dir_ = mkdtemp(pattern);
     existing_ = dir_ + "/data.csv";
     std::ofstream(existing_) << "x";
     platform::ClearFileDialogAnswers();
   }
   void TearDown() override {
     platform::ClearFileDialogAnswers();
-    std::system(("rm -rf " + dir_).c_str());
   }
   OPENFILENAME request(DWORD flags) {
     OPENFILENAME ofn{};
@@ -31,7 +29,9 @@ class FileDialog : public ::testing::Test {
     ofn.Flags = flags;
     return ofn;
   }
-  std::string dir_, existing_;
+  testkit::ScratchFolder scratch_{"filedlg"};
+  const std::string dir_ = scratch_.Path().string();
+  std::string existing_;
   char file_[260] = "";
 };
 

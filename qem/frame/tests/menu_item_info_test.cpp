@@ -12,7 +12,7 @@
 
 namespace {
 
-class MenuItemInfoTest : public DeclaredErrorTest {};
+class MenuItemInfoTest : public testkit::DeclaredErrorTest {};
 
 TEST_F(MenuItemInfoTest, ConstructorsSetKindIdsAndDefaults) {
   MenuItemInfo entry("Open", "FileOpen", 10, 101, 1, FCONTROL | FVIRTKEY, 'O');
@@ -58,7 +58,7 @@ TEST_F(MenuItemInfoTest, TextsComeFromTheItemOrTheLanguageAndAreCutToTheSharedBu
   other.SetHintText("first");
   other.SetHintText("second");
   EXPECT_STREQ(other.GetItemHintText(nullptr), "second");
-  takeError();
+  testkit::TakeError();
 }
 
 TEST_F(MenuItemInfoTest, SearchesGoDepthFirstInOrder) {

@@ -39,7 +39,7 @@ MenuItemInfoBuf* applicationMenu() {
                    popupItem("Help", 900, {entryItem("About", 10, 901), entryItem("Index", 20, 902)})});
 }
 
-class MvApplicationTest : public DeclaredErrorTest {
+class MvApplicationTest : public testkit::DeclaredErrorTest {
  protected:
   void SetUp() override {
     DeclaredErrorTest::SetUp();
@@ -187,7 +187,7 @@ TEST_F(MvApplicationTest, DynamicIdsFollowTheApplicationsAndStopAt25399) {
   void* param = nullptr;
   ASSERT_TRUE(logged && err_GetParam(logged, 0, param));
   EXPECT_NE(std::string(static_cast<char*>(param)).find("\"Item96\""), std::string::npos);
-  takeError();
+  testkit::TakeError();
   bridge->UpdateMenu(nullptr);
   EXPECT_EQ(labels(bar), (std::vector<std::string>{"File"}));
 }

@@ -12,9 +12,9 @@
 
 #include "platform/com/com.h"
 #include "platform/com/error_info.h"
-#include "platform/registry/tests/scratch_registry.h"
+#include "testing/error_store_test.h"
+#include "testing/scratch_registry.h"
 #include "velmar/memory/heap_manager.h"
-#include "testing/error_test_support.h"
 
 extern "C" void* svcopy_get(const GUID* iid);
 extern "C" ULONG svcopy_release();
@@ -152,7 +152,7 @@ TEST(ComTexts, ConvertWithoutCuttingText) {
 }
 
 // Component creation and error texts, with a log to count the posted records in.
-class ComAccessTest : public errtest::ErrorStoreTest {
+class ComAccessTest : public testkit::ErrorStoreTest {
  protected:
   void SetUp() override {
     ErrorStoreTest::SetUp();
@@ -283,7 +283,7 @@ class RegistryHelperTest : public ::testing::Test {
     RegCloseKey(key);
     return r == ERROR_SUCCESS && type == REG_SZ ? std::string(data, size) : "<no value>";
   }
-  platform::ScratchRegistry scratch_{"comreg"};
+  testkit::ScratchRegistry scratch_;
 };
 
 TEST_F(RegistryHelperTest, ServerEntryIsMadeAndRemovedWithEverythingBelow) {

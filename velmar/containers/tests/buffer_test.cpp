@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/declared_error_test.h"
+
 namespace {
 
 // Opens the storage fields to the tests.
@@ -33,25 +35,7 @@ void fill(Buffer<char>& b, const char* s) {
   for (INT k = 0; s[k]; ++k) b[b.Begin() + k] = s[k];
 }
 
-class BufferTest : public ::testing::Test {
- protected:
-  void SetUp() override { handle_ = err_StartErrorHandling(); }
-  void TearDown() override { err_HaltErrorHandling(handle_); }
-
-  // The code of the newest declared error, 0 when there is none; clears it.
-  static ULONG takeError(std::string* source = nullptr) {
-    void* e = err_IsError();
-    if (!e) return 0;
-    ULONG code = 0;
-    err_GetCode(e, code);
-    char* s = nullptr;
-    if (source && err_GetSource(e, s)) *source = s;
-    err_Clear(e);
-    return code;
-  }
-
-  ULONG handle_ = 0;
-};
+class BufferTest : public testkit::DeclaredErrorTest {};
 
 TEST_F(BufferTest, CapacityGrowsInWholeSteps) {
   Probe<UINT> b(10, 1, 5);
@@ -130,7 +114,7 @@ TEST_F(BufferTest, RestoreRefusesBlocksShorterThanTheirCounts) {
     EXPECT_FALSE(b.Restore(in)) << c.size;
     EXPECT_EQ(in.Left(), c.size);
     std::string source;
-    EXPECT_EQ(takeError(&source), kBufferErrBlock) << c.size;
+    EXPECT_EQ(testkit::TakeError(&source), kBufferErrBlock) << c.size;
     EXPECT_EQ(source, "Buffer::Restore (BoundedReader &)");
     EXPECT_EQ(b.Size(), 3u);
     EXPECT_EQ(b.Begin(), 5);
@@ -223,7 +207,7 @@ TEST_F(BufferTest, UncheckedIndicesAreRefused) {
     Buffer<char> b(7, 1, 0);
     fill(b, "abcdefg");
     EXPECT_FALSE(b.Move(c.first, c.last, c.dest));
-    EXPECT_EQ(takeError(), kBufferErrIndex);
+    EXPECT_EQ(testkit::TakeError(), kBufferErrIndex);
     EXPECT_EQ(text(b), "abcdefg");
   }
   Buffer<char> src(7, 1, 0);
@@ -235,7 +219,7 @@ TEST_F(BufferTest, UncheckedIndicesAreRefused) {
     Buffer<char> dst(2, 0, 0);
     fill(dst, "xy");
     EXPECT_FALSE(dst.Subrange(src, r.first, r.last));
-    EXPECT_EQ(takeError(), kBufferErrIndex);
+    EXPECT_EQ(testkit::TakeError(), kBufferErrIndex);
     EXPECT_EQ(text(dst), "xy");
   }
 }
@@ -272,7 +256,7 @@ TEST_F(BufferTest, IndexPastAFixedSizeGrowsToExactlyThatSlot) {
   b[7] = 4;
   EXPECT_EQ(b.Size(), 7u);
   EXPECT_EQ(b[7], 4u);
-  EXPECT_EQ(takeError(), 0u);  // a posted message, not an error
+  EXPECT_EQ(testkit::TakeError(), 0u);  // a posted message, not an error
   EXPECT_FALSE(b.CheckBounds(8));
   EXPECT_EQ(b.Size(), 7u);
 }
@@ -280,11 +264,11 @@ TEST_F(BufferTest, IndexPastAFixedSizeGrowsToExactlyThatSlot) {
 TEST_F(BufferTest, IndexBelowTheBaseTouchesNothing) {
   Buffer<UINT> b(3, 1, 2);
   b[0] = 99;
-  EXPECT_EQ(takeError(), kBufferErrIndex);
+  EXPECT_EQ(testkit::TakeError(), kBufferErrIndex);
   EXPECT_EQ(b.Size(), 3u);
   EXPECT_FALSE(b.CheckBounds(0));
   EXPECT_EQ(b[0], 0u);  // the scratch element never keeps a value
-  takeError();
+  testkit::TakeError();
 }
 
 TEST_F(BufferTest, InBoundsAndCheckBounds) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "velmar/errors/error_manager.h"
+#include "testing/declared_error_test.h"
 #include "velmar/memory/heap_manager.h"
 
 namespace {
@@ -23,28 +23,7 @@ void load(DataBitmap& b, const char* s, ULONG base) {
   for (ULONG k = 0; s[k]; ++k) b.SetBit(base + k, s[k] == '1');
 }
 
-class DataBitmapTest : public ::testing::Test {
- protected:
-  void SetUp() override { handle_ = err_StartErrorHandling(); }
-  void TearDown() override { err_HaltErrorHandling(handle_); }
-
-  static ULONG takeError(std::vector<unsigned>* params = nullptr) {
-    void* e = err_IsError();
-    if (!e) return 0;
-    ULONG code = 0, count = 0;
-    err_GetCode(e, code);
-    err_GetNumParams(e, count);
-    for (ULONG k = 0; params && k < count; ++k) {
-      void* value = nullptr;
-      err_GetParam(e, k, value);
-      params->push_back(*static_cast<unsigned*>(value));
-    }
-    err_Clear(e);
-    return code;
-  }
-
-  ULONG handle_ = 0;
-};
+class DataBitmapTest : public testkit::DeclaredErrorTest {};
 
 TEST_F(DataBitmapTest, IndicesStartAtTheBaseAndOutsideOnesAreDeclared) {
   DataBitmap b(10, true, 1);
@@ -54,9 +33,8 @@ TEST_F(DataBitmapTest, IndicesStartAtTheBaseAndOutsideOnesAreDeclared) {
   EXPECT_TRUE(b.IsBit(10));
   EXPECT_FALSE(b.IsBit(11));
   EXPECT_FALSE(b.TestBit(11));
-  std::vector<unsigned> params;
-  EXPECT_EQ(takeError(&params), kDataBitmapErrIndex);
-  EXPECT_EQ(params, (std::vector<unsigned>{11, 10, 1}));
+  EXPECT_EQ(testkit::NewestErrorParams(), (std::vector<unsigned>{11, 10, 1}));
+  EXPECT_EQ(testkit::TakeError(), kDataBitmapErrIndex);
   EXPECT_FALSE(b.SetBit(0, true));   // below the base
   EXPECT_FALSE(b.ClearBit(11));      // past the end: no growth
   EXPECT_TRUE(b.SetBit(12, true));   // SetBit grows the store; new bits are clear
@@ -101,7 +79,7 @@ TEST_F(DataBitmapTest, RestoreRefusesABlockShorterThanItsCount) {
     load(b, "011", 5);
     BoundedReader in(block, c.size);
     EXPECT_FALSE(b.Restore(in)) << c.size;
-    EXPECT_EQ(takeError(), kDataBitmapErrBlock) << c.size;
+    EXPECT_EQ(testkit::TakeError(), kDataBitmapErrBlock) << c.size;
     EXPECT_EQ(in.pos, block);
     EXPECT_EQ(bits(b), "011");
     EXPECT_EQ(b.GetBaseIndex(), 5u);
@@ -191,7 +169,7 @@ TEST_F(DataBitmapTest, SpliceToggleAndClearBitsWorkByIndex) {
   load(clear, "01011", 0);
   EXPECT_TRUE(c.ClearBits(clear));  // grows to the other's count first
   EXPECT_EQ(bits(c), "10100");
-  EXPECT_EQ(takeError(), 0u);
+  EXPECT_EQ(testkit::TakeError(), 0u);
 }
 
 TEST_F(DataBitmapTest, SetBitScansAndCounts) {

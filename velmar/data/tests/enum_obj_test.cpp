@@ -1,13 +1,13 @@
 #include "velmar/data/enum_obj.h"
 
-#include "velmar/data/mv_name.h"
 #include "testing/declared_error_test.h"
+#include "velmar/data/mv_name.h"
 #include "velmar/data/text_string.h"
 #include "velmar/data/ulong.h"
 
 namespace {
 
-class EnumObjTest : public DeclaredErrorTest {};
+class EnumObjTest : public testkit::DeclaredErrorTest {};
 
 TEST_F(EnumObjTest, EntriesAreNumberedFromOneAndFoundByValueOrObject) {
   Ulong number(5);
@@ -34,7 +34,7 @@ TEST_F(EnumObjTest, EntriesAreNumberedFromOneAndFoundByValueOrObject) {
   unsigned char* block = choices.Archive(size);
   BoundedReader in(block, size);
   EXPECT_FALSE(choices.Restore(in));
-  EXPECT_EQ(takeError(), kDataTypeErrPacked);
+  EXPECT_EQ(testkit::TakeError(), kDataTypeErrPacked);
   EXPECT_EQ(choices[3]->GetObjectA(), &number);
   choices.FreeArchive(block);
 }

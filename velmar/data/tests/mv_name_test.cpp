@@ -5,27 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "velmar/errors/error_manager.h"
+#include "testing/declared_error_test.h"
 #include "velmar/data/mv_names.h"
 
 namespace {
 
-class MvNameTest : public ::testing::Test {
- protected:
-  void SetUp() override { handle_ = err_StartErrorHandling(); }
-  void TearDown() override { err_HaltErrorHandling(handle_); }
-
-  static ULONG takeError() {
-    void* e = err_IsError();
-    if (!e) return 0;
-    ULONG code = 0;
-    err_GetCode(e, code);
-    err_Clear(e);
-    return code;
-  }
-
-  ULONG handle_ = 0;
-};
+class MvNameTest : public testkit::DeclaredErrorTest {};
 
 MvNames* abc() {
   auto* list = new MvNames(3, 1);
@@ -90,7 +75,7 @@ TEST_F(MvNameTest, RestoreRefusesATextThatDoesNotFitItsBlock) {
     MvNames* list = name.List();
     BoundedReader in(c.block.data(), c.block.size());
     EXPECT_FALSE(name.Restore(in));
-    EXPECT_EQ(takeError(), kNameErrBlock);
+    EXPECT_EQ(testkit::TakeError(), kNameErrBlock);
     EXPECT_EQ(in.pos, reinterpret_cast<const uint8_t*>(c.block.data()));
     EXPECT_EQ(name.List(), list);
     EXPECT_STREQ(name.Text(), "kept");

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "testing/error_store_test.h"
 #include "velmar/containers/data_bitmap.h"
 #include "velmar/data/mv_name.h"
-#include "testing/error_test_support.h"
 
 namespace {
 
@@ -26,17 +26,7 @@ void load(MvNames& n, std::vector<const char*> texts) {
   for (ULONG k = 0; k < texts.size(); ++k) n.Set(n.GetBaseIndex() + k, texts[k]);
 }
 
-class MvNamesTest : public errtest::ErrorStoreTest {
- protected:
-  static ULONG takeError() {
-    void* e = err_IsError();
-    if (!e) return 0;
-    ULONG code = 0;
-    err_GetCode(e, code);
-    err_Clear(e);
-    return code;
-  }
-};
+class MvNamesTest : public testkit::ErrorStoreTest {};
 
 TEST_F(MvNamesTest, FindDeleteAndSplitCountFromTheBase) {
   MvNames n(0, 1);
@@ -144,9 +134,9 @@ TEST_F(MvNamesTest, WriteNamesToFileWritesTheOriginalsTextLines) {
   load(n, {"a", "b b", "c"});
   std::string path = (root_ / "names.txt").string();
   ASSERT_TRUE(n.WriteNamesToFile(path.c_str(), 2));
-  EXPECT_EQ(errtest::readAll(path), "# names:3 \t\twriting 2 names\r\n1:\ta\r\n2:\tb b\r\n");
+  EXPECT_EQ(testkit::ReadWhole(path), "# names:3 \t\twriting 2 names\r\n1:\ta\r\n2:\tb b\r\n");
   ASSERT_TRUE(n.WriteNamesToFile(path.c_str(), 0));
-  EXPECT_EQ(errtest::readAll(path), "# names:3 \t\twriting 3 names\r\n1:\ta\r\n2:\tb b\r\n3:\tc\r\n");
+  EXPECT_EQ(testkit::ReadWhole(path), "# names:3 \t\twriting 3 names\r\n1:\ta\r\n2:\tb b\r\n3:\tc\r\n");
   EXPECT_FALSE(n.WriteNamesToFile((root_ / "missing" / "names.txt").c_str(), 0));
 }
 
@@ -194,7 +184,7 @@ TEST_F(MvNamesTest, RestoreRefusesABlockThatEndsBeforeItsTexts) {
     load(n, {"keep", "me"});
     BoundedReader in(c.block.data(), c.block.size());
     EXPECT_FALSE(n.Restore(in));
-    EXPECT_EQ(takeError(), kNamesErrBlock);
+    EXPECT_EQ(testkit::TakeError(), kNamesErrBlock);
     EXPECT_EQ(in.pos, reinterpret_cast<const uint8_t*>(c.block.data()));
     EXPECT_EQ(names(n), "keep,me");
   }
@@ -270,7 +260,7 @@ TEST_F(MvNamesTest, MaskAndLowestNumberPickEntries) {
   EXPECT_EQ(n.RefUnmaskedName(2, nullptr), nullptr);
   DataBitmap shortMask(1, true, 0);
   EXPECT_EQ(n.RefUnmaskedName(3, &shortMask), nullptr);
-  EXPECT_EQ(takeError(), 0u);
+  EXPECT_EQ(testkit::TakeError(), 0u);
 
   UINT numbers[] = {7, 3, 3};
   EXPECT_STREQ(n.NextLowest(numbers), "b");

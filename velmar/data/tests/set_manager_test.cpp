@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "velmar/data/mv_names.h"
 #include "testing/declared_error_test.h"
+#include "velmar/data/mv_names.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ struct Counted : Element {
   int& gone_;
 };
 
-class SetManagerTest : public DeclaredErrorTest {
+class SetManagerTest : public testkit::DeclaredErrorTest {
  protected:
   std::vector<INT> walk(SetManager& s) {
     std::vector<INT> handles;
@@ -138,7 +138,7 @@ TEST_F(SetManagerTest, NamesAreMatchedEnumeratedAndNeverRestoredFromABlock) {
   unsigned char* block = s.Archive(size);
   BoundedReader in(block, size);
   EXPECT_FALSE(s.Restore(in));
-  EXPECT_EQ(takeError(), kDataTypeErrPacked);
+  EXPECT_EQ(testkit::TakeError(), kDataTypeErrPacked);
   EXPECT_EQ(s.GetCount(), 3u);
   s.FreeArchive(block);
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-class TextStringTest : public DeclaredErrorTest {};
+class TextStringTest : public testkit::DeclaredErrorTest {};
 
 std::string text(const TextString& t) { return t.Text() ? t.Text() : "<none>"; }
 
@@ -92,7 +92,7 @@ TEST_F(TextStringTest, ConstructionAndComparison) {
 TEST_F(TextStringTest, InsertBeyondTheElementCountIsRefused) {
   TextString t("abc");
   EXPECT_FALSE(t.Insert("XY", 5));
-  EXPECT_EQ(takeError(), kBufferErrIndex);
+  EXPECT_EQ(testkit::TakeError(), kBufferErrIndex);
   EXPECT_STREQ(t.Text(), "abc");
   EXPECT_EQ(t.Size(), 4u);
   // At the element count the characters land behind the terminator: the text reads the same.
@@ -132,7 +132,7 @@ TEST_F(TextStringTest, ArchiveRoundTripAndRefusedBlocks) {
     TextString target("kept");
     BoundedReader bad(bytes.data(), c.size);
     EXPECT_FALSE(target.Restore(bad)) << c.what;
-    EXPECT_EQ(takeError(), c.error) << c.what;
+    EXPECT_EQ(testkit::TakeError(), c.error) << c.what;
     EXPECT_EQ(bad.pos, bytes.data()) << c.what;
     EXPECT_STREQ(target.Text(), "kept") << c.what;
   }

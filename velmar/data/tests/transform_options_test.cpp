@@ -10,6 +10,7 @@
 #include "interfaces/lang.h"
 #include "platform/com/com.h"
 #include "shared/record_messages.h"
+#include "testing/declared_error_test.h"
 #include "velmar/errors/error_manager.h"
 #include "velmar/memory/heap_manager.h"
 
@@ -17,21 +18,7 @@ namespace {
 
 typedef std::vector<unsigned char> Bytes;
 
-class TransformOptionsTest : public ::testing::Test {
- protected:
-  void SetUp() override { handle_ = err_StartErrorHandling(); }
-  void TearDown() override { err_HaltErrorHandling(handle_); }
-
-  static ULONG LastCode() {
-    ULONG code = 0;
-    void* e = err_IsError();
-    if (e) err_GetCode(e, code);
-    return code;
-  }
-
- private:
-  ULONG handle_ = 0;
-};
+class TransformOptionsTest : public testkit::DeclaredErrorTest {};
 
 ULONG wordAt(const unsigned char* b, size_t at) {
   ULONG w;
@@ -199,7 +186,7 @@ TEST_F(TransformOptionsTest, FlatFormsThatCannotBeReadAreRefused) {
     TransformOptions t;
     select(t, {4});
     EXPECT_EQ(t.DataType::Restore(c.second.data(), static_cast<ULONG>(c.second.size())), nullptr) << c.first;
-    EXPECT_EQ(LastCode(), kDataTypeErrPacked) << c.first;
+    EXPECT_EQ(testkit::NewestError(), kDataTypeErrPacked) << c.first;
     EXPECT_EQ(t.GetUsedTotal(), 1u) << c.first;  // untouched
     EXPECT_FALSE(t.isValid());
   }
@@ -239,7 +226,7 @@ TEST_F(TransformOptionsTest, DroppedMethodNumbersAreDeclaredWithTheirCount) {
   void* dropped = nullptr;
   ASSERT_TRUE(err_GetSeverity(warning, severity));
   EXPECT_EQ(severity, ERR_WARNING);
-  EXPECT_EQ(LastCode(), kMsgMethodsDropped);
+  EXPECT_EQ(testkit::NewestError(), kMsgMethodsDropped);
   ASSERT_TRUE(err_GetNumParams(warning, count));
   ASSERT_EQ(count, 1u);
   ASSERT_TRUE(err_GetParam(warning, 0, dropped));

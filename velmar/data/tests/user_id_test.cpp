@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "shared/user_ids.h"
-#include "velmar/data/mv_name.h"
 #include "testing/declared_error_test.h"
+#include "velmar/data/mv_name.h"
 
 namespace {
 
-class UserIDTest : public DeclaredErrorTest {
+class UserIDTest : public testkit::DeclaredErrorTest {
  protected:
   static DataCert* certificate(const char* source, const char* id, const char* login) {
     DataCert* cert = new DataCert;
@@ -76,7 +76,7 @@ TEST_F(UserIDTest, BadBlocksAreRefusedAndLeaveTheTextsAlone) {
     UserID into(certificate("x", "y", "z"));
     BoundedReader in(bytes.data(), c.size);
     EXPECT_FALSE(into.Restore(in)) << c.what;
-    EXPECT_EQ(takeError(), kDataTypeErrPacked) << c.what;
+    EXPECT_EQ(testkit::TakeError(), kDataTypeErrPacked) << c.what;
     EXPECT_EQ(in.pos, bytes.data()) << c.what;
     EXPECT_EQ(into.GetRestoreSize(), 0u) << c.what;
     EXPECT_EQ(texts(into), "x|y|z") << c.what;

@@ -5,7 +5,7 @@
 
 namespace {
 
-class DataErrorBufferTest : public DeclaredErrorTest {};
+class DataErrorBufferTest : public testkit::DeclaredErrorTest {};
 
 TEST_F(DataErrorBufferTest, EachListHoldsOneReferenceOnEachTextAndReleasesItOnce) {
   auto* shared = new TextString("missing value");
@@ -33,7 +33,7 @@ TEST_F(DataErrorBufferTest, EachListHoldsOneReferenceOnEachTextAndReleasesItOnce
   unsigned char* block = errors.Archive(size);
   BoundedReader in(block, size);
   EXPECT_FALSE(errors.Restore(in));  // pointers are never read from a block
-  EXPECT_EQ(takeError(), kDataTypeErrPacked);
+  EXPECT_EQ(testkit::TakeError(), kDataTypeErrPacked);
   errors.FreeArchive(block);
 }
 

@@ -9,12 +9,12 @@
 #include "platform/kernel/heap.h"
 #include "platform/kernel/local_time.h"
 #include "velmar/errors/error_text.h"
+#include "testing/error_store_test.h"
 #include "velmar/memory/heap_manager.h"
-#include "testing/error_test_support.h"
 
 namespace {
 
-using errtest::ErrorStoreTest;
+using testkit::ErrorStoreTest;
 
 std::string errorText(void* record) {
   char* text = nullptr;

@@ -6,18 +6,20 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "platform/kernel/process.h"
 #include "platform/registry/registry.h"
+#include "testing/error_store_test.h"
+#include "testing/scratch_registry.h"
 #include "velmar/errors/error_manager.h"
 #include "velmar/errors/error_text.h"
-#include "testing/error_test_support.h"
 
 namespace {
 
-using errtest::ErrorStoreTest;
-using errtest::readAll;
+using testkit::ErrorStoreTest;
+using testkit::ReadWhole;
 
 std::string heading() {
   return "\r\n03/07/2024  09:05:04.321 \r\n  PROCESS ID: " + std::to_string(GetCurrentProcessId()) + "\r\n";
@@ -52,7 +54,7 @@ TEST_F(ErrorStoreTest, LogEntriesHaveTheirExactBytes) {
       "  DOUBLE PARAMETER: 2.250000\r\n"
       "  POINTER PARAMETER: 0000BEEF\r\n";
   EXPECT_EQ(logText(), expected);
-  EXPECT_EQ(readAll(terse), "Hello log\r\n");
+  EXPECT_EQ(ReadWhole(terse), "Hello log\r\n");
   EXPECT_EQ(std::string(log_GetFolder()), logs().string() + "/");
 }
 
@@ -67,7 +69,7 @@ TEST_F(ErrorStoreTest, LogRotatesIntoTwoOldLogs) {
   EXPECT_GE(fs::file_size(logs() / "OldLog1.txt"), 1024u);
   EXPECT_LT(fs::file_size(logs() / "Log.txt"), 1024u + 100u);  // the limit plus at most one entry
   // Each file carries on where the older one stopped; the last message is in Log.txt.
-  std::string log = logText(), old1 = readAll(logs() / "OldLog1.txt"), old2 = readAll(logs() / "OldLog2.txt");
+  std::string log = logText(), old1 = ReadWhole(logs() / "OldLog1.txt"), old2 = ReadWhole(logs() / "OldLog2.txt");
   auto first = [](const std::string& t) { return std::stoi(t.substr(t.find("message ") + 8, 5)); };
   auto last = [](const std::string& t) { return std::stoi(t.substr(t.rfind("message ") + 8, 5)); };
   EXPECT_EQ(last(log), 59);
@@ -103,17 +105,12 @@ TEST_F(ErrorStoreTest, BacklogIsWrittenOldestFirstOnceTheFolderIsNamed) {
 }
 
 TEST_F(ErrorStoreTest, UnregisteredLanguageServerGivesTheCreationFailureText) {
-  std::string registry = getenv("MORVENHALE_REGISTRY") ? getenv("MORVENHALE_REGISTRY") : "";
-  std::string empty = (root_ / "empty_registry.dat").string();
-  std::ofstream(empty) << "";
-  setenv("MORVENHALE_REGISTRY", empty.c_str(), 1);
-  platform::RegistryReload();
+  auto empty = std::make_unique<testkit::ScratchRegistry>();
   configureLog();
   void* r = err_Declare("Lost", 2, 20802, 1, ERR_PARAM_UNSIGNED, 4u);
   char* text = nullptr;
   EXPECT_FALSE(err_GetError(r, text));
-  setenv("MORVENHALE_REGISTRY", registry.c_str(), 1);
-  platform::RegistryReload();
+  empty.reset();
   EXPECT_STREQ(text, "Language Server CoCreateInstance failed: The class is not registered.");
   EXPECT_NE(logText().find("Source = \"Lost\"]:\r\nLanguage Server CoCreateInstance failed: "
                            "The class is not registered.\r\n  UNSIGNED INTEGER PARAMETER: 4\r\n"),

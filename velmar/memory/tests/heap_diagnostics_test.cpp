@@ -10,25 +10,17 @@
 #include <string>
 
 #include "platform/kernel/heap.h"
+#include "testing/scratch_folder.h"
+#include "testing/whole_file.h"
 #include "velmar/memory/heap_manager.h"
 
 namespace {
 
 class HeapDiagnostics : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/heapdiagXXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
-  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
   std::string path(const char* name) const { return dir_ + "/" + name; }
-  static std::string read(const std::string& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::string dir_;
+  testkit::ScratchFolder scratch_{"heapdiag"};
+  const std::string dir_ = scratch_.Path().string();
 };
 
 TEST_F(HeapDiagnostics, DumpOfAKnownHeap) {
@@ -40,7 +32,7 @@ TEST_F(HeapDiagnostics, DumpOfAKnownHeap) {
   EXPECT_GE(entries, 2) << "a null path counts without writing";
   ASSERT_EQ(i_heapdump(path("one.txt").c_str(), h), entries);
 
-  std::string dump = read(path("one.txt"));
+  std::string dump = testkit::ReadWhole(path("one.txt"));
   char head[96], busy[96], summary[96];
   std::snprintf(head, sizeof head, "Heap: %08X\r\n Begin dump:\r\n   Block\tStatus\tAddress\t\tSize\r\n", h);
   std::snprintf(busy, sizeof busy, "\tA\t%08llX\t108\r\n",
@@ -60,14 +52,14 @@ TEST_F(HeapDiagnostics, CompareListsOnlyTheBlocksThatChanged) {
   i_heapsdump(path("before.txt").c_str());
   i_heapsdump(path("same.txt").c_str());
   ASSERT_TRUE(i_compare_dumps(path("before.txt").c_str(), path("same.txt").c_str(), path("none.txt").c_str()));
-  std::string none = read(path("none.txt"));
+  std::string none = testkit::ReadWhole(path("none.txt"));
   EXPECT_EQ(none.find("<-"), none.find("<- ->")) << "no block line in an unchanged comparison";
   EXPECT_EQ(none.find("\t->\r\n"), std::string::npos);
 
   void* added = i_malloc(3000, h);
   i_heapsdump(path("after.txt").c_str());
   ASSERT_TRUE(i_compare_dumps(path("before.txt").c_str(), path("after.txt").c_str(), path("diff.txt").c_str()));
-  std::string diff = read(path("diff.txt"));
+  std::string diff = testkit::ReadWhole(path("diff.txt"));
   char addr[32];
   std::snprintf(addr, sizeof addr, "%8llX", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(added) - kBlockHeaderBytes));
   EXPECT_NE(diff.find(std::string(addr) + "\t3008\t\t\t\t->\r\n"), std::string::npos) << diff;

@@ -116,13 +116,13 @@ TEST_F(ConversionsTest, ArraysOfTheWrongTypeOrTooFewElementsAreRefused) {
   for (Case& c : cases) {
     std::string source;
     EXPECT_EQ(GenDatatypeFromSA(c.sa.get(), c.kind, c.cols, c.rows), nullptr) << c.name;
-    EXPECT_EQ(takeError(&source), kConversionErrArray) << c.name;
+    EXPECT_EQ(testkit::TakeError(&source), kConversionErrArray) << c.name;
     EXPECT_EQ(source, "GenDatatypeFromSA (SAFEARRAY *, VarType, unsigned long, unsigned long)") << c.name;
     EXPECT_EQ(c.sa->cLocks, 0u) << c.name;
   }
   std::string source;
   EXPECT_EQ(GenMatrixFromSA(cases[1].sa.get(), 2, 3), nullptr);
-  EXPECT_EQ(takeError(&source), kConversionErrArray);
+  EXPECT_EQ(testkit::TakeError(&source), kConversionErrArray);
   EXPECT_EQ(source, "GenMatrixFromSA (SAFEARRAY *, unsigned long, unsigned long)");
 }
 
@@ -138,7 +138,7 @@ TEST_F(ConversionsTest, NullsOtherKindsAndMismatchedValuesGiveNoArray) {
   EXPECT_EQ(GenDatatypeFromSA(nullptr, DT_Vector, 0, 0), nullptr);
   Array sa(arrayOf<float>(VT_R4, {1}));
   EXPECT_EQ(GenDatatypeFromSA(sa.get(), DT_Scalar, 0, 0), nullptr);
-  EXPECT_EQ(takeError(), 0u);
+  EXPECT_EQ(testkit::TakeError(), 0u);
 }
 
 }  // namespace

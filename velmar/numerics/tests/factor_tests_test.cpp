@@ -120,7 +120,7 @@ TEST_F(FactorTestsTest, BootstrapRefusesDataWithoutASecondSampleToDraw) {
   Matrix flat(3, 4);
   flat.Set(2.0f);
   EXPECT_EQ(OptimalFacBootstrap(&flat, 5), -1);
-  EXPECT_EQ(takeError(), kErrAllColumnsConstant);
+  EXPECT_EQ(testkit::TakeError(), kErrAllColumnsConstant);
 }
 
 }  // namespace

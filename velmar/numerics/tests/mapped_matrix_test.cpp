@@ -96,7 +96,7 @@ TEST_F(MappedMatrixTest, ViewAddressesTheIncludedCellsAndGeneratesItsMaps) {
   std::vector<bool> excluded;
   for (ULONG i = 1; i <= 4; ++i) excluded.push_back(map->TestBit(i));
   EXPECT_EQ(excluded, (std::vector<bool>{true, false, true, false}));
-  EXPECT_EQ(takeError(), 0u);
+  EXPECT_EQ(testkit::TakeError(), 0u);
 }
 
 TEST_F(MappedMatrixTest, LimitSizeCutsBothMapsAtTheFirstEntryAboveTheLimit) {

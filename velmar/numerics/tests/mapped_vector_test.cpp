@@ -42,7 +42,7 @@ TEST_F(MappedVectorTest, ReadsAndWritesThroughItsMap) {
   EXPECT_EQ(view.Get(4), 1e38f);
   EXPECT_FALSE(view.Set(4, 1));
   EXPECT_EQ(map->Size(), 3u);
-  EXPECT_EQ(takeError(), 0u);
+  EXPECT_EQ(testkit::TakeError(), 0u);
   view.MarkCondensed();
   EXPECT_EQ(view.Get(1), 10.0f);
   map->Release();
@@ -93,7 +93,7 @@ TEST_F(MappedVectorTest, ClearBitMapsListTheIncludedPositionsFromTheBaseIndex) {
   EXPECT_TRUE(IsExcluded(&x, 2));
   EXPECT_FALSE(IsExcluded(&x, 6));
   EXPECT_FALSE(IsExcluded(nullptr, 1));
-  EXPECT_EQ(takeError(), 0u);
+  EXPECT_EQ(testkit::TakeError(), 0u);
 }
 
 TEST_F(MappedVectorTest, NewVectorReadsThroughTheIndexMapAndHoldsItsMaps) {

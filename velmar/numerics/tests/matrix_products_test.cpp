@@ -40,7 +40,7 @@ TEST_F(MatrixProductsTest, CrossProductsAndProductsOfTheThreeByTwoMatrix) {
   fill(b, {{1, 0}, {0, 1}, {1, 1}});  // 2 x 3: columns e1, e2, e1 + e2
   ASSERT_TRUE(r.Mul(&x, &b));
   expectColumns(r, {{1, 3, 5}, {2, 4, 6}, {3, 7, 11}}, 0);
-  EXPECT_EQ(takeError(), 0u);
+  EXPECT_EQ(testkit::TakeError(), 0u);
 }
 
 TEST_F(MatrixProductsTest, ProductsIntoAnOperandUseItsOriginalValues) {
@@ -70,7 +70,7 @@ TEST_F(MatrixProductsTest, AnOverflowingCrossProductDeclaresItsErrorAndLeavesNoR
     r.Ident(2, 2);
     EXPECT_FALSE(c.rows ? r.mmT(&x) : r.mTm(&x));
     std::string source;
-    EXPECT_EQ(takeError(&source), kErrOverflow);
+    EXPECT_EQ(testkit::TakeError(&source), kErrOverflow);
     EXPECT_EQ(source, c.source);
     EXPECT_EQ(r.GetCols(), 0u);
     EXPECT_EQ(r.GetRows(), 0u);
@@ -82,14 +82,14 @@ TEST_F(MatrixProductsTest, MismatchedOperandsAreRefused) {
   sample(x);
   std::string source;
   EXPECT_FALSE(r.Mul(&x, &x));
-  EXPECT_EQ(takeError(&source), kErrSizeMismatch);
+  EXPECT_EQ(testkit::TakeError(&source), kErrSizeMismatch);
   EXPECT_EQ(source, "Matrix::Mul (Matrix *, Matrix *)");
   Matrix shorter;
   fill(shorter, {{1, 2}});
   EXPECT_FALSE(r.mTa(&x, &shorter));
-  EXPECT_EQ(takeError(), kErrSizeMismatch);
+  EXPECT_EQ(testkit::TakeError(), kErrSizeMismatch);
   EXPECT_FALSE(r.maT(&x, &shorter));
-  EXPECT_EQ(takeError(), kErrSizeMismatch);
+  EXPECT_EQ(testkit::TakeError(), kErrSizeMismatch);
 }
 
 TEST_F(MatrixProductsTest, MulClampsAnOverflowingColumnOfEitherSignAndStops) {
@@ -98,7 +98,7 @@ TEST_F(MatrixProductsTest, MulClampsAnOverflowingColumnOfEitherSignAndStops) {
   fill(b, {{1}, {-1e10f}, {1}});
   EXPECT_FALSE(r.Mul(&a, &b));
   std::string source;
-  EXPECT_EQ(takeError(&source), kErrOverflow);
+  EXPECT_EQ(testkit::TakeError(&source), kErrOverflow);
   EXPECT_EQ(source, "Vector::Prod (Matrix *, Vector *)");
   EXPECT_FLOAT_EQ(r.Get(1, 1), 1e30f);
   EXPECT_EQ(r.Get(2, 1), -1e38f);
@@ -123,7 +123,7 @@ TEST_F(MatrixProductsTest, KnownInverses) {
     ASSERT_TRUE(m.Invert());
     expectColumns(m, c.inverse, c.tol);
   }
-  EXPECT_EQ(takeError(), 0u);
+  EXPECT_EQ(testkit::TakeError(), 0u);
 }
 
 TEST_F(MatrixProductsTest, SingularAndNonSquareMatricesAreRefusedUnchanged) {
@@ -131,7 +131,7 @@ TEST_F(MatrixProductsTest, SingularAndNonSquareMatricesAreRefusedUnchanged) {
   Matrix singular;
   fill(singular, {{1, 2}, {2, 4}});
   EXPECT_FALSE(singular.Invert());
-  EXPECT_EQ(takeError(&source), kErrSingular);
+  EXPECT_EQ(testkit::TakeError(&source), kErrSingular);
   EXPECT_EQ(source, "Matrix::Invert ()");
   EXPECT_EQ(column(singular, 2), (std::vector<float>{2, 4}));
 
@@ -139,12 +139,12 @@ TEST_F(MatrixProductsTest, SingularAndNonSquareMatricesAreRefusedUnchanged) {
   Matrix nine;
   fill(nine, {{1, 4, 7}, {2, 5, 8}, {3, 6, 9}});
   EXPECT_FALSE(nine.Invert());
-  EXPECT_EQ(takeError(), kErrSingular);
+  EXPECT_EQ(testkit::TakeError(), kErrSingular);
 
   Matrix wide;
   fill(wide, {{1, 2}, {3, 4}, {5, 6}});
   EXPECT_FALSE(wide.Invert());
-  EXPECT_EQ(takeError(&source), kErrSizeMismatch);
+  EXPECT_EQ(testkit::TakeError(&source), kErrSizeMismatch);
   EXPECT_EQ(source, "Matrix::Invert ()");
   EXPECT_EQ(column(wide, 3), (std::vector<float>{5, 6}));
 }
@@ -196,18 +196,18 @@ TEST_F(MatrixProductsTest, ElementArithmetic) {
   ASSERT_TRUE(c.Add(&a));
   EXPECT_EQ(column(c, 4), (std::vector<float>{20, 22, 24}));
   EXPECT_FALSE(c.Add(&b));
-  EXPECT_EQ(takeError(), kErrSizeMismatch);
+  EXPECT_EQ(testkit::TakeError(), kErrSizeMismatch);
   Matrix big;
   fill(big, {{3e38f}});
   Matrix big2(&big);
   EXPECT_FALSE(big.Add(&big2));
-  EXPECT_EQ(takeError(), kErrOverflow);
+  EXPECT_EQ(testkit::TakeError(), kErrOverflow);
 
   ASSERT_TRUE(c.Sub(2.0f));
   ASSERT_TRUE(c.Div(2.0f));
   EXPECT_EQ(column(c, 1), (std::vector<float>{0, 1, 2}));
   EXPECT_FALSE(c.Div(1e-8f));
-  EXPECT_EQ(takeError(), kErrZeroDivisor);
+  EXPECT_EQ(testkit::TakeError(), kErrZeroDivisor);
   Vector v;
   fill(v, {1, 1, 1});
   ASSERT_TRUE(c.SubCol(1, &v));
@@ -223,13 +223,13 @@ TEST_F(MatrixProductsTest, RowArithmetic) {
   expectColumns(x, {{1, 1.5f, -5}, {2, 2, -6}}, 0);
   EXPECT_FALSE(x.RowDiv(1, 1e-8f));
   std::string source;
-  EXPECT_EQ(takeError(&source), kErrZeroDivisor);
+  EXPECT_EQ(testkit::TakeError(&source), kErrZeroDivisor);
   EXPECT_EQ(source, "Matrix::RowDiv (unsigned long, float)");
   EXPECT_FALSE(x.RowDiv(4, 2));
   EXPECT_FALSE(x.RowMul(0, 2));
 
   EXPECT_FALSE(x.RowMul(1, -1e38f));
-  EXPECT_EQ(takeError(), kErrOverflow);
+  EXPECT_EQ(testkit::TakeError(), kErrOverflow);
   EXPECT_EQ(x.Get(1, 1), -1e38f);
   EXPECT_EQ(x.Get(2, 1), -1e38f);
 

@@ -63,7 +63,7 @@ TEST_F(MatrixScalingTest, RangeScalingStopsAtAConstantColumnAfterScalingTheOnesB
   Vector offset, factor;
   std::string source;
   EXPECT_FALSE(m.ColRngScale(&offset, &factor));
-  EXPECT_EQ(takeError(&source), 10179u);
+  EXPECT_EQ(testkit::TakeError(&source), 10179u);
   EXPECT_EQ(source, "Matrix::ColRngScale (Vector * pOffset, Vector * pFactor)");
   EXPECT_EQ(column(m, 1), (std::vector<float>{0, 0.5f, 1}));
   EXPECT_EQ(column(m, 2), (std::vector<float>{5, 5, 5}));
@@ -80,7 +80,7 @@ TEST_F(MatrixScalingTest, RangeScalingStopsAtAConstantColumnAfterScalingTheOnesB
   EXPECT_EQ(column(m, 1), (std::vector<float>{2, 4, 6}));
   fill(factor, {4, 0});
   EXPECT_FALSE(m.InvColRngScale(&offset, &factor));
-  EXPECT_EQ(takeError(), 10179u);
+  EXPECT_EQ(testkit::TakeError(), 10179u);
   EXPECT_FALSE(m.InvColRngScale(&offset, nullptr));
   Matrix empty;
   EXPECT_FALSE(empty.ColRngScale(nullptr, nullptr));
@@ -91,7 +91,7 @@ TEST_F(MatrixScalingTest, ColumnAddsAndWholeStoreScalings) {
   fill(m, {{1, 2}, {3, 4}});
   std::string source;
   EXPECT_FALSE(m.ColAdd(1.0f, 3));
-  EXPECT_EQ(takeError(&source), 10182u);
+  EXPECT_EQ(testkit::TakeError(&source), 10182u);
   EXPECT_EQ(source, "Matrix::ColAdd (float, unsigned long, unsigned long, unsigned long)");
   EXPECT_TRUE(m.ColAdd(1.0f, 2, 2));
   EXPECT_EQ(column(m, 2), (std::vector<float>{3, 5}));
@@ -99,11 +99,11 @@ TEST_F(MatrixScalingTest, ColumnAddsAndWholeStoreScalings) {
   fill(add, {1});
   EXPECT_FALSE(m.ColAdd(&add));  // shorter than the columns: refused unchanged
   EXPECT_EQ(column(m, 1), (std::vector<float>{1, 2}));
-  EXPECT_EQ(takeError(), 10182u);
+  EXPECT_EQ(testkit::TakeError(), 10182u);
   fill(add, {1, 1, 1});
   EXPECT_FALSE(m.ColAdd(&add));  // longer: the columns that exist are changed
   EXPECT_EQ(column(m, 2), (std::vector<float>{4, 6}));
-  EXPECT_EQ(takeError(), 10182u);
+  EXPECT_EQ(testkit::TakeError(), 10182u);
 
   m.Set(1, 1, 1e38f);
   ASSERT_TRUE(m.TotalRangeScale());

@@ -42,7 +42,7 @@ TEST_F(MatrixShapeTest, TrimAndPadColumns) {
   fill(m_, {{1}, {2}});
   std::string source;
   EXPECT_FALSE(m_.TrimColumns(1, 1));
-  EXPECT_EQ(takeError(&source), 10182u);
+  EXPECT_EQ(testkit::TakeError(&source), 10182u);
   EXPECT_EQ(source, "Matrix::TrimColumns (unsigned long, unsigned long)");
   EXPECT_EQ(row(), (std::vector<float>{1, 2}));
   ASSERT_TRUE(m_.PadWithColumns(2, 1));
@@ -60,10 +60,10 @@ TEST_F(MatrixShapeTest, ShiftColumnsRotatesTheDisplacedColumnsIntoTheGap) {
   EXPECT_EQ(row(), (std::vector<float>{1, 2, 4, 0, 3}));
   std::string source;
   EXPECT_FALSE(m_.ShiftColumns(2, 1, 1));
-  EXPECT_EQ(takeError(&source), 10182u);
+  EXPECT_EQ(testkit::TakeError(&source), 10182u);
   EXPECT_EQ(source, "Matrix::ShiftColumns (unsigned long uFirstCol, unsigned long uLastCol, signed long iShift)");
   EXPECT_FALSE(m_.ShiftColumns(1, 1, -1));
-  EXPECT_EQ(takeError(), 10182u);
+  EXPECT_EQ(testkit::TakeError(), 10182u);
 }
 
 TEST_F(MatrixShapeTest, DeleteInsertAndSwapColumns) {

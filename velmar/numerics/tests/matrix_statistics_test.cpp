@@ -62,34 +62,34 @@ TEST_F(MatrixStatisticsTest, BadIndicesAndOverflowsAreReported) {
   fill(m, {{1, 2}, {3e37f, 9e37f}, {9e37f, 9e37f}});
   std::string source;
   EXPECT_EQ(m.ColSum(4), 1e308);
-  EXPECT_EQ(takeError(&source), 10182u);
+  EXPECT_EQ(testkit::TakeError(&source), 10182u);
   EXPECT_EQ(source, "Matrix::ColSum (unsigned long, unsigned long, unsigned long): uColIdx");
   EXPECT_EQ(m.ColSumOfSquares(1, 3), 1e308);
-  EXPECT_EQ(takeError(&source), 10182u);
+  EXPECT_EQ(testkit::TakeError(&source), 10182u);
   EXPECT_EQ(source, "Matrix::ColSumOfSquares (unsigned long, unsigned long, unsigned long): row index");
   EXPECT_EQ(m.ColMean(0u), double(1e38f));
-  EXPECT_EQ(takeError(&source), 10182u);
+  EXPECT_EQ(testkit::TakeError(&source), 10182u);
   EXPECT_EQ(source, "Matrix::ColMean (unsigned long, unsigned long, unsigned long): ColIdx");
   Vector v;
   EXPECT_FALSE(m.ColSums(&v));
   EXPECT_EQ(values(v), (std::vector<float>{3, 1e38f, 1e38f}));
-  EXPECT_EQ(takeError(), 0u);
+  EXPECT_EQ(testkit::TakeError(), 0u);
   EXPECT_FALSE(m.RowSums(&v));
-  EXPECT_EQ(takeError(&source), 10178u);
+  EXPECT_EQ(testkit::TakeError(&source), 10178u);
   EXPECT_EQ(source, "Matrix::RowSums (Vector *)");
   EXPECT_FALSE(m.ColSumSquares(&v));
-  EXPECT_EQ(takeError(&source), 10178u);
+  EXPECT_EQ(testkit::TakeError(&source), 10178u);
   EXPECT_EQ(source, "Matrix::ColSumSquare  (Vector *)");
   EXPECT_FALSE(m.ColVariance(&v));
-  EXPECT_EQ(takeError(&source), 10178u);
+  EXPECT_EQ(testkit::TakeError(&source), 10178u);
   EXPECT_EQ(source, "Matrix::ColVariance  (Vector *)");
   EXPECT_EQ(m.SumOfSquares(), 1e38f);
-  EXPECT_EQ(takeError(&source), 10178u);
+  EXPECT_EQ(testkit::TakeError(&source), 10178u);
   EXPECT_EQ(source, "Matrix::SumOfSquares ()");
   Matrix one;
   fill(one, {{1}, {2}});
   EXPECT_FALSE(one.ColStdDev(&v));
-  EXPECT_EQ(takeError(&source), 10181u);
+  EXPECT_EQ(testkit::TakeError(&source), 10181u);
   EXPECT_EQ(source, "Matrix::ColStdDev (Vector *)");
 }
 
@@ -108,7 +108,7 @@ TEST_F(MatrixStatisticsTest, CovarianceOfTheColumns) {
   fill(big, {{1e20f, 0}});
   std::string source;
   EXPECT_FALSE(big.ColCov());
-  EXPECT_EQ(takeError(&source), 10178u);
+  EXPECT_EQ(testkit::TakeError(&source), 10178u);
   EXPECT_EQ(source, "Matrix::mTm (Matrix *) 1");
   EXPECT_EQ(big.TrueSize(), 0u);
 }

@@ -66,15 +66,15 @@ TEST_F(MatrixTest, BadArchiveBlocksAreRefused) {
   unsigned char huge[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   BoundedReader overflow(huge, sizeof huge);
   EXPECT_FALSE(target.Restore(overflow));
-  EXPECT_EQ(takeError(), 10193u);
+  EXPECT_EQ(testkit::TakeError(), 10193u);
   unsigned char shortBlock[12] = {2, 0, 0, 0, 1, 0, 0, 0};
   BoundedReader in(shortBlock, sizeof shortBlock);
   EXPECT_FALSE(target.Restore(in));
   EXPECT_EQ(in.Left(), sizeof shortBlock);
-  EXPECT_EQ(takeError(), 20871u);
+  EXPECT_EQ(testkit::TakeError(), 20871u);
   BoundedReader none(shortBlock, 4);
   EXPECT_FALSE(target.Restore(none));
-  EXPECT_EQ(takeError(), 20871u);
+  EXPECT_EQ(testkit::TakeError(), 20871u);
   EXPECT_EQ(target.Get(1, 1), 1.0f);
 }
 
@@ -141,13 +141,13 @@ TEST_F(MatrixTest, RowsSplitsAndFillsReportBadIndices) {
   delete row;
   std::string source;
   EXPECT_EQ(m.GenRow(3), nullptr);
-  EXPECT_EQ(takeError(&source), 10182u);
+  EXPECT_EQ(testkit::TakeError(&source), 10182u);
   EXPECT_EQ(source, "Matrix::GenRow (unsigned long)");
   EXPECT_FALSE(m.Fill(2, 2, 1, 2, 0));
-  EXPECT_EQ(takeError(&source), 10182u);
+  EXPECT_EQ(testkit::TakeError(&source), 10182u);
   EXPECT_EQ(source, "Matrix::Fill (unsigned long, unsigned long, unsigned long, unsigned long, float)");
   EXPECT_FALSE(m.FillRow(3, 0));
-  EXPECT_EQ(takeError(&source), 10182u);
+  EXPECT_EQ(testkit::TakeError(&source), 10182u);
   EXPECT_EQ(source, "Matrix::FillRow (unsigned long, float)");
   EXPECT_TRUE(m.Fill(2, 2, 3, 2, 0));
   EXPECT_EQ(numtest::column(m, 3), (std::vector<float>{5, 0}));

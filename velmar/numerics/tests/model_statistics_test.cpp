@@ -14,20 +14,6 @@ namespace {
 
 class ModelStatisticsTest : public numtest::NumericTest {
  protected:
-  // The parameters of the newest error, read as unsigned values.
-  static std::vector<unsigned> errorParams() {
-    std::vector<unsigned> out;
-    void* e = err_IsError();
-    ULONG count = 0;
-    if (!e || !err_GetNumParams(e, count)) return out;
-    for (ULONG k = 0; k < count; ++k) {
-      void* value = nullptr;
-      err_GetParam(e, k, value);
-      out.push_back(*static_cast<unsigned*>(value));
-    }
-    return out;
-  }
-
   static void table(Matrix& x) { fill(x, {{1, 2, 3, 4}, {10, 0, 5, -3}, {0.5f, 0.25f, 2, 8}}); }
 };
 
@@ -43,7 +29,7 @@ TEST_F(ModelStatisticsTest, ScalingAndUnscalingRoundTripForEveryKind) {
     for (ULONG c = 1; c <= 3; ++c)
       for (ULONG r = 1; r <= 4; ++r) EXPECT_NEAR(x.Get(c, r), original.Get(c, r), 1e-5) << s << " " << c << "," << r;
   }
-  EXPECT_EQ(takeError(), 0u);
+  EXPECT_EQ(testkit::TakeError(), 0u);
 }
 
 TEST_F(ModelStatisticsTest, AutoscalingGivesZeroMeansAndUnitDeviationsAndReusesGivenValues) {
@@ -76,9 +62,9 @@ TEST_F(ModelStatisticsTest, AZeroVarianceColumnIsDeclaredWithRowsAndCount) {
     for (ULONG r = 1; r <= 100; ++r) x.Set(2, r, static_cast<float>(r));
     Vector offset, factor;
     EXPECT_FALSE(ColScaleData(s, &x, &offset, &factor));
-    EXPECT_EQ(errorParams(), (std::vector<unsigned>{100, 2}));
+    EXPECT_EQ(testkit::NewestErrorParams(), (std::vector<unsigned>{100, 2}));
     std::string source;
-    EXPECT_EQ(takeError(&source), kErrZeroVariance);
+    EXPECT_EQ(testkit::TakeError(&source), kErrZeroVariance);
     EXPECT_EQ(source, "MathLib ColScaleData");
     for (ULONG c = 1; c <= 3; ++c)
       for (ULONG r = 1; r <= 100; ++r) ASSERT_FALSE(std::isnan(x.Get(c, r)));
@@ -179,7 +165,7 @@ TEST_F(ModelStatisticsTest, ResidualsReconstructionAndTestScores) {
   EXPECT_EQ(column(*scores, 2), (std::vector<float>{2, 4, 6}));
   delete scores;
   EXPECT_EQ(GetTestScores(&x, &t, 0), nullptr);
-  EXPECT_EQ(takeError(), kErrSizeMismatch);
+  EXPECT_EQ(testkit::TakeError(), kErrSizeMismatch);
 }
 
 TEST_F(ModelStatisticsTest, RelativeStandardDeviation) {
@@ -222,7 +208,7 @@ TEST_F(ModelStatisticsTest, CorrelationMatrix) {
   fill(constant, {{1, 1, 1}, {2, 2, 2}});
   EXPECT_EQ(GenCorrelationMatrix(&constant), nullptr);
   std::string source;
-  EXPECT_EQ(takeError(&source), kErrAllColumnsConstant);
+  EXPECT_EQ(testkit::TakeError(&source), kErrAllColumnsConstant);
   EXPECT_EQ(source, "MathLib GenCorrelationMatrix");
 }
 

@@ -1,12 +1,12 @@
 #pragma once
-// Vectors and matrices from literal values, and the newest declared error, for the numerics tests.
+// Vectors and matrices from literal values, and the error store per test, for the numerics tests.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <string>
 #include <vector>
 
-#include "velmar/errors/error_manager.h"
+#include "testing/declared_error_test.h"
 #include "velmar/numerics/matrix.h"
 #include "velmar/numerics/vector.h"
 
@@ -42,24 +42,6 @@ inline std::vector<float> column(Matrix& m, ULONG c) {
   return out;
 }
 
-class NumericTest : public ::testing::Test {
- protected:
-  void SetUp() override { handle_ = err_StartErrorHandling(); }
-  void TearDown() override { err_HaltErrorHandling(handle_); }
-
-  // The code of the newest declared error (0 when none) and its source; clears every error.
-  static ULONG takeError(std::string* source = nullptr) {
-    void* e = err_IsError();
-    if (!e) return 0;
-    ULONG code = 0;
-    err_GetCode(e, code);
-    char* s = nullptr;
-    if (source && err_GetSource(e, s)) *source = s;
-    err_ClearAll(e);
-    return code;
-  }
-
-  ULONG handle_ = 0;
-};
+class NumericTest : public testkit::DeclaredErrorTest {};
 
 }  // namespace numtest

@@ -124,7 +124,7 @@ TEST_F(RecordConversionsTest, TypesWithoutARecordFormGiveNone) {
   // A type id that does not match the object's class is not trusted.
   DataType fake(DT_Matrix);
   EXPECT_EQ(GenTagRefFromDatatype(&fake), nullptr);
-  EXPECT_EQ(takeError(), 0u);
+  EXPECT_EQ(testkit::TakeError(), 0u);
 }
 
 TEST_F(RecordConversionsTest, TransformOptionsBecomeACopyOfTheirRecord) {

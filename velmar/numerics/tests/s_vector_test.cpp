@@ -38,7 +38,7 @@ TEST_F(SVectorTest, ArchivesTheFullBufferBehindTheLimitedCount) {
   BoundedReader bad(block, size);
   EXPECT_FALSE(back.Restore(bad));
   EXPECT_EQ(bad.Left(), size);
-  EXPECT_EQ(takeError(), 10192u);
+  EXPECT_EQ(testkit::TakeError(), 10192u);
   v.FreeArchive(block);
 }
 

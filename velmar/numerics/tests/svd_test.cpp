@@ -202,7 +202,7 @@ TEST_F(SvdTest, OverflowScalingBackARowIsDeclared) {
   SVD svd(x.get(), 0);
   EXPECT_FALSE(svd.Run(false));
   std::string source;
-  EXPECT_EQ(takeError(&source), kErrOverflow);
+  EXPECT_EQ(testkit::TakeError(&source), kErrOverflow);
   EXPECT_EQ(source, "SVD::BidiagonalForm");
 }
 
@@ -240,7 +240,7 @@ TEST_F(SvdTest, PseudoInverseReproducesTheInputAndRunsTheDecompositionWhenNeeded
         EXPECT_NEAR(sum, x->Get(c, r), 2e-5 * 14.3);
       }
   }
-  EXPECT_EQ(takeError(), 0u);
+  EXPECT_EQ(testkit::TakeError(), 0u);
 }
 
 TEST_F(SvdTest, ScoresResidualsAndProjectionsSplitTheInput) {
@@ -285,9 +285,9 @@ TEST_F(SvdTest, ScoresResidualsAndProjectionsSplitTheInput) {
 
   Matrix wrong(3, 9);
   EXPECT_EQ(svd.Getyh(&wrong), nullptr);
-  EXPECT_EQ(takeError(), kErrSizeMismatch);
+  EXPECT_EQ(testkit::TakeError(), kErrSizeMismatch);
   EXPECT_FALSE(svd.GetBestiRes(&wrong, 1));
-  EXPECT_EQ(takeError(), kErrSizeMismatch);
+  EXPECT_EQ(testkit::TakeError(), kErrSizeMismatch);
 }
 
 TEST_F(SvdTest, KeptFactorsLimitTheFactorsButNotTheTotalVariance) {

@@ -18,9 +18,9 @@ TEST_F(TriMatrixTest, RowsHoldTheValuesLeftOfTheDiagonal) {
   EXPECT_TRUE(four.Set(4, 3, 7.5f));
   EXPECT_EQ(four.Get(4, 3), 7.5f);
   EXPECT_FALSE(four.Set(3, 3, 1.0f)) << "the diagonal is not stored";
-  EXPECT_EQ(takeError(), 0u);
+  EXPECT_EQ(testkit::TakeError(), 0u);
   EXPECT_EQ(four[5], nullptr);
-  EXPECT_EQ(takeError(), kBufferErrIndex);
+  EXPECT_EQ(testkit::TakeError(), kBufferErrIndex);
   EXPECT_EQ(four.GetRowCount(), 4u);
 }
 

@@ -15,7 +15,7 @@ TEST_F(VectorArithmeticTest, ADivisorWithinTheToleranceChangesNothing) {
   fill(v, {1, 2});
   std::string source;
   EXPECT_FALSE(v.Div(0.0000001f, 1.1920929e-7f));
-  EXPECT_EQ(takeError(&source), 10177u);
+  EXPECT_EQ(testkit::TakeError(&source), 10177u);
   EXPECT_EQ(source, "Vector :: Div (float, float)");
   EXPECT_EQ(values(v), (std::vector<float>{1, 2}));
   EXPECT_TRUE(v.Div(2.0f));
@@ -28,20 +28,20 @@ TEST_F(VectorArithmeticTest, ProductsPastEitherLimitAreClampedAndReported) {
   std::string source;
   EXPECT_FALSE(v.Mul(1e30f));
   EXPECT_EQ(values(v), (std::vector<float>{1e38f, 1e30f}));
-  EXPECT_EQ(takeError(&source), 10178u);
+  EXPECT_EQ(testkit::TakeError(&source), 10178u);
   EXPECT_EQ(source, "Vector::Mul (float)");
 
   fill(v, {-1e10f, 2});
   EXPECT_FALSE(v.Mul(1e30f));
   EXPECT_EQ(values(v), (std::vector<float>{-1e38f, 2e30f}));
-  EXPECT_EQ(takeError(), 10178u);
+  EXPECT_EQ(testkit::TakeError(), 10178u);
 
   Vector a, b;
   fill(a, {-1e20f, 3});
   fill(b, {1e20f, 2});
   EXPECT_FALSE(a.Mul(&b));
   EXPECT_EQ(values(a), (std::vector<float>{-1e38f, 6}));
-  EXPECT_EQ(takeError(&source), 10178u);
+  EXPECT_EQ(testkit::TakeError(&source), 10178u);
   EXPECT_EQ(source, "Vector::Mul (Vector *)");
 }
 
@@ -52,7 +52,7 @@ TEST_F(VectorArithmeticTest, SumsStopAtTheFirstOverflow) {
   std::string source;
   EXPECT_FALSE(a.Add(&b));
   EXPECT_EQ(values(a), (std::vector<float>{2, 9e37f, -9e37f, 1}));
-  EXPECT_EQ(takeError(&source), 10178u);
+  EXPECT_EQ(testkit::TakeError(&source), 10178u);
   EXPECT_EQ(source, "Vector::Add (Vector *)");
 
   Vector c, d, r;
@@ -71,11 +71,11 @@ TEST_F(VectorArithmeticTest, ElementWiseDivisionStopsAtAZeroDivisor) {
   std::string source;
   EXPECT_FALSE(a.Div(&b));
   EXPECT_EQ(values(a), (std::vector<float>{2, 6, 8}));
-  EXPECT_EQ(takeError(&source), 10177u);
+  EXPECT_EQ(testkit::TakeError(&source), 10177u);
   EXPECT_EQ(source, "Vector::Div (Vector *)");
   fill(b, {1, 2});
   EXPECT_FALSE(a.Div(&b));
-  EXPECT_EQ(takeError(), 0u);
+  EXPECT_EQ(testkit::TakeError(), 0u);
 }
 
 TEST_F(VectorArithmeticTest, MatrixProductsInBothOrientations) {
@@ -92,7 +92,7 @@ TEST_F(VectorArithmeticTest, MatrixProductsInBothOrientations) {
   EXPECT_EQ(values(x), (std::vector<float>{9, 12, 15}));
   std::string source;
   EXPECT_FALSE(y.Prod(&m, &x));
-  EXPECT_EQ(takeError(&source), 10181u);
+  EXPECT_EQ(testkit::TakeError(&source), 10181u);
   EXPECT_EQ(source, "Vector::Prod (Matrix *, Vector *)");
 }
 

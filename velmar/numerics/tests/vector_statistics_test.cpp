@@ -76,27 +76,27 @@ TEST_F(VectorStatisticsTest, BadRangesAnswerTheFailureValues) {
   Vector v;
   std::string source;
   EXPECT_EQ(v.Sum(), 1e308);
-  EXPECT_EQ(takeError(), 10182u);
+  EXPECT_EQ(testkit::TakeError(), 10182u);
   Vector two;
   fill(two, {1, 2});
   EXPECT_EQ(two.Sum(3, 0), 1e308);
-  EXPECT_EQ(takeError(&source), 10182u);
+  EXPECT_EQ(testkit::TakeError(&source), 10182u);
   EXPECT_EQ(source, "Matrix::ColSum (unsigned long, unsigned long, unsigned long): row index");
   EXPECT_EQ(two.Sum(2, 1), 0.0);
   EXPECT_EQ(two.Mean(3, 0), double(1e38f));
-  EXPECT_EQ(takeError(&source), 10182u);
+  EXPECT_EQ(testkit::TakeError(&source), 10182u);
   EXPECT_EQ(source, "Matrix::ColMean (unsigned long, unsigned long, unsigned long): row index");
   float min, max;
   EXPECT_FALSE(v.Range(min, max));
-  EXPECT_EQ(takeError(&source), 10182u);
+  EXPECT_EQ(testkit::TakeError(&source), 10182u);
   EXPECT_EQ(source, "Vector::Range (float &, float &, unsigned long, unsigned long)");
   Vector other;
   EXPECT_EQ(v.Distance(&other), 1e38f);
-  EXPECT_EQ(takeError(&source), 10182u);
+  EXPECT_EQ(testkit::TakeError(&source), 10182u);
   EXPECT_EQ(source, "Vector::Distance (Vector *, unsigned long, unsigned long): uEndIndex");
   fill(other, {1});
   EXPECT_EQ(v.Distance(&other), 1e38f);
-  EXPECT_EQ(takeError(), 0u);
+  EXPECT_EQ(testkit::TakeError(), 0u);
   EXPECT_EQ(v.Dot(&other), 1e308);
   EXPECT_EQ(v.Prod(), 1e308);
   EXPECT_EQ(v.MinNoMT(), 1e38f);
@@ -104,7 +104,7 @@ TEST_F(VectorStatisticsTest, BadRangesAnswerTheFailureValues) {
   EXPECT_EQ(v.MinNoMT(), 1e38f);
   fill(v, {1e30f, 1e30f});
   EXPECT_EQ(v.Product(), 1e38f);
-  EXPECT_EQ(takeError(&source), 10178u);
+  EXPECT_EQ(testkit::TakeError(&source), 10178u);
   EXPECT_EQ(source, "Vector::Product (unsigned long, unsigned long)");
 }
 
@@ -121,7 +121,7 @@ TEST_F(VectorStatisticsTest, ScalingsDivideByTheirMeasure) {
   EXPECT_EQ(values(v), (std::vector<float>{0, 0.5f, 1}));
   fill(v, {0, 0});
   EXPECT_FALSE(v.Norm2());
-  EXPECT_EQ(takeError(), 10177u);
+  EXPECT_EQ(testkit::TakeError(), 10177u);
   fill(v, {1, 1.5f});
   EXPECT_TRUE(v.IsInvariant(0.5f));
   EXPECT_FALSE(v.IsInvariant(0.4f));

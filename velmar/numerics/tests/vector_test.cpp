@@ -71,12 +71,12 @@ TEST_F(VectorTest, BadArchiveBlocksAreRefusedAndChangeNothing) {
     BoundedReader in(block, cut);
     EXPECT_FALSE(target.Restore(in)) << cut;
     EXPECT_EQ(in.Left(), cut);
-    EXPECT_EQ(takeError(), 20871u);
+    EXPECT_EQ(testkit::TakeError(), 20871u);
   }
   block[0] = 4;  // more rows in use than the block holds
   BoundedReader in(block, size);
   EXPECT_FALSE(target.Restore(in));
-  EXPECT_EQ(takeError(), 10192u);
+  EXPECT_EQ(testkit::TakeError(), 10192u);
   EXPECT_EQ(values(target), (std::vector<float>{7}));
   v.FreeArchive(block);
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/kernel/local_time.h"
+#include "testing/scratch_folder.h"
 
 namespace {
 
@@ -91,14 +92,13 @@ TEST(FileServices, CurrentDateUsesTheClock) {
 class FileChecks : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/fileservXXXXXX";
-    dir_ = mkdtemp(pattern);
     file_ = dir_ + "/Data.CSV";
     std::ofstream(file_) << "12345";
     mkdir((dir_ + "/sub").c_str(), 0700);
   }
-  void TearDown() override { std::system(("chmod -R u+w " + dir_ + "; rm -rf " + dir_).c_str()); }
-  std::string dir_, file_;
+  testkit::ScratchFolder scratch_{"fileserv"};
+  const std::string dir_ = scratch_.Path().string();
+  std::string file_;
 };
 
 TEST_F(FileChecks, ExistenceIgnoresCaseAndRefusesPatterns) {

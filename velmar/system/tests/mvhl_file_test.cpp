@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "testing/scratch_folder.h"
 #include "velmar/data/data_value_type.h"
-#include "velmar/errors/error_manager.h"
 #include "velmar/data/mv_names.h"
 #include "velmar/data/text_string.h"
+#include "velmar/errors/error_manager.h"
 #include "velmar/numerics/vector.h"
 
 namespace {
@@ -26,16 +27,15 @@ std::vector<unsigned char> archiveOf(DataType* d) {
 class MvhlFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/mvhlfileXXXXXX";
-    dir_ = mkdtemp(pattern);
     path_ = dir_ + "/objects.mvh";
     errors_ = err_StartErrorHandling();
   }
   void TearDown() override {
     err_HaltErrorHandling(errors_);
-    std::system(("rm -rf " + dir_).c_str());
   }
-  std::string dir_, path_;
+  testkit::ScratchFolder scratch_{"mvhlfile"};
+  const std::string dir_ = scratch_.Path().string();
+  std::string path_;
   ULONG errors_ = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/scratch_folder.h"
 #include "velmar/numerics/matrix.h"
 
 namespace {
@@ -15,11 +16,8 @@ namespace {
 class PageFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/pagefileXXXXXX";
-    dir_ = mkdtemp(tmpl);
     path_ = dir_ + "/objects.pg";
   }
-  void TearDown() override { std::system(("rm -rf " + dir_).c_str()); }
 
   std::vector<unsigned char> bytes() const {
     std::ifstream in(path_, std::ios::binary);
@@ -47,7 +45,9 @@ class PageFileTest : public ::testing::Test {
     return first;
   }
 
-  std::string dir_, path_;
+  testkit::ScratchFolder scratch_{"pagefile"};
+  const std::string dir_ = scratch_.Path().string();
+  std::string path_;
 };
 
 TEST_F(PageFileTest, NewFileIsTheBareHeader) {

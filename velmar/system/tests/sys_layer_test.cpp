@@ -12,6 +12,7 @@
 #include "platform/user/cursor.h"
 #include "platform/user/file_dialog.h"
 #include "platform/user/message.h"
+#include "testing/scratch_folder.h"
 
 namespace {
 
@@ -83,15 +84,11 @@ TEST(SysLayer, NestedWaitCursorRestoresTheFirstCursor) {
 
 class SysFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/sysfilesXXXXXX";
-    dir_ = mkdtemp(pattern);
-  }
   void TearDown() override {
     platform::ClearFileDialogAnswers();
-    std::system(("rm -rf " + dir_).c_str());
   }
-  std::string dir_;
+  testkit::ScratchFolder scratch_{"sysfiles"};
+  const std::string dir_ = scratch_.Path().string();
 };
 
 TEST_F(SysFiles, CopyIsByteExactAcrossChunks) {
