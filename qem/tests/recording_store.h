@@ -43,6 +43,7 @@ class RecordingStore final : public IShareData {
     askedKinds.push_back(fileType ? *fileType : 0);
     HRESULT hr = inner_->OpenFile(root, path, flags, fileType, file);
     if (SUCCEEDED(hr)) opened.push_back(*file);
+    if (SUCCEEDED(hr) && reportKind) *fileType = reportKind;
     return hr;
   }
   HRESULT CloseFile(STOR_VANE_ID file) override {
@@ -87,6 +88,7 @@ class RecordingStore final : public IShareData {
   RESERVED(60) RESERVED(61) RESERVED(62) RESERVED(63) RESERVED(64) RESERVED(65) RESERVED(66) RESERVED(67)
   RESERVED(68) RESERVED(69) RESERVED(70) RESERVED(71)
 
+  ULONG reportKind = 0;  // when set, the kind a successful load reports instead of the real one
   std::vector<std::string> connects;
   std::vector<ULONG> askedKinds;
   std::vector<STOR_VANE_ID> opened;

@@ -99,6 +99,19 @@ TEST_F(DataStoreTest, ModelFilesLoadAndTheirHandleIsClosed) {
   EXPECT_EQ(err_IsError(), nullptr);
 }
 
+TEST_F(DataStoreTest, AFileOfAnotherKindIsNoModelFile) {
+  useRecordingStore();
+  std::string path = writeFile(kSvFileBinaryModel);
+  STOR_VANE_ID node = 0;
+  ASSERT_EQ(realStore()->CreateNode(0, 8, &node), S_OK);
+  ASSERT_NE(qemSvInterface(), nullptr);
+  store()->reportKind = 19;
+  EXPECT_FALSE(qemSvLoadModelFile(path.c_str(), node));
+  EXPECT_EQ(store()->closed, store()->opened);
+  EXPECT_NE(logText().find("Improper fttModelTag value (not fttNATIVE or fttBINMOD"), std::string::npos);
+  realStore()->DeleteNode(node);
+}
+
 TEST_F(DataStoreTest, ARefusedFileLoadsNothingAndSaysWhy) {
   useRecordingStore();
   std::string bad = (root_ / "bad.slm").string();
