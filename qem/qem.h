@@ -1,2 +1,4 @@
 #pragma once
 // What a host includes: every flat-function header of the library.
+#include "qem/library/library_functions.h"
+#include "qem/workspace/workspace_functions.h"

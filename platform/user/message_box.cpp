@@ -8,6 +8,7 @@ namespace {
 std::mutex mutex;
 std::deque<int>* answers = new std::deque<int>;
 platform::MessageBoxRequest* last = new platform::MessageBoxRequest{0, "", "", 0};
+ULONG shown = 0;
 
 int closingAnswer(UINT style) {
   switch (style & MB_TYPEMASK) {
@@ -23,6 +24,7 @@ int closingAnswer(UINT style) {
 int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
   std::lock_guard<std::mutex> lock(mutex);
   *last = platform::MessageBoxRequest{owner, text ? text : "", caption ? caption : "", style};
+  ++shown;
   if (answers->empty()) return closingAnswer(style);
   int id = answers->front();
   answers->pop_front();
@@ -44,6 +46,11 @@ void ClearMessageBoxAnswers() {
 MessageBoxRequest LastMessageBoxRequest() {
   std::lock_guard<std::mutex> lock(mutex);
   return *last;
+}
+
+ULONG MessageBoxCount() {
+  std::lock_guard<std::mutex> lock(mutex);
+  return shown;
 }
 
 }  // namespace platform

@@ -26,5 +26,7 @@ struct MessageBoxRequest {
 void QueueMessageBoxAnswer(int id);
 void ClearMessageBoxAnswers();
 MessageBoxRequest LastMessageBoxRequest();
+// Boxes shown since the process started.
+ULONG MessageBoxCount();
 
 }  // namespace platform

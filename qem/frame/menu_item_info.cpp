@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "qem/library/lang_functions.h"
+#include "qem/library/library_functions.h"
 #include "velmar/errors/assertion.h"
 #include "velmar/memory/heap_manager.h"
 

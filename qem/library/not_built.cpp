@@ -2,19 +2,3 @@
 // severity 2, with its own name as the source and "not built yet" as the text, and answers its
 // failure result. Each moves out when the function it stands for is built.
 #include "qem/library/not_built.h"
-
-#include "qem/library/lang_functions.h"
-#include "velmar/errors/error_manager.h"
-
-namespace {
-
-void notBuilt(const char* name) {
-  err_Declare(name, ERR_ERROR, kQemNotBuiltError, 1, ERR_PARAM_STRING, "not built yet");
-}
-
-}  // namespace
-
-const char* qemLangStr(ULONG) {
-  notBuilt("qemLangStr");
-  return nullptr;
-}

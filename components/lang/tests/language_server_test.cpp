@@ -99,6 +99,7 @@ TEST(LanguageServer, TemplatesMatchTheirDeclarations) {
       {10156, ""},
       {10157, ""},
       {10158, ""},
+      {10159, ""},
       {10175, ""},
       {10176, "uu"},
       {10177, ""},

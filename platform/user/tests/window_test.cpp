@@ -142,7 +142,9 @@ TEST(Clipboard, HoldsBitmapsAndDeletesThemWhenEmptied) {
 TEST(MessageBoxScript, AnswersInOrderThenCloses) {
   platform::ClearMessageBoxAnswers();
   platform::QueueMessageBoxAnswer(IDYES);
+  ULONG shown = platform::MessageBoxCount();
   EXPECT_EQ(MessageBox(0, "text", "cap", MB_YESNO), IDYES);
+  EXPECT_EQ(platform::MessageBoxCount() - shown, 1u);
   EXPECT_EQ(platform::LastMessageBoxRequest().caption, "cap");
   const struct { UINT style; int closed; } cases[] = {
       {MB_OK, IDOK}, {MB_OKCANCEL, IDCANCEL}, {MB_YESNO, IDNO}, {MB_YESNOCANCEL, IDCANCEL}};

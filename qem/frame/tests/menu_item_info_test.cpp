@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "qem/frame/tests/menu_test_support.h"
-#include "qem/library/lang_functions.h"
+#include "qem/library/library_functions.h"
 #include "testing/declared_error_test.h"
 
 namespace {
