@@ -1,0 +1,496 @@
+// Writes the seed corpus of every fuzz target with the system's own writers, so each seed is a
+// real file or block of its kind: corpus_writer <corpus folder>.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "components/storvane/store_file.h"
+#include "fuzz/fuzz_support.h"
+#include "grafon/windows/mv_registry.h"
+#include "nudgebox/command_line.h"
+#include "platform/kernel/ini_file.h"
+#include "platform/registry/registry.h"
+#include "shared/axis_info_tr.h"
+#include "shared/char_buff.h"
+#include "shared/data_cert.h"
+#include "shared/n_mark.h"
+#include "shared/n_string.h"
+#include "shared/n_vector_double.h"
+#include "shared/n_vector_float.h"
+#include "shared/n_vector_int.h"
+#include "shared/record_streamer.h"
+#include "shared/sized_array_uint.h"
+#include "shared/stack_tr.h"
+#include "shared/transform_options_tr.h"
+#include "shared/view_data_tr.h"
+#include "shared/view_flags_tr.h"
+#include "shared/zoom_stack_tr.h"
+#include "shared/zoom_state_tr.h"
+#include "velmar/containers/buffer.h"
+#include "velmar/containers/data_bitmap.h"
+#include "velmar/data/data_type.h"
+#include "velmar/data/data_value_type.h"
+#include "velmar/data/mv_name.h"
+#include "velmar/data/mv_names.h"
+#include "velmar/data/scalar.h"
+#include "velmar/data/score_contribution.h"
+#include "velmar/data/text_string.h"
+#include "velmar/data/transform_options.h"
+#include "velmar/data/ulong.h"
+#include "velmar/data/user_id.h"
+#include "velmar/errors/data_error_buffer.h"
+#include "velmar/numerics/matrix.h"
+#include "velmar/numerics/s_vector.h"
+#include "velmar/numerics/vector.h"
+#include "velmar/system/mvhl_file.h"
+#include "velmar/system/page_file.h"
+
+namespace {
+
+std::filesystem::path corpus;
+
+void seed(const char* target, const std::string& name, const Bytes& bytes) {
+  std::filesystem::create_directories(corpus / target);
+  fuzz::Require(fuzz::WriteFile((corpus / target / name).string(), bytes), "a seed is written");
+}
+
+Bytes archiveOf(DataType* value) {
+  ULONG size = 0;
+  unsigned char* block = value->Archive(size);
+  Bytes bytes = block ? Bytes(block, block + size) : Bytes();
+  if (block) value->FreeArchive(block);
+  return bytes;
+}
+
+template <class T>
+T* held(T* value) {
+  value->AddRef();
+  return value;
+}
+
+Vector* filledVector() {
+  auto* v = new Vector(4, 0);
+  for (ULONG i = 1; i <= 4; ++i) v->Set(i, 1.5f * i - 2);
+  return v;
+}
+
+Matrix* filledMatrix() {
+  auto* m = new Matrix(3, 2);
+  for (ULONG c = 1; c <= 3; ++c)
+    for (ULONG r = 1; r <= 2; ++r) m->Set(c, r, 0.25f * c - r);
+  return m;
+}
+
+DataBitmap* filledBitmap() {
+  auto* b = new DataBitmap(11, false, 1);
+  b->SetBit(2, true);
+  b->SetBit(9, true);
+  return b;
+}
+
+MvNames* filledNames() {
+  auto* n = new MvNames(0, 1);
+  n->Add("first");
+  n->Add("");
+  n->Add("third name");
+  return n;
+}
+
+DataCert* filledCertificate() {
+  auto* c = new DataCert;
+  c->AuthenticationSource_Set("local");
+  c->AuthenticationID_Set("id-7");
+  c->LoginID_Set("bench:analyst");
+  c->DateTime_Overwrite("2024-03-07 09:05:04");
+  return c;
+}
+
+TransformOptions* filledTransforms() {
+  auto* t = new TransformOptions;
+  const ULONG methods[] = {XFM_Smooth, XFM_DivideBy, XFM_BaselineCorrect};
+  t->GetTransformOptionsTR()->SetUsedMethods(3, methods);
+  t->GetTransformOptionsTR()->SetDivChoice(DIV_SampleMax);
+  t->SetBLChoice(BL_QuadraticFit);
+  return t;
+}
+
+// Each leaf kind the packed tree's reader makes, alone under a data set and all together.
+void packedTrees() {
+  std::vector<std::function<DataType*()>> leaves = {
+      [] { return filledVector(); }, [] { return filledMatrix(); }, [] { return filledBitmap(); },
+      [] { return new MvName("a name", 0); }, [] { return new DataValueType(2.5); },
+      [] { return new DataValueType("text value"); }};
+  auto zip = [](DataType* root) {
+    ULONG counter = 0;
+    List* nodes = root->EnumerateDataTypes(nullptr, counter);
+    size_t size = DataType::GetTOCSize(nodes) + DataType::GetDataSize(nodes);
+    DataType::FreeEnumerateDataTypes(nodes);
+    unsigned char* packed = root->Zip(0);
+    Bytes bytes(packed, packed + size);
+    DataType::FreeZip(packed);
+    return bytes;
+  };
+  DataType* all = held(new DataType(DT_DataSet, "all"));
+  DataType* inner = new DataType(DT_DataSet, "inner");
+  all->AddDataType(inner);
+  for (size_t i = 0; i < leaves.size(); ++i) {
+    DataType* one = held(new DataType(DT_DataSet, "one"));
+    DataType* leaf = leaves[i]();
+    leaf->SetName("leaf");
+    one->AddDataType(leaf);
+    seed("packed_tree", "leaf_" + std::to_string(i), zip(one));
+    one->Release();
+    (i % 2 ? inner : all)->AddDataType(leaves[i]());
+  }
+  seed("packed_tree", "nested", zip(all));
+  all->Release();
+}
+
+std::vector<std::function<DataType*()>> typedObjects() {
+  return {[] { return filledVector(); },
+          [] { return filledMatrix(); },
+          [] { return new TextString("a note"); },
+          [] { return filledNames(); },
+          [] { return filledBitmap(); },
+          [] { return filledTransforms(); },
+          [] { return new MvName("a name", 0); },
+          [] { return new UserID(filledCertificate()); }};
+}
+
+void typedObjectFiles() {
+  const std::string path = fuzz::ScratchPath("seed.mvh");
+  auto save = [&](const std::vector<DataType*>& objects) {
+    MvhlFile file(path.c_str(), 0);
+    fuzz::Require(file.Create(), "a typed-object file is made");
+    for (DataType* d : objects) fuzz::Require(file.Save(d), "an object is saved");
+    file.Close();
+    return fuzz::ReadFile(path);
+  };
+  std::vector<DataType*> all;
+  size_t i = 0;
+  for (auto& make : typedObjects()) {
+    DataType* d = held(make());
+    seed("typed_object_file", "object_" + std::to_string(i++), save({d}));
+    all.push_back(d);
+  }
+  seed("typed_object_file", "all", save(all));
+  for (DataType* d : all) d->Release();
+}
+
+void pageFiles() {
+  const std::string path = fuzz::ScratchPath("seed.pg");
+  auto put = [](PageFile& f, ULONG n) {
+    std::string bytes(n, '\0');
+    for (ULONG i = 0; i < n; ++i) bytes[i] = static_cast<char>(i * 3);
+    LONG page = -1;
+    f.PutObject(page, bytes.data(), n);
+    f.FlushObject(page);
+  };
+  PageFile f;
+  fuzz::Require(f.Create(path.c_str()), "a page file is made");
+  put(f, 40);
+  seed("page_file", "one_page", (f.Close(), fuzz::ReadFile(path)));
+  fuzz::Require(f.Create(path.c_str()), "a page file is made");
+  put(f, 300);
+  LONG second = f.NextPgInx();
+  put(f, 3 * PageFile::kDataBytes);
+  put(f, 15 * 4);  // the columns of a 3 x 5 matrix
+  f.FreeObject(second);
+  f.UpdateHdr();
+  seed("page_file", "chains_and_free_list", (f.Close(), fuzz::ReadFile(path)));
+}
+
+void storeFiles() {
+  NodeStore store;
+  STOR_VANE_ID root = 0, set = 0, block = 0, leaf = 0;
+  store.Create(0, 8, &root);
+  store.SetLabel(root, "models");
+  store.Create(root, 1, &set);
+  store.SetLabel(set, "set");
+  store.Create(set, 2, &block);
+  store.SetLabel(block, "X");
+  auto* values = new NVectorFloat(2, 2, 3);
+  for (ULONG i = 0; i < 2; ++i)
+    for (ULONG j = 0; j < 3; ++j) values->Set(0.5f * i - j, i, j);
+  store.PutRecord(block, values);
+  store.Create(block, 5, &leaf);
+  auto* names = new NStringChar(1, 2);
+  names->Set("first", 0);
+  names->Set("second", 1);
+  store.PutRecord(leaf, names);
+  store.Create(set, 21, &leaf);
+  store.PutRecord(leaf, new TransformOptionsTR(filledTransforms()->GetTransformOptionsTR()));
+  store.Create(root, 9, &leaf);
+  store.PutRecord(leaf, filledCertificate());
+  for (ULONG kind : {kSvFileNative, kSvFileBinaryModel}) {
+    std::vector<BYTE> bytes;
+    fuzz::Require(EncodeStoreFile(store, root, kind, bytes), "a store file is written");
+    seed("store_file", "tree_kind_" + std::to_string(kind), Bytes(bytes.begin(), bytes.end()));
+  }
+}
+
+template <class V>
+TagRef* filledNVector(typename V::Element first) {
+  V* v = new V(2, 2, 3);
+  for (ULONG i = 0; i < 2; ++i)
+    for (ULONG j = 0; j < 3; ++j) v->Set(static_cast<typename V::Element>(first + 3 * i + j), i, j);
+  return v;
+}
+
+Bytes recordBytes(TagRef* record) {
+  char* buffer = nullptr;
+  size_t length = 0;
+  std::FILE* out = open_memstream(&buffer, &length);
+  {
+    StreamProxy proxy(out);
+    fuzz::Require(RecordStreamWrite(record, &proxy), "a record writes");
+  }
+  std::fclose(out);
+  Bytes bytes(buffer, buffer + length);
+  std::free(buffer);
+  return bytes;
+}
+
+void taggedRecords() {
+  std::vector<std::function<TagRef*()>> records = {
+      [] { return new TagRef; },
+      [] { return filledNVector<NVectorChar>(-3); },
+      [] { return filledNVector<NVectorUChar>(250); },
+      [] { return filledNVector<NVectorShort>(-300); },
+      [] { return filledNVector<NVectorUShort>(60000); },
+      [] { return filledNVector<NVectorInt>(-70000); },
+      [] { return filledNVector<NVectorUInt>(4000000000u); },
+      [] { return filledNVector<NVectorFloat>(0.5f); },
+      [] { return filledNVector<NVectorDouble>(1e300); },
+      [] {
+        auto* parent = static_cast<NVectorFloat*>(filledNVector<NVectorFloat>(1.0f));
+        return static_cast<TagRef*>(new NVectorFloat(parent, 2, 1, 1, 0, 1));
+      },
+      [] {
+        auto* s = new NStringChar(2, 2, 2);
+        s->Set("one", 0, 0);
+        s->Set("four", 1, 1);
+        return static_cast<TagRef*>(s);
+      },
+      [] {
+        auto* s = new NStringWChar(1, 2);
+        s->Set(u"wide", 0);
+        return static_cast<TagRef*>(s);
+      },
+      [] {
+        auto* m = new NMark(3, 1, 7);
+        m->Set(3, 6);
+        return static_cast<TagRef*>(m);
+      },
+      [] {
+        auto* b = new CharBuff;
+        b->Append("text", 4);
+        return static_cast<TagRef*>(b);
+      },
+      [] { return new TransformOptionsTR(filledTransforms()->GetTransformOptionsTR()); },
+      [] { return filledCertificate(); },
+      [] { return new ViewDataTR; },
+      [] { return new SizedArrayUInt(3); },
+      [] { return new AxisInfoTR; },
+      [] { return new ViewFlagsTR; },
+      [] { return new StackTR; },
+      [] { return new ZoomStateTR; },
+      [] { return new ZoomStackTR; },
+  };
+  for (size_t i = 0; i < records.size(); ++i) {
+    TagRef* r = records[i]();
+    seed("tagged_record", "record_" + std::to_string(i) + "_type_" + std::to_string(r->GetType()), recordBytes(r));
+    r->ShakeTag();
+  }
+}
+
+// The archive of a filled value of each kind, after the selector byte of the target's table.
+void archives() {
+  std::vector<std::function<DataType*()>> kinds = {
+      [] {
+        auto* b = new Buffer<ULONG>(3, 1, 2);
+        for (INT i = 1; i <= 3; ++i) (*b)[i] = 100u * i;
+        return static_cast<DataType*>(b);
+      },
+      [] {
+        auto* b = new Buffer<float>(2, 0, 1);
+        (*b)[0] = 0.5f;
+        (*b)[1] = -2.0f;
+        return static_cast<DataType*>(b);
+      },
+      [] {
+        auto* b = new Buffer<char>(3, 0, 4);
+        std::memcpy(&(*b)[0], "abc", 3);
+        return static_cast<DataType*>(b);
+      },
+      [] { return new TextString("a note"); },
+      [] { return new MvName("a name", 0); },
+      [] { return filledNames(); },
+      [] { return filledBitmap(); },
+      [] { return filledVector(); },
+      [] {
+        auto* s = new SVector(3, 1);
+        (*s)[0] = 1.0f;
+        (*s)[2] = 3.0f;
+        return static_cast<DataType*>(s);
+      },
+      [] { return filledMatrix(); },
+      [] { return new DataValueType(2.5); },
+      [] {
+        float v = 0.75f;
+        return new Scalar(v);
+      },
+      [] { return new Ulong(77); },
+      [] { return new ScoreContribution(5); },
+      [] {
+        auto* e = new DataErrorBuffer(0, 0, 1);
+        e->AddError(2, 3, new TextString("a cell error"));
+        return static_cast<DataType*>(e);
+      },
+      [] { return new DataErrorBufferList(0, 0, 1); },
+      [] { return filledTransforms(); },
+      [] { return new UserID(filledCertificate()); },
+  };
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    DataType* value = held(kinds[i]());
+    Bytes bytes = archiveOf(value);
+    bytes.insert(bytes.begin(), static_cast<uint8_t>(i));
+    seed("archive_restore", "kind_" + std::to_string(i), bytes);
+    value->Release();
+  }
+}
+
+// The older forms of the transform settings block, made from the current one: the format word
+// names the form and the tail is cut to the words it carries.
+void olderTransformForms() {
+  constexpr uint8_t kTransformsKind = 16;
+  TransformOptions* t = held(filledTransforms());
+  Bytes current = archiveOf(t);
+  t->Release();
+  const size_t tailAt = 4 * (2 + kXfmListEntries);
+  const struct {
+    ULONG format, tailWords;
+  } forms[] = {{32766, 8}, {32765, 19}, {32764, 21}, {32763, 22}, {32762, 22}};
+  for (const auto& form : forms) {
+    Bytes older(current.begin(), current.begin() + tailAt + 4 * form.tailWords);
+    fuzz::PutWord(older, 0, form.format);
+    older.insert(older.begin(), kTransformsKind);
+    seed("archive_restore", "transforms_form_" + std::to_string(form.format), older);
+  }
+  // The oldest form: the count first, fifty method words, then the format word.
+  Bytes oldest;
+  fuzz::PutWord(oldest, 0, fuzz::WordAt(current.data(), current.size(), 4));
+  for (ULONG i = 0; i < 50; ++i)
+    fuzz::PutWord(oldest, 4 + 4 * i, i < kXfmListEntries ? fuzz::WordAt(current.data(), current.size(), 8 + 4 * i) : 0);
+  fuzz::PutWord(oldest, 204, 32766);
+  oldest.insert(oldest.end(), current.begin() + tailAt, current.begin() + tailAt + 32);
+  oldest.insert(oldest.begin(), kTransformsKind);
+  seed("archive_restore", "transforms_oldest_form", oldest);
+}
+
+void iniFiles() {
+  const std::string path = fuzz::ScratchPath("seed.ini");
+  WritePrivateProfileString("Morvenhale Locations", "LogFile", "/var/log/morvenhale", path.c_str());
+  WritePrivateProfileString("Morvenhale Locations", "TerseLogFile", "terse.txt", path.c_str());
+  WritePrivateProfileString("Parameters", "Kilobytes", "512", path.c_str());
+  WritePrivateProfileString("Parameters", "OldLogs", "3", path.c_str());
+  WritePrivateProfileString("Empty Values", "Nothing", "", path.c_str());
+  seed("ini_file", "settings", fuzz::ReadFile(path));
+}
+
+void registryFiles() {
+  platform::RegistryReload();
+  HKEY key = 0;
+  RegCreateKey(HKEY_CURRENT_USER, "Software\\Morvenhale\\Views", &key);
+  const DWORD number = 42;
+  RegSetValueEx(key, "Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+  RegSetValueEx(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>("default text"), 13);
+  const BYTE binary[] = {0, 1, '%', 0x7F, '\t', '\n', 200};
+  RegSetValueEx(key, "Layout", 0, REG_BINARY, binary, sizeof binary);
+  RegCloseKey(key);
+  RegSetValue(HKEY_CLASSES_ROOT, "CLSID\\{00000000-0000-0000-0000-000000000001}\\InprocServer32", REG_SZ,
+              "/opt/lib/component.so", 0);
+  seed("registry_file", "keys_and_values", fuzz::ReadFile(platform::RegistryFilePath()));
+}
+
+Bytes withSelector(uint8_t selector, const std::string& text) {
+  Bytes bytes(text.begin(), text.end());
+  bytes.insert(bytes.begin(), selector);
+  return bytes;
+}
+
+// The values of a chunked blob as the registry keeps them, joined by line feeds.
+std::string storedChunks(const BYTE* blob, ULONG size) {
+  std::remove(platform::RegistryFilePath().c_str());
+  platform::RegistryReload();
+  MvRegistry registry("Software\\Fuzz", 1);
+  registry.SetBuffer("section", "entry", blob, size);
+  HKEY sub = 0;
+  RegOpenKey(HKEY_CURRENT_USER, "Software\\Fuzz\\section\\entry", &sub);
+  std::string joined;
+  for (DWORD k = 0;; ++k) {
+    char value[512] = "";
+    DWORD length = sizeof value;
+    if (RegQueryValueEx(sub, std::to_string(k).c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(value), &length) !=
+        ERROR_SUCCESS)
+      break;
+    if (k) joined += '\n';
+    joined += std::string(value, length ? length - 1 : 0);
+  }
+  RegCloseKey(sub);
+  return joined;
+}
+
+void registryChunks() {
+  const std::string text = "a printable settings text of some length, " + std::string(300, 'x');
+  BYTE binary[300];
+  for (size_t i = 0; i < sizeof binary; ++i) binary[i] = static_cast<BYTE>(i * 37);
+  seed("registry_chunks", "blob_text", withSelector(0, text));
+  seed("registry_chunks", "blob_binary", withSelector(0, std::string(binary, binary + 40)));
+  seed("registry_chunks", "chunks_text",
+       withSelector(1, storedChunks(reinterpret_cast<const BYTE*>(text.c_str()), static_cast<ULONG>(text.size() + 1))));
+  seed("registry_chunks", "chunks_binary", withSelector(1, storedChunks(binary, sizeof binary)));
+  seed("registry_chunks", "hex_form", withSelector(2, registry_text::Encode(binary, 16).text));
+}
+
+void commandLines() {
+  const char* const lines[][4] = {
+      {"nudgebox", "/tSaved", "/mThe project was saved.", "/w3000"},
+      {"nudgebox", "-T", "\"spaced title\"", "-w-1"},
+  };
+  const char* const spaced[] = {"nudgebox", "/mtwo words", "/t", "/w 12x"};
+  int i = 0;
+  for (const auto& argv : lines) {
+    std::string line = nudgebox::JoinArguments(4, argv);
+    seed("command_line", "line_" + std::to_string(i++), Bytes(line.begin(), line.end()));
+  }
+  std::string line = nudgebox::JoinArguments(4, spaced);
+  seed("command_line", "line_spaced", Bytes(line.begin(), line.end()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+    return 2;
+  }
+  corpus = argv[1];
+  fuzz::ErrorScope errors;
+  packedTrees();
+  typedObjectFiles();
+  pageFiles();
+  storeFiles();
+  taggedRecords();
+  archives();
+  olderTransformForms();
+  iniFiles();
+  registryFiles();
+  registryChunks();
+  commandLines();
+  return 0;
+}

@@ -1,0 +1,57 @@
+// Tagged records as the record streamer frames them: the type word picks the registered record
+// type, so every type is reached from the first bytes. A record that reads writes again, and what
+// it writes reads back into a record that writes the same bytes.
+#include <cstdio>
+#include <cstdlib>
+
+#include "fuzz/fuzz_support.h"
+#include "shared/record_streamer.h"
+
+namespace {
+
+TagRef* readRecord(const uint8_t* data, size_t size) {
+  if (size == 0) return nullptr;
+  std::FILE* in = fmemopen(const_cast<uint8_t*>(data), size, "rb");
+  if (!in) return nullptr;
+  TagRef* record;
+  {
+    StreamProxy proxy(in);
+    record = RecordStreamRead(&proxy);
+  }
+  std::fclose(in);
+  return record;
+}
+
+// Empty when the record does not write itself.
+Bytes writeRecord(TagRef* record) {
+  char* buffer = nullptr;
+  size_t length = 0;
+  std::FILE* out = open_memstream(&buffer, &length);
+  if (!out) return {};
+  bool ok;
+  {
+    StreamProxy proxy(out);
+    ok = RecordStreamWrite(record, &proxy);
+  }
+  std::fclose(out);
+  Bytes bytes = ok ? Bytes(buffer, buffer + length) : Bytes();
+  std::free(buffer);
+  return bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::ErrorScope errors;
+  TagRef* record = readRecord(data, size);
+  if (!record) return 0;
+  Bytes first = writeRecord(record);
+  fuzz::Require(!first.empty(), "a record that was read writes again");
+  TagRef* back = readRecord(first.data(), first.size());
+  fuzz::Require(back != nullptr, "a written record reads back");
+  fuzz::Require(back->GetType() == record->GetType(), "a written record reads back as its type");
+  fuzz::Require(writeRecord(back) == first, "a record read back writes the same bytes");
+  back->ShakeTag();
+  record->ShakeTag();
+  return 0;
+}
