@@ -89,6 +89,20 @@ void CNudgeboxDlg::OnInitDialog() {
   SendMessage(window_, WM_SETICON, kSmallIcon, static_cast<LPARAM>(icon_));
   SetWindowText(window_, title_);
   SetWindowText(text_, message_);
+  FitMessage();
+}
+
+// A message longer than the two lines the layout leaves room for grows the text and the dialog
+// downwards, so nothing of it is cut.
+void CNudgeboxDlg::FitMessage() {
+  RECT box;
+  GetClientRect(text_, &box);
+  int extra = StaticControlTextHeight(text_, box.right - box.left) - (box.bottom - box.top);
+  if (extra <= 0) return;
+  RECT frame;
+  GetWindowRect(window_, &frame);
+  MoveWindow(text_, ToX(7), ToY(7), box.right - box.left, box.bottom - box.top + extra, FALSE);
+  MoveWindow(window_, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top + extra, FALSE);
 }
 
 void CNudgeboxDlg::OnPaint() {

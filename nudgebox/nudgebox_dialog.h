@@ -30,6 +30,7 @@ class CNudgeboxDlg {
   static LRESULT DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   void OnInitDialog();
   void OnPaint();
+  void FitMessage();
 
   HICON icon_;
   HFONT font_;

@@ -86,6 +86,9 @@ TEST(NudgeboxDialog, ALongMessageWrapsOntoFurtherLinesInsideTheDialog) {
   COLORREF face = GetSysColor(COLOR_BTNFACE);
   EXPECT_TRUE(InkInRows(text, 0, line, face));
   EXPECT_TRUE(InkInRows(text, line, 2 * line, face)) << "the message goes on on the second line";
+  int lines = (item.bottom - item.top) / line;
+  EXPECT_GE(lines, 3) << "the control grows past the two lines of the layout to hold the message";
+  EXPECT_TRUE(InkInRows(text, (lines - 1) * line, lines * line, face)) << "its last line is shown";
   HDC dc = GetWindowDC(dialog.Window());
   EXPECT_EQ(GetPixel(dc, 2, 2), face) << "the dialog shows the face colour around the text";
   ReleaseDC(dialog.Window(), dc);

@@ -138,12 +138,44 @@ void paint(HWND hwnd) {
   EndPaint(hwnd, &ps);
 }
 
+// The control's font selected into a screen DC for as long as the object lives.
+class FontDC {
+ public:
+  explicit FontDC(HWND hwnd) : dc_(CreateCompatibleDC(0)) {
+    HFONT font = fonts().count(hwnd) ? fonts()[hwnd] : 0;
+    old_ = SelectObject(dc_, font ? font : GetStockObject(SYSTEM_FONT));
+  }
+  ~FontDC() {
+    SelectObject(dc_, old_);
+    DeleteDC(dc_);
+  }
+  FontDC(const FontDC&) = delete;
+  FontDC& operator=(const FontDC&) = delete;
+  HDC get() const { return dc_; }
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
 LRESULT copyText(HWND hwnd, WPARAM size, LPARAM buffer) {
   if (!buffer || size == 0) return 0;
   return GetWindowText(hwnd, reinterpret_cast<char*>(buffer), static_cast<int>(std::min<WPARAM>(size, 0x7FFFFFFF)));
 }
 
 }  // namespace
+
+int StaticControlTextHeight(HWND control, int width) {
+  if (!IsWindow(control)) return 0;
+  FontDC dc(control);
+  TEXTMETRICA metrics{};
+  GetTextMetricsA(dc.get(), &metrics);
+  DWORD style = styleOf(control);
+  std::string text = textOf(control);
+  size_t lines = layOut(dc.get(), style & SS_NOPREFIX ? text : withoutPrefixes(text), width,
+                        (style & SS_TYPEMASK) != SS_LEFTNOWORDWRAP).size();
+  return static_cast<int>(lines) * metrics.tmHeight;
+}
 
 void RegisterStaticControlClass() {
   WNDCLASS wc{};

@@ -13,4 +13,7 @@ constexpr const char* kStaticClassName = "STATIC";
 
 // Registers the STATIC class (once) so CreateWindowEx can make static controls.
 void RegisterStaticControlClass();
+// The height in pixels that the control's text takes in its font when laid out at width pixels,
+// so a dialog can size the control to show all of it (0 for a window that is gone).
+int StaticControlTextHeight(HWND control, int width);
 LRESULT StaticControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
