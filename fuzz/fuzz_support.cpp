@@ -3,10 +3,13 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "shared/data_cert.h"
+#include "shared/type_id_registry.h"
 #include "velmar/data/data_type.h"
 #include "velmar/data/user_id.h"
 #include "velmar/errors/error_manager.h"
@@ -97,6 +100,22 @@ uint32_t WordAt(const uint8_t* data, size_t size, size_t at) {
 void PutWord(Bytes& bytes, size_t at, uint32_t word) {
   if (bytes.size() < at + 4) bytes.resize(at + 4);
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(word >> (8 * i));
+}
+
+bool HoldsCertificate(TagRef* record) { return record && record->GetType() == kTypeDataCert; }
+
+bool CertificatesAlike(TagRef* a, TagRef* b) {
+  if (!HoldsCertificate(a) || !HoldsCertificate(b)) return false;
+  auto* x = static_cast<DataCert*>(a);
+  auto* y = static_cast<DataCert*>(b);
+  using Getter = bool (DataCert::*)(char*, ULONG) const;
+  for (Getter get : {&DataCert::GetAuthenticationSource, &DataCert::GetAuthenticationID, &DataCert::GetLoginID,
+                     &DataCert::GetDateTime}) {
+    char first[512] = {}, second[512] = {};
+    if ((x->*get)(first, sizeof first) != (y->*get)(second, sizeof second)) return false;
+    if (std::strcmp(first, second) != 0) return false;
+  }
+  return true;
 }
 
 }  // namespace fuzz

@@ -10,6 +10,8 @@ typedef std::vector<uint8_t> Bytes;
 
 class DataType;
 
+class TagRef;
+
 namespace fuzz {
 
 // A fresh folder under $TMPDIR, removed when the process ends. It is also the configuration
@@ -49,5 +51,10 @@ bool ArchiveAlike(DataType* a, DataType* b);
 // Words of outside input, little-endian; 0 past the end.
 uint32_t WordAt(const uint8_t* data, size_t size, size_t at);
 void PutWord(Bytes& bytes, size_t at, uint32_t word);
+
+// Certificates pack their texts with a fresh seed at every write, so two writes of one certificate
+// differ in their bytes: such records are compared by the texts they hold instead.
+bool HoldsCertificate(TagRef* record);
+bool CertificatesAlike(TagRef* a, TagRef* b);
 
 }  // namespace fuzz

@@ -27,6 +27,13 @@ Bytes encodeInStore(DetachedNode&& tree, ULONG kind) {
   return Bytes(bytes.begin(), bytes.end());
 }
 
+bool holdsCertificate(const DetachedNode& node) {
+  if (fuzz::HoldsCertificate(node.record)) return true;
+  for (const DetachedNode& child : node.children)
+    if (holdsCertificate(child)) return true;
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -35,12 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ULONG kind = 0;
   DetachedNode tree;
   if (!DecodeStoreFile(input.data(), input.size(), &kind, &tree)) return 0;
+  // A certificate's bytes change at every write (see fuzz_support.h); its texts are checked by
+  // the tagged-record target.
+  bool exact = !holdsCertificate(tree);
   Bytes first = encodeInStore(std::move(tree), kind);
   fuzz::Require(!first.empty(), "a tree that was read writes again");
   DetachedNode back;
   ULONG backKind = 0;
   fuzz::Require(DecodeStoreFile(first.data(), first.size(), &backKind, &back), "a written tree reads back");
   fuzz::Require(backKind == kind, "a written tree reads back with its kind");
-  fuzz::Require(encodeInStore(std::move(back), backKind) == first, "a tree read back writes the same bytes");
+  Bytes second = encodeInStore(std::move(back), backKind);
+  fuzz::Require(!second.empty(), "a tree read back writes again");
+  if (exact) fuzz::Require(second == first, "a tree read back writes the same bytes");
   return 0;
 }

@@ -50,7 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TagRef* back = readRecord(first.data(), first.size());
   fuzz::Require(back != nullptr, "a written record reads back");
   fuzz::Require(back->GetType() == record->GetType(), "a written record reads back as its type");
-  fuzz::Require(writeRecord(back) == first, "a record read back writes the same bytes");
+  if (fuzz::HoldsCertificate(record))
+    fuzz::Require(fuzz::CertificatesAlike(back, record), "a certificate read back holds the same texts");
+  else
+    fuzz::Require(writeRecord(back) == first, "a record read back writes the same bytes");
   back->ShakeTag();
   record->ShakeTag();
   return 0;
