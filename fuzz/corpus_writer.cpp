@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "components/storvane/store_file.h"
+#include "fuzz/pref_set_support.h"
+#include "qem/prefs/user_pref.h"
 #include "fuzz/fuzz_support.h"
 #include "grafon/windows/mv_registry.h"
 #include "nudgebox/command_line.h"
@@ -474,6 +476,37 @@ void commandLines() {
 
 }  // namespace
 
+// Set files written by the preference layer itself: an empty set and one with an entry of each type.
+void preferenceSets() {
+  const std::string folder = fuzz::PrefSetFolder();
+  auto* p = new UserPref;
+  p->AddRef();
+  fuzz::Require(p->CreatePrefs("empty"), "an empty set is written");
+  seed("user_pref", "empty_set", fuzz::ReadFile(folder + "/empty.prf"));
+  p->SetPrefBool("S", "bool", true);
+  p->SetPrefColRef("S", "colour", 0x00123456);
+  auto* seq = new NVectorUInt(1, 3);
+  for (ULONG i = 0; i < 3; ++i) seq->Set(16512 + i, i);
+  p->SetPrefColSeq("Colors", "Color Sequence", seq);
+  auto* paths = new NStringChar(1, 2);
+  paths->Set("/data/a.slv", 0);
+  paths->Set("/data/b.csv", 1);
+  auto* types = new NVectorUInt(2, 2, 2);
+  for (ULONG i = 0; i < 4; ++i) types->Set(i + 1, i / 2, i % 2);
+  p->SetPrefFileList("MRU List", "MRUs", paths, types);
+  p->SetPrefFloat("S", "float", "0.25/-1/1");
+  p->SetPrefFont("S", "font", "0, 0, 255, -11, 0, 0, 0, 400, 0, 0, 0, 0, 3, 2, 1, 49, Courier New");
+  p->SetPrefInt("S", "int", "-7/-20/0");
+  p->SetPrefStr("S", "string", "hello");
+  p->SetPrefUInt("Charts", "MaxNumPlotsShownAfterRun", "0/0/20");
+  WINDOWPLACEMENT place{44, 0, 1, {1, 2}, {3, 4}, {10, 20, 300, 200}};
+  p->SetPrefWinPlace("Windows", "Main", &place);
+  p->GenPrefXForms("S", "xforms");
+  fuzz::Require(p->CreatePrefs("every_type"), "a set of every type is written");
+  seed("user_pref", "every_type", fuzz::ReadFile(folder + "/every_type.prf"));
+  p->Release();
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -492,5 +525,6 @@ int main(int argc, char** argv) {
   registryFiles();
   registryChunks();
   commandLines();
+  preferenceSets();
   return 0;
 }

@@ -2,3 +2,4 @@
 // What a host includes: every flat-function header of the library.
 #include "qem/library/library_functions.h"
 #include "qem/workspace/workspace_functions.h"
+#include "qem/prefs/pref_functions.h"

@@ -53,6 +53,17 @@ struct CREATESTRUCT {
   DWORD dwExStyle;
 };
 
+// A window's shown state and its normal, minimised and maximised places (44 bytes).
+struct WINDOWPLACEMENT {
+  UINT length;
+  UINT flags;
+  UINT showCmd;
+  POINT ptMinPosition;
+  POINT ptMaxPosition;
+  RECT rcNormalPosition;
+};
+static_assert(sizeof(WINDOWPLACEMENT) == 44, "WINDOWPLACEMENT keeps its 44 bytes");
+
 struct PAINTSTRUCT {
   HDC hdc;
   BOOL fErase;

@@ -46,6 +46,9 @@ class RecordingStore final : public IShareData {
     if (SUCCEEDED(hr) && reportKind) *fileType = reportKind;
     return hr;
   }
+  HRESULT WriteFile(STOR_VANE_ID file, ULONG flags) override {
+    return failWrites ? SV_E_WRITE : inner_->WriteFile(file, flags);
+  }
   HRESULT CloseFile(STOR_VANE_ID file) override {
     closed.push_back(file);
     return inner_->CloseFile(file);
@@ -80,7 +83,6 @@ class RecordingStore final : public IShareData {
   FORWARD(GetNextFormat, (ULONG fileType, ULONG format, ULONG* next), (fileType, format, next))
   FORWARD(ReadFile, (STOR_VANE_ID file, ULONG flags), (file, flags))
   FORWARD(PrepareWrite, (STOR_VANE_ID file, ULONG flags), (file, flags))
-  FORWARD(WriteFile, (STOR_VANE_ID file, ULONG flags), (file, flags))
   FORWARD(CountChildren, (STOR_VANE_ID node, ULONG* count), (node, count))
   RESERVED(4) RESERVED(8) RESERVED(10) RESERVED(11) RESERVED(19) RESERVED(21) RESERVED(23) RESERVED(24)
   RESERVED(25) RESERVED(27) RESERVED(29) RESERVED(31) RESERVED(32) RESERVED(49) RESERVED(50) RESERVED(51)
@@ -88,6 +90,7 @@ class RecordingStore final : public IShareData {
   RESERVED(60) RESERVED(61) RESERVED(62) RESERVED(63) RESERVED(64) RESERVED(65) RESERVED(66) RESERVED(67)
   RESERVED(68) RESERVED(69) RESERVED(70) RESERVED(71)
 
+  bool failWrites = false;  // when set, slot 48 fails as a full disk would, writing nothing
   ULONG reportKind = 0;  // when set, the kind a successful load reports instead of the real one
   std::vector<std::string> connects;
   std::vector<ULONG> askedKinds;
