@@ -174,7 +174,7 @@ void mergeInto(DataBitmap* own, DataBitmap* given, bool exclude) {
   ULONG n = exclude ? own->NumBits() : std::min(own->NumBits(), given->NumBits());
   ULONG ob = own->GetBaseIndex(), gb = given->GetBaseIndex();
   for (ULONG k = 0; k < n && k < given->NumBits(); ++k)
-    if (given->IsBit(gb + k)) own->SetBit(ob + k, exclude);
+    if (given->TestBit(gb + k)) own->SetBit(ob + k, exclude);
 }
 
 }  // namespace

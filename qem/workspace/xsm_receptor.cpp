@@ -28,7 +28,7 @@ std::vector<ULONG> entries(Mapping& map) {
 
 std::vector<bool> bitsOf(DataBitmap& b) {
   std::vector<bool> bits(b.NumBits());
-  for (ULONG k = 0; k < bits.size(); ++k) bits[k] = b.IsBit(b.GetBaseIndex() + k);
+  for (ULONG k = 0; k < bits.size(); ++k) bits[k] = b.TestBit(b.GetBaseIndex() + k);
   return bits;
 }
 

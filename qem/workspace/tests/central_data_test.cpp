@@ -325,8 +325,8 @@ TEST_F(CentralDataTest, EmptiesMapsAreDroppedByValueChanges) {
   table_->SetChanged(false);
   table_->ValuesChanged();
   EXPECT_TRUE(table_->IsChanged());
-  EXPECT_TRUE(table_->EmptiesColumn()->IsBit(2));
-  EXPECT_TRUE(table_->EmptiesRow()->IsBit(5));
+  EXPECT_TRUE(table_->EmptiesColumn()->TestBit(2));
+  EXPECT_TRUE(table_->EmptiesRow()->TestBit(5));
   EXPECT_EQ(table_->EmptiesRow()->TotalSet(), 1u);
 }
 
