@@ -51,7 +51,8 @@ bool DeleteColumns(Matrix& m, const std::vector<ULONG>& newPos, ULONG kept) {
     ULONG to = newPos[i - 1];
     if (to && to != i) copyColumn(m, i, to);
   }
-  return m.Resize(kept, m.GetRows());
+  // The store keeps its room; only the count in use shrinks, so nothing is copied a second time.
+  return m.LimitColumns(kept);
 }
 
 bool InsertColumns(Matrix& m, const std::vector<ULONG>& newPos, ULONG newCount, float fill) {
