@@ -16,6 +16,7 @@
 #include "nudgebox/command_line.h"
 #include "platform/kernel/ini_file.h"
 #include "platform/registry/registry.h"
+#include "qem/workspace/exclude.h"
 #include "shared/axis_info_tr.h"
 #include "shared/char_buff.h"
 #include "shared/data_cert.h"
@@ -45,6 +46,7 @@
 #include "velmar/data/ulong.h"
 #include "velmar/data/user_id.h"
 #include "velmar/errors/data_error_buffer.h"
+#include "velmar/memory/heap_manager.h"
 #include "velmar/numerics/matrix.h"
 #include "velmar/numerics/s_vector.h"
 #include "velmar/numerics/vector.h"
@@ -474,6 +476,29 @@ void commandLines() {
   seed("command_line", "line_spaced", Bytes(line.begin(), line.end()));
 }
 
+// Exclusion-set bitmap archives as a project file holds them, after the two count bytes.
+void exclusionBitmaps() {
+  struct Seed {
+    const char* name;
+    ULONG cols, rows;
+    bool withBitmaps;
+  };
+  for (const Seed& s : {Seed{"none", 10, 5, false}, Seed{"both", 10, 5, true}, Seed{"wide", 200, 3, true}}) {
+    DataBitmap* rows = s.withBitmaps ? new DataBitmap(s.rows, false, 1) : nullptr;
+    DataBitmap* cols = s.withBitmaps ? new DataBitmap(s.cols, false, 1) : nullptr;
+    if (rows) rows->SetBit(2, true);
+    if (cols) cols->SetBit(s.cols, true);
+    Exclude set("seed", 0, rows, cols);
+    ULONG size = 0;
+    unsigned char* block = set.ArchiveBMs(size);
+    fuzz::Require(block != nullptr, "bitmaps archive");
+    Bytes bytes{static_cast<uint8_t>(s.cols), static_cast<uint8_t>(s.rows)};
+    bytes.insert(bytes.end(), block, block + size);
+    i_free(block);
+    seed("exclude_bitmaps", s.name, bytes);
+  }
+}
+
 }  // namespace
 
 // Set files written by the preference layer itself: an empty set and one with an entry of each type.
@@ -526,5 +551,6 @@ int main(int argc, char** argv) {
   registryChunks();
   commandLines();
   preferenceSets();
+  exclusionBitmaps();
   return 0;
 }

@@ -19,6 +19,8 @@ enum class HandleKind : uint16_t {
   Cursor,
   Global,
   Registry,
+  DataNode,      // a node of the workspace's object tree
+  ExclusionSet,  // an exclusion set of the workspace
 };
 
 namespace detail {

@@ -25,6 +25,8 @@ QEM_API const char* qemAppName();
 // Asks the host to refresh its object tree; nothing without a host.
 QEM_API void qemAppUpdateData();
 QEM_API void qemAppUpdatePlots();
+// Lets the host bring its menus up to date; nothing without a host.
+QEM_API void qemUpdateMenuStates();
 QEM_API void qemActivateObjMan();
 // Keeps the host's application-access object (not owned).
 QEM_API AppAccess* qemSetAppAccess(AppAccess* access);

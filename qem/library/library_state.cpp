@@ -8,6 +8,7 @@
 #include "platform/kernel/module.h"
 #include "qem/frame/mv_application.h"
 #include "qem/library/library_functions.h"
+#include "qem/workspace/object_bitmaps.h"
 #include "shared/n_string.h"
 #include "velmar/data/ref_class.h"
 
@@ -54,6 +55,10 @@ void qemAppUpdateData() {
 
 void qemAppUpdatePlots() {}
 
+void qemUpdateMenuStates() {
+  if (MvApplication* app = qemApp()) app->UpdateMenuStates();
+}
+
 void qemActivateObjMan() {
   if (MvApplication* app = qemApp()) {
     char topic[] = "ActivateObjMan";
@@ -71,7 +76,10 @@ HINSTANCE qemHInstance() {
   Dl_info self{};
   if (!dladdr(reinterpret_cast<void*>(&qemHInstance), &self) || !self.dli_fname) return 0;
   s.module = LoadLibrary(self.dli_fname);
-  if (s.module) FreeLibrary(s.module);
+  if (s.module) {
+    FreeLibrary(s.module);
+    qemRegisterObjectBitmaps(s.module);
+  }
   return s.module;
 }
 

@@ -1,0 +1,47 @@
+#pragma once
+// The library state with the workspace built: the main table, the data-set manager and the
+// exclusion sets with their receptor, subscribed on the hub as the start-up does.
+#include "qem/tests/qem_fixture.h"
+#include "qem/workspace/central_data.h"
+#include "qem/workspace/data_set_manager.h"
+#include "qem/workspace/xcl_set_manager.h"
+#include "qem/workspace/xsm_receptor.h"
+
+namespace qemtest {
+
+class WorkspaceFixture : public QemFixture {
+ protected:
+  void SetUp() override {
+    QemFixture::SetUp();
+    LibraryState& s = qemLibraryState();
+    s.centralData = new CentralData;
+    s.centralData->AddRef();
+    s.centralData->Subscribe(s.hub);
+    s.dataSets = new DataSetManager;
+    s.dataSets->AddRef();
+    s.xclSets = new XclSetManager;
+    s.xclSets->AddRef();
+    s.xclReceptor = new XSMReceptor(s.xclSets);
+    s.xclReceptor->AddRef();
+    s.xclReceptor->Subscribe(s.hub);
+    s.forceSaveAs = false;
+  }
+  void TearDown() override {
+    LibraryState& s = qemLibraryState();
+    s.xclReceptor->Release();
+    s.xclReceptor = nullptr;
+    s.xclSets->Release();
+    s.xclSets = nullptr;
+    s.dataSets->Release();
+    s.dataSets = nullptr;
+    s.centralData->Release();
+    s.centralData = nullptr;
+    s.forceSaveAs = false;
+    QemFixture::TearDown();
+  }
+  CentralData* table() const { return qemLibraryState().centralData; }
+  XclSetManager* sets() const { return qemLibraryState().xclSets; }
+  DataSetManager* dataSets() const { return qemLibraryState().dataSets; }
+};
+
+}  // namespace qemtest

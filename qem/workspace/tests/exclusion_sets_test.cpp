@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "qem/files/files_functions.h"
+#include "qem/tests/workspace_fixture.h"
+#include "qem/workspace/data_info.h"
+#include "qem/workspace/exclude.h"
+#include "qem/workspace/exclude_info.h"
+#include "qem/workspace/workspace_functions.h"
+#include "velmar/containers/data_bitmap.h"
+#include "velmar/containers/mapping.h"
+#include "velmar/data/mv_name.h"
+
+namespace {
+
+DataBitmap* bits(ULONG n, std::vector<ULONG> set) {
+  DataBitmap* b = new DataBitmap(n, false, 1);
+  for (ULONG i : set) b->SetBit(i, true);
+  return b;
+}
+
+std::vector<ULONG> setBits(DataBitmap* b) {
+  std::vector<ULONG> out;
+  for (ULONG k = 0; b && k < b->NumBits(); ++k)
+    if (b->TestBit(b->GetBaseIndex() + k)) out.push_back(k + 1);
+  return out;
+}
+
+ULONG broadcast(BROADCAST_VERB verb, RefClass* payload) {
+  payload->AddRef();
+  ULONG answer = qemCBFBroadcast(verb, payload);
+  payload->Release();
+  return answer;
+}
+
+// Records what the hub delivers, in order.
+struct Recorder : BroadcastReceptor {
+  ULONG Receive(BROADCAST_VERB verb, RefClass* payload) override {
+    verbs.push_back(verb);
+    if (ExcludeInfo* info = dynamic_cast<ExcludeInfo*>(payload)) {
+      handle = info->GetHandle();
+      name = info->GetName()->Text();
+    }
+    return 1;
+  }
+  std::vector<ULONG> verbs;
+  ULONG handle = 0;
+  std::string name;
+};
+
+class ExclusionSetsTest : public qemtest::WorkspaceFixture {
+ protected:
+  void SetUp() override {
+    WorkspaceFixture::SetUp();
+    DataInfo* info = new DataInfo(2, 1, 1, 6);
+    ASSERT_EQ(broadcast(BCV_DATA_CREATED, info), 1u);
+  }
+};
+
+TEST_F(ExclusionSetsTest, FullDataTwiceGetsAUniqueSecondName) {
+  ULONG first = sets()->CreateExclude(kFullDataName, nullptr, nullptr);
+  ULONG second = sets()->CreateExclude(kFullDataName, nullptr, nullptr);
+  EXPECT_STREQ(qemXSMXclName(first), "Full Data");
+  EXPECT_STREQ(qemXSMXclName(second), "Full Data-2");
+  EXPECT_EQ(sets()->CreateNewFullData(), kNoHandle);
+  EXPECT_EQ(qemXSMFullData(), first);
+  EXPECT_EQ(qemXSMPopulation(), 2u);
+}
+
+TEST_F(ExclusionSetsTest, NewSetWithoutBitmapsExcludesNothingAtTheTableSize) {
+  ULONG h = qemXSMNew("plain", nullptr, nullptr);
+  ASSERT_NE(h, kNoHandle);
+  EXPECT_EQ(qemXSMColBitmap(h)->NumBits(), 4u);
+  EXPECT_EQ(qemXSMRowBitmap(h)->NumBits(), 6u);
+  EXPECT_EQ(qemXSMColBitmap(h)->TotalSet() + qemXSMRowBitmap(h)->TotalSet(), 0u);
+  DataBitmap* cols = bits(4, {});
+  DataBitmap* rows = bits(5, {});
+  cols->AddRef();
+  rows->AddRef();
+  EXPECT_EQ(qemXSMNew("wrong rows", cols, rows), kNoHandle);
+  EXPECT_EQ(qemXSMNew("one only", cols, nullptr), kNoHandle);
+  cols->Release();
+  rows->Release();
+}
+
+TEST_F(ExclusionSetsTest, InsertedColumnsStartExcludedAndOldBitsMoveWithTheirColumns) {
+  ULONG a = sets()->CreateExclude("a", bits(6, {}), bits(4, {3}));
+  ULONG b = sets()->CreateExclude("b", bits(6, {}), bits(4, {1, 4}));
+  Mapping* map = new Mapping(4, std::vector<UINT>{1, 2, 5, 6}.data(), 1);
+  EXPECT_EQ(broadcast(BCV_COLUMNS_INSERTED, map), 1u);
+  EXPECT_EQ(setBits(qemXSMColBitmap(a)), (std::vector<ULONG>{3, 4, 5}));
+  EXPECT_EQ(setBits(qemXSMColBitmap(b)), (std::vector<ULONG>{1, 3, 4, 6}));
+  EXPECT_EQ(table()->GetNumVars(), 6u);
+}
+
+TEST_F(ExclusionSetsTest, ABitmapOfAnotherSizeLeavesEverySetAsItWas) {
+  ULONG a = sets()->CreateExclude("a", bits(6, {}), bits(4, {2}));
+  ULONG b = sets()->CreateExclude("b", bits(6, {}), bits(5, {5}));
+  Mapping* map = new Mapping(4, std::vector<UINT>{1, kMappingDropped, 2, 3}.data(), 1);
+  map->AddRef();
+  EXPECT_EQ(qemLibraryState().xclReceptor->Receive(BCV_COLUMNS_DELETED, map), 0u);
+  map->Release();
+  std::string source;
+  EXPECT_EQ(testkit::TakeError(&source), 10175u);
+  EXPECT_EQ(source, "XSMReceptor::DeleteCols {bitmap/map size missmatch}");
+  EXPECT_EQ(setBits(qemXSMColBitmap(a)), (std::vector<ULONG>{2}));
+  EXPECT_EQ(qemXSMColBitmap(a)->NumBits(), 4u);
+  EXPECT_EQ(setBits(qemXSMColBitmap(b)), (std::vector<ULONG>{5}));
+}
+
+TEST_F(ExclusionSetsTest, DeletedAndReorderedColumnsCarryTheirBits) {
+  ULONG a = sets()->CreateExclude("a", bits(6, {2, 6}), bits(4, {2, 4}));
+  Mapping* del = new Mapping(4, std::vector<UINT>{1, kMappingDropped, 2, 3}.data(), 1);
+  EXPECT_EQ(broadcast(BCV_COLUMNS_DELETED, del), 1u);
+  EXPECT_EQ(setBits(qemXSMColBitmap(a)), (std::vector<ULONG>{3}));
+  Mapping* order = new Mapping(6, std::vector<UINT>{6, 5, 4, 3, 2, 1}.data(), 1);
+  EXPECT_EQ(broadcast(BCV_ROWS_REORDERED, order), 1u);
+  EXPECT_EQ(setBits(qemXSMRowBitmap(a)), (std::vector<ULONG>{1, 5}));
+}
+
+TEST_F(ExclusionSetsTest, RenameAnnouncesTheNewNameThenTheTitles) {
+  Recorder* recorder = new Recorder;
+  recorder->AddRef();
+  qemLibraryState().hub->Subscribe(BCV_XCLSET_RENAMED, recorder);
+  qemLibraryState().hub->Subscribe(BCV_TITLES_CHANGED, recorder);
+  ULONG h = sets()->CreateExclude("old", nullptr, nullptr);
+  table()->SetChanged(false);
+  EXPECT_FALSE(qemXclSetRename(h, "old", ""));
+  EXPECT_FALSE(qemXclSetRename(h, "old", nullptr));
+  EXPECT_TRUE(recorder->verbs.empty());
+  EXPECT_FALSE(table()->IsChanged());
+  EXPECT_TRUE(qemXclSetRename(h, "old", "new"));
+  EXPECT_EQ(recorder->verbs, (std::vector<ULONG>{BCV_XCLSET_RENAMED, BCV_TITLES_CHANGED}));
+  EXPECT_EQ(recorder->handle, h);
+  EXPECT_EQ(recorder->name, "new");
+  EXPECT_STREQ(qemXSMXclName(h), "new");
+  EXPECT_EQ(qemXSMFind("new"), qemXSMGet(h));
+  EXPECT_TRUE(table()->IsChanged());
+  EXPECT_TRUE(qemLibraryState().forceSaveAs);
+  recorder->Release();
+}
+
+TEST_F(ExclusionSetsTest, EnumerationFollowsCreationOrder) {
+  ULONG a = sets()->CreateExclude("z", nullptr, nullptr);
+  ULONG b = sets()->CreateExclude("y", nullptr, nullptr);
+  Buffer<ULONG>* handles = qemXSMGenHXclEnum(false);
+  ASSERT_EQ(handles->Size(), 2u);
+  EXPECT_EQ((*handles)[0], a);
+  EXPECT_EQ((*handles)[1], b);
+  delete handles;
+  Exclude* removed = qemXSMRemove(a);
+  EXPECT_EQ(removed, nullptr);
+  EXPECT_EQ(qemXSMGet(a), nullptr);
+}
+
+}  // namespace
