@@ -218,7 +218,7 @@ struct Probe : MvObject {
 }  // namespace
 
 // Without it a new-expression would run the constructor on the null of a failed allocation.
-static_assert(noexcept(new Probe) && noexcept(new Probe[2]), "a failed allocation yields null");
+static_assert(noexcept(Probe::operator new(1)) && noexcept(Probe::operator new[](1)), "a failed allocation yields null");
 
 TEST(HeapManager, MvObjectMemoryComesFromTheManager) {
   Probe* p = new Probe;
