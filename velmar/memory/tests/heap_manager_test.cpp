@@ -198,6 +198,9 @@ TEST(HeapManager, AllocationWatchCountsDown) {
   i_free(i_malloc(300, 0));
   i_free(i_malloc(301, 0));
   EXPECT_EQ(i_watch_count(), 2u);
+#ifdef SOLVARINE_CHECKED_HEAP
+  GTEST_SKIP() << "the rest relies on a freed slab slot being handed out again";
+#endif
   // Watching a block counts the allocations that hand that very block out again.
   void* watched = i_malloc(300, 0);
   i_free(watched);
