@@ -1,5 +1,7 @@
 #pragma once
 // Reading and writing archive blocks through a proxy, and the refusal of a block that lies.
+#include <vector>
+
 #include "shared/stream_proxy.h"
 
 inline bool ReadItems(StreamProxy* p, void* to, ULONG itemSize, ULONG count) {
@@ -11,6 +13,8 @@ inline bool WriteItems(StreamProxy* p, const void* from, ULONG itemSize, ULONG c
 inline bool ReadWord(StreamProxy* p, ULONG& w) { return ReadItems(p, &w, 4, 1); }
 inline bool WriteWord(StreamProxy* p, ULONG w) { return WriteItems(p, &w, 4, 1); }
 
+// Reads count bytes in chunks, so a count read from a file costs memory only as its bytes arrive.
+VELMAR_API bool ReadBlockBytes(StreamProxy* p, ULONG count, std::vector<BYTE>& out);
 // Declares the refusal of an archive block and answers false.
 VELMAR_API bool RefuseBlock(const char* source);
 // a * b within 32 bits.

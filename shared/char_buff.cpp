@@ -77,7 +77,8 @@ bool CharBuff::CharBuffReadBlock(ULONG block, ULONG storedSize, StreamProxy* pro
         !ReadWord(proxy, m_uAppendCount))
       return false;
     // Text longer than its buffer would be written past the buffer's end.
-    if (m_uCapacity < m_uLength) {
+    // Nor is a reserve past its limit taken from a file before its text has arrived.
+    if (m_uCapacity < m_uLength || m_uCapacity - m_uLength > kCharBuffMaxRestoredReserve) {
       Init();
       return RefuseBlock(kReadSource);
     }
@@ -85,11 +86,15 @@ bool CharBuff::CharBuffReadBlock(ULONG block, ULONG storedSize, StreamProxy* pro
   }
   if (block != TagRefNumBlocks()) return TagRefReadBlock(block, storedSize, proxy);
   if (storedSize < m_uLength) return RefuseBlock(kReadSource);
+  std::vector<BYTE> text;
+  if (!ReadBlockBytes(proxy, m_uLength, text)) return false;
   TagRefFree(m_pData);
   m_pData = nullptr;
   if (m_uCapacity == 0) return true;
   m_pData = static_cast<BYTE*>(TagRefMalloc(m_uCapacity));
-  return m_pData && ReadItems(proxy, m_pData, 1, m_uLength);
+  if (!m_pData) return false;
+  if (m_uLength) std::memcpy(m_pData, text.data(), m_uLength);
+  return true;
 }
 
 bool CharBuff::CharBuffWriteBlock(ULONG block, StreamProxy* proxy) {

@@ -3,6 +3,9 @@
 // appends (at most 256 of them), so many small appends cost few reallocations.
 #include "shared/tag_ref.h"
 
+// The most a restored buffer reserves beyond its text, in bytes.
+constexpr ULONG kCharBuffMaxRestoredReserve = 1u << 20;
+
 class VELMAR_API CharBuff : public TagRef {
  public:
   BYTE* m_pData;

@@ -88,6 +88,7 @@ NDimension::NDimension(BYTE n)
   NumberOfBlocks = NDNumberOfBlocks;
   SizeOfBlock = NDSizeOfBlock;
   ReadBlock = NDReadBlock;
+  FinalizeRead = NDFinalizeRead;
   WriteBlock = NDWriteBlock;
   NumberOfSubTagRefs = NDNumberOfSubTagRefs;
   GetSubTagRef = NDGetSubTagRef;
@@ -444,7 +445,13 @@ bool NDimension::ReadShape(ULONG storedSize, StreamProxy* proxy) {
   m_bTransposed = notIdentity(m_pOrder, n) ? 1 : 0;
   m_uStoredSubRange = 0;
   if (m_uVersion < 7) return true;
-  return ReadWord(proxy, m_uStoredSubRange);
+  // The word is written as 0 or 1; any other value would make a subrange nothing can write.
+  if (!ReadWord(proxy, m_uStoredSubRange)) return false;
+  if (m_uStoredSubRange > 1) {
+    m_uStoredSubRange = 0;
+    return RefuseBlock(kReadSource);
+  }
+  return true;
 }
 
 bool NDimension::NDimensionReadBlock(ULONG block, ULONG storedSize, StreamProxy* proxy) {
@@ -459,9 +466,19 @@ bool NDimension::NDimensionReadBlock(ULONG block, ULONG storedSize, StreamProxy*
   DeleteParentRange(m_pParentRange);
   m_pParentRange = NewParentRange(this, m_uNumDims);
   if (!m_pParentRange) return false;
-  for (ULONG k = 0; k < m_uNumDims; ++k)
-    if (!ReadWord(proxy, m_pParentRange->m_pStart[k]) || !ReadWord(proxy, m_pParentRange->m_pStop[k]))
-      return false;
+  for (ULONG k = 0; k < m_uNumDims; ++k) {
+    ULONG start, stop;
+    if (!ReadWord(proxy, start) || !ReadWord(proxy, stop)) return false;
+    // The range spans exactly the subrange's own sizes; the parent is checked when it arrives.
+    if (stop < start || uint64_t(stop) - start + 1 != m_pSizes[k]) return RefuseBlock(kReadSource);
+    m_pParentRange->m_pStart[k] = start;
+    m_pParentRange->m_pStop[k] = stop;
+  }
+  return true;
+}
+
+bool NDimension::NDimensionFinalizeRead() {
+  if (m_uStoredSubRange && !m_pSubRangeParent) return RefuseBlock(kReadSource);
   return true;
 }
 
@@ -502,12 +519,15 @@ bool NDimension::NDimensionSetSubTagRef(ULONG index, TagRef* child) {
   auto* parent = static_cast<NDimension*>(child);
   if (parent->m_uNumDims != m_uNumDims || parent == this || m_pSubRangeParent || !m_pParentRange)
     return false;
+  for (ULONG k = 0; k < m_uNumDims; ++k)
+    if (m_pParentRange->StopIdx(k) >= parent->m_pSizes[k]) return RefuseBlock(kReadSource);
   m_pSubRangeParent = parent;
   m_uParentTag = parent->Tag();
   return true;
 }
 
 bool NDDummyResize(NDimension*) { return false; }
+bool NDFinalizeRead(TagRef* r) { return static_cast<NDimension*>(r)->NDimensionFinalizeRead(); }
 bool NDDestructor(TagRef* r) { return static_cast<NDimension*>(r)->NDimensionDestructor(); }
 ULONG NDNumberOfBlocks(TagRef* r) { return static_cast<NDimension*>(r)->NDimensionNumberOfBlocks(); }
 ULONG NDSizeOfBlock(TagRef* r, ULONG b) { return static_cast<NDimension*>(r)->NDimensionSizeOfBlock(b); }

@@ -115,6 +115,8 @@ class VELMAR_API NDimension : public TagRef {
   ULONG NDimensionNumberOfBlocks() const;
   ULONG NDimensionSizeOfBlock(ULONG block) const;
   bool NDimensionReadBlock(ULONG block, ULONG storedSize, StreamProxy* proxy);
+  // A record read as a subrange is refused unless its parent arrived.
+  bool NDimensionFinalizeRead();
   bool NDimensionWriteBlock(ULONG block, StreamProxy* proxy);
   ULONG NDimensionNumberOfSubTagRefs() const;
   TagRef* NDimensionGetSubTagRef(ULONG index) const;
@@ -158,6 +160,7 @@ VELMAR_API bool NDDestructor(TagRef* record);
 VELMAR_API ULONG NDNumberOfBlocks(TagRef* record);
 VELMAR_API ULONG NDSizeOfBlock(TagRef* record, ULONG block);
 VELMAR_API bool NDReadBlock(TagRef* record, ULONG block, ULONG storedSize, StreamProxy* proxy);
+VELMAR_API bool NDFinalizeRead(TagRef* record);
 VELMAR_API bool NDWriteBlock(TagRef* record, ULONG block, StreamProxy* proxy);
 VELMAR_API ULONG NDNumberOfSubTagRefs(TagRef* record);
 VELMAR_API TagRef* NDGetSubTagRef(TagRef* record, ULONG index);

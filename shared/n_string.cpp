@@ -1,5 +1,6 @@
 #include "shared/n_string.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -243,39 +244,49 @@ ULONG NString::NStringSizeOfBlock(ULONG block) const {
   return size;
 }
 
+// Every element is written with at least its terminator, so the declared shape is bounded by the
+// block; the table itself is made only once the strings have arrived.
 bool NString::ReadStrings(ULONG storedSize, StreamProxy* proxy) {
   ULONG cw = CharWidth();
   if (storedSize % cw) return RefuseBlock(kReadSource);
   ImplyScalarSize(storedSize != 0);
   ULONG elements = NumElements();
   ULONG tableBytes;
-  if (!MulFits(elements, sizeof(void*), tableBytes)) return RefuseBlock(kReadSource);
-  if (elements) {
-    m_pSlots = static_cast<void**>(TagRefMalloc(tableBytes));
-    if (!m_pSlots) return false;
-  }
+  if (!MulFits(elements, sizeof(void*), tableBytes) || uint64_t(elements) * cw > storedSize)
+    return RefuseBlock(kReadSource);
+  std::vector<void*> strings;
+  auto drop = [&](bool result) {
+    for (void* p : strings) TagRefFree(p);
+    return result;
+  };
   std::vector<char> text;
-  ULONG slot = 0;
   BYTE chunk[4096];
   for (ULONG left = storedSize; left > 0;) {
     ULONG take = left < sizeof chunk ? left : static_cast<ULONG>(sizeof chunk);
-    if (!ReadItems(proxy, chunk, 1, take)) return false;
+    if (!ReadItems(proxy, chunk, 1, take)) return drop(false);
     left -= take;
     for (ULONG at = 0; at < take; at += cw) {
       bool terminator = cw == 1 ? chunk[at] == 0 : (chunk[at] == 0 && chunk[at + 1] == 0);
       text.insert(text.end(), chunk + at, chunk + at + cw);
       if (!terminator) continue;
-      if (slot >= elements) return RefuseBlock(kReadSource);  // more strings than slots
+      if (strings.size() >= elements) return drop(RefuseBlock(kReadSource));  // more strings than slots
+      void* copy = nullptr;
       if (text.size() > cw) {
-        m_pSlots[slot] = TagRefMalloc(static_cast<ULONG>(text.size()));
-        if (!m_pSlots[slot]) return false;
-        std::memcpy(m_pSlots[slot], text.data(), text.size());
+        copy = TagRefMalloc(static_cast<ULONG>(text.size()));
+        if (!copy) return drop(false);
+        std::memcpy(copy, text.data(), text.size());
       }
-      ++slot;
+      strings.push_back(copy);
       text.clear();
     }
   }
-  return text.empty() || RefuseBlock(kReadSource);  // a string running past the block
+  if (!text.empty()) return drop(RefuseBlock(kReadSource));  // a string running past the block
+  if (!elements) return true;
+  m_pSlots = static_cast<void**>(TagRefMalloc(tableBytes));
+  if (!m_pSlots) return drop(false);
+  std::memset(m_pSlots, 0, tableBytes);
+  std::copy(strings.begin(), strings.end(), m_pSlots);
+  return true;
 }
 
 bool NString::NStringReadBlock(ULONG block, ULONG storedSize, StreamProxy* proxy) {

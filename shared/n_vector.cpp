@@ -218,10 +218,15 @@ bool NVector::NVectorReadBlock(ULONG block, ULONG storedSize, StreamProxy* proxy
   ImplyScalarSize(storedSize != 0 && storedSize == m_uElementWidth);
   ULONG bytes = NumElements() * m_uElementWidth;
   if (storedSize != bytes) return RefuseBlock(kReadSource);
+  // The declared data is allocated only once its bytes have arrived.
+  std::vector<BYTE> data;
+  if (!ReadBlockBytes(proxy, bytes, data)) return false;
   FreeData();
   if (bytes == 0) return true;
   m_pData = static_cast<BYTE*>(TagRefMalloc(bytes));
-  return m_pData && ReadItems(proxy, m_pData, 1, bytes);
+  if (!m_pData) return false;
+  std::memcpy(m_pData, data.data(), bytes);
+  return true;
 }
 
 bool NVector::NVectorWriteBlock(ULONG block, StreamProxy* proxy) {

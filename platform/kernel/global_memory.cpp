@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/kernel/handle_table.h"
 #include "platform/kernel/last_error.h"
@@ -22,6 +24,28 @@ GlobalBlock* blockOf(HGLOBAL h) {
 
 void* dataOf(GlobalBlock* b) { return reinterpret_cast<char*>(b) + sizeof(GlobalBlock); }
 
+// Live blocks by data address, so a pointer is turned into its handle without reading the memory
+// in front of it, which for a freed block is no longer ours.
+std::mutex& liveMutex() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+
+std::unordered_map<const void*, HGLOBAL>& liveBlocks() {
+  static auto* m = new std::unordered_map<const void*, HGLOBAL>;
+  return *m;
+}
+
+bool enterLive(GlobalBlock* b) {
+  std::lock_guard<std::mutex> lock(liveMutex());
+  try {
+    liveBlocks().emplace(dataOf(b), b->handle);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
@@ -31,8 +55,10 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
     return 0;
   }
   *b = GlobalBlock{platform::HandleRegister(platform::HandleKind::Global, b), 0, bytes};
-  if (!b->handle) {
+  if (!b->handle || !enterLive(b)) {
+    if (b->handle) platform::HandleRelease(b->handle, platform::HandleKind::Global);
     std::free(b);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
   }
   if (flags & GMEM_ZEROINIT) std::memset(dataOf(b), 0, bytes);
@@ -58,6 +84,10 @@ BOOL GlobalUnlock(HGLOBAL h) {
 HGLOBAL GlobalFree(HGLOBAL h) {
   GlobalBlock* b = blockOf(h);
   if (!b) return h;
+  {
+    std::lock_guard<std::mutex> lock(liveMutex());
+    liveBlocks().erase(dataOf(b));
+  }
   platform::HandleRelease(h, platform::HandleKind::Global);
   std::free(b);
   return 0;
@@ -65,8 +95,9 @@ HGLOBAL GlobalFree(HGLOBAL h) {
 
 HGLOBAL GlobalHandle(LPCVOID data) {
   if (!data) return 0;
-  const auto* b = reinterpret_cast<const GlobalBlock*>(static_cast<const char*>(data) - sizeof(GlobalBlock));
-  return blockOf(b->handle) == b ? b->handle : 0;
+  std::lock_guard<std::mutex> lock(liveMutex());
+  auto it = liveBlocks().find(data);
+  return it == liveBlocks().end() ? 0 : it->second;
 }
 
 SIZE_T GlobalSize(HGLOBAL h) {

@@ -2,11 +2,14 @@
 
 #include <pthread.h>
 
+#include <sanitizer/asan_interface.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/kernel/handle_table.h"
@@ -16,6 +19,19 @@ namespace {
 
 // Small blocks come from slabs of equal slots, one free list per size class; larger blocks are
 // taken from the C heap one by one and chained, so the walk can list them in order.
+//
+// No header is read before the block is known to be ours: slabs are aligned to their size and
+// marked in a process-wide map, and live large blocks are kept in a process-wide table, so a
+// stale or foreign pointer is refused without touching the memory in front of it.
+//
+// The checked build (SOLVARINE_CHECKED_HEAP) gives every block its own allocation of exactly the
+// bytes asked, its bookkeeping kept apart, and hands a freed block back to the C heap at once,
+// so an address sanitizer sees overflows and use after free in our objects.
+#ifdef SOLVARINE_CHECKED_HEAP
+constexpr bool kChecked = true;
+#else
+constexpr bool kChecked = false;
+#endif
 constexpr uint32_t kGranule = 16;
 constexpr uint32_t kClasses = 64;  // slot capacities 16 .. 1024
 constexpr uint32_t kMaxSmall = kGranule * kClasses;
@@ -51,6 +67,8 @@ struct LargeBlock {
   LargeBlock* prev;
   LargeBlock* next;
   SIZE_T capacity;
+  char* data;  // just after the record, or its own allocation in the checked build
+  void* spare;
   BlockHeader header;
 };
 static_assert(sizeof(LargeBlock) % 16 == 0, "large blocks stay 16-byte aligned");
@@ -131,7 +149,117 @@ BlockHeader* headerOf(LPCVOID block) {
   return reinterpret_cast<BlockHeader*>(const_cast<char*>(static_cast<const char*>(block)) - sizeof(BlockHeader));
 }
 
-char* dataOf(BlockHeader* h) { return reinterpret_cast<char*>(h) + sizeof(BlockHeader); }
+char* dataOf(BlockHeader* h) {
+  if (h->cls == kLargeClass) return static_cast<LargeBlock*>(h->owner)->data;
+  return reinterpret_cast<char*>(h) + sizeof(BlockHeader);
+}
+
+bool isSmall(SIZE_T bytes) { return !kChecked && bytes <= kMaxSmall; }
+
+// Which 64 KiB chunks of the address space are slabs: two levels of bits, the leaves made on
+// demand and kept for the life of the process, read without a lock.
+constexpr unsigned kChunkShift = 16;
+constexpr unsigned kLeafBits = 16;
+constexpr size_t kLeafWords = (size_t{1} << kLeafBits) / 64;
+constexpr size_t kTopEntries = size_t{1} << (48 - kChunkShift - kLeafBits);
+static_assert(kSlabBytes == size_t{1} << kChunkShift, "a slab is one chunk");
+
+std::atomic<std::atomic<uint64_t>*> slabMap[kTopEntries];
+
+std::atomic<uint64_t>* slabLeaf(uintptr_t chunk, bool create) {
+  size_t top = chunk >> kLeafBits;
+  if (top >= kTopEntries) return nullptr;
+  std::atomic<uint64_t>* leaf = slabMap[top].load(std::memory_order_acquire);
+  if (leaf || !create) return leaf;
+  auto* fresh = new (std::nothrow) std::atomic<uint64_t>[kLeafWords]();
+  if (!fresh) return nullptr;
+  if (slabMap[top].compare_exchange_strong(leaf, fresh, std::memory_order_acq_rel)) return fresh;
+  delete[] fresh;
+  return leaf;
+}
+
+bool markSlab(const void* slab, bool on) {
+  uintptr_t chunk = reinterpret_cast<uintptr_t>(slab) >> kChunkShift;
+  std::atomic<uint64_t>* leaf = slabLeaf(chunk, on);
+  if (!leaf) return false;
+  uint64_t bit = uint64_t{1} << (chunk % 64);
+  auto& word = leaf[(chunk % (size_t{1} << kLeafBits)) / 64];
+  if (on)
+    word.fetch_or(bit, std::memory_order_release);
+  else
+    word.fetch_and(~bit, std::memory_order_release);
+  return true;
+}
+
+Slab* slabAt(uintptr_t address) {
+  uintptr_t chunk = address >> kChunkShift;
+  std::atomic<uint64_t>* leaf = slabLeaf(chunk, false);
+  if (!leaf) return nullptr;
+  uint64_t word = leaf[(chunk % (size_t{1} << kLeafBits)) / 64].load(std::memory_order_acquire);
+  if (!(word >> (chunk % 64) & 1)) return nullptr;
+  return reinterpret_cast<Slab*>(chunk << kChunkShift);
+}
+
+// The slot header of a block handed out from a slab, busy or free, or null.
+BlockHeader* slabHeader(LPCVOID block) {
+  auto address = reinterpret_cast<uintptr_t>(block);
+  if (!block || address % kGranule || address < sizeof(BlockHeader)) return nullptr;
+  uintptr_t header = address - sizeof(BlockHeader);
+  Slab* s = slabAt(header);
+  if (!s) return nullptr;
+  auto begin = reinterpret_cast<uintptr_t>(s->begin);
+  if (header < begin || header >= reinterpret_cast<uintptr_t>(s->bump) || (header - begin) % s->slotSize)
+    return nullptr;
+  return reinterpret_cast<BlockHeader*>(header);
+}
+
+// Live large blocks of every heap by their data address.
+std::mutex& largeMutex() {
+  static std::mutex* m = new std::mutex;
+  return *m;
+}
+
+std::unordered_map<const void*, LargeBlock*>& largeBlocks() {
+  static auto* m = new std::unordered_map<const void*, LargeBlock*>;
+  return *m;
+}
+
+bool enterLarge(LargeBlock* b) {
+  std::lock_guard<std::mutex> lock(largeMutex());
+  try {
+    largeBlocks().emplace(b->data, b);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+void leaveLarge(const void* data) {
+  std::lock_guard<std::mutex> lock(largeMutex());
+  largeBlocks().erase(data);
+}
+
+void moveLarge(const void* from, const void* to) {
+  std::lock_guard<std::mutex> lock(largeMutex());
+  auto node = largeBlocks().extract(from);
+  node.key() = to;
+  largeBlocks().insert(std::move(node));
+}
+
+LargeBlock* findLarge(LPCVOID block) {
+  std::lock_guard<std::mutex> lock(largeMutex());
+  auto it = largeBlocks().find(block);
+  return it == largeBlocks().end() ? nullptr : it->second;
+}
+
+// Free slab slots and the slack behind a block are out of bounds to an address sanitizer; the
+// first word of a free slot links the free list.
+void poisonSlot(BlockHeader* h, SIZE_T used) {
+  char* data = reinterpret_cast<char*>(h) + sizeof(BlockHeader);
+  SIZE_T capacity = (h->cls + 1) * kGranule;
+  ASAN_UNPOISON_MEMORY_REGION(data, capacity);
+  ASAN_POISON_MEMORY_REGION(data + used, capacity - used);
+}
 
 uint32_t classOf(SIZE_T bytes) { return bytes == 0 ? 0 : static_cast<uint32_t>((bytes - 1) / kGranule); }
 
@@ -145,11 +273,18 @@ Heap* ownerHeap(const BlockHeader* h) {
   return static_cast<const Slab*>(h->owner)->heap;
 }
 
+// The header of a slab slot or of a live large block, or null; nothing else is read.
+BlockHeader* knownHeader(LPCVOID block) {
+  if (BlockHeader* h = slabHeader(block)) return h;
+  if (!block || reinterpret_cast<uintptr_t>(block) % kGranule) return nullptr;
+  LargeBlock* b = findLarge(block);
+  return b ? &b->header : nullptr;
+}
+
 // A block of this heap that is still allocated.
 BlockHeader* busyHeader(Heap* heap, LPCVOID block) {
-  if (!block) return nullptr;
-  BlockHeader* h = headerOf(block);
-  if (h->state != kBusy || ownerHeap(h) != heap) return nullptr;
+  BlockHeader* h = knownHeader(block);
+  if (!h || h->state != kBusy || ownerHeap(h) != heap) return nullptr;
   return h;
 }
 
@@ -159,9 +294,14 @@ bool withinLimit(Heap* heap, SIZE_T more) {
 
 Slab* newSlab(Heap* heap, uint32_t cls) {
   uint32_t slotSize = (cls + 1) * kGranule + sizeof(BlockHeader);
-  size_t bytes = std::max<size_t>(kSlabBytes, sizeof(Slab) + size_t{slotSize} * 8);
-  char* raw = static_cast<char*>(std::malloc(bytes));
+  constexpr size_t bytes = kSlabBytes;
+  static_assert(sizeof(Slab) + size_t{kMaxSmall + sizeof(BlockHeader)} * 8 <= bytes, "eight slots a slab");
+  char* raw = static_cast<char*>(std::aligned_alloc(kSlabBytes, bytes));
   if (!raw) return nullptr;
+  if (!markSlab(raw, true)) {
+    std::free(raw);
+    return nullptr;
+  }
   Slab* s = reinterpret_cast<Slab*>(raw);
   *s = Slab{heap, nullptr, cls, slotSize, raw + sizeof(Slab), raw + sizeof(Slab), raw + bytes};
   if (heap->lastSlab[cls])
@@ -175,7 +315,9 @@ Slab* newSlab(Heap* heap, uint32_t cls) {
 BlockHeader* takeSmall(Heap* heap, uint32_t cls) {
   if (void* slot = heap->freeList[cls]) {
     std::memcpy(&heap->freeList[cls], slot, sizeof(void*));
-    return headerOf(slot);
+    BlockHeader* h = headerOf(slot);
+    poisonSlot(h, (cls + 1) * kGranule);
+    return h;
   }
   Slab* s = heap->lastSlab[cls];
   if (!s || s->bump + s->slotSize > s->end) s = newSlab(heap, cls);
@@ -202,9 +344,28 @@ void unlinkLarge(Heap* heap, LargeBlock* b) {
   (b->next ? b->next->prev : heap->lastLarge) = b->prev;
 }
 
+// The data of a checked block is exactly the bytes asked, 16-byte aligned.
+char* checkedData(SIZE_T bytes) {
+  void* data = nullptr;
+  if (posix_memalign(&data, kGranule, bytes ? bytes : 1)) return nullptr;
+  ASAN_POISON_MEMORY_REGION(data, bytes ? 0 : 1);
+  return static_cast<char*>(data);
+}
+
+void freeLarge(LargeBlock* b) {
+  if (kChecked) std::free(b->data);
+  std::free(b);
+}
+
 BlockHeader* takeLarge(Heap* heap, SIZE_T bytes) {
-  auto* b = static_cast<LargeBlock*>(std::malloc(sizeof(LargeBlock) + bytes));
+  auto* b = static_cast<LargeBlock*>(std::malloc(sizeof(LargeBlock) + (kChecked ? 0 : bytes)));
   if (!b) return nullptr;
+  b->data = kChecked ? checkedData(bytes) : reinterpret_cast<char*>(b + 1);
+  if (!b->data || !enterLarge(b)) {
+    if (kChecked) std::free(b->data);
+    std::free(b);
+    return nullptr;
+  }
   b->heap = heap;
   b->capacity = bytes;
   linkLarge(heap, b);
@@ -213,22 +374,29 @@ BlockHeader* takeLarge(Heap* heap, SIZE_T bytes) {
   return &b->header;
 }
 
-LPVOID allocate(Heap* heap, DWORD flags, SIZE_T bytes) {
+BlockHeader* allocateHeader(Heap* heap, DWORD flags, SIZE_T bytes) {
   if (bytes > 0x7FFF0000u) return nullptr;
-  SIZE_T capacity = bytes <= kMaxSmall ? (classOf(bytes) + 1) * kGranule : bytes;
+  SIZE_T capacity = isSmall(bytes) ? (classOf(bytes) + 1) * kGranule : bytes;
   if (!withinLimit(heap, capacity)) return nullptr;
-  BlockHeader* h = bytes <= kMaxSmall ? takeSmall(heap, classOf(bytes)) : takeLarge(heap, bytes);
+  BlockHeader* h = isSmall(bytes) ? takeSmall(heap, classOf(bytes)) : takeLarge(heap, bytes);
   if (!h) return nullptr;
   h->size = static_cast<uint32_t>(bytes);
   h->state = kBusy;
+  if (h->cls != kLargeClass) poisonSlot(h, bytes);
   if (heap->maximum) heap->committed += capacity;
   if (flags & HEAP_ZERO_MEMORY) std::memset(dataOf(h), 0, bytes);
-  return dataOf(h);
+  return h;
+}
+
+LPVOID allocate(Heap* heap, DWORD flags, SIZE_T bytes) {
+  BlockHeader* h = allocateHeader(heap, flags, bytes);
+  return h ? dataOf(h) : nullptr;
 }
 
 void pushFree(Heap* heap, BlockHeader* h) {
   h->state = kFree;
   void* slot = dataOf(h);
+  poisonSlot(h, sizeof(void*));
   std::memcpy(slot, &heap->freeList[h->cls], sizeof(void*));
   heap->freeList[h->cls] = slot;
 }
@@ -238,8 +406,9 @@ void release(Heap* heap, BlockHeader* h) {
   h->state = kFree;
   if (h->cls == kLargeClass) {
     auto* b = static_cast<LargeBlock*>(h->owner);
+    leaveLarge(b->data);
     unlinkLarge(heap, b);
-    std::free(b);
+    freeLarge(b);
     return;
   }
   pushFree(heap, h);
@@ -251,42 +420,51 @@ LPVOID failed(DWORD flags, DWORD error = ERROR_NOT_ENOUGH_MEMORY) {
   return nullptr;
 }
 
-LPVOID resizeLarge(Heap* heap, BlockHeader* h, SIZE_T bytes) {
+BlockHeader* resizeLarge(Heap* heap, BlockHeader* h, SIZE_T bytes) {
   auto* b = static_cast<LargeBlock*>(h->owner);
   SIZE_T old = b->capacity;
-  if (bytes > old && !withinLimit(heap, bytes - old)) return nullptr;
+  if (kChecked || (bytes > old && !withinLimit(heap, bytes - old))) return nullptr;
+  const void* oldData = b->data;
   unlinkLarge(heap, b);
   auto* moved = static_cast<LargeBlock*>(std::realloc(b, sizeof(LargeBlock) + bytes));
   if (!moved) {
     linkLarge(heap, b);
     return nullptr;
   }
+  moved->data = reinterpret_cast<char*>(moved + 1);
+  moveLarge(oldData, moved->data);
   linkLarge(heap, moved);
   moved->capacity = bytes;
   moved->header.owner = moved;
   if (heap->maximum) heap->committed = heap->committed - old + bytes;
-  return dataOf(&moved->header);
+  return &moved->header;
+}
+
+// A checked block is never resized in place, so a stale pointer to its old bytes is caught.
+bool fitsInPlace(const BlockHeader* h, SIZE_T bytes) {
+  if (kChecked) return bytes == h->size;
+  return bytes <= capacityOf(h) && (h->cls == kLargeClass || isSmall(bytes));
 }
 
 LPVOID resize(Heap* heap, BlockHeader* h, DWORD flags, SIZE_T bytes) {
   SIZE_T oldSize = h->size;
-  bool small = bytes <= kMaxSmall;
-  if (bytes <= capacityOf(h) && (h->cls == kLargeClass || small)) {
+  if (fitsInPlace(h, bytes)) {
     h->size = static_cast<uint32_t>(bytes);
+    if (h->cls != kLargeClass) poisonSlot(h, bytes);
     if ((flags & HEAP_ZERO_MEMORY) && bytes > oldSize) std::memset(dataOf(h) + oldSize, 0, bytes - oldSize);
     return dataOf(h);
   }
   if (flags & HEAP_REALLOC_IN_PLACE_ONLY) return nullptr;
-  LPVOID result = (h->cls == kLargeClass && !small) ? resizeLarge(heap, h, bytes) : nullptr;
-  if (!result) {
-    result = allocate(heap, flags & ~HEAP_ZERO_MEMORY, bytes);
-    if (!result) return nullptr;
-    std::memcpy(result, dataOf(h), std::min<SIZE_T>(oldSize, bytes));
+  BlockHeader* nh = (h->cls == kLargeClass && !isSmall(bytes)) ? resizeLarge(heap, h, bytes) : nullptr;
+  if (!nh) {
+    nh = allocateHeader(heap, flags & ~HEAP_ZERO_MEMORY, bytes);
+    if (!nh) return nullptr;
+    std::memcpy(dataOf(nh), dataOf(h), std::min<SIZE_T>(oldSize, bytes));
     release(heap, h);
   }
-  BlockHeader* nh = headerOf(result);
   nh->size = static_cast<uint32_t>(bytes);
-  if ((flags & HEAP_ZERO_MEMORY) && bytes > oldSize) std::memset(static_cast<char*>(result) + oldSize, 0, bytes - oldSize);
+  char* result = dataOf(nh);
+  if ((flags & HEAP_ZERO_MEMORY) && bytes > oldSize) std::memset(result + oldSize, 0, bytes - oldSize);
   return result;
 }
 
@@ -318,13 +496,16 @@ void destroyContents(Heap* heap) {
   for (uint32_t c = 0; c < kClasses; ++c) {
     for (Slab* s = heap->firstSlab[c]; s;) {
       Slab* next = s->next;
+      markSlab(s, false);
+      ASAN_UNPOISON_MEMORY_REGION(s, kSlabBytes);
       std::free(s);
       s = next;
     }
   }
   for (LargeBlock* b = heap->firstLarge; b;) {
     LargeBlock* next = b->next;
-    std::free(b);
+    leaveLarge(b->data);
+    freeLarge(b);
     b = next;
   }
 }
@@ -351,11 +532,12 @@ struct ThreadCache {
 __attribute__((tls_model("initial-exec"))) thread_local ThreadCache threadCache;
 
 bool cacheable(const Heap* heap, DWORD flags, SIZE_T bytes) {
-  return heap->serialized && heap->maximum == 0 && !(flags & HEAP_NO_SERIALIZE) && bytes <= kMaxSmall;
+  return heap->serialized && heap->maximum == 0 && !(flags & HEAP_NO_SERIALIZE) && isSmall(bytes);
 }
 
 void pushCached(CacheSlot& slot, BlockHeader* h) {
   void* data = dataOf(h);
+  poisonSlot(h, sizeof(void*));
   std::memcpy(data, &slot.list[h->cls], sizeof(void*));
   slot.list[h->cls] = data;
   ++slot.count[h->cls];
@@ -366,7 +548,9 @@ BlockHeader* popCached(CacheSlot& slot, uint32_t cls) {
   if (!data) return nullptr;
   std::memcpy(&slot.list[cls], data, sizeof(void*));
   --slot.count[cls];
-  return headerOf(data);
+  BlockHeader* h = headerOf(data);
+  poisonSlot(h, (cls + 1) * kGranule);
+  return h;
 }
 
 // Gives n blocks of one class back to the heap; the heap's lock is held by the caller.
@@ -429,6 +613,7 @@ LPVOID allocateCached(Heap* heap, DWORD flags, SIZE_T bytes) {
   }
   h->size = static_cast<uint32_t>(bytes);
   h->state = kBusy;
+  poisonSlot(h, bytes);
   if (flags & HEAP_ZERO_MEMORY) std::memset(dataOf(h), 0, bytes);
   return dataOf(h);
 }
@@ -521,8 +706,8 @@ BOOL HeapFree(HANDLE handle, DWORD flags, LPVOID block) {
   if (!heap) return FALSE;
   if (!block) return TRUE;
   if (cacheable(heap, flags, 0)) {
-    BlockHeader* h = busyHeader(heap, block);
-    if (h && h->cls != kLargeClass) {
+    BlockHeader* h = slabHeader(block);
+    if (h && h->state == kBusy && ownerHeap(h) == heap) {
       freeCached(heap, h);
       return TRUE;
     }
@@ -564,7 +749,12 @@ BOOL HeapWalk(HANDLE handle, PROCESS_HEAP_ENTRY* entry) {
   Heap* heap = heapOf(handle);
   if (!heap || !entry) return FALSE;
   Guard guard(heap, 0);
-  BlockHeader* h = entry->lpData ? walkNext(heap, headerOf(entry->lpData)) : walkFirst(heap);
+  BlockHeader* h = nullptr;
+  if (!entry->lpData) {
+    h = walkFirst(heap);
+  } else if (BlockHeader* last = knownHeader(entry->lpData); last && ownerHeap(last) == heap) {
+    h = walkNext(heap, last);
+  }
   if (!h) {
     SetLastError(ERROR_NO_MORE_ITEMS);
     return FALSE;
@@ -601,4 +791,12 @@ BOOL HeapValidate(HANDLE handle, DWORD flags, LPCVOID block) {
     if (h->state == kBusy && h->size > capacityOf(h)) return FALSE;
   }
   return TRUE;
+}
+
+HANDLE platform::HeapOfBlock(LPCVOID block) {
+  if (BlockHeader* h = slabHeader(block)) return h->state == kBusy ? ownerHeap(h)->handle : 0;
+  if (!block) return 0;
+  std::lock_guard<std::mutex> lock(largeMutex());
+  auto it = largeBlocks().find(block);
+  return it == largeBlocks().end() ? 0 : it->second->heap->handle;
 }

@@ -28,6 +28,10 @@ namespace platform {
 struct HeapException : std::bad_alloc {
   const char* what() const noexcept override { return "heap allocation failed"; }
 };
+
+// The heap a live block was allocated from, or 0 for a freed, foreign or null pointer; the
+// memory in front of the pointer is read only once it is known to be a block of ours.
+HANDLE HeapOfBlock(LPCVOID block);
 }  // namespace platform
 
 HANDLE GetProcessHeap();

@@ -125,7 +125,7 @@ std::vector<std::string> splitTabs(const std::string& line) {
 
 Node* nodeForLine(const std::string& path) {
   std::vector<std::string> parts = splitPath(path.c_str());
-  if (parts.empty()) return nullptr;
+  if (parts.empty() || parts.size() - 1 > platform::kMaxRegistryKeyDepth) return nullptr;
   for (int r = 0; r < 3; ++r) {
     if (!sameName(parts[0], kRootNames[r])) continue;
     Node* n = &roots[r];
@@ -167,12 +167,35 @@ void ensureLoaded() {
   readFile();
 }
 
-void writeNode(std::string& out, const Node& n, const std::string& path) {
+void writeKey(std::string& out, const Node& n, const std::string& path) {
   out += "K\t" + encode(reinterpret_cast<const BYTE*>(path.data()), path.size()) + "\n";
   for (const Value& v : n.values)
     out += "V\t" + encode(reinterpret_cast<const BYTE*>(v.name.data()), v.name.size()) + "\t" +
            std::to_string(v.type) + "\t" + encode(v.data.data(), v.data.size()) + "\n";
-  for (const auto& c : n.children) writeNode(out, *c, path + "\\" + c->name);
+}
+
+// Depth first without recursion, the path kept in one string that grows and shrinks.
+void writeTree(std::string& out, const Node& root, const char* rootName) {
+  struct Frame {
+    const Node* node;
+    size_t next;
+    size_t pathLength;
+  };
+  std::string path = rootName;
+  std::vector<Frame> stack{{&root, 0, path.size()}};
+  writeKey(out, root, path);
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next == top.node->children.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const Node& c = *top.node->children[top.next++];
+    path.resize(top.pathLength);
+    path += "\\" + c.name;
+    writeKey(out, c, path);
+    stack.push_back({&c, 0, path.size()});
+  }
 }
 
 void makeFolders(const std::string& file) {
@@ -183,7 +206,7 @@ void makeFolders(const std::string& file) {
 // Written whole to a temporary beside the file, then renamed over it, so a reader never sees half.
 LONG save() {
   std::string out = std::string(kFileHeader) + "\n";
-  for (int r = 0; r < 3; ++r) writeNode(out, roots[r], kRootNames[r]);
+  for (int r = 0; r < 3; ++r) writeTree(out, roots[r], kRootNames[r]);
   std::string path = platform::RegistryFilePath();
   makeFolders(path);
   std::string temp = path + ".tmp";
@@ -279,7 +302,9 @@ LONG RegCreateKeyEx(HKEY key, const char* subKey, DWORD, char*, DWORD, REGSAM, v
   Node* n;
   if (LONG status = nodeOf(key, &open, &n)) return status;
   bool created = false;
-  for (const std::string& part : splitPath(subKey)) {
+  std::vector<std::string> parts = splitPath(subKey);
+  if (open.path.size() + parts.size() > platform::kMaxRegistryKeyDepth) return ERROR_INVALID_PARAMETER;
+  for (const std::string& part : parts) {
     Node* c = child(n, part);
     if (!c) {
       c = addChild(n, part);

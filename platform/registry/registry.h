@@ -70,6 +70,8 @@ LONG RegDeleteKey(HKEY key, const char* subKey);
 LONG RegDeleteValue(HKEY key, const char* name);
 
 namespace platform {
+// The deepest a key lies below its root: a deeper key in the file is not loaded, and none is made.
+constexpr size_t kMaxRegistryKeyDepth = 64;
 // The file the registry lives in, as chosen now.
 std::string RegistryFilePath();
 // Drops what was read and reads the file chosen now (after a test points the variable elsewhere).

@@ -127,6 +127,9 @@ TEST_F(RecordStreamerTest, BlocksThatLieAreRefused) {
       {"size product beyond 32 bits", vector, kBlock0 + 8, 0x10000, false},
       {"capacity below length", buffer, kBlock0 + 4, 2, false},
       {"order not a permutation", vector, kBlock0 + 16, 1, false},
+      {"subrange word 2", vector, kBlock0 + 24, 2, false},
+      {"2^28 strings in a block of a few bytes", strings, kBlock0 + 8, 0x10000000, false},
+      {"a reserve of 2 GB", buffer, kBlock0 + 4, 0x7FFFFFFF, false},
   };
   for (const Lie& lie : lies) {
     TagRef* r = lie.make();
@@ -141,6 +144,71 @@ TEST_F(RecordStreamerTest, BlocksThatLieAreRefused) {
     EXPECT_EQ(testkit::NewestError(), kMsgBadRecordBlock) << lie.what;
     r->ShakeTag();
   }
+}
+
+ULONG WordAt(const Bytes& b, size_t at) {
+  return ULONG(b[at]) | ULONG(b[at + 1]) << 8 | ULONG(b[at + 2]) << 16 | ULONG(b[at + 3]) << 24;
+}
+
+// The offset of block k's size word; for k the block count, where the sub-records begin.
+size_t BlockAt(const Bytes& b, ULONG k) {
+  size_t at = kBlock0 - 4;
+  for (ULONG i = 0; i < k; ++i) at += 4 + WordAt(b, at);
+  return at;
+}
+
+// A 2 x 3 vector that declares 16384 x 16384 cells and a data block to match, and then ends: the
+// data is not allocated before its bytes arrive.
+TEST_F(RecordStreamerTest, DeclaredDataLargerThanTheStreamIsRefused) {
+  TagRef* r = Filled<NVectorFloat>(0);
+  Bytes b = Archive(r);
+  size_t data = BlockAt(b, 2);
+  ASSERT_EQ(WordAt(b, data), 24u) << "six floats";
+  PutWord(b, kBlock0 + 8, 0x4000);
+  PutWord(b, kBlock0 + 12, 0x4000);
+  PutWord(b, data, 0x40000000);
+  b.resize(data + 4 + 64);
+  EXPECT_EQ(Restore(b), nullptr);
+  EXPECT_NE(err_IsError(), nullptr);
+  r->ShakeTag();
+}
+
+// A subrange's range must span its own sizes and lie inside its parent: a 2 x 3 parent with a
+// 19712 x 13825 subrange whose range matches those sizes is refused when the parent arrives.
+TEST_F(RecordStreamerTest, SubrangesOutsideTheirParentAreRefused) {
+  NVectorFloat* parent = static_cast<NVectorFloat*>(Filled<NVectorFloat>(1.0f));
+  NVectorFloat* sub = new NVectorFloat(parent, 2, 0, 1, 0, 2);  // 2 x 3 of the parent
+  Bytes good = Archive(sub);
+  size_t block1 = BlockAt(good, 1);
+  ASSERT_EQ(WordAt(good, block1), 16u) << "start and stop of two dimensions";
+  struct Case {
+    const char* what;
+    ULONG size0, size1, stop0, stop1;
+  } cases[] = {
+      {"past the parent", 19712, 13825, 19711, 13824},
+      {"range wider than the sizes", 2, 3, 1, 5},
+      {"a stop of 2^32 - 1", 2, 3, 1, 0xFFFFFFFF},
+  };
+  for (const Case& c : cases) {
+    Bytes b = good;
+    PutWord(b, kBlock0 + 8, c.size0);
+    PutWord(b, kBlock0 + 12, c.size1);
+    PutWord(b, block1 + 8, c.stop0);
+    PutWord(b, block1 + 16, c.stop1);
+    err_ClearAll(nullptr);
+    EXPECT_EQ(Restore(b), nullptr) << c.what;
+    EXPECT_EQ(LastCode(), kMsgBadRecordBlock) << c.what;
+  }
+  // A subrange whose parent never arrives is refused rather than read as one nothing can write.
+  Bytes orphan = good;
+  size_t subs = BlockAt(orphan, WordAt(orphan, 4));
+  ASSERT_EQ(WordAt(orphan, subs), 1u);
+  PutWord(orphan, subs + 4, 0);
+  orphan.resize(subs + 8);
+  err_ClearAll(nullptr);
+  EXPECT_EQ(Restore(orphan), nullptr);
+  EXPECT_EQ(LastCode(), kMsgBadRecordBlock);
+  sub->ShakeTag();
 }
 
 TEST_F(RecordStreamerTest, TruncatedStreamsAreRefused) {

@@ -23,6 +23,8 @@ constexpr ULONG kBufferErrNoMemory = 10151;
 constexpr ULONG kBufferErrIndex = 20870;
 // An archive block shorter than its element count says.
 constexpr ULONG kBufferErrBlock = 20871;
+// The largest growth step a restored buffer keeps, in bytes.
+constexpr ULONG kBufferMaxRestoredStepBytes = 1u << 20;
 
 template <class T>
 class VELMAR_API Buffer : public DataType {
@@ -363,26 +365,35 @@ unsigned char* Buffer<T>::Archive(ULONG& size) {
   return block;
 }
 
+// The storage is placed before anything changes, so a refused block leaves the buffer as it was.
+// The growth step is reserved with the first block, so it has a limit of its own.
 template <class T>
 bool Buffer<T>::Restore(BoundedReader& in) {
   const uint8_t* start = in.pos;
   ULONG count = 0, base = 0, step = 0;
-  if (!in.ReadU32(count) || !in.ReadU32(base) || !in.ReadU32(step) || bytes(count) > in.Left()) {
+  if (!in.ReadU32(count) || !in.ReadU32(base) || !in.ReadU32(step) || bytes(count) > in.Left() ||
+      bytes(step) > kBufferMaxRestoredStepBytes) {
     in.pos = start;
     err_Declare("Buffer::Restore (BoundedReader &)", ERR_ERROR, kBufferErrBlock, 2,
                 ERR_PARAM_UNSIGNED, static_cast<unsigned>(count), ERR_PARAM_UNSIGNED,
                 static_cast<unsigned>(in.Left()));
     return false;
   }
-  BuffFree();
-  BufferInit();
-  baseIndex_ = static_cast<INT>(base);
-  growthStep_ = step;
-  if (!Resize(count)) {
+  uint64_t capacity = count == 0 ? 0 : step ? uint64_t(count) + step - count % step : count;
+  T* items = nullptr;
+  HANDLE heap = 0;
+  if (capacity && !place(capacity, items, heap)) {
     in.pos = start;
     refuse("Buffer::Restore (BoundedReader &)", kBufferErrNoMemory);
     return false;
   }
+  BuffFree();
+  items_ = items;
+  heap_ = heap;
+  capacity_ = static_cast<ULONG>(capacity);
+  count_ = count;
+  baseIndex_ = static_cast<INT>(base);
+  growthStep_ = step;
   if (count) in.Read(items_, bytes(count));
   return true;
 }

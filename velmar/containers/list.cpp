@@ -71,6 +71,7 @@ ListNode* List::Add(void* item, ListItemDestructor destructor) {
   if (!destructor)
     contractViolation("List::Add", "List::Add violation.  Must include a destructor function.");
   ListNode* node = new ListNode(item, destructor, this);
+  if (!node) return nullptr;
   AddNode(node);
   current_ = node;
   return node;
@@ -80,6 +81,7 @@ ListNode* List::Insert(void* item, ListItemDestructor destructor) {
   if (!destructor)
     contractViolation("List::Insert", "List::Insert violation.  Must include a destructor function.");
   ListNode* node = new ListNode(item, destructor, this);
+  if (!node) return nullptr;
   InsertNode(node);
   current_ = node;
   return node;

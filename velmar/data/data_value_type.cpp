@@ -172,38 +172,85 @@ unsigned char* DataValueType::Archive(ULONG& size) {
   return block;
 }
 
+namespace {
+
+// A VARIANT from a block is rebuilt from its type and value alone; a kind that refers to memory
+// (a string, an interface, an array, a reference) would bring an address from the file.
+bool variantFromBlock(const unsigned char* raw, VARIANT& out) {
+  VARIANT in;
+  std::memcpy(&in, raw, sizeof in);
+  std::memset(&out, 0, sizeof out);
+  out.vt = in.vt;
+  switch (in.vt) {
+    case VT_EMPTY:
+    case VT_NULL:
+      return true;
+    case VT_I1:
+    case VT_UI1:
+      out.bVal = in.bVal;
+      return true;
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL:
+      out.uiVal = in.uiVal;
+      return true;
+    case VT_I4:
+    case VT_UI4:
+    case VT_R4:
+    case VT_ERROR:
+    case VT_INT:
+    case VT_UINT:
+      out.ulVal = in.ulVal;
+      return true;
+    case VT_R8:
+      out.dblVal = in.dblVal;
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+// The value is read whole before the object changes, so a refused block leaves it as it was.
 bool DataValueType::Restore(BoundedReader& in) {
   const uint8_t* start = in.pos;
-  ULONG type = 0;
-  auto fail = [&] {
+  auto fail = [&](const char* why) {
     in.pos = start;
-    err_Declare("DataValueType::Restore", ERR_ERROR, kDataTypeErrPacked, 1, ERR_PARAM_STRING,
-                "The value block is shorter than its contents.");
+    err_Declare("DataValueType::Restore", ERR_ERROR, kDataTypeErrPacked, 1, ERR_PARAM_STRING, why);
     return false;
   };
-  if (!in.ReadU32(type)) return fail();
-  FreeValue();
+  const char* shortBlock = "The value block is shorter than its contents.";
+  ULONG type = 0;
+  if (!in.ReadU32(type)) return fail(shortBlock);
+  if (type == VALUE_NONE || type > VALUE_INTERFACE) return fail("The value block holds an unknown kind of value.");
+  unsigned char value[sizeof value_] = {};
+  ULONG length = 0;
   if (type == VALUE_BYTES) {
-    ULONG length = 0;
-    if (!in.ReadU32(length) || length > in.Left()) return fail();
+    if (!in.ReadU32(length) || length > in.Left()) return fail(shortBlock);
     void* copy = i_malloc(length, 0);
-    if (!copy) return fail();
+    if (!copy) return fail("There is not enough memory for the value block.");
     in.Read(copy, length);
-    Store(VALUE_BYTES, copy);
-    blockLength_ = length;
+    std::memcpy(value, &copy, sizeof copy);
   } else if (type == VALUE_TEXT) {
     const void* nul = std::memchr(in.pos, 0, in.Left());
-    if (!nul) return fail();
-    size_t length = static_cast<const uint8_t*>(nul) - in.pos + 1;
-    Store(VALUE_TEXT, static_cast<void*>(strdup(reinterpret_cast<const char*>(in.pos))));
-    in.pos += length;
-  } else {
-    valueType_ = static_cast<ValueType>(type);
-    if (!in.Read(value_, fixedPayload(valueType_))) {
-      valueType_ = VALUE_NONE;
-      return fail();
+    if (!nul) return fail(shortBlock);
+    char* copy = strdup(reinterpret_cast<const char*>(in.pos));
+    if (!copy) return fail("There is not enough memory for the value block.");
+    in.pos = static_cast<const uint8_t*>(nul) + 1;
+    std::memcpy(value, &copy, sizeof copy);
+  } else if (type != VALUE_INTERFACE) {  // an interface is never read: it stays empty
+    if (!in.Read(value, fixedPayload(static_cast<ValueType>(type)))) return fail(shortBlock);
+    VARIANT rebuilt;
+    if (type == VALUE_VARIANT) {
+      if (!variantFromBlock(value, rebuilt)) return fail("The value block holds a variant that refers to memory.");
+      std::memcpy(value, &rebuilt, sizeof rebuilt);
     }
   }
+  FreeValue();
+  valueType_ = static_cast<ValueType>(type);
+  std::memcpy(value_, value, sizeof value_);
+  blockLength_ = length;
   return true;
 }
 

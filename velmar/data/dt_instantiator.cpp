@@ -14,6 +14,10 @@ namespace {
 // The leaf's own constructors from a block drop the restore's answer, so the leaf is made empty
 // and restored here, where a refusal can still be seen.
 DataType* restored(DataType* leaf, BoundedReader& block, bool& refused) {
+  if (!leaf) {  // no memory for the object
+    refused = true;
+    return nullptr;
+  }
   if (leaf->Restore(block)) return leaf;
   delete leaf;
   refused = true;

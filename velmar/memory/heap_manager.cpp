@@ -160,8 +160,9 @@ void* i_malloc(ULONG size, HANDLE heap) { return allocate(size, heap, 0); }
 
 void* i_malloc0(ULONG size, HANDLE heap) { return allocate(size, heap, HEAP_ZERO_MEMORY); }
 
+// The header in front of a block is read only once the heap knows the block as live.
 HANDLE i_block_heap(const void* block) {
-  if (!block) return 0;
+  if (!block || !platform::HeapOfBlock(static_cast<const char*>(block) - kBlockHeaderBytes)) return 0;
   HANDLE heap;
   std::memcpy(&heap, static_cast<const char*>(block) - kBlockHeaderBytes, sizeof heap);
   return heap;
@@ -170,6 +171,7 @@ HANDLE i_block_heap(const void* block) {
 void* i_realloc(void* block, ULONG size) {
   if (!block) return i_malloc(size, 0);
   HANDLE heap = i_block_heap(block);
+  if (!heap) return nullptr;
   if (isSizeClassHeap(heap)) {
     SIZE_T underlying = HeapSize(heap, 0, headerOf(block));
     if (underlying == static_cast<SIZE_T>(-1)) return nullptr;
@@ -186,13 +188,14 @@ void* i_realloc(void* block, ULONG size) {
 }
 
 BOOL i_free(void* block) {
-  if (!block) return 0;
-  return HeapFree(i_block_heap(block), 0, headerOf(block));
+  HANDLE heap = i_block_heap(block);
+  if (!heap) return 0;
+  return HeapFree(heap, 0, headerOf(block));
 }
 
 BOOL i_free0(void* block) {
-  if (!block) return 0;
   HANDLE heap = i_block_heap(block);
+  if (!heap) return 0;
   void* raw = headerOf(block);
   SIZE_T underlying = HeapSize(heap, 0, raw);
   if (underlying == static_cast<SIZE_T>(-1)) return 0;

@@ -13,6 +13,7 @@ namespace {
 
 const char kRestoreSource[] = "Matrix::Restore (BoundedReader &)";
 constexpr ULONG kErrBlockShort = 20871;
+constexpr ULONG kMaxRestoredColumns = 1u << 20;
 
 void putWord(unsigned char* at, ULONG w) {
   for (int b = 0; b < 4; ++b) at[b] = static_cast<unsigned char>(w >> (8 * b));
@@ -196,7 +197,9 @@ bool Matrix::Restore(BoundedReader& in) {
     return false;
   }
   uint64_t cells = uint64_t(c) * r;
-  if (cells * 4 > 0xFFFFFFFFull - 8) {
+  // Cells are bounded by the bytes left; columns are not when there are no rows, yet each costs
+  // a view, so their count has a limit of its own.
+  if (cells * 4 > 0xFFFFFFFFull - 8 || c > kMaxRestoredColumns) {
     in.pos = start;
     DeclareNumericError(kRestoreSource, kMsgShapeTooLarge);
     return false;

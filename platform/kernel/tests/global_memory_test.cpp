@@ -23,6 +23,15 @@ TEST(GlobalMemory, LockUnlockFreeAndHandleFromData) {
   EXPECT_EQ(GlobalLock(h), nullptr);
 }
 
+TEST(GlobalMemory, FreedDataIsNoLongerAHandle) {
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, SIZE_T{1} << 20);
+  void* p = GlobalLock(h);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(GlobalHandle(static_cast<char*>(p) + 16), 0u) << "inside a block";
+  EXPECT_EQ(GlobalFree(h), 0u);
+  EXPECT_EQ(GlobalHandle(p), 0u);
+}
+
 TEST(VirtualMemory, ReserveCommitDecommitRelease) {
   SYSTEM_INFO info;
   GetSystemInfo(&info);

@@ -69,6 +69,28 @@ TEST(Heap, FreeRefusesForeignAndFreedBlocks) {
   HeapDestroy(b);
 }
 
+// A freed block is refused by every call that takes one, without its memory being read: under an
+// address sanitizer a read of the freed header would be reported.
+TEST(Heap, FreedBlocksOfEverySizeAreRefused) {
+  HANDLE h = HeapCreate(0, 0, 0);
+  for (SIZE_T n : {SIZE_T{40}, SIZE_T{1025}, SIZE_T{200000}, SIZE_T{1} << 20}) {
+    void* p = HeapAlloc(h, 0, n);
+    ASSERT_NE(p, nullptr) << n;
+    EXPECT_EQ(platform::HeapOfBlock(p), h) << n;
+    ASSERT_TRUE(HeapFree(h, 0, p)) << n;
+    EXPECT_FALSE(HeapFree(h, 0, p)) << n << ": double free";
+    EXPECT_EQ(HeapSize(h, 0, p), static_cast<SIZE_T>(-1)) << n;
+    EXPECT_FALSE(HeapValidate(h, 0, p)) << n;
+    EXPECT_EQ(HeapReAlloc(h, 0, p, 10), nullptr) << n;
+    EXPECT_EQ(platform::HeapOfBlock(p), 0u) << n;
+  }
+  void* live = HeapAlloc(h, 0, 5000);
+  EXPECT_FALSE(HeapFree(h, 0, static_cast<char*>(live) + 16)) << "inside a live block";
+  EXPECT_EQ(HeapSize(h, 0, live), 5000u) << "the live block stays";
+  EXPECT_TRUE(HeapValidate(h, 0, nullptr));
+  HeapDestroy(h);
+}
+
 TEST(Heap, DestroyedHeapHandleIsRefused) {
   HANDLE h = HeapCreate(0, 0, 0);
   ASSERT_TRUE(HeapDestroy(h));
@@ -88,6 +110,9 @@ TEST(Heap, MaximumSizeRefusesAndRaisesOnRequest) {
 }
 
 TEST(Heap, WalkListsBusyBlocksInStableOrder) {
+#ifdef SOLVARINE_CHECKED_HEAP
+  GTEST_SKIP() << "the order follows the slab layout, which the checked heap does not have";
+#endif
   HANDLE h = HeapCreate(0, 0, 0);
   std::vector<void*> blocks;
   for (SIZE_T n : {SIZE_T{8}, SIZE_T{8}, SIZE_T{100}, SIZE_T{5000}, SIZE_T{8}, SIZE_T{9000}})

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "testing/scratch_registry.h"
@@ -76,6 +77,40 @@ TEST_F(RegistryTest, SubKeysEnumerateInNameOrderAndDeleteLeafFirst) {
   EXPECT_EQ(RegDeleteKey(top, "a"), ERROR_FILE_NOT_FOUND);
   RegCloseKey(leaf);
   RegCloseKey(top);
+}
+
+// A file with a key 2000 levels deep: that key is not loaded; a key at
+// the limit loads and is written back. Writing takes no recursion, and no key deeper is made.
+TEST_F(RegistryTest, KeyDepthIsBoundedOnLoadAndCreate) {
+  auto deepPath = [](size_t levels) {
+    std::string path = "HKEY_CURRENT_USER";
+    for (size_t i = 0; i < levels; ++i) path += "\\k" + std::to_string(i % 10);
+    return path;
+  };
+  {
+    std::filesystem::create_directories(scratch_.File().parent_path());
+    std::ofstream f(scratch_.File(), std::ios::binary);
+    f << "MORVENHALE-REGISTRY 1\n"
+      << "K\t" << deepPath(2000) << "\nV\tdeep\t4\t%01%00%00%00\n"
+      << "K\t" << deepPath(platform::kMaxRegistryKeyDepth) << "\nV\tedge\t4\t%02%00%00%00\n";
+  }
+  platform::RegistryReload();
+  std::string atLimit = deepPath(platform::kMaxRegistryKeyDepth).substr(std::strlen("HKEY_CURRENT_USER\\"));
+  HKEY key;
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, atLimit.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, (atLimit + "\\one").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                           nullptr, &key, nullptr), ERROR_INVALID_PARAMETER);
+  ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Saved", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_LT(std::filesystem::file_size(scratch_.File()), 200000u) << "the deep key is not written back";
+  platform::RegistryReload();
+  ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, atLimit.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+  DWORD type = 0, size = 4, read = 0;
+  EXPECT_EQ(RegQueryValueEx(key, "edge", nullptr, &type, reinterpret_cast<BYTE*>(&read), &size), ERROR_SUCCESS);
+  EXPECT_EQ(read, 2u);
+  RegCloseKey(key);
 }
 
 }  // namespace

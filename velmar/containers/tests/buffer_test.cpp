@@ -122,6 +122,27 @@ TEST_F(BufferTest, RestoreRefusesBlocksShorterThanTheirCounts) {
   }
 }
 
+// One element with a growth step of 0x7FF00000: the step would be reserved with the first block.
+TEST_F(BufferTest, RestoreRefusesAGrowthStepPastItsLimit) {
+  const unsigned char block[] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x7F, 0x61};
+  Buffer<char> b(2, 0, 0);
+  b[1] = 'z';
+  BoundedReader in(block, sizeof block);
+  EXPECT_FALSE(b.Restore(in));
+  EXPECT_EQ(in.Left(), sizeof block);
+  EXPECT_EQ(takeError(), kBufferErrBlock);
+  EXPECT_EQ(b.Size(), 2u);
+  EXPECT_EQ(b[1], 'z');
+
+  // The largest step kept still restores, and grows by it.
+  const unsigned char allowed[] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0x61};
+  BoundedReader ok(allowed, sizeof allowed);
+  ASSERT_TRUE(b.Restore(ok));
+  EXPECT_EQ(b.Size(), 1u);
+  EXPECT_EQ(b[0], 'a');
+  EXPECT_EQ(b.GetNewMax(1, 1), 1u + kBufferMaxRestoredStepBytes);
+}
+
 TEST_F(BufferTest, PointerArchivesHoldFullWidthValues) {
   float values[2];
   Buffer<float*> b(2, 0, 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "velmar/errors/error_manager.h"
@@ -92,6 +93,50 @@ TEST(DataValueType, ShortBlocksAreRefused) {
     EXPECT_EQ(code, kDataTypeErrPacked);
   }
   err_HaltErrorHandling(errors);
+}
+
+std::vector<unsigned char> fromHex(const char* hex) {
+  std::vector<unsigned char> out;
+  for (; hex[0] && hex[1]; hex += 2) out.push_back(static_cast<unsigned char>(std::stoi(std::string(hex, 2), nullptr, 16)));
+  return out;
+}
+
+// A variant is rebuilt from its value; one that refers to memory would bring an address from the
+// file and is refused, as is a kind the system does not know. The value stays as it was.
+TEST(DataValueType, VariantsReferringToMemoryAndUnknownKindsAreRefused) {
+  ULONG errors = err_StartErrorHandling();
+  const char* blocks[] = {
+      "0600000008000000000000004141414141414141",  // a text at 0x4141414141414141
+      "060000000d000000000000004141414141414141",  // an interface
+      "0600000003400000000000004141414141414141",  // a reference to a 32-bit integer
+      "0600000003200000000000004141414141414141",  // an array
+      "0b00000000000000",                          // kind 11
+      "00000000",                                  // no kind
+  };
+  for (const char* hex : blocks) {
+    auto b = fromHex(hex);
+    DataValueType v(42);
+    BoundedReader in(b.data(), b.size());
+    EXPECT_FALSE(v.Restore(in)) << hex;
+    EXPECT_EQ(in.Left(), b.size()) << hex;
+    ASSERT_TRUE(v.IsValueType(VALUE_INT)) << hex;
+    EXPECT_EQ(*static_cast<int*>(v.Value()), 42) << hex;
+    ULONG code = 0;
+    EXPECT_TRUE(err_GetCode(err_IsError(), code)) << hex;
+    EXPECT_EQ(code, kDataTypeErrPacked);
+  }
+  err_HaltErrorHandling(errors);
+
+  // A plain number in a variant comes back with only its value; the reserved words are dropped.
+  auto b = fromHex("0600000005000100020003000000000000000840");
+  DataValueType v(42);
+  BoundedReader in(b.data(), b.size());
+  ASSERT_TRUE(v.Restore(in));
+  VARIANT back;
+  ASSERT_TRUE(v.FillVariant(&back));
+  EXPECT_EQ(back.vt, VT_R8);
+  EXPECT_EQ(back.wReserved1, 0);
+  EXPECT_EQ(back.dblVal, 3.0);
 }
 
 TEST(DataValueType, VariantMapping) {

@@ -81,7 +81,7 @@ TEST(OrderedSet, UniqueNamesCountUpFromTwo) {
 }
 
 TEST(OrderedSet, NamesMoveWithRenameAndUnName) {
-  Member a(1), b(2);
+  Member a(1), b(2), outsider(9);  // members outlive the sets that hold them
   OrderedSet s;
   s.Add(&a, "a");
   s.Add(&b, "b");
@@ -93,7 +93,6 @@ TEST(OrderedSet, NamesMoveWithRenameAndUnName) {
   EXPECT_EQ(s.Seek("a"), nullptr);
   EXPECT_TRUE(s.Rename(&b, "b"));  // its own name
   EXPECT_FALSE(s.Rename(&b, "c"));
-  Member outsider(9);
   EXPECT_FALSE(s.Rename(&outsider, "q"));
   EXPECT_TRUE(s.UnName(&a));
   EXPECT_EQ(s.GetName(&a), nullptr);

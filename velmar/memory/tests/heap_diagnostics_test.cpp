@@ -24,6 +24,9 @@ class HeapDiagnostics : public ::testing::Test {
 };
 
 TEST_F(HeapDiagnostics, DumpOfAKnownHeap) {
+#ifdef SOLVARINE_CHECKED_HEAP
+  GTEST_SKIP() << "the dump lists free slab slots, which the checked heap does not keep";
+#endif
   HANDLE h = i_create_heap(kHeapAnonymous, true);
   void* a = i_malloc(100, h);
   void* b = i_malloc(40, h);

@@ -95,6 +95,19 @@ TEST(HeapManager, NullBlocksAreIgnored) {
   EXPECT_EQ(_MvhlFree(nullptr), 0);
 }
 
+// The manager's header in front of a freed block is not read: it went with the block.
+TEST(HeapManager, FreedBlocksAreRefused) {
+  for (ULONG n : {ULONG{20}, ULONG{5000}, ULONG{200000}, ULONG{1} << 20}) {
+    void* p = i_malloc(n, 0);
+    ASSERT_NE(p, nullptr) << n;
+    ASSERT_TRUE(i_free(p)) << n;
+    EXPECT_EQ(i_block_heap(p), 0u) << n;
+    EXPECT_FALSE(i_free(p)) << n;
+    EXPECT_FALSE(i_free0(p)) << n;
+    EXPECT_EQ(i_realloc(p, 10), nullptr) << n;
+  }
+}
+
 TEST(HeapManager, AnonymousHeapsChainTablePages) {
   std::vector<HANDLE> heaps;
   for (int i = 0; i < 766; ++i) heaps.push_back(i_create_heap(kHeapAnonymous, true));
@@ -185,6 +198,9 @@ TEST(HeapManager, AllocationWatchCountsDown) {
   i_free(i_malloc(300, 0));
   i_free(i_malloc(301, 0));
   EXPECT_EQ(i_watch_count(), 2u);
+#ifdef SOLVARINE_CHECKED_HEAP
+  GTEST_SKIP() << "the rest relies on a freed slab slot being handed out again";
+#endif
   // Watching a block counts the allocations that hand that very block out again.
   void* watched = i_malloc(300, 0);
   i_free(watched);
@@ -203,6 +219,9 @@ struct Probe : MvObject {
   double values[3];
 };
 }  // namespace
+
+// Without it a new-expression would run the constructor on the null of a failed allocation.
+static_assert(noexcept(Probe::operator new(1)) && noexcept(Probe::operator new[](1)), "a failed allocation yields null");
 
 TEST(HeapManager, MvObjectMemoryComesFromTheManager) {
   Probe* p = new Probe;

@@ -114,6 +114,17 @@ TEST_F(MvhlFileTest, UnknownTypesAndRecordsThatLieAreNotRead) {
   ASSERT_TRUE(f.Open(true));
   EXPECT_EQ(f.Load(), nullptr);
   f.Close();
+
+  // A matrix of no rows and 4294967295 columns: 0300000008000000ffffffff00000000.
+  {
+    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+    const unsigned char record[16] = {3, 0, 0, 0, 8, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+    out.write(reinterpret_cast<const char*>(record), sizeof record);
+  }
+  ASSERT_TRUE(f.Open(true));
+  EXPECT_EQ(f.Load(), nullptr);
+  EXPECT_NE(err_IsError(), nullptr) << "the refusal is declared";
+  f.Close();
 }
 
 TEST_F(MvhlFileTest, FindSeesAcrossChunkBorders) {

@@ -23,6 +23,10 @@ TEST(SysLayer, MemoryAndAddressRanges) {
   std::memset(block, 1, 1000);
   EXPECT_TRUE(SysFree(block));
   EXPECT_FALSE(SysFree(block)) << "freed once";
+  void* large = SysAllocate(1 << 20);
+  ASSERT_NE(large, nullptr);
+  EXPECT_TRUE(SysFree(large));
+  EXPECT_FALSE(SysFree(large)) << "a large block freed once";
   EXPECT_EQ(SysGetFreeSpace(), 0x100000u);
 
   ULONG page = SysAdjustToPageMultiple(1);
