@@ -197,7 +197,7 @@ TEST_F(RecordStreamerTest, SubrangesOutsideTheirParentAreRefused) {
     PutWord(b, block1 + 16, c.stop1);
     err_ClearAll(nullptr);
     EXPECT_EQ(Restore(b), nullptr) << c.what;
-    EXPECT_EQ(LastCode(), kMsgBadRecordBlock) << c.what;
+    EXPECT_EQ(testkit::NewestError(), kMsgBadRecordBlock) << c.what;
   }
   // A subrange whose parent never arrives is refused rather than read as one nothing can write.
   Bytes orphan = good;
@@ -207,7 +207,7 @@ TEST_F(RecordStreamerTest, SubrangesOutsideTheirParentAreRefused) {
   orphan.resize(subs + 8);
   err_ClearAll(nullptr);
   EXPECT_EQ(Restore(orphan), nullptr);
-  EXPECT_EQ(LastCode(), kMsgBadRecordBlock);
+  EXPECT_EQ(testkit::NewestError(), kMsgBadRecordBlock);
   sub->ShakeTag();
 }
 

@@ -130,7 +130,7 @@ TEST_F(BufferTest, RestoreRefusesAGrowthStepPastItsLimit) {
   BoundedReader in(block, sizeof block);
   EXPECT_FALSE(b.Restore(in));
   EXPECT_EQ(in.Left(), sizeof block);
-  EXPECT_EQ(takeError(), kBufferErrBlock);
+  EXPECT_EQ(testkit::TakeError(), kBufferErrBlock);
   EXPECT_EQ(b.Size(), 2u);
   EXPECT_EQ(b[1], 'z');
 

@@ -79,7 +79,7 @@ TEST_F(MatrixTest, BadArchiveBlocksAreRefused) {
   unsigned char noRows[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};  // 4294967295 columns of nothing
   BoundedReader columns(noRows, sizeof noRows);
   EXPECT_FALSE(target.Restore(columns));
-  EXPECT_EQ(takeError(), 10193u);
+  EXPECT_EQ(testkit::TakeError(), 10193u);
   EXPECT_EQ(target.GetCols(), 1u);
   EXPECT_EQ(target.Get(1, 1), 1.0f);
 }
