@@ -37,3 +37,5 @@ bool qemShowExclusionPlots(ULONG) { return notBuilt("qemShowExclusionPlots", fal
 bool qemRemoveExclusionPlots() { return notBuilt("qemRemoveExclusionPlots", false); }
 
 Vector* qemGenClassData(ULONG, DataBitmap*) { return notBuilt<Vector*>("qemGenClassData", nullptr); }
+
+NVectorInt* qemGenShowableColIndexMap(ULONG) { return notBuilt<NVectorInt*>("qemGenShowableColIndexMap", nullptr); }
