@@ -8,6 +8,10 @@
 class AlgorithmServer;
 class AlgResultID;
 class DataType;
+class Datum;
+class DlgCtrlData;
+class ModelBase;
+class MvModel;
 class MvName;
 class MvNames;
 class Options;
@@ -25,12 +29,46 @@ class QEM_API Alg : public Element {
   AlgorithmServer* GetDriver() const { return driver_; }
   bool SetOptions(Options* options);
   Options* CopyOptions(bool prediction);
+  // Nonzero when the stored result was made with equal options.
+  ULONG CompareOptions(Options* options, Datum* result);
   DataType* DoAlgVerb(const char* verb, AlgResultID* id, LONG first, LONG second);
   DataType* InstVar();
+  MvModel* CreateModel(MvName* name, ModelBase* stored);
   bool MakeAlgPlots(AlgResultID* id);
   MvNames* GetAlgInfo(AlgResultID* id);
 
+  // A run or prediction on an exclusion set, and the completion of a result read from a file.
+  AlgResultID* AlgRun(ULONG xclHandle, Options* options, Options* transforms);
+  AlgResultID* AlgPredict(ULONG xclHandle, MvModel* model);
+  ULONG CompleteLoading(AlgResultID* id);
+
+  const char* GetOptionsDlgName();
+  ULONG GetOptionsDlgNumCtrls();
+  const ULONG* GetOptionsDlgCtrlList();
+  DlgCtrlData* GetOptionsDlgCtrlData(ULONG control, int* enabled, MvName* xclName);
+  bool SetOptionsDlgCtrlData(ULONG control, DlgCtrlData* data);
+  void UpdateOptionsDlgCtrlData(ULONG control, DlgCtrlData* data, ULONG first, ULONG second, int* enabled,
+                                MvName* xclName);
+  ULONG GetOptActions(ULONG control, ULONG action);
+  ULONG CtrlSelectAction(ULONG control, ULONG selected, const char* text);
+
+  // Nonzero when the result of the node stays valid after the edit; 0 for a node without one.
+  ULONG AlgResOKWithCVarDelete(Datum* result, ULONG index);
+  ULONG AlgResOKWithCVarInsert(Datum* result, ULONG index);
+  ULONG AlgResOKWithExcludedXVarDelete(Datum* result, ULONG index);
+  ULONG AlgResOKWithRowDelete(Datum* result, ULONG index);
+  ULONG AlgResOKWithRowInsert(Datum* result, ULONG index);
+  ULONG AlgResOKWithXVarInsert(Datum* result, ULONG index);
+  ULONG AlgResOKWithYVarDelete(Datum* result);
+  ULONG AlgResOKWithYVarExclude(Datum* result);
+  ULONG AlgResOKWithYVarInclude(Datum* result);
+  ULONG AlgResOKWithYVarRename(Datum* result);
+  // 1 for a node without a result; else whether the result read any of the cells.
+  ULONG AlgResultUsesValuesInRange(Datum* result, ULONG firstCol, ULONG firstRow, ULONG lastCol, ULONG lastRow);
+
  private:
+  bool holdsResult(Datum* result) const;
+  bool hasTransforms(Datum* result) const;
   ALGO_ID id_;
   AlgorithmServer* driver_;
   ULONG order_;

@@ -7,9 +7,17 @@ class Datum;
 class DtObject;
 class DtObjectEnum;
 class Exclude;
+class MvNames;
+class PlotInfo;
 
 QEM_API DtObjectEnum* qemEnumerateCharts(DtObject* parent, ULONG mode);
 QEM_API bool qemCloseChartsWithXclSet(Exclude* set);
 QEM_API bool qemPDStackCommit(Datum* datum);
 QEM_API bool qemShowExclusionPlots(ULONG setHandle);
 QEM_API bool qemRemoveExclusionPlots();
+QEM_API bool qemPDStackAdd(PlotInfo* info);
+QEM_API bool qemPDStackSetNameParts(const char* first, const char* second, const char* third);
+QEM_API bool qemPDStackSetSelectionID(const char* name, ULONG type);
+QEM_API bool qemUpdateExclusionPlot(const char* name, MvNames* invalidators);
+// Pushes the data-table plot of an exclusion set's original data; false on the first failure.
+QEM_API bool qemPDStackAddOriginalDataPlot(ULONG xclHandle);

@@ -37,3 +37,15 @@ bool qemShowExclusionPlots(ULONG) { return notBuilt("qemShowExclusionPlots", fal
 bool qemRemoveExclusionPlots() { return notBuilt("qemRemoveExclusionPlots", false); }
 
 Vector* qemGenClassData(ULONG, DataBitmap*) { return notBuilt<Vector*>("qemGenClassData", nullptr); }
+
+NVectorInt* qemGenShowableColIndexMap(ULONG) { return notBuilt<NVectorInt*>("qemGenShowableColIndexMap", nullptr); }
+
+bool qemPDStackAdd(PlotInfo*) { return notBuilt("qemPDStackAdd", false); }
+
+bool qemPDStackSetNameParts(const char*, const char*, const char*) {
+  return notBuilt("qemPDStackSetNameParts", false);
+}
+
+bool qemPDStackSetSelectionID(const char*, ULONG) { return notBuilt("qemPDStackSetSelectionID", false); }
+
+bool qemUpdateExclusionPlot(const char*, MvNames*) { return notBuilt("qemUpdateExclusionPlot", false); }

@@ -13,6 +13,7 @@
 #include "qem/library/library_functions.h"
 #include "velmar/containers/bounded_reader.h"
 #include "velmar/containers/data_bitmap.h"
+#include "velmar/data/enum_obj.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/errors/error_manager.h"
 #include "velmar/memory/heap_manager.h"
@@ -114,6 +115,21 @@ Datum* Exclude::FindAlgRes(DataType* result) {
 bool Exclude::FindAlgRes(ULONG datumHandle) {
   Datum* root = Datum::FromHandle(datumHandle);
   return root && roots_->Get(root);
+}
+
+MvEnum* Exclude::EnumAlgResHandles() {
+  MvEnum* handles = new MvEnum;
+  for (RefClass* m = roots_->Begin(true); m; m = roots_->Next()) handles->Add(static_cast<Datum*>(m)->GetHandle());
+  roots_->End();
+  return handles;
+}
+
+MvEnum* Exclude::MvEnumAlgRes() {
+  MvEnum* roots = new MvEnum;
+  for (RefClass* m = roots_->Begin(true); m; m = roots_->Next())
+    roots->Add(roots_->GetName(m), static_cast<Datum*>(m)->GetHandle());
+  roots_->End();
+  return roots;
 }
 
 DtObjectEnum* Exclude::EnumAlgRes(DtObject* parent) {

@@ -12,6 +12,7 @@ class DataType;
 class Datum;
 class DtObject;
 class DtObjectEnum;
+class MvEnum;
 class MvName;
 
 // A bitmap archive block that does not fit its length or the table's size.
@@ -34,6 +35,10 @@ class QEM_API Exclude : public Element {
   bool AlgResultsExist() const { return roots_->GetCount() != 0; }
   void DiscardAllAlgResults() { roots_->Reset(); }
   OrderedSet* Roots() const { return roots_; }
+  // New enumerations in the set's order, which the caller deletes: the root handles as values;
+  // the same with each root's registered name as the entry's text.
+  MvEnum* EnumAlgResHandles();
+  MvEnum* MvEnumAlgRes();
   DtObjectEnum* EnumAlgRes(DtObject* parent);
   const char* AlgResRootName(ULONG datumHandle);
   bool AlgResRootRename(ULONG datumHandle, const char* text);

@@ -8,6 +8,7 @@
 #include "qem/files/files_functions.h"
 #include "qem/library/library_functions.h"
 #include "qem/library/library_state.h"
+#include "qem/models/model_set_manager.h"
 #include "qem/views/view_info.h"
 #include "qem/workspace/central_data.h"
 #include "qem/workspace/datum.h"
@@ -97,6 +98,7 @@ bool qemXclSetRename(ULONG handle, const char* oldName, const char* newName) {
   qemCBFBroadcast(BCV_XCLSET_RENAMED, info);
   info->Release();
   qemCBFBroadcast(BCV_TITLES_CHANGED, nullptr);
+  if (ModelSetManager* models = qemLibraryState().ModelSet()) models->UpdateModelNames(handle);
   qemDataChangedSet(true);
   qemFileForceSaveAs(true);
   return true;
@@ -111,7 +113,7 @@ ULONG qemCreateNewFullDataXclSet() {
   unique->Release();
   qemDataChangedSet(true);
   qemAppUpdateData();
-  if (handle != kNoHandle && qemPDStackCommit(nullptr)) {
+  if (handle != kNoHandle && qemPDStackAddOriginalDataPlot(handle) && qemPDStackCommit(nullptr)) {
     qemShowExclusionPlots(handle);
     qemRemoveExclusionPlots();
   }

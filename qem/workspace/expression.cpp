@@ -4,13 +4,13 @@
 #include "velmar/data/mv_name.h"
 
 Expression::Expression(const char* verb, AlgResultID* id, LONG first, LONG second)
-    : TextString(verb ? verb : ""), algName_(nullptr), xclHandle_(kNoHandle), resultHandle_(kNoHandle),
+    : TextString(verb ? verb : "", kExpressionStringKind), algName_(nullptr), xclHandle_(kNoHandle), resultHandle_(kNoHandle),
       first_(first), second_(second) {
   SetAlgResID(id);
 }
 
 Expression::Expression(Expression& other)
-    : TextString(other.Text() ? other.Text() : ""), algName_(nullptr), xclHandle_(other.xclHandle_),
+    : TextString(other.Text() ? other.Text() : "", kExpressionStringKind), algName_(nullptr), xclHandle_(other.xclHandle_),
       resultHandle_(other.resultHandle_), first_(other.first_), second_(other.second_) {
   if (other.algName_) {
     algName_ = new MvName(other.algName_->Text(), 0);

@@ -8,6 +8,9 @@
 class AlgResultID;
 class MvName;
 
+// Verb texts grow in steps of this many characters.
+constexpr UINT kExpressionStringKind = 4;
+
 class QEM_API Expression : public TextString {
  public:
   Expression(const char* verb, AlgResultID* id, LONG first, LONG second);

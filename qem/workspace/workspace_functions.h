@@ -16,6 +16,7 @@ class DtObjectEnum;
 class Exclude;
 class Matrix;
 class MvName;
+class NVectorInt;
 class Vector;
 
 // Hands the verb and payload to the process's hub; 0, and nothing happens, when there is none.
@@ -23,6 +24,8 @@ class Vector;
 QEM_API ULONG qemCBFBroadcast(BROADCAST_VERB verb, RefClass* payload);
 
 // The object tree. Unknown handles give null or kNoHandle.
+// A new map from shown column position to 0-based full column number of the set's columns.
+QEM_API NVectorInt* qemGenShowableColIndexMap(ULONG xclHandle);
 QEM_API Datum* qemDSMGet(ULONG handle);
 // Makes the node the data's source and registers it under the name.
 QEM_API ULONG qemDSMAdd(Datum* datum, DataType* data, MvName* name);

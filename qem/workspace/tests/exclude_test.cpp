@@ -4,8 +4,18 @@
 
 #include <vector>
 
+#include "qem/algorithms/base_res.h"
+#include "qem/tests/workspace_fixture.h"
+#include "qem/workspace/datum.h"
+#include "qem/workspace/dt_object.h"
+#include "qem/workspace/dt_object_enum.h"
+#include "qem/workspace/object_bitmaps.h"
 #include "testing/declared_error_test.h"
 #include "velmar/containers/data_bitmap.h"
+#include "velmar/data/enum_obj.h"
+#include "velmar/data/mv_name.h"
+#include "velmar/data/text_string.h"
+#include "velmar/data/ulong.h"
 #include "velmar/memory/heap_manager.h"
 
 namespace {
@@ -115,6 +125,81 @@ TEST_F(ExcludeTest, MergesLeaveTheGivenBitmapsAlone) {
   EXPECT_EQ(setBits(more), (std::vector<ULONG>{2, 3}));
   more->Release();
   back->Release();
+}
+
+// A set holding two result roots (the second kept out of a saved workspace) and, between them, a
+// root whose data is no result.
+class ExcludeRootsTest : public qemtest::WorkspaceFixture {
+ protected:
+  void SetUp() override {
+    WorkspaceFixture::SetUp();
+    set_ = new Exclude("s", 0, nullptr, nullptr);
+    handles_ = {addRoot(result("PCA run", 1), "pca"), addRoot(new Ulong(3), "number"),
+                addRoot(result("PLS run", 0), "pls")};
+  }
+  void TearDown() override {
+    delete set_;
+    for (ULONG h : handles_) dataSets()->Remove(Datum::FromHandle(h), true);
+    WorkspaceFixture::TearDown();
+  }
+  static BaseRes* result(const char* folder, ULONG saveFlag) {
+    BaseRes* r = new BaseRes;
+    r->OMFolderName_Share(new MvName(folder, 0));
+    r->SetSaveFlag(saveFlag);
+    return r;
+  }
+  ULONG addRoot(DataType* data, const char* name) {
+    Datum* d = new Datum(data, name);
+    dataSets()->Add(d);
+    EXPECT_TRUE(set_->AddAlgResRoot(d->GetHandle()));
+    return d->GetHandle();
+  }
+  Exclude* set_ = nullptr;
+  std::vector<ULONG> handles_;
+};
+
+TEST_F(ExcludeRootsTest, EnumerationsOfTheRootsFollowTheSetsOrder) {
+  MvEnum* handles = set_->EnumAlgResHandles();
+  MvEnum* named = set_->MvEnumAlgRes();
+  const char* names[] = {"PCA run", "number", "PLS run"};
+  ASSERT_EQ(handles->GetCount(), 3u);
+  ASSERT_EQ(named->GetCount(), 3u);
+  for (INT i = 1; i <= 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ((*handles)[i]->GetValue(), handles_[i - 1]);
+    EXPECT_EQ((*handles)[i]->GetObjectA(), nullptr);
+    EXPECT_EQ((*named)[i]->GetValue(), handles_[i - 1]);
+    TextString* text = dynamic_cast<TextString*>((*named)[i]->GetObjectA());
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text->Text(), names[i - 1]);
+  }
+  delete handles;
+  delete named;
+  Exclude empty("e", 1, nullptr, nullptr);
+  MvEnum* none = empty.EnumAlgResHandles();
+  EXPECT_EQ(none->GetCount(), 0u);
+  delete none;
+}
+
+TEST_F(ExcludeRootsTest, ObjectTreeNodesOnlyForResults) {
+  DtObjectEnum* nodes = set_->EnumAlgRes(nullptr);
+  ASSERT_EQ(nodes->GetTotal(), 2u);
+  DtObject* pca = (*nodes)[1];
+  DtObject* pls = (*nodes)[2];
+  EXPECT_STREQ(pca->GetName()->Text(), "pca");
+  EXPECT_STREQ(pca->DisplayNameText(), "PCA run");
+  EXPECT_TRUE(pca->DataHandleMatch(handles_[0]));
+  EXPECT_STREQ(pca->GetBitmapID(), kBitmapAlgRes);
+  EXPECT_TRUE(pca->CanDelete() && pca->CanRename() && pca->CanSave());
+  EXPECT_STREQ(pls->DisplayNameText(), "PLS run");
+  EXPECT_FALSE(pls->CanSave());  // its save flag is clear
+  delete nodes;
+  EXPECT_FALSE(set_->RemoveAlgRes(handles_[1]));  // not a result
+  EXPECT_TRUE(set_->RemoveAlgRes(handles_[0]));
+  MvEnum* left = set_->EnumAlgResHandles();
+  ASSERT_EQ(left->GetCount(), 2u);
+  EXPECT_EQ((*left)[1]->GetValue(), handles_[1]);
+  delete left;
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "qem/charts/charts_functions.h"
 #include "qem/files/files_functions.h"
+#include "qem/library/not_built.h"
+#include "qem/models/model_set_manager.h"
 #include "qem/tests/workspace_fixture.h"
 #include "qem/workspace/data_info.h"
 #include "qem/workspace/exclude.h"
@@ -153,6 +156,37 @@ TEST_F(ExclusionSetsTest, EnumerationFollowsCreationOrder) {
   Exclude* removed = qemXSMRemove(a);
   EXPECT_EQ(removed, nullptr);
   EXPECT_EQ(qemXSMGet(a), nullptr);
+}
+
+// Records the sets whose models it was asked to rename.
+struct RecordingModels : ModelSetManager {
+  void UpdateModelNames(ULONG xclHandle) override { renamed.push_back(xclHandle); }
+  std::vector<ULONG> renamed;
+};
+
+TEST_F(ExclusionSetsTest, RenameUpdatesTheModelsOfThatSetOnlyOnSuccess) {
+  RecordingModels* models = new RecordingModels;
+  models->AddRef();
+  qemLibraryState().modelSet = models;
+  ULONG h = sets()->CreateExclude("old", nullptr, nullptr);
+  EXPECT_FALSE(qemXclSetRename(h, "old", ""));
+  EXPECT_FALSE(qemXclSetRename(h, "missing", "new"));
+  EXPECT_TRUE(models->renamed.empty());
+  EXPECT_TRUE(qemXclSetRename(h, "old", "new"));
+  EXPECT_EQ(models->renamed, std::vector<ULONG>{h});
+  qemLibraryState().modelSet = nullptr;
+  models->Release();
+}
+
+TEST_F(ExclusionSetsTest, OriginalDataPlotIsBuiltForKnownSetsOnly) {
+  EXPECT_FALSE(qemPDStackAddOriginalDataPlot(kNoHandle));
+  EXPECT_EQ(testkit::TakeError(), 0u);
+  ULONG h = sets()->CreateExclude("s", nullptr, nullptr);
+  EXPECT_FALSE(qemPDStackAddOriginalDataPlot(h));  // the plot stack is still a stand-in
+  std::string source;
+  EXPECT_EQ(testkit::TakeError(&source), kQemNotBuiltError);
+  EXPECT_EQ(source, "qemPDStackAdd");
+  EXPECT_EQ(testkit::TakeError(), 0u);  // the first failure is reported alone
 }
 
 }  // namespace

@@ -1,0 +1,3 @@
+#include "qem/models/model_set_manager.h"
+
+void ModelSetManager::UpdateModelNames(ULONG) {}
