@@ -6,11 +6,13 @@
 #include "grafon/drawing/drawing.h"
 #include "grafon/drawing/limit_shift.h"
 #include "velmar/data/mv_names.h"
+#include "velmar/errors/no_memory.h"
 
 void InfoRect::AddText(const char* text) {
   if (!text) return;
   if (!lines_) {
     lines_ = new MvNames();
+    if (NoMemoryFor(lines_, "InfoRect::AddText")) return;
     lines_->AddRef();
   }
   if (!lines_->Add(text)) return;

@@ -11,6 +11,7 @@
 #include "velmar/numerics/distributions.h"
 #include "velmar/data/mv_names.h"
 #include "velmar/containers/string_utils.h"
+#include "velmar/errors/no_memory.h"
 
 namespace {
 
@@ -313,6 +314,7 @@ void PlotAxis::SetTickNames(MvNames* names) {
   labelMode_ = 0;
   if (!names) return;
   tickNames_ = new MvNames();
+  if (NoMemoryFor(tickNames_, "PlotAxis::SetTickNames")) return;
   tickNames_->CopyCharTruncated(*names, names->Size(), kTickNameWidth, '~');
   labelMode_ = 1;
 }

@@ -3,6 +3,7 @@
 #include "velmar/containers/data_bitmap.h"
 #include "velmar/numerics/mapped_matrix.h"
 #include "velmar/numerics/matrix.h"
+#include "velmar/errors/no_memory.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ int ImPlot::SetPlotData(MappedMatrix* y, MappedMatrix* x) {
     for (DataBitmap* b : *list) b->Resize(bitmapSize_, false), b->ClearAll();
     while (list->size() < numCurves_) {
       auto* b = new DataBitmap(bitmapSize_, false, 1);
+      if (NoMemoryFor(b, "PlotFrameData")) break;
       b->AddRef();
       list->push_back(b);
     }

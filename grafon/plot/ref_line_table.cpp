@@ -1,10 +1,12 @@
 #include "grafon/plot/ref_line_table.h"
 
 #include "grafon/drawing/clip_region.h"
+#include "velmar/errors/no_memory.h"
 
 RefLine* RefLineTable::InitAdd(UINT xColumn, UINT yColumn) {
   if (shapes_.size() == shapes_.capacity()) shapes_.reserve(shapes_.size() + 2);
   auto* shape = new RefLine();
+  if (NoMemoryFor(shape, "RefLineTable::InitAdd")) return nullptr;
   shape->AddRef();
   shape->SetPen(&ReferencePen());
   shape->SetColumns(xColumn, yColumn);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "velmar/memory/heap_manager.h"
+#include "velmar/errors/no_memory.h"
 
 namespace registry_text {
 
@@ -256,6 +257,7 @@ void* MvRegistry::GetBuffer(const void* defaultData, ULONG size) {
 
 MvNames* MvRegistry::EnumerateKeys(ULONG maxNameLength) {
   MvNames* names = new MvNames();
+  if (NoMemoryFor(names, "MvRegistry::EnumerateKeys")) return nullptr;
   std::vector<char> name(maxNameLength ? maxNameLength : 1);
   for (DWORD i = 0;; ++i) {
     DWORD nameSize = maxNameLength;

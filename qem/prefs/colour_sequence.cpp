@@ -3,6 +3,7 @@
 #include "qem/prefs/pref_functions.h"
 #include "shared/n_vector_integer.h"
 #include "velmar/data/color_buffer.h"
+#include "velmar/errors/no_memory.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ void qemCSSetTranslate(NVectorUInt* colours) {
   bool list = colours && colours->GetType() == kTypeNVectorUInt && colours->NumDimensions() == 1;
   ULONG n = list ? colours->DimensionSize(0) : 0;
   auto* made = new ColorBuffer(n ? n : 1, 0, 1, 0);
+  if (NoMemoryFor(made, "qemCSSetTranslate")) return;
   for (ULONG i = 0; i < n; ++i) made->Add(colours->Get(i));
   qemCSSet(made);
 }

@@ -6,6 +6,7 @@
 #include "velmar/data/data_type.h"
 #include "velmar/errors/error_manager.h"
 #include "velmar/memory/heap_manager.h"
+#include "velmar/errors/no_memory.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ void forEachNode(List* list, Visit visit) {
 void DataType::AddDataType(DataType* child) {
   if (!child) return;
   if (!children_) children_ = new List;
+  if (NoMemoryFor(children_, "DataType::AddDataType")) return;
   child->AddRef();
   children_->Add(child, releaseNode);
 }
@@ -134,6 +136,7 @@ ULONG DataType::GetNumDataTypeOffspring() const {
 List* DataType::EnumerateDataTypes(List* list, VarType type, ULONG parent, ULONG& counter,
                                    ULONG mask) {
   if (!list) list = new List;
+  if (NoMemoryFor(list, "DataType::EnumerateDataTypes")) return nullptr;
   enumerate(list, type, parent, counter, mask);
   return list;
 }

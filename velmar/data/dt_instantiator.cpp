@@ -6,6 +6,7 @@
 #include "velmar/numerics/matrix.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/numerics/vector.h"
+#include "velmar/errors/no_memory.h"
 
 namespace velmar {
 
@@ -14,7 +15,7 @@ namespace {
 // The leaf's own constructors from a block drop the restore's answer, so the leaf is made empty
 // and restored here, where a refusal can still be seen.
 DataType* restored(DataType* leaf, BoundedReader& block, bool& refused) {
-  if (!leaf) {  // no memory for the object
+  if (NoMemoryFor(leaf, "InstantiateLeaf")) {
     refused = true;
     return nullptr;
   }

@@ -6,6 +6,7 @@
 
 #include "velmar/numerics/matrix.h"
 #include "velmar/data/mv_names.h"
+#include "velmar/errors/no_memory.h"
 
 namespace {
 
@@ -70,9 +71,11 @@ void Merging::Split(Matrix* data, MvNames* names, ULONG first, ULONG n, ULONG fr
                     MvNames*& blockNames) {
   if (n == 0) return;
   block = held(new Matrix(n, data->GetRows()));
+  if (NoMemoryFor(block, "Merging::Split")) return;
   block->CopyColumns(data, first, first + n - 1, 1);
   if (!names) return;
   blockNames = held(new MvNames(n, ULONG(0)));
+  if (NoMemoryFor(blockNames, "Merging::Split")) return;
   blockNames->CopyRange(names, from, 0, n);
 }
 

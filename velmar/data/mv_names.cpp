@@ -16,6 +16,7 @@
 #include "velmar/memory/heap_manager.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/containers/string_utils.h"
+#include "velmar/errors/no_memory.h"
 
 namespace {
 
@@ -360,6 +361,7 @@ MvNames* MvNames::Split(UINT i) {
   if (!hasEntry(i)) return nullptr;
   ULONG position = i - base_, count = Size() - position;
   MvNames* tail = new MvNames(count, base_);
+  if (NoMemoryFor(tail, "MvNames::Split")) return nullptr;
   if (tail->Size() != count) {
     tail->Shake();
     return nullptr;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "velmar/data/mv_name.h"
+#include "velmar/errors/no_memory.h"
 
 struct OrderedSet::Node {
   Node* nextKey;
@@ -191,6 +192,10 @@ bool OrderedSet::Add(RefClass* member, const char* name) {
   }
   if (name) {
     node->name = new MvName(name, 0);
+    if (NoMemoryFor(node->name, "OrderedSet::Add")) {
+      Remove(member);
+      return false;
+    }
     node->name->AddRef();
     HashName(node);
   }
@@ -283,6 +288,7 @@ bool OrderedSet::Rename(RefClass* member, const char* name) {
   DropName(node);
   if (name) {
     node->name = new MvName(name, 0);
+    if (NoMemoryFor(node->name, "OrderedSet::Rename")) return false;
     node->name->AddRef();
     HashName(node);
   }

@@ -8,6 +8,7 @@
 #include "velmar/errors/error_manager.h"
 #include "velmar/memory/heap_manager.h"
 #include "velmar/data/mv_names.h"
+#include "velmar/errors/no_memory.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ SetManager::~SetManager() {
 
 void SetManager::NewStack() {
   auto* stack = new Buffer<ULONG>(kStackSize, 0, kStackGrowth);
+  if (NoMemoryFor(stack, "SetManager::NewStack")) return;
   stack->AddRef();
   if (stack_) stack_->Release();
   stack_ = stack;
@@ -108,7 +110,10 @@ INT SetManager::Add(Element* element, const char* name) {
   return h;
 }
 
-INT SetManager::Create(const char* name) { return Add(new Element, name); }
+INT SetManager::Create(const char* name) {
+  auto* element = new Element;
+  return NoMemoryFor(element, "SetManager::Create") ? -1 : Add(element, name);
+}
 
 void SetManager::Unlink(INT h) {
   valid_->SetBit(static_cast<ULONG>(h), false);
@@ -203,6 +208,7 @@ Element* SetManager::Find(const char* name) {
 
 MvNames* SetManager::EnumElements() {
   auto* names = new MvNames(numElements_, ULONG(0));
+  if (NoMemoryFor(names, "SetManager::EnumElements")) return nullptr;
   names->AddRef();
   ULONG i = 0;
   for (Element* element = Begin(true); element; element = Next()) names->Set(i++, element->GetName());

@@ -2,6 +2,7 @@
 
 #include "velmar/errors/error_manager.h"
 #include "velmar/data/text_string.h"
+#include "velmar/errors/no_memory.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ bool DataErrorBuffer::AddError(int row, int column, TextString* text) {
 
 bool DataErrorBuffer::AddError(int row, int column, const char* text) {
   auto* message = new TextString(text);
+  if (NoMemoryFor(message, "DataErrorBuffer::AddError")) return false;
   if (AddError(row, column, message)) return true;
   delete message;
   return false;
@@ -66,6 +68,7 @@ bool DataErrorBufferList::SetText(int list, int entry, const char* text) {
   if (!message) return false;
   // A new text of the entry's own: the old one may be held by other lists too.
   auto* replacement = new TextString(text);
+  if (NoMemoryFor(replacement, "DataErrorBufferList::SetText")) return false;
   replacement->AddRef();
   if (message->text) message->text->Release();
   message->text = replacement;

@@ -23,6 +23,11 @@ struct {
   const void* block = nullptr;
   ULONG size = 0;
 } watch;
+// Test hook, off by default: see i_exhaust_after.
+struct {
+  bool armed = false;
+  ULONG left = 0;
+} exhaustion;
 
 constexpr ULONG kSizeClassLimits[4] = {28, 60, 124, 252};
 constexpr int kLockAttempts = 32;
@@ -136,7 +141,18 @@ void* finish(void* raw, HANDLE heap, ULONG underlyingSize) {
   return result;
 }
 
+// Error reports keep their heap under injected exhaustion, so the failure can still be declared.
+bool exhausted(HANDLE heap) {
+  if (!exhaustion.armed) return false;
+  ULONG* t = theTable();
+  if (heap && t && t[kHeapErrorReport] == heap) return false;
+  if (exhaustion.left == 0) return true;
+  --exhaustion.left;
+  return false;
+}
+
 void* allocate(ULONG size, HANDLE heap, DWORD flags) {
+  if (exhausted(heap)) return nullptr;
   ULONG reserved = size;
   if (!heap) heap = sizeClassHeap(size, &reserved);
   if (!heap || reserved > 0xFFFFFFFFu - kBlockHeaderBytes) return nullptr;
@@ -182,7 +198,7 @@ void* i_realloc(void* block, ULONG size) {
     i_free(block);
     return moved;
   }
-  if (size > 0xFFFFFFFFu - kBlockHeaderBytes) return nullptr;
+  if (size > 0xFFFFFFFFu - kBlockHeaderBytes || exhausted(heap)) return nullptr;
   ULONG underlying = size + kBlockHeaderBytes;
   return finish(HeapReAlloc(heap, 0, headerOf(block), underlying), heap, underlying);
 }
@@ -262,6 +278,13 @@ void i_stoponblock(ULONG count, void* block, ULONG size, void** storedBlock, ULO
 }
 
 ULONG i_watch_count() { return watch.count; }
+
+void i_exhaust_after(ULONG allowed) {
+  exhaustion.armed = true;
+  exhaustion.left = allowed;
+}
+
+void i_exhaust_off() { exhaustion.armed = false; }
 
 bool i_lock_heap(HANDLE heap) {
   if (!knowProcessHeap()) return false;

@@ -49,6 +49,11 @@ VELMAR_API void i_stoponblock(ULONG count, void* block, ULONG size, void** store
                               ULONG* storedSize = nullptr);
 // Allocations left before the watch reaches zero.
 VELMAR_API ULONG i_watch_count();
+// Test hook, off by default: once armed, this module's allocations and growths succeed `allowed`
+// more times and then answer null until i_exhaust_off, so tests can drive the out-of-memory
+// paths. The error-report heap is spared, so the failure can still be declared.
+VELMAR_API void i_exhaust_after(ULONG allowed);
+VELMAR_API void i_exhaust_off();
 
 // Takes and gives back the table lock: the process heap's lock, 32 attempts 20 ms apart.
 VELMAR_API bool i_lock_heap(HANDLE heap);

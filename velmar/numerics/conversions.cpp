@@ -6,6 +6,7 @@
 #include "velmar/errors/error_manager.h"
 #include "velmar/numerics/names_conversions.h"
 #include "velmar/numerics/vector.h"
+#include "velmar/errors/no_memory.h"
 
 namespace {
 
@@ -74,6 +75,10 @@ Matrix* matrixFromArray(SAFEARRAY* sa, ULONG cols, ULONG rows, const char* sourc
   if (!accessChecked(sa, VT_R4, uint64_t(cols) * rows, count, data, source)) return nullptr;
   const auto* in = static_cast<const float*>(data);
   auto* m = new Matrix(cols, rows, true);
+  if (NoMemoryFor(m, source)) {
+    SafeArrayUnaccessData(sa);
+    return nullptr;
+  }
   if (m->GetCols() != cols || m->GetRows() != rows) {
     delete m;
     m = nullptr;
@@ -90,6 +95,10 @@ Vector* vectorFromArray(SAFEARRAY* sa) {
   if (!accessChecked(sa, VT_R4, 0, n, data, kFromSASource)) return nullptr;
   const auto* in = static_cast<const float*>(data);
   auto* v = new Vector(n, 0);
+  if (NoMemoryFor(v, kFromSASource)) {
+    SafeArrayUnaccessData(sa);
+    return nullptr;
+  }
   if (v->Size() != n) {
     delete v;
     v = nullptr;
@@ -106,6 +115,10 @@ DataBitmap* bitmapFromArray(SAFEARRAY* sa) {
   if (!accessChecked(sa, VT_UI1, 0, n, data, kFromSASource)) return nullptr;
   const auto* in = static_cast<const BYTE*>(data);
   auto* b = new DataBitmap(n, false, 0);
+  if (NoMemoryFor(b, kFromSASource)) {
+    SafeArrayUnaccessData(sa);
+    return nullptr;
+  }
   if (b->NumBits() != n) {
     delete b;
     b = nullptr;

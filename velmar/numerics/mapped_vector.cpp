@@ -1,6 +1,7 @@
 #include "velmar/numerics/mapped_vector.h"
 
 #include "velmar/containers/data_bitmap.h"
+#include "velmar/errors/no_memory.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ ULONG LimitMap(Buffer<ULONG>* map, ULONG n) {
 
 Buffer<ULONG>* NewIdentityMap(ULONG n) {
   auto* map = new Buffer<ULONG>(n, 1, 0);
+  if (NoMemoryFor(map, "NewIdentityMap")) return nullptr;
   for (ULONG i = 1; i <= n; ++i) (*map)[static_cast<INT>(i)] = i;
   return map;
 }
@@ -42,6 +44,7 @@ bool IsExcluded(DataBitmap* x, ULONG position) {
 Buffer<ULONG>* NewClearBitMap(DataBitmap* x) {
   ULONG n = x ? x->NumBits() : 0;
   auto* map = new Buffer<ULONG>(n - (x ? x->TotalSet() : 0), 1, 0);
+  if (NoMemoryFor(map, "NewClearBitMap")) return nullptr;
   INT at = 1;
   for (ULONG p = 1; p <= n; ++p)
     if (!IsExcluded(x, p)) (*map)[at++] = p;

@@ -8,6 +8,7 @@
 #include "velmar/errors/error_manager.h"
 #include "velmar/memory/heap_manager.h"
 #include "velmar/numerics/vector.h"
+#include "velmar/errors/no_memory.h"
 
 namespace {
 
@@ -126,6 +127,7 @@ void Matrix::Set(float v) { store_->Populate(&v); }
 void Matrix::DefaultFill(float v) { store_->SetFillDefault(&v); }
 
 bool Matrix::Resize(ULONG c, ULONG r) {
+  if (!store_) return false;  // its store could not be had when it was made
   ULONG n = AllocCols();
   if (c < n) {
     ReleaseViews(c, n);
@@ -277,6 +279,7 @@ Vector* Matrix::GenRow(ULONG r) {
     return nullptr;
   }
   Vector* v = new Vector(GetCols(), 0);
+  if (NoMemoryFor(v, "Matrix::GenRow (unsigned long)")) return nullptr;
   for (ULONG i = 1; i <= GetCols(); ++i) v->Set(i, Get(i, r));
   return v;
 }
@@ -285,6 +288,7 @@ Matrix* Matrix::GenSplit(ULONG col) {
   if (col == 0 || col > GetCols()) return nullptr;
   ULONG n = GetCols() - col + 1;
   Matrix* part = new Matrix(n, GetRows(), true);
+  if (NoMemoryFor(part, "Matrix::GenSplit (unsigned long)")) return nullptr;
   for (ULONG i = 0; i < n; ++i)
     for (ULONG k = 0; k < GetRows(); ++k) part->Column(i)[k] = Column(col - 1 + i)[k];
   ULONG rows = rows_;

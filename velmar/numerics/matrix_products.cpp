@@ -6,6 +6,7 @@
 #include "velmar/numerics/matrix.h"
 #include "velmar/numerics/matrix_eigen.h"
 #include "velmar/numerics/vector.h"
+#include "velmar/errors/no_memory.h"
 
 namespace me = matrix_eigen;
 using Eigen::MatrixXd;
@@ -156,6 +157,7 @@ bool Matrix::Transpose() { return Copy(this, true); }
 
 Matrix* Matrix::GenTrueTranspose() {
   Matrix* t = new Matrix(true);
+  if (NoMemoryFor(t, "Matrix::GenTrueTranspose")) return nullptr;
   if (GetCols() && GetRows()) t->Copy(this, true);
   return t;
 }
@@ -200,6 +202,7 @@ bool Matrix::Distance(Matrix* a, Matrix* b) {
 Vector* Matrix::GenEigVals(ULONG n) {
   n = std::min(n, GetCols());
   Vector* v = new Vector(n, 0);
+  if (NoMemoryFor(v, "Matrix::GenEigVals (unsigned long)")) return nullptr;
   for (ULONG i = 1; i <= n; ++i) v->Set(i, static_cast<float>(ColSumOfSquares(i)));
   return v;
 }

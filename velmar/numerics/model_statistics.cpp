@@ -9,6 +9,7 @@
 #include "velmar/numerics/matrix.h"
 #include "velmar/numerics/matrix_eigen.h"
 #include "velmar/numerics/vector.h"
+#include "velmar/errors/no_memory.h"
 
 namespace me = matrix_eigen;
 using Eigen::MatrixXd;
@@ -114,6 +115,7 @@ Matrix* GetTestScores(Matrix* X, Matrix* V, unsigned k) {
   const ULONG all = V->GetCols();
   if (k) V->LimitColumns(k);
   Matrix* scores = new Matrix(true);
+  if (NoMemoryFor(scores, "MathLib GetTestScores")) return nullptr;
   const bool ok = scores->Mul(X, V);
   V->LimitColumns(all);
   if (ok) return scores;
@@ -160,6 +162,7 @@ Matrix* GenCorrelationMatrix(Matrix* X) {
   if (!cov.ColCov(X)) return nullptr;
   const ULONG p = cov.GetCols();
   Matrix* r = new Matrix(p, p, true);
+  if (NoMemoryFor(r, "MathLib GenCorrelationMatrix")) return nullptr;
   for (ULONG j = 1; j <= p; ++j) {
     r->Set(j, j, 1.0f);
     for (ULONG k = j + 1; k <= p; ++k) {
@@ -184,6 +187,7 @@ Matrix* GetSlvClassInfo(Vector* cv) {
       ++classes.back().second;
   }
   Matrix* table = new Matrix(2, static_cast<ULONG>(classes.size()), true);
+  if (NoMemoryFor(table, "MathLib GetSlvClassInfo")) return nullptr;
   for (ULONG i = 0; i < classes.size(); ++i) {
     table->Set(1, i + 1, classes[i].first);
     table->Set(2, i + 1, static_cast<float>(classes[i].second));
@@ -196,6 +200,10 @@ Vector* XlateClassNameToClassInx(Vector* classes, Vector* values, int flag) {
   Matrix* table = GetSlvClassInfo(classes);
   if (!table) return nullptr;
   Vector* index = new Vector(values->Size(), 0);
+  if (NoMemoryFor(index, "MathLib XlateClassNameToClassInx")) {
+    delete table;
+    return nullptr;
+  }
   for (ULONG i = 1; i <= values->Size(); ++i) {
     ULONG row = 0;
     for (ULONG r = 1; r <= table->GetRows() && !row; ++r)

@@ -8,6 +8,7 @@
 #include "velmar/numerics/distances.h"
 #include "velmar/numerics/tri_matrix.h"
 #include "velmar/numerics/vector.h"
+#include "velmar/errors/no_memory.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ Vector* SelectKS(Matrix* X, unsigned n) {
   if (!X) return nullptr;
   const ULONG m = X->GetRows(), picks = std::min<ULONG>(n, m);
   auto* result = new Vector(picks, 0);
-  if (picks == 0) return result;
+  if (NoMemoryFor(result, "SelectKS") || picks == 0) return result;
   Matrix work(X);
   if (picks == 1) {
     result->Set(1, static_cast<float>(nearestToMean(work)));
@@ -109,7 +110,7 @@ Vector* SelectLEV(Matrix* X, unsigned n) {
   if (!X) return nullptr;
   const ULONG m = X->GetRows(), picks = std::min<ULONG>(n, m);
   auto* result = new Vector(picks, 0);
-  if (picks == 0) return result;
+  if (NoMemoryFor(result, "SelectLEV") || picks == 0) return result;
   Matrix Y(X);
   Y.ColMeanCenter(nullptr);
   const double zero = zeroLength(Y);

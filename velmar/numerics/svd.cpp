@@ -12,6 +12,7 @@
 #include "velmar/errors/error_manager.h"
 #include "velmar/numerics/factor_tests.h"
 #include "velmar/numerics/vector.h"
+#include "velmar/errors/no_memory.h"
 
 const float kSvdConditionLimit = 1e12f;
 const float kSvdDefaultRankTolerance = 1.0f / kSvdConditionLimit;
@@ -155,6 +156,7 @@ void storeInto(Matrix* m, const MatD& d) {
 
 Matrix* fromDouble(const MatD& d) {
   auto* m = new Matrix(static_cast<ULONG>(d.cols()), static_cast<ULONG>(d.rows()));
+  if (NoMemoryFor(m, "SVD")) return nullptr;
   storeInto(m, d);
   return m;
 }
@@ -529,6 +531,7 @@ Matrix* SVD::GetBestiScores(ULONG n) {
   if (!fitted_) return nullptr;
   n = factors(n);
   auto* t = new Matrix(n, rows_);
+  if (NoMemoryFor(t, "SVD::GetBestiScores (unsigned long)")) return nullptr;
   for (ULONG i = 0; i < n; ++i) {
     double s = w_->Get(i + 1, i + 1);
     MatrixColumn from = u_->Column(i), into = t->Column(i);

@@ -37,7 +37,7 @@ bool STriMatrix::Resize(ULONG n) {
   }
   for (ULONG r = 2; r <= n; ++r) {
     items_[r - 1] = new SVector(r - 1, 0);
-    if (items_[r - 1]->Size() != r - 1) {
+    if (!items_[r - 1] || items_[r - 1]->Size() != r - 1) {
       ReleaseRows();
       err_Declare("STriMatrix::Resize (unsigned)", ERR_ERROR, kBufferErrNoMemory, 0);
       return false;

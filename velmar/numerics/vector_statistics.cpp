@@ -3,6 +3,7 @@
 
 #include "velmar/numerics/column_kernels.h"
 #include "velmar/numerics/vector.h"
+#include "velmar/errors/no_memory.h"
 
 namespace {
 
@@ -173,6 +174,7 @@ Vector* Vector::GenIndicesMatching(float v, ULONG first, ULONG last) {
     if (std::fabs(double(x[k]) - v) <= kZeroTolerance) found.push_back(static_cast<float>(k + 1));
   if (found.empty()) return nullptr;
   Vector* out = new Vector(static_cast<ULONG>(found.size()), 0);
+  if (NoMemoryFor(out, "Vector::GenFind")) return nullptr;
   out->Copy(found.data());
   return out;
 }
