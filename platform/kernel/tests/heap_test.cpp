@@ -158,7 +158,10 @@ TEST(Heap, ProcessHeapsListsEveryHeap) {
   EXPECT_NE(std::find(all, all + n, h), all + n);
   HeapDestroy(h);
   EXPECT_EQ(GetProcessHeaps(256, all), n - 1);
+  EXPECT_EQ(HeapCompact(h, 0), 0u) << "a destroyed heap holds nothing";
+#ifndef SOLVARINE_CHECKED_HEAP
+  // The checked heap hands every freed block straight back, so it never holds free space.
   HeapFree(GetProcessHeap(), 0, HeapAlloc(GetProcessHeap(), 0, 1000));
   EXPECT_GE(HeapCompact(GetProcessHeap(), 0), 1000u) << "the block just freed is free space";
-  EXPECT_EQ(HeapCompact(h, 0), 0u) << "a destroyed heap holds nothing";
+#endif
 }
