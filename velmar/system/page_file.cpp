@@ -58,11 +58,23 @@ bool PageFile::HeaderIsSound(long long length) const {
          hdr_.freePages <= hdr_.pages;
 }
 
+// Writing takes pages off the free list, so a list that loops, leaves the file or disagrees with
+// its count would hand out a page twice. Walking at most the counted pages ends on any loop.
+bool PageFile::FreeListIsSound() {
+  LONG link = hdr_.firstFree;
+  for (ULONG count = 0; count < hdr_.freePages; ++count) {
+    if (link == -1 || !ValidLink(link)) return false;
+    link = GetPgInx(link);
+  }
+  return link == -1;
+}
+
 bool PageFile::Open(const char* path, bool readOnly) {
   long long length = fileLength(path);
   file_ = std::fopen(path, readOnly ? "rb" : "rb+");
   if (!file_) return false;
-  if (std::fread(&hdr_, 1, kHeaderBytes, file_) != kHeaderBytes || !HeaderIsSound(length)) {
+  if (std::fread(&hdr_, 1, kHeaderBytes, file_) != kHeaderBytes || !HeaderIsSound(length) ||
+      (!readOnly && !FreeListIsSound())) {
     std::fclose(file_);
     file_ = nullptr;
     hdr_ = Header{0, 0, -1};

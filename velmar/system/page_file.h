@@ -63,6 +63,7 @@ class VELMAR_API PageFile : public virtual MvObject {
   };
   bool ValidLink(LONG link) const { return link == -1 || (link >= 0 && static_cast<ULONG>(link) < hdr_.pages); }
   bool HeaderIsSound(long long fileLength) const;
+  bool FreeListIsSound();
   void WriteFullPage(LONG& page, bool& ok);
   void SetLink(char* pageBuffer, LONG link);
   template <typename Copy>

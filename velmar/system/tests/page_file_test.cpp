@@ -121,11 +121,38 @@ TEST_F(PageFileTest, OpenRefusesFilesThatLie) {
   setWord(farFree, 8, 7);
   auto tooManyFree = good;
   setWord(tooManyFree, 4, 3);
+  // Free lists that would hand a page out twice: page 0 links to itself; page 0 to page 1 and
+  // back; a count of two over a list of one.
+  auto selfLoop = good;
+  setWord(selfLoop, 4, 1);
+  setWord(selfLoop, 8, 0);
+  setWord(selfLoop, 12, 0);
+  auto twoLoop = selfLoop;
+  setWord(twoLoop, 4, 2);
+  setWord(twoLoop, 12, 1);
+  setWord(twoLoop, 12 + 128, 0);
+  auto shortList = selfLoop;
+  setWord(shortList, 4, 2);
+  setWord(shortList, 12, -1);
   for (const Case& c : {Case{"one byte too long", longer}, Case{"free page past the end", farFree},
-                        Case{"more free pages than pages", tooManyFree}}) {
+                        Case{"more free pages than pages", tooManyFree}, Case{"a free page links to itself", selfLoop},
+                        Case{"two free pages link to each other", twoLoop},
+                        Case{"fewer free pages than counted", shortList}}) {
     writeBytes(c.content);
     PageFile f;
     EXPECT_FALSE(f.Open(path_.c_str(), false)) << c.what;
+  }
+  for (const auto& looping : {selfLoop, twoLoop}) {
+    writeBytes(looping);
+    PageFile f;
+    EXPECT_TRUE(f.Open(path_.c_str(), true)) << "reading takes no page off the list";
+  }
+  auto oneFree = selfLoop;
+  setWord(oneFree, 12, -1);
+  writeBytes(oneFree);
+  {
+    PageFile f;
+    EXPECT_TRUE(f.Open(path_.c_str(), false)) << "a sound list of one";
   }
   writeBytes(good);
   PageFile f;
