@@ -75,10 +75,14 @@ char* newText(ULONG bytes) {
   return text;
 }
 
+// Three short texts pack into a few hundred bytes; a size from a file past this is refused before
+// anything is allocated for it.
+constexpr ULONG kMaxPackedBytes = 1u << 20;
+
 // The packed array of a block, its size word agreeing with the size block 1 gave; null (declared)
 // for an array that cannot be one.
 ULONG* readPacked(ULONG size, ULONG storedSize, StreamProxy* proxy) {
-  if (size < 12 || size % 4 || size > storedSize) {
+  if (size < 12 || size % 4 || size > storedSize || size > kMaxPackedBytes) {
     RefuseBlock(kReadSource);
     return nullptr;
   }

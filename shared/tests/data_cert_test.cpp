@@ -115,7 +115,10 @@ TEST_F(DataCertTest, BlocksThatDoNotCheckOutAreRefused) {
   PutWord(oddSize, kSizesAt, 13);
   Bytes pastBlock = good;
   PutWord(pastBlock, kSizesAt, 1000);
-  for (const Bytes* bad : {&tampered, &oldVersion, &sizeWord, &oddSize, &pastBlock}) {
+  Bytes huge = good;  // a block that claims 700 MB of identity and holds a few bytes
+  PutWord(huge, kSizesAt, 0x2C000000);
+  PutWord(huge, kIdentityAt - 4, 0x2C000000);
+  for (const Bytes* bad : {&tampered, &oldVersion, &sizeWord, &oddSize, &pastBlock, &huge}) {
     EXPECT_EQ(Restore(*bad), nullptr);
     EXPECT_EQ(testkit::NewestError(), kMsgBadRecordBlock);
   }
