@@ -69,6 +69,25 @@ std::vector<std::string> deleteNames(const std::vector<std::string>& old, const 
   return out;
 }
 
+// What a delete map asks of one axis of the table (its size, and its names): the new positions,
+// the count kept and the names that stay; false, declared, when the map does not fit.
+struct Deletion {
+  std::vector<ULONG> pos;
+  ULONG kept = 0;
+  std::vector<std::string> names;
+};
+
+bool planDeletion(const char* operation, Mapping* map, ULONG size, MvNames* names, Deletion& plan) {
+  if (!map) return fail(operation, "missing pInfo");
+  if (map->GetCount() != size) return fail(operation, "data/map size missmatch");
+  if (!names || map->GetCount() != names->Size()) return fail(operation, "names/map size missmatch");
+  bool valid = false;
+  plan.pos = keptPositions(*map, plan.kept, valid);
+  if (!valid) return fail(operation, "data/map size missmatch");
+  plan.names = deleteNames(ReadNames(names), plan.pos, plan.kept);
+  return true;
+}
+
 std::vector<std::string> insertNames(const std::vector<std::string>& old, const std::vector<ULONG>& pos, ULONG count,
                                      const char* form) {
   std::vector<std::string> out(count);
@@ -338,15 +357,11 @@ bool CentralData::CreateData(DataInfo* info) {
 }
 
 bool CentralData::DeleteColumns(Mapping* map) {
-  if (!map) return fail("DeleteColumns", "missing pInfo");
-  if (!matrix_ || map->GetCount() != matrix_->GetCols()) return fail("DeleteColumns", "data/map size missmatch");
-  if (!varNames_ || map->GetCount() != varNames_->Size()) return fail("DeleteColumns", "names/map size missmatch");
-  ULONG kept = 0;
-  bool valid = false;
-  std::vector<ULONG> pos = keptPositions(*map, kept, valid);
-  if (!valid) return fail("DeleteColumns", "data/map size missmatch");
-  std::vector<std::string> names = deleteNames(ReadNames(varNames_), pos, kept);
-  if (!table_edits::DeleteColumns(*matrix_, pos, kept) || !WriteNames(varNames_, names)) return false;
+  if (map && !matrix_) return fail("DeleteColumns", "data/map size missmatch");
+  Deletion plan;
+  if (!planDeletion("DeleteColumns", map, matrix_ ? matrix_->GetCols() : 0, varNames_, plan)) return false;
+  const std::vector<ULONG>& pos = plan.pos;
+  if (!table_edits::DeleteColumns(*matrix_, pos, plan.kept) || !WriteNames(varNames_, plan.names)) return false;
   ULONG x = numX_, c = numClass_, y = numY_, active = activeClass_;
   for (ULONG i = 1; i <= pos.size(); ++i) {
     if (pos[i - 1]) continue;
@@ -369,15 +384,10 @@ bool CentralData::DeleteColumns(Mapping* map) {
 }
 
 bool CentralData::DeleteRows(Mapping* map) {
-  if (!map) return fail("DeleteRows", "missing pInfo");
-  if (!matrix_ || map->GetCount() != matrix_->GetRows()) return fail("DeleteRows", "data/map size missmatch");
-  if (!sampleNames_ || map->GetCount() != sampleNames_->Size()) return fail("DeleteRows", "names/map size missmatch");
-  ULONG kept = 0;
-  bool valid = false;
-  std::vector<ULONG> pos = keptPositions(*map, kept, valid);
-  if (!valid) return fail("DeleteRows", "data/map size missmatch");
-  std::vector<std::string> names = deleteNames(ReadNames(sampleNames_), pos, kept);
-  if (!table_edits::DeleteRows(*matrix_, pos, kept) || !WriteNames(sampleNames_, names)) return false;
+  if (map && !matrix_) return fail("DeleteRows", "data/map size missmatch");
+  Deletion plan;
+  if (!planDeletion("DeleteRows", map, matrix_ ? matrix_->GetRows() : 0, sampleNames_, plan)) return false;
+  if (!table_edits::DeleteRows(*matrix_, plan.pos, plan.kept) || !WriteNames(sampleNames_, plan.names)) return false;
   dropEmpties(false, true);
   afterShapeChange(activeClass_);
   return true;
