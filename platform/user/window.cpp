@@ -194,7 +194,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!w) return 0;
   switch (message) {
     case WM_PAINT: {
-      PAINTSTRUCT ps;
+      PAINTSTRUCT ps{};
       BeginPaint(hwnd, &ps);
       EndPaint(hwnd, &ps);
       return 0;
