@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "qem/algorithms/base_res.h"
-#include "shared/alg_res_tr.h"
 #include "qem/tests/workspace_fixture.h"
 #include "qem/workspace/datum.h"
 #include "qem/workspace/dt_object.h"
 #include "qem/workspace/dt_object_enum.h"
 #include "qem/workspace/object_bitmaps.h"
+#include "shared/alg_res_tr.h"
 #include "testing/declared_error_test.h"
 #include "velmar/containers/data_bitmap.h"
 #include "velmar/data/enum_obj.h"
