@@ -16,6 +16,7 @@
 #include "qem/workspace/central_data.h"
 #include "qem/workspace/datum.h"
 #include "qem/workspace/exclude.h"
+#include "shared/alg_res_tr.h"
 #include "testing/declared_errors.h"
 #include "velmar/containers/string_utils.h"
 #include "velmar/data/enum_obj.h"
@@ -26,6 +27,12 @@
 #include "velmar/memory/heap_manager.h"
 
 namespace {
+
+BaseRes* resultOn(ULONG xcl) {
+  BaseRes* res = new BaseRes(new PCAResTR);
+  res->SetHXcl(xcl);
+  return res;
+}
 
 char* logCopy(const char* text) {
   char* out = static_cast<char*>(i_malloc(static_cast<ULONG>(std::strlen(text) + 1), 0));
@@ -57,7 +64,7 @@ struct TestDriver : AlgorithmServer {
   bool CompareOptions(Options* options, AlgContext*) override { return options != nullptr; }
   AlgResultID* Run(AlgContext*) override {
     ++runs;
-    BaseRes* res = new BaseRes(xcl);
+    BaseRes* res = resultOn(xcl);
     ULONG h = qemCreateDatum(name.c_str(), res);
     TransformOptions* copy = new TransformOptions;
     if (transforms) copy->CopyTrnOpts(*transforms);
@@ -314,7 +321,7 @@ TEST_F(ResultsTest, EnoughDataAndResultTreeBuilding) {
   EXPECT_FALSE(qemEnoughCellsWithoutMissingVals(h, 7, true));
   EXPECT_FALSE(qemEnoughColsWithoutMissingVals(makeSet("none", {}, {1, 2, 3, 4}), 1, false));
 
-  ULONG root = qemCreateDatum("PCA", new BaseRes(set_));
+  ULONG root = qemCreateDatum("PCA", resultOn(set_));
   ULONG folder = qemAddNumberedFolder(root, 2);
   ASSERT_NE(folder, kNoHandle);
   EXPECT_EQ(qemGetAlgResSubFolder(root, 2), folder);
