@@ -16,9 +16,14 @@
 #include "nudgebox/command_line.h"
 #include "platform/kernel/ini_file.h"
 #include "platform/registry/registry.h"
+#include "qem/algorithms/base_res.h"
+#include "qem/algorithms/calib_res.h"
+#include "qem/algorithms/cluster_data_set.h"
 #include "qem/workspace/exclude.h"
+#include "shared/alg_res_tr.h"
 #include "shared/axis_info_tr.h"
 #include "shared/char_buff.h"
+#include "shared/cluster_tr.h"
 #include "shared/data_cert.h"
 #include "shared/n_mark.h"
 #include "shared/n_string.h"
@@ -259,6 +264,12 @@ Bytes recordBytes(TagRef* record) {
   return bytes;
 }
 
+NStringChar* namesOf(const char* first) {
+  auto* names = new NStringChar(1, 1);
+  names->Set(first, 0);
+  return names;
+}
+
 void taggedRecords() {
   std::vector<std::function<TagRef*()>> records = {
       [] { return new TagRef; },
@@ -304,6 +315,29 @@ void taggedRecords() {
       [] { return new StackTR; },
       [] { return new ZoomStateTR; },
       [] { return new ZoomStackTR; },
+      [] {
+        auto* r = new PCAResTR(true);
+        r->OMFolderName_Share(namesOf("PCA"));
+        return static_cast<TagRef*>(r);
+      },
+      [] {
+        auto* r = new CalibSubResTR;
+        r->YName_Share(namesOf("conc"));
+        return static_cast<TagRef*>(r);
+      },
+      [] {
+        auto* r = new CLSSubResTR;
+        r->Name_Share(namesOf("one"), 260);
+        return static_cast<TagRef*>(r);
+      },
+      [] { return new SIMResTR; },
+      [] { return new ALSResTR; },
+      [] {
+        auto* r = new ClusterTR;
+        r->InitForMerges(3);
+        for (ULONG i = 0; i < 3; ++i) r->SetIndex(ClusterTR::kJoined, i, LONG(i + 2));
+        return static_cast<TagRef*>(r);
+      },
   };
   for (size_t i = 0; i < records.size(); ++i) {
     TagRef* r = records[i]();
@@ -499,6 +533,27 @@ void exclusionBitmaps() {
   }
 }
 
+// Result and cluster archives, each after the byte that picks its object.
+void resultArchives() {
+  auto* pca = new PCAResTR;
+  auto* sub = new CALIBRes(false);
+  sub->GetAlgResTR()->SetYIndex(2);
+  auto* set = new PLSRes(false);
+  set->OMFolderName_Share(new MvName("PLS", 0));
+  auto* tree = new ClusterDataSet(3);
+  for (ULONG i = 0; i < 3; ++i) tree->IdxHigh_Set(i, LONG(i + 3));
+  DataType* values[] = {new BaseRes(pca), sub, set, tree};
+  for (uint8_t i = 0; i < 4; ++i) {
+    DataType* value = held(values[i]);
+    Bytes bytes = archiveOf(value);
+    bytes.insert(bytes.begin(), i);
+    seed("result_archives", "object_" + std::to_string(i), bytes);
+    value->Release();
+  }
+  Bytes v1 = {0, 17, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 'a', 'b', 'c', 'd', 0};
+  seed("result_archives", "object_0_version_1", v1);
+}
+
 }  // namespace
 
 // Set files written by the preference layer itself: an empty set and one with an entry of each type.
@@ -552,5 +607,6 @@ int main(int argc, char** argv) {
   commandLines();
   preferenceSets();
   exclusionBitmaps();
+  resultArchives();
   return 0;
 }

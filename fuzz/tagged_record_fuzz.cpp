@@ -6,8 +6,12 @@
 
 #include "fuzz/fuzz_support.h"
 #include "shared/record_streamer.h"
+#include "shared/user_ids.h"
 
 namespace {
+
+// Certificates inside other records pack with the seed this gives, so their writes repeat.
+ULONG fixedSeed() { return 11; }
 
 TagRef* readRecord(const uint8_t* data, size_t size) {
   if (size == 0) return nullptr;
@@ -43,6 +47,7 @@ Bytes writeRecord(TagRef* record) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::ErrorScope errors;
+  SetRandomSeedSource(fixedSeed);
   TagRef* record = readRecord(data, size);
   if (!record) return 0;
   Bytes first = writeRecord(record);

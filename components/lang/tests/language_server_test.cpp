@@ -108,6 +108,7 @@ TEST(LanguageServer, TemplatesMatchTheirDeclarations) {
       {10180, ""},
       {10181, ""},
       {10182, ""},
+      {10183, ""},
       {10186, ""},
       {10191, ""},
       {10192, ""},

@@ -59,7 +59,8 @@ class AlgTest : public qemtest::WorkspaceFixture {
     alg_ = new Alg(3, name, driver_, 5);
     alg_->AddRef();
     name->Release();
-    BaseRes* res = new BaseRes(7);
+    BaseRes* res = new BaseRes;
+    res->SetHXcl(7);
     result_ = new Datum(res, "pls");
     result_->AddRef();
     other_ = new Datum(new Ulong(1), "number");

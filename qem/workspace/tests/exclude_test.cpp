@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "qem/algorithms/base_res.h"
+#include "shared/alg_res_tr.h"
 #include "qem/tests/workspace_fixture.h"
 #include "qem/workspace/datum.h"
 #include "qem/workspace/dt_object.h"
@@ -143,7 +144,7 @@ class ExcludeRootsTest : public qemtest::WorkspaceFixture {
     WorkspaceFixture::TearDown();
   }
   static BaseRes* result(const char* folder, ULONG saveFlag) {
-    BaseRes* r = new BaseRes;
+    BaseRes* r = new BaseRes(new PCAResTR);
     r->OMFolderName_Share(new MvName(folder, 0));
     r->SetSaveFlag(saveFlag);
     return r;
