@@ -124,6 +124,7 @@ TEST_F(PcaModelTest, FilledFromTheRunItems) {
   EXPECT_EQ(r->GetProbability(), 0.95f);
   EXPECT_STREQ(r->GetXclName(), "Full Data");
   EXPECT_TRUE(m->IsAnyTransformMethodUsed());
+  EXPECT_STREQ(m->GetScalingMethodString(), "Mean-center");
   for (ULONG member = 0; member < kPcaMemberCount; ++member)
     EXPECT_EQ(r->HasMember(member), member != kPcaAdjustSpectra) << member;
   EXPECT_EQ(m->GenAdjustmentSpectra(0), nullptr);  // no calibration-transfer data
