@@ -23,6 +23,7 @@
 #include "shared/alg_res_tr.h"
 #include "shared/axis_info_tr.h"
 #include "shared/char_buff.h"
+#include "shared/model_pca.h"
 #include "shared/cluster_tr.h"
 #include "shared/data_cert.h"
 #include "shared/n_mark.h"
@@ -239,6 +240,45 @@ void storeFiles() {
     std::vector<BYTE> bytes;
     fuzz::Require(EncodeStoreFile(store, root, kind, bytes), "a store file is written");
     seed("store_file", "tree_kind_" + std::to_string(kind), Bytes(bytes.begin(), bytes.end()));
+  }
+}
+
+// Binary model files of a PCA model at the record versions the reader knows.
+void modelFiles() {
+  for (ULONG version : {1u, 2u, 3u, 8u}) {
+    ModelPCA* m = new ModelPCA("Full Data:PCA1");
+    m->m_uVersion = version;
+    m->SetFromAlgResult(true);
+    m->SetModelVersion(500);
+    m->SetNumSamples(6);
+    m->SetXVarsTotal(3);
+    m->SetXVarsIncl(3);
+    m->SetComponentTotal(2);
+    m->SetScaling(2);
+    m->SetOptimalFactor(2);
+    m->SetProbability(0.95f);
+    m->SetSourceFile("wheat.csv");
+    m->SetXFOptions(new TransformOptionsTR(filledTransforms()->GetTransformOptionsTR()));
+    auto* bitmap = new NMark(1, 1, 3);
+    bitmap->Set(1, 2);
+    m->SetColumnBitmap(bitmap);
+    for (ULONG member = 0; member < kPcaMemberCount; ++member) {
+      auto* v = member == kPcaSZero ? new NVectorFloat(1, 2) : new NVectorFloat(2, 2, 3);
+      for (ULONG i = 0; i < v->NumElements(); ++i)
+        v->NumDimensions() == 1 ? v->Set(0.5f + i, i) : v->Set(0.25f * i, i / 3, i % 3);
+      m->SetMember(member, v);
+    }
+    NodeStore store;
+    STOR_VANE_ID root = 0, node = 0;
+    store.Create(0, 0, &root);
+    store.SetType(root, 8);
+    store.Create(root, 3, &node);
+    store.SetType(node, 9);
+    store.SetLabel(node, "Full Data:PCA1");
+    store.PutRecord(node, m);
+    std::vector<BYTE> bytes;
+    fuzz::Require(EncodeStoreFile(store, root, kSvFileBinaryModel, bytes), "a model file is written");
+    seed("model_file", "pca_version_" + std::to_string(version), Bytes(bytes.begin(), bytes.end()));
   }
 }
 
@@ -598,6 +638,7 @@ int main(int argc, char** argv) {
   typedObjectFiles();
   pageFiles();
   storeFiles();
+  modelFiles();
   taggedRecords();
   archives();
   olderTransformForms();

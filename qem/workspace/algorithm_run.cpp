@@ -134,7 +134,7 @@ AlgResultID* qemAlgorithmPredict(MvModel* model, ULONG xclHandle, Options* optio
   model->AddRef();
   model->PrepareAlgLinkedMod();
   ModelBase* stored = model->GetModelBase();
-  Alg* entry = stored ? qemASMGet(static_cast<ALGO_ID>(stored->GetAlgID())) : nullptr;
+  Alg* entry = stored ? qemASMGet(static_cast<ALGO_ID>(stored->GetModelType())) : nullptr;
   AlgResultID* result = nullptr;
   if (entry) {
     post("Predict on " + setName(xclHandle) + " using " + model->GetName());

@@ -186,7 +186,7 @@ bool qemCommitAlgResults(AlgResultID* id, bool noModel) {
   name->AddRef();
   MvModel* model = entry->CreateModel(name, nullptr);
   name->Release();
-  if (model && models() && models()->Add(model)) model->SetAlgResultSource(id->GetResultHandle());
+  if (model && models() && models()->Add(model) >= 0) model->SetAlgResultSource(id->GetResultHandle());
   else if (model) model->Shake();
   return true;
 }
