@@ -17,6 +17,7 @@
 #include "qem/workspace/datum.h"
 #include "qem/workspace/exclude.h"
 #include "shared/alg_res_tr.h"
+#include "shared/model_base.h"
 #include "testing/declared_errors.h"
 #include "velmar/containers/string_utils.h"
 #include "velmar/data/enum_obj.h"
@@ -33,6 +34,11 @@ BaseRes* resultOn(ULONG xcl) {
   res->SetHXcl(xcl);
   return res;
 }
+
+// A model over a bare record, so committing a result can link it.
+struct LinkableModel : MvModel {
+  explicit LinkableModel(const char* name) : MvModel(name, 2) { AdoptRecord(new ModelBase(name, 2)); }
+};
 
 char* logCopy(const char* text) {
   char* out = static_cast<char*>(i_malloc(static_cast<ULONG>(std::strlen(text) + 1), 0));
@@ -79,7 +85,7 @@ struct TestDriver : AlgorithmServer {
     return qemCommitAlgResults(id, false) ? id : nullptr;
   }
   MvModel* CreateModel(MvName* modelName, ModelBase*) override {
-    return new MvModel(new ModelBase(2, modelName->Text(), name.c_str()));
+    return new LinkableModel(modelName->Text());
   }
   bool CompleteLoading(AlgResultID*, AlgContext*) override {
     err_Declare("TestDriver", ERR_ERROR, 20000, 1, ERR_PARAM_STRING, "cannot complete");
