@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "components/algservers/common/tests/tree_builder.h"
+#include "platform/com/error_info.h"
 #include "shared/report_path.h"
 #include "shared/tests/record_probe.h"
 #include "testing/declared_errors.h"
@@ -98,6 +99,17 @@ TEST_F(EchoServerTest, TheIncludedBlockOutlivesTheTreeAndTheKeptServerItsCaller)
   EXPECT_EQ(Item(0).rows(), 4);
   echo = nullptr;
   EXPECT_EQ(kept->Release(), 0);
+}
+
+TEST_F(EchoServerTest, EachClassTheLibraryRegistersIsServed) {
+  auto* second = static_cast<IEchoRun*>(GetCOMInterface(CLSID_EchoPredict, IID_IEchoRun, false));
+  ASSERT_NE(second, nullptr);
+  ISupportErrorInfo* info = nullptr;
+  ASSERT_EQ(second->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&info)), S_OK);
+  EXPECT_EQ(info->InterfaceSupportsErrorInfo(IID_IEchoRun), S_OK);
+  EXPECT_EQ(info->InterfaceSupportsErrorInfo(IID_IShareData), S_FALSE);
+  info->Release();
+  EXPECT_EQ(second->Release(), 0u);
 }
 
 TEST_F(EchoServerTest, AFailingItemLeavesItsTextForTheCaller) {
