@@ -14,6 +14,7 @@
 #include "fuzz/fuzz_support.h"
 #include "grafon/windows/mv_registry.h"
 #include "nudgebox/command_line.h"
+#include "platform/com/variant.h"
 #include "platform/kernel/ini_file.h"
 #include "platform/registry/registry.h"
 #include "qem/algorithms/base_res.h"
@@ -627,6 +628,73 @@ void preferenceSets() {
   p->Release();
 }
 
+// The contract tests' trees in the layout the server-intake target assembles (marks k under the
+// subset node as type 20 + k), and arrays of each kind a server is handed.
+NVectorFloat* countingBlock(ULONG vars, ULONG samples) {
+  auto* b = new NVectorFloat(2, vars, samples);
+  for (ULONG v = 0; v < vars; ++v)
+    for (ULONG j = 0; j < samples; ++j) b->Set(static_cast<float>(10 * v + j), v, j);
+  return b;
+}
+
+NMark* exclusionMarks(ULONG size, std::initializer_list<ULONG> excluded) {
+  auto* m = new NMark(1, 1, size);
+  for (ULONG i = 0; i < size; ++i) m->Set(0, i);
+  for (ULONG i : excluded) m->Set(1, i);
+  return m;
+}
+
+void serverIntakeTree(const char* name, NMark* sampleMarks, BYTE mode) {
+  NodeStore store;
+  STOR_VANE_ID root = 0, node = 0, subset = 0;
+  store.Create(0, 3, &root);
+  store.SetType(root, 1);
+  const ULONG types[] = {2, 4, 3};
+  NVectorFloat* blocks[] = {countingBlock(4, 5), countingBlock(1, 5), countingBlock(2, 5)};
+  for (int k = 0; k < 3; ++k) {
+    store.Create(root, 3, &node);
+    store.SetType(node, types[k]);
+    store.PutRecord(node, blocks[k]);
+  }
+  store.Create(root, 3, &subset);
+  store.SetType(subset, 7);
+  NMark* marks[] = {sampleMarks, exclusionMarks(4, {2})};
+  for (ULONG k = 0; k < 2; ++k) {
+    store.Create(subset, 3, &node);
+    store.SetType(node, 20 + k);
+    store.PutRecord(node, marks[k]);
+  }
+  store.Create(subset, 3, &node);
+  store.SetType(node, 11);
+  store.PutRecord(node, new TransformOptionsTR(filledTransforms()->GetTransformOptionsTR()));
+  std::vector<BYTE> bytes;
+  fuzz::Require(EncodeStoreFile(store, root, kSvFileNative, bytes), "a run tree is written");
+  Bytes input(1, mode);
+  input.insert(input.end(), bytes.begin(), bytes.end());
+  seed("server_intake", name, input);
+}
+
+void serverIntakeArray(const char* name, uint16_t vt, uint8_t dims, uint32_t cols, uint32_t rows, size_t values) {
+  Bytes input = {0, static_cast<uint8_t>(vt), static_cast<uint8_t>(vt >> 8), dims};
+  for (uint32_t w : {cols, rows})
+    for (int i = 0; i < 4; ++i) input.push_back(static_cast<uint8_t>(w >> (8 * i)));
+  for (size_t k = 0; k < values; ++k) {
+    const float f = static_cast<float>(k + 1);
+    const auto* b = reinterpret_cast<const uint8_t*>(&f);
+    input.insert(input.end(), b, b + 4);
+  }
+  seed("server_intake", name, input);
+}
+
+void serverIntake() {
+  serverIntakeTree("tree_options_node", exclusionMarks(5, {1}), 1);
+  serverIntakeTree("tree_no_sample", exclusionMarks(5, {0, 1, 2, 3, 4}), 3);
+  serverIntakeArray("array_3x2", VT_R4, 1, 2, 3, 6);
+  serverIntakeArray("array_short", VT_R4, 1, 2, 4, 6);
+  serverIntakeArray("array_doubles", VT_R8, 1, 2, 3, 3);
+  serverIntakeArray("array_two_dims", VT_R4, 2, 2, 3, 6);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -649,5 +717,6 @@ int main(int argc, char** argv) {
   preferenceSets();
   exclusionBitmaps();
   resultArchives();
+  serverIntake();
   return 0;
 }

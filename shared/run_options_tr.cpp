@@ -1,5 +1,7 @@
 #include "shared/run_options_tr.h"
 
+#include <cstring>
+
 bool IsRunOptionsType(ULONG type) {
   return (type >= kRunOptionsALS && type <= kRunOptionsXFORM) || type == kRunOptionsPLSDA;
 }
@@ -260,4 +262,45 @@ void RunOptionsSIMCA::Get(SCALING& scaling, uint32_t& maxFactors, float& probThr
 void RunOptionsXFORM::Init() {
   RunOptionsBase::Init();
   m_uType = kRunOptionsXFORM;
+}
+
+namespace {
+
+template <class R>
+RunOptionsBase* Made(size_t& size) {
+  size = sizeof(R);
+  return new R;
+}
+
+RunOptionsBase* NewSized(ULONG type, size_t& size) {
+  switch (type) {
+    case kRunOptionsALS: return Made<RunOptionsALS>(size);
+    case kRunOptionsSMCR: return Made<RunOptionsSMCR>(size);
+    case kRunOptionsCLS: return Made<RunOptionsCLS>(size);
+    case kRunOptionsHCA: return Made<RunOptionsHCA>(size);
+    case kRunOptionsKNN: return Made<RunOptionsKNN>(size);
+    case kRunOptionsPCA: return Made<RunOptionsPCA>(size);
+    case kRunOptionsPCR: return Made<RunOptionsPCR>(size);
+    case kRunOptionsPLS: return Made<RunOptionsPLS>(size);
+    case kRunOptionsSIMCA: return Made<RunOptionsSIMCA>(size);
+    case kRunOptionsXFORM: return Made<RunOptionsXFORM>(size);
+    case kRunOptionsPLSDA: return Made<RunOptionsPLSDA>(size);
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+RunOptionsBase* NewRunOptions(ULONG type) {
+  size_t size = 0;
+  return NewSized(type, size);
+}
+
+RunOptionsBase* CopyRunOptions(const RunOptionsBase* from) {
+  size_t size = 0;
+  RunOptionsBase* copy = from ? NewSized(from->GetType(), size) : nullptr;
+  if (!copy) return nullptr;
+  std::memcpy(reinterpret_cast<char*>(copy) + sizeof(RunOptionsBase),
+              reinterpret_cast<const char*>(from) + sizeof(RunOptionsBase), size - sizeof(RunOptionsBase));
+  return copy;
 }

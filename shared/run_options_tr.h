@@ -209,3 +209,9 @@ class VELMAR_API RunOptionsXFORM : public RunOptionsBase {
 };
 
 #pragma pack(pop)
+
+// A new untagged record of the type with its defaults; null for another type.
+VELMAR_API RunOptionsBase* NewRunOptions(ULONG type);
+// A new untagged record of from's type holding from's algorithm fields and no members; null
+// for a record of another type.
+VELMAR_API RunOptionsBase* CopyRunOptions(const RunOptionsBase* from);

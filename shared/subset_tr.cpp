@@ -2,13 +2,14 @@
 
 #include <cstring>
 
+// A record set up again gives back what it held, so no tag is stranded.
 void SubsetTR::Init() {
   m_uType = MVXTR_TYPE_DATASUBSET;
   m_uVersion = 0;
   Destructor = SUBDestructor;
-  for (auto& m : m_Marks) m = HeldRecord();
-  for (auto& m : m_Data) m = HeldRecord();
-  for (auto& m : m_Subset) m = HeldRecord();
+  for (auto& m : m_Marks) SafeReplace(m.m_pRecord, m.m_uTag, nullptr);
+  for (auto& m : m_Data) SafeReplace(m.m_pRecord, m.m_uTag, nullptr);
+  for (auto& m : m_Subset) SafeReplace(m.m_pRecord, m.m_uTag, nullptr);
 }
 
 namespace {

@@ -169,4 +169,25 @@ TEST_F(RunOptionsTRTest, MembersAreSharedByTypeAndGivenBackOnDeletion) {
   EXPECT_EQ(DeletedRecords(), 1);
 }
 
+TEST_F(RunOptionsTRTest, ACopyHasTheFieldsButNoMembers) {
+  auto* r = new RunOptionsSIMCA;
+  r->Init(SCALING_AUTOSCALE, 4, 0.9f, SCOPE_GLOBAL);
+  auto* xfm = new TransformOptionsTR;
+  r->TrnOpts_Share(xfm);
+  RunOptionsBase* copy = CopyRunOptions(r);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetType(), 34u);
+  EXPECT_EQ(Fields(*static_cast<RunOptionsSIMCA*>(copy)), Fields(*r));
+  EXPECT_EQ(copy->TrnOpts(), nullptr);
+  EXPECT_EQ(LiveTags(xfm), 1u);
+  copy->ShakeTag();
+  r->ShakeTag();
+  EXPECT_EQ(CopyRunOptions(nullptr), nullptr);
+  EXPECT_EQ(NewRunOptions(36), nullptr);
+  RunOptionsBase* fresh = NewRunOptions(41);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->GetType(), 41u);
+  fresh->ShakeTag();
+}
+
 }  // namespace
