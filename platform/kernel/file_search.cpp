@@ -171,6 +171,41 @@ BOOL DeleteFile(const char* path) {
   return TRUE;
 }
 
+BOOL CreateDirectory(const char* path, void*) {
+  std::string p = platform::NativePath(path);
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  if (p.empty()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  if (mkdir(p.c_str(), 0777) == 0) return TRUE;
+  if (errno == EEXIST) SetLastError(ERROR_ALREADY_EXISTS);
+  else if (errno == ENOENT || errno == ENOTDIR) SetLastError(ERROR_PATH_NOT_FOUND);
+  else setErrorFromErrno();
+  return FALSE;
+}
+
+namespace platform {
+
+DWORD CheckDeleteFile(const char* path) {
+  std::string p = NativePath(path);
+  struct stat st{};
+  if (p.empty() || lstat(p.c_str(), &st) != 0) {
+    setErrorFromErrno();
+    return GetLastError();
+  }
+  if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return ERROR_ACCESS_DENIED;
+  size_t slash = p.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : p.substr(0, slash));
+  if (access(folder.c_str(), W_OK | X_OK) != 0) {
+    setErrorFromErrno();
+    return GetLastError();
+  }
+  return ERROR_SUCCESS;
+}
+
+}  // namespace platform
+
 BOOL MoveFile(const char* from, const char* to) {
   std::string a = platform::NativePath(from), b = platform::NativePath(to);
   struct stat st{};

@@ -37,3 +37,13 @@ DWORD GetFileAttributes(const char* path);
 BOOL DeleteFile(const char* path);
 // Fails when the target exists, as the Win32 call does.
 BOOL MoveFile(const char* from, const char* to);
+// One new folder whose parent exists; ERROR_ALREADY_EXISTS when the name is taken. The security
+// argument is not used.
+BOOL CreateDirectory(const char* path, void* security);
+
+namespace platform {
+// What DeleteFile would answer for the path, without deleting anything: ERROR_SUCCESS when it
+// would remove the file, ERROR_FILE_NOT_FOUND (or ERROR_PATH_NOT_FOUND) when nothing is there,
+// ERROR_ACCESS_DENIED for a read-only file, a folder or a folder that may not be changed.
+DWORD CheckDeleteFile(const char* path);
+}  // namespace platform

@@ -44,4 +44,19 @@ DWORD GetTickCount() {
 namespace platform {
 void SetLocalTimeSource(LocalTimeSource source) { localSource.store(source); }
 void SetTickSource(TickSource source) { tickSource.store(source); }
+
+std::time_t CurrentTime() {
+  if (!localSource.load()) return std::time(nullptr);
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  tm local{};
+  local.tm_year = now.wYear - 1900;
+  local.tm_mon = now.wMonth - 1;
+  local.tm_mday = now.wDay;
+  local.tm_hour = now.wHour;
+  local.tm_min = now.wMinute;
+  local.tm_sec = now.wSecond;
+  local.tm_isdst = -1;
+  return std::mktime(&local);
+}
 }  // namespace platform

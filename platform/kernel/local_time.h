@@ -1,5 +1,7 @@
 #pragma once
 // Wall-clock and tick time. Tests replace the clock so that texts holding a time are exact.
+#include <ctime>
+
 #include "platform/kernel/types.h"
 
 struct SYSTEMTIME {
@@ -23,4 +25,7 @@ using TickSource = DWORD (*)();
 // A null source gives the system's clock back.
 void SetLocalTimeSource(LocalTimeSource source);
 void SetTickSource(TickSource source);
+// The C library's time(): seconds since 1970 of the local clock above, so a replaced clock
+// moves it too.
+std::time_t CurrentTime();
 }  // namespace platform

@@ -12,6 +12,8 @@ class PlotInfo;
 
 QEM_API DtObjectEnum* qemEnumerateCharts(DtObject* parent, ULONG mode);
 QEM_API bool qemCloseChartsWithXclSet(Exclude* set);
+// Closes every chart window; the host passes mode 3.
+QEM_API bool qemCloseAllCharts(ULONG mode);
 QEM_API bool qemPDStackCommit(Datum* datum);
 QEM_API bool qemShowExclusionPlots(ULONG setHandle);
 QEM_API bool qemRemoveExclusionPlots();

@@ -65,6 +65,7 @@ struct QEM_API LibraryState {
   MvChart* activeChart = nullptr;  // not owned
   HINSTANCE module = 0;
   bool forceSaveAs = false;
+  UINT tempUnique = 0;  // the number of the last temporary file name made
   UserPref* prefs = nullptr;
   BitArray2* missingValues = nullptr;
   DropID* dropPosition = nullptr;

@@ -18,11 +18,11 @@ T notBuilt(const char* name, T failure) {
 
 }  // namespace
 
-MvName* qemFSMDataFileName() { return notBuilt<MvName*>("qemFSMDataFileName", nullptr); }
-
 DtObjectEnum* qemEnumerateCharts(DtObject*, ULONG) { return notBuilt<DtObjectEnum*>("qemEnumerateCharts", nullptr); }
 
 bool qemCloseChartsWithXclSet(Exclude*) { return notBuilt("qemCloseChartsWithXclSet", false); }
+
+bool qemCloseAllCharts(ULONG) { return notBuilt("qemCloseAllCharts", false); }
 
 bool qemPDStackCommit(Datum*) { return notBuilt("qemPDStackCommit", false); }
 

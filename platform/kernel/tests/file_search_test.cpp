@@ -75,6 +75,29 @@ TEST_F(FileSearchTest, DeleteAndMoveFailTheWin32Way) {
   EXPECT_EQ(GetFileAttributes(win("OldLog2.txt").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+TEST_F(FileSearchTest, FoldersAreMadeOneLevelAtATime) {
+  EXPECT_TRUE(CreateDirectory(win("New").c_str(), nullptr));
+  EXPECT_TRUE(fs::is_directory(dir_ / "New"));
+  EXPECT_FALSE(CreateDirectory(win("New").c_str(), nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_FALSE(CreateDirectory(win("Gone\\Deeper").c_str(), nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+// The check answers what the delete would, and leaves every file where it was.
+TEST_F(FileSearchTest, DeleteCheckTellsAccessDeniedFromAbsenceWithoutDeleting) {
+  std::ofstream(dir_ / "ro.txt") << "keep";
+  fs::permissions(dir_ / "ro.txt", fs::perms::owner_read);
+  EXPECT_EQ(platform::CheckDeleteFile(win("Log.TXT").c_str()), ERROR_SUCCESS);
+  EXPECT_EQ(platform::CheckDeleteFile(win("ro.txt").c_str()), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(platform::CheckDeleteFile(win("Sub").c_str()), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(platform::CheckDeleteFile(win("none.txt").c_str()), ERROR_FILE_NOT_FOUND);
+  EXPECT_TRUE(fs::exists(dir_ / "Log.TXT"));
+  EXPECT_FALSE(DeleteFile(win("ro.txt").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  fs::permissions(dir_ / "ro.txt", fs::perms::owner_all);
+}
+
 TEST(ConfigFolder, FallsBackInOrder) {
   struct Case {
     const char* config;
