@@ -1,5 +1,6 @@
 #include "shared/n_vector.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "shared/block_io.h"
@@ -156,6 +157,23 @@ void NVector::CopyCommonPart(const BYTE* old, const ULONG* oldSizes, BYTE* fresh
   } while (NextTuple(tuple, common, n - 1));
 }
 
+namespace {
+
+// Lays the fill value over a fresh, zeroed block by doubling what is already laid, so a large
+// table costs a few block copies rather than one call per cell.
+void FillWith(BYTE* out, size_t bytes, const BYTE* fill, size_t width) {
+  if (bytes == 0 || std::all_of(fill, fill + width, [](BYTE b) { return b == 0; })) return;
+  size_t laid = std::min(width, bytes);
+  std::memcpy(out, fill, laid);
+  while (laid < bytes) {
+    size_t step = std::min(laid, bytes - laid);
+    std::memcpy(out + laid, out, step);
+    laid += step;
+  }
+}
+
+}  // namespace
+
 bool NVector::NVectorResize() {
   if (IsFixedShape()) return false;
   if (m_uNumDims == 0) {
@@ -177,8 +195,7 @@ bool NVector::NVectorResize() {
   if (elements && m_uElementWidth) {
     fresh = static_cast<BYTE*>(TagRefMalloc(elements * m_uElementWidth));
     if (!fresh) return false;
-    for (ULONG i = 0; i < elements; ++i)
-      std::memcpy(fresh + static_cast<size_t>(i) * m_uElementWidth, m_Fill, m_uElementWidth);
+    FillWith(fresh, static_cast<size_t>(elements) * m_uElementWidth, m_Fill, m_uElementWidth);
   }
   if (fresh && m_pData) CopyCommonPart(m_pData, m_pSizes, fresh, m_pIndex);
   AdoptRequestedSizes();
