@@ -40,8 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!(*root).Unzip(data, static_cast<ULONG>(size), velmar::DT_Instantiator)) return 0;
   Bytes first = zip(*root);
   fuzz::Require(!first.empty(), "a tree that was read packs again");
+  // A reading answers whether an entry below the root was read, so a tree whose entries were all
+  // of types the instantiator does not make packs to its root alone, which answers false.
   HeldRoot copy;
-  fuzz::Require((*copy).Unzip(first.data(), static_cast<ULONG>(first.size()), velmar::DT_Instantiator),
+  bool children = (*root).GetNumDataTypeChildren() > 0;
+  fuzz::Require((*copy).Unzip(first.data(), static_cast<ULONG>(first.size()), velmar::DT_Instantiator) == children,
                 "a packed tree reads back");
   fuzz::Require(zip(*copy) == first, "a packed tree read back packs to the same bytes");
   return 0;

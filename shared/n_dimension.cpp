@@ -340,6 +340,7 @@ bool NDimension::SubRangeParentFree() {
 }
 
 bool NDimension::StoreIndex(const ULONG* indices) {
+  if (!m_pSizes || !m_pIndex || !m_pOrder) return false;  // its tables found no memory
   if (m_uNumDims == 0) {
     m_pIndex[0] = 0;
     return m_pSizes[0] > 0;
@@ -370,6 +371,10 @@ bool NDimension::RequestedElements(ULONG width, ULONG& elements, const char* sou
 bool NDimension::GrowToInclude(const ULONG* indices) {
   if (StoreIndex(indices)) return true;
   if (IsFixedShape()) return false;
+  if (!m_pSizes || !m_pIndex || !m_pOrder) {
+    err_Declare("NDimension::GrowToInclude", ERR_ERROR, kMsgTagRefMalloc, 0);
+    return false;
+  }
   ULONG want[kMaxDimensions + 1];
   ULONG w = StoredWords();
   for (ULONG d = 0; d < w; ++d) {

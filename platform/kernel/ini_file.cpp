@@ -36,6 +36,10 @@ std::vector<std::string> readLines(const std::string& path, bool* exists = nullp
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    // Names and values are handed out as C texts, so a line's text ends at its first NUL; a name
+    // holding one could never be asked for or written back.
+    size_t nul = line.find('\0');
+    if (nul != std::string::npos) line.resize(nul);
     lines.push_back(line);
   }
   return lines;
@@ -114,6 +118,30 @@ DWORD copyValue(const std::string& v, char* buffer, DWORD size) {
   return n;
 }
 
+bool blankAtAnEnd(const std::string& text) {
+  return !text.empty() && (text.front() == ' ' || text.front() == '\t' || text.back() == ' ' || text.back() == '\t');
+}
+
+// Lines are split at LF alone, and only one CR before it is dropped, so a CR anywhere reads back.
+bool breaksLine(const std::string& text) { return text.find('\n') != std::string::npos; }
+
+// A name the reader would give back otherwise (trimmed, cut, or read as another kind of line)
+// is refused rather than written.
+bool writableSection(const std::string& name) {
+  return !name.empty() && !blankAtAnEnd(name) && !breaksLine(name) && name.find(']') == std::string::npos;
+}
+
+bool writableKey(const std::string& key) {
+  return !key.empty() && !blankAtAnEnd(key) && !breaksLine(key) && key.find('=') == std::string::npos &&
+         key[0] != ';';
+}
+
+// A value the reader would trim or unquote is written in quotes, so it reads back as given.
+std::string quotedIfNeeded(const std::string& v) {
+  bool quoted = v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front();
+  return blankAtAnEnd(v) || quoted ? '"' + v + '"' : v;
+}
+
 bool writeLines(const std::string& path, const std::vector<std::string>& lines) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   for (const std::string& l : lines) out << l << "\r\n";
@@ -155,6 +183,13 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  std::string entry = key ? std::string(key) + "=" + quotedIfNeeded(value ? value : "") : std::string();
+  std::string other;
+  if (!writableSection(section) || (key && (!writableKey(key) || sectionName(entry, &other))) ||
+      (value && breaksLine(value))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   std::string path = resolve(fileName);
   std::vector<std::string> lines = readLines(path);
   size_t b, e;
@@ -163,7 +198,6 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     if (b != std::string::npos) lines.erase(lines.begin() + (b - 1), lines.begin() + e);
     return writeLines(path, lines) ? TRUE : FALSE;
   }
-  std::string entry = std::string(key) + "=" + (value ? value : "");
   if (b == std::string::npos) {
     if (!value) return TRUE;
     lines.push_back("[" + std::string(section) + "]");

@@ -7,6 +7,7 @@
 #include "qem/workspace/datum.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/errors/error_manager.h"
+#include "velmar/errors/no_memory.h"
 
 namespace {
 
@@ -148,8 +149,13 @@ ULONG Alg::AlgResultUsesValuesInRange(Datum* result, ULONG firstCol, ULONG first
   if (xcl == kNoHandleValue) return 1;
   if (!hasTransforms(result)) return 0;
   MvName* name = new MvName(GetName(), 0);
+  AlgResultID* id = name ? new AlgResultID(name, result->GetHandle(), xcl) : nullptr;
+  // Without memory to ask, the values count as used, as when the result's set is unknown.
+  if (NoMemoryFor(id, "Alg::AlgResultUsesValuesInRange")) {
+    delete name;
+    return 1;
+  }
   name->AddRef();
-  AlgResultID* id = new AlgResultID(name, result->GetHandle(), xcl);
   id->AddRef();
   bool used = driver_->AlgResultUsesValuesInRange(id, nullptr, firstCol, firstRow, lastCol, lastRow);
   id->Release();

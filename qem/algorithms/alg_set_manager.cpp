@@ -7,9 +7,11 @@
 #include "qem/library/library_state.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/data/mv_names.h"
+#include "velmar/errors/no_memory.h"
 
 INT AlgSetManager::Add(ALGO_ID id, MvName* name, AlgorithmServer* driver, ULONG order) {
   Alg* entry = new Alg(id, name, driver, order);
+  if (NoMemoryFor(entry, "AlgSetManager::Add")) return -1;
   INT h = SetManager::Add(entry, entry->GetName());
   if (h < 0) delete entry;
   return h;
@@ -35,6 +37,7 @@ MvNames* AlgSetManager::GetNames() {
   End();
   std::stable_sort(all.begin(), all.end(), [](Alg* a, Alg* b) { return a->GetOrder() > b->GetOrder(); });
   MvNames* names = new MvNames(0u, 0u);
+  if (NoMemoryFor(names, "AlgSetManager::GetNames")) return nullptr;
   for (Alg* a : all) names->Add(a->GetName());
   names->AddRef();
   return names;

@@ -7,6 +7,7 @@
 #include "qem/workspace/workspace_functions.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/data/mv_names.h"
+#include "velmar/errors/no_memory.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ constexpr ULONG kOriginalDataKind = 2;
 
 ViewInfo* originalDataView() {
   ViewInfo* view = new ViewInfo(kOriginalDataKind);
+  if (NoMemoryFor(view, "qemPDStackAddOriginalDataPlot")) return nullptr;
   view->AddRef();
   view->NamesTypeXSet(LNT_Variables);
   view->NamesTypeYSet(LNT_Samples);
@@ -30,6 +32,7 @@ ViewInfo* originalDataView() {
 bool fillPlot(const char* setName) {
   const char* watched[] = {"IndependentData", "DependentData", "ClassData", "ClassVarActivated"};
   MvNames* names = new MvNames(4, 1);
+  if (NoMemoryFor(names, "qemPDStackAddOriginalDataPlot")) return false;
   names->AddRef();
   for (ULONG k = 0; k < 4; ++k) names->Set(k + 1, watched[k]);
   bool ok = qemPDStackSetNameParts(setName, nullptr, nullptr) && qemUpdateExclusionPlot(setName, names) &&
@@ -44,9 +47,11 @@ bool qemPDStackAddOriginalDataPlot(ULONG xclHandle) {
   Exclude* set = qemXSMGet(xclHandle);
   if (!set) return false;
   ViewInfo* view = originalDataView();
+  if (!view) return false;
   PlotInfo* info = new PlotInfo(kDataTableView, kOriginalDataKind, view, xclHandle);
-  info->AddRef();
   view->Release();
+  if (NoMemoryFor(info, "qemPDStackAddOriginalDataPlot")) return false;
+  info->AddRef();
   bool ok = qemPDStackAdd(info) && fillPlot(set->GetName());
   info->Release();
   return ok;

@@ -5,6 +5,7 @@
 #include "qem/workspace/inv_id.h"
 #include "qem/workspace/workspace_functions.h"
 #include "velmar/data/mv_name.h"
+#include "velmar/errors/no_memory.h"
 
 PlotDescriptor::PlotDescriptor(ULONG xclHandle)
     : DataType(DT_PlotDescriptor),
@@ -48,6 +49,7 @@ MvName* PlotDescriptor::GenPlotWindowTitle() {
   const char* text = displayName_.c_str();
   if (dataless_) text = userTitle_.empty() ? "User chart, not yet titled" : userTitle_.c_str();
   MvName* title = new MvName(text, 0);
+  if (NoMemoryFor(title, "PlotDescriptor::GenPlotWindowTitle")) return nullptr;
   title->AddRef();
   return title;
 }

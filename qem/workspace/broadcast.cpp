@@ -3,6 +3,7 @@
 #include "qem/library/library_state.h"
 #include "qem/workspace/workspace_functions.h"
 #include "velmar/containers/list.h"
+#include "velmar/errors/no_memory.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ CentralBroadcastFacility::~CentralBroadcastFacility() {
 }
 
 void CentralBroadcastFacility::SetDefaultReceptor(BroadcastReceptor* receptor) {
-  if (!receptor) return;
+  if (!receptor || NoMemoryFor(receptors_, "CentralBroadcastFacility::SetDefaultReceptor")) return;
   receptor->AddRef();
   defaultReceptor_ = receptor;
   receptors_->Add(receptor, releaseReceptor);
@@ -37,6 +38,7 @@ bool CentralBroadcastFacility::Subscribe(BROADCAST_VERB verb, BroadcastReceptor*
   if (!receptor) receptor = defaultReceptor_;
   if (verb >= kBroadcastVerbs || !receptor) return false;
   if (!channels_[verb]) channels_[verb] = new List;
+  if (NoMemoryFor(channels_[verb], "CentralBroadcastFacility::Subscribe")) return false;
   receptor->AddRef();
   channels_[verb]->Add(receptor, releaseReceptor);
   return true;

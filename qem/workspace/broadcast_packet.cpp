@@ -1,6 +1,7 @@
 #include "qem/workspace/broadcast_packet.h"
 
 #include "velmar/data/mv_name.h"
+#include "velmar/errors/no_memory.h"
 
 BroadcastPacket::~BroadcastPacket() {
   replace(text_, nullptr);
@@ -17,6 +18,13 @@ void BroadcastPacket::SetText(MvName* name) { replace(text_, name); }
 
 void BroadcastPacket::SetPrevText(MvName* name) { replace(prevText_, name); }
 
-void BroadcastPacket::SetText(const char* text) { replace(text_, new MvName(text, 0)); }
+// A text that finds no memory keeps the one before it.
+void BroadcastPacket::SetText(const char* text) {
+  MvName* name = new MvName(text, 0);
+  if (!NoMemoryFor(name, "BroadcastPacket::SetText")) replace(text_, name);
+}
 
-void BroadcastPacket::SetPrevText(const char* text) { replace(prevText_, new MvName(text, 0)); }
+void BroadcastPacket::SetPrevText(const char* text) {
+  MvName* name = new MvName(text, 0);
+  if (!NoMemoryFor(name, "BroadcastPacket::SetPrevText")) replace(prevText_, name);
+}

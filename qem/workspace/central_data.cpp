@@ -11,6 +11,7 @@
 #include "velmar/data/merging.h"
 #include "velmar/data/mv_names.h"
 #include "velmar/errors/error_manager.h"
+#include "velmar/errors/no_memory.h"
 #include "velmar/numerics/matrix.h"
 
 using table_edits::ReadNames;
@@ -33,6 +34,16 @@ void hold(T*& slot, T* object) {
   if (slot) slot->Release();
   slot = object;
 }
+
+// Makes the slot's object when it has none; false, declared, when there is no memory for it.
+template <class T>
+bool ensure(T*& slot, T* (*make)(), const char* source) {
+  if (!slot) hold(slot, make());
+  return !NoMemoryFor(slot, source);
+}
+
+Matrix* newMatrix() { return new Matrix; }
+MvNames* newNames() { return new MvNames(0u, 1u); }
 
 std::string defaultName(const char* form, ULONG n) {
   char text[32];
@@ -306,6 +317,7 @@ DataBitmap* CentralData::EmptiesColumn() {
   if (!emptiesColumn_) {
     ULONG n = matrix_->GetCols();
     hold(emptiesColumn_, new DataBitmap(n, false, 1));
+    if (NoMemoryFor(emptiesColumn_, "CentralData::EmptiesColumn")) return nullptr;
     for (ULONG c = 1; c <= n; ++c)
       if (!matrix_->ColAllNonEmptyValues(c)) emptiesColumn_->SetBit(c, true);
   }
@@ -317,6 +329,7 @@ DataBitmap* CentralData::EmptiesRow() {
   if (!emptiesRow_) {
     ULONG n = matrix_->GetRows();
     hold(emptiesRow_, new DataBitmap(n, false, 1));
+    if (NoMemoryFor(emptiesRow_, "CentralData::EmptiesRow")) return nullptr;
     for (ULONG r = 1; r <= n; ++r)
       if (!matrix_->RowAllNonEmptyValues(r)) emptiesRow_->SetBit(r, true);
   }
@@ -339,11 +352,12 @@ bool CentralData::CreateData(DataInfo* info) {
   if (!info) return fail("CreateData", "missing pInfo");
   ULONG vars = info->NumTotalVars(), samples = info->GetNumSamples();
   if (vars == 0 || samples == 0) return fail("CreateData", "Dimension of 0");
-  if (!matrix_) hold(matrix_, new Matrix);
+  const char* source = "CentralData::CreateData";
+  if (!ensure(matrix_, newMatrix, source) || !ensure(varNames_, newNames, source) ||
+      !ensure(sampleNames_, newNames, source))
+    return false;
   if (!matrix_->Resize(vars, samples)) return false;
   matrix_->Set(kMissingValue);
-  if (!varNames_) hold(varNames_, new MvNames(0u, 1u));
-  if (!sampleNames_) hold(sampleNames_, new MvNames(0u, 1u));
   if (!varNames_->Resize(vars) || !sampleNames_->Resize(samples)) return false;
   numX_ = info->GetNumIndepVars();
   numClass_ = info->GetNumClassVars();
@@ -395,7 +409,7 @@ bool CentralData::DeleteRows(Mapping* map) {
 
 bool CentralData::InsertColumns(Mapping* map) {
   if (!map) return fail("InsertColumns", "missing pInfo");
-  if (!matrix_) hold(matrix_, new Matrix);
+  if (!ensure(matrix_, newMatrix, "CentralData::InsertColumns")) return false;
   ULONG old = matrix_->GetCols();
   if (!insertBlocks(*map, old)) return false;
   return true;
@@ -488,7 +502,7 @@ bool CentralData::ReorderRows(Mapping* map) {
 
 bool CentralData::MergeData(Merging* merge) {
   if (!merge) return fail("MergeData", "missing pInfo");
-  if (!matrix_) hold(matrix_, new Matrix);
+  if (!ensure(matrix_, newMatrix, "CentralData::MergeData")) return false;
   matrix_->DefaultFill(kMissingValue);
   ULONG ox = 0, oc = 0, oy = 0, os = 0, mx = 0, mc = 0, my = 0;
   merge->GetOldDataParams(ox, oc, oy, os);
@@ -560,8 +574,8 @@ bool CentralData::mergeVariables(Merging& merge) {
 
 bool CentralData::commitMerged(Matrix& fresh, const std::vector<std::string>& names,
                                const std::vector<std::string>& samples) {
-  if (!varNames_) hold(varNames_, new MvNames(0u, 1u));
-  if (!sampleNames_) hold(sampleNames_, new MvNames(0u, 1u));
+  const char* source = "CentralData::MergeData";
+  if (!ensure(varNames_, newNames, source) || !ensure(sampleNames_, newNames, source)) return false;
   if (!matrix_->Copy(&fresh)) return false;
   return WriteNames(varNames_, names) && WriteNames(sampleNames_, samples);
 }

@@ -4,6 +4,7 @@
 
 #include "qem/workspace/datum.h"
 #include "velmar/data/mv_name.h"
+#include "velmar/errors/no_memory.h"
 
 DataSetManager::~DataSetManager() { Reset(); }
 
@@ -14,6 +15,7 @@ ULONG DataSetManager::Add(Datum* datum, MvName* name) {
 
 ULONG DataSetManager::Create(DataType* data, MvName* name) {
   Datum* datum = new Datum(data, nullptr, true);
+  if (NoMemoryFor(datum, "DataSetManager::Create")) return kNoHandle;
   if (data) data->SetDataSource(datum);
   ULONG handle = Add(datum, name);
   if (handle == kNoHandle) delete datum;

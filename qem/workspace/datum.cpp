@@ -14,6 +14,7 @@
 #include "qem/workspace/workspace_functions.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/errors/error_manager.h"
+#include "velmar/errors/no_memory.h"
 
 Datum::Datum(DataType* data, const char* name, bool savable)
     : Element(name, 0),
@@ -67,6 +68,7 @@ void Datum::appendChild(Datum* child) {
 
 Datum* Datum::Add(DataType* data, const char* name) {
   Datum* child = new Datum(data, name, true);
+  if (NoMemoryFor(child, "Datum::Add")) return nullptr;
   if (data) data->SetDataSource(child);
   DataSetManager* registry = qemLibraryState().dataSets;
   if (!registry || registry->Add(child) == kNoHandle) {
@@ -129,6 +131,7 @@ DataType* Datum::Evaluate() {
   Alg* alg = qemASMGet(algName ? algName->Text() : nullptr);
   if (!alg) return nullptr;
   AlgResultID* id = expression_->GetAlgResID();
+  if (!id) return nullptr;
   DataType* result = alg->DoAlgVerb(expression_->Text(), id, expression_->GetFirstArg(), expression_->GetSecondArg());
   id->Release();
   if (!result) return nullptr;
@@ -165,6 +168,7 @@ void Datum::append(Buffer<Datum*>& buffer, Datum* node) {
 
 Buffer<Datum*>* Datum::EnumType(VarType type, Buffer<Datum*>* into) {
   if (!into) into = new Buffer<Datum*>(0, 0, 8);
+  if (NoMemoryFor(into, "Datum::EnumType")) return nullptr;
   if (data_ && data_->GetType() == type) append(*into, this);
   for (Datum* child : children_) child->EnumType(type, into);
   return into;
@@ -172,6 +176,7 @@ Buffer<Datum*>* Datum::EnumType(VarType type, Buffer<Datum*>* into) {
 
 Buffer<Datum*>* Datum::EnumSubType(VarType type, Buffer<Datum*>* into) {
   if (!into) into = new Buffer<Datum*>(0, 0, 8);
+  if (NoMemoryFor(into, "Datum::EnumSubType")) return nullptr;
   for (Datum* child : children_)
     if (child->data_ && child->data_->GetType() == type) append(*into, child);
   return into;
@@ -180,6 +185,7 @@ Buffer<Datum*>* Datum::EnumSubType(VarType type, Buffer<Datum*>* into) {
 Buffer<Datum*>* Datum::EnumSubAll() {
   if (children_.empty()) return nullptr;
   Buffer<Datum*>* all = new Buffer<Datum*>(0, 0, 8);
+  if (NoMemoryFor(all, "Datum::EnumSubAll")) return nullptr;
   for (Datum* child : children_) append(*all, child);
   return all;
 }

@@ -6,11 +6,13 @@
 #include "qem/workspace/exclude.h"
 #include "qem/workspace/workspace_functions.h"
 #include "velmar/data/mv_name.h"
+#include "velmar/errors/no_memory.h"
 
 namespace {
 
 void replaceName(MvName*& slot, const char* text) {
   MvName* name = new MvName(text ? text : "", 0);
+  if (NoMemoryFor(name, "DtObject::SetName")) return;  // the name before stays
   name->AddRef();
   if (slot) slot->Release();
   slot = name;

@@ -16,6 +16,7 @@
 #include "velmar/data/enum_obj.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/errors/error_manager.h"
+#include "velmar/errors/no_memory.h"
 #include "velmar/memory/heap_manager.h"
 
 namespace {
@@ -42,10 +43,11 @@ bool readBitmap(BoundedReader& in, ULONG count, DataBitmap*& out) {
   if (!in.ReadU32(length) || length > in.Left()) return false;
   if (length == 0) {
     out = count ? new DataBitmap(count, false, 1) : nullptr;
-    return true;
+    return !(count && NoMemoryFor(out, "Exclude::RestoreBMs"));
   }
   BoundedReader part(in.pos, length);
   DataBitmap* bitmap = new DataBitmap;
+  if (NoMemoryFor(bitmap, "Exclude::RestoreBMs")) return false;
   if (!bitmap->Restore(part) || part.Left() != 0 || bitmap->NumBits() != count) {
     delete bitmap;
     return false;
@@ -65,7 +67,7 @@ Exclude::Exclude(const char* name, ULONG sequence, DataBitmap* rows, DataBitmap*
       rows_(nullptr),
       cols_(nullptr),
       handle_(platform::HandleRegister(platform::HandleKind::ExclusionSet, this)) {
-  roots_->AddRef();
+  if (roots_) roots_->AddRef();  // a set without its root list is refused by its maker
   hold(rows_, rows);
   hold(cols_, cols);
 }
@@ -74,8 +76,10 @@ Exclude::~Exclude() {
   platform::HandleRelease(handle_, platform::HandleKind::ExclusionSet);
   hold(rows_, nullptr);
   hold(cols_, nullptr);
-  roots_->Reset();
-  roots_->Release();
+  if (roots_) {
+    roots_->Reset();
+    roots_->Release();
+  }
 }
 
 Exclude* Exclude::FromHandle(ULONG handle) {
@@ -119,6 +123,7 @@ bool Exclude::FindAlgRes(ULONG datumHandle) {
 
 MvEnum* Exclude::EnumAlgResHandles() {
   MvEnum* handles = new MvEnum;
+  if (NoMemoryFor(handles, "Exclude::EnumAlgResHandles")) return nullptr;
   for (RefClass* m = roots_->Begin(true); m; m = roots_->Next()) handles->Add(static_cast<Datum*>(m)->GetHandle());
   roots_->End();
   return handles;
@@ -126,6 +131,7 @@ MvEnum* Exclude::EnumAlgResHandles() {
 
 MvEnum* Exclude::MvEnumAlgRes() {
   MvEnum* roots = new MvEnum;
+  if (NoMemoryFor(roots, "Exclude::MvEnumAlgRes")) return nullptr;
   for (RefClass* m = roots_->Begin(true); m; m = roots_->Next())
     roots->Add(roots_->GetName(m), static_cast<Datum*>(m)->GetHandle());
   roots_->End();
@@ -134,11 +140,17 @@ MvEnum* Exclude::MvEnumAlgRes() {
 
 DtObjectEnum* Exclude::EnumAlgRes(DtObject* parent) {
   DtObjectEnum* nodes = new DtObjectEnum(roots_->GetCount());
+  if (NoMemoryFor(nodes, "Exclude::EnumAlgRes")) return nullptr;
   for (RefClass* m = roots_->Begin(true); m; m = roots_->Next()) {
     Datum* root = static_cast<Datum*>(m);
     BaseRes* result = dynamic_cast<BaseRes*>(root->GetData());
     if (!result || root->GetDataType() != DT_AlgResults) continue;
     DtObject* node = new DtObject(parent);
+    if (NoMemoryFor(node, "Exclude::EnumAlgRes")) {
+      roots_->End();
+      delete nodes;
+      return nullptr;
+    }
     node->SetObjectID(new ObjectIdent(false, SMT_RESULT, root->GetHandle()));
     node->SetName(root->GetName());
     node->SetDisplayName(roots_->GetName(root));
@@ -160,11 +172,16 @@ const char* Exclude::AlgResRootName(ULONG datumHandle) {
 
 bool Exclude::AlgResRootRename(ULONG datumHandle, const char* text) {
   Datum* root = Datum::FromHandle(datumHandle);
-  if (!root || !text || !roots_->Get(root) || !roots_->Rename(root, text)) return false;
-  if (BaseRes* result = dynamic_cast<BaseRes*>(root->GetData())) {
-    MvName* folder = new MvName(text, 0);
-    result->OMFolderName_Share(folder);
+  if (!root || !text || !roots_->Get(root)) return false;
+  // The folder name is made first, so a rename that finds no memory changes nothing.
+  BaseRes* result = dynamic_cast<BaseRes*>(root->GetData());
+  MvName* folder = result ? new MvName(text, 0) : nullptr;
+  if (result && NoMemoryFor(folder, "Exclude::AlgResRootRename")) return false;
+  if (!roots_->Rename(root, text)) {
+    delete folder;
+    return false;
   }
+  if (folder) result->OMFolderName_Share(folder);
   return true;
 }
 

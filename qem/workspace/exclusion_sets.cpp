@@ -19,10 +19,23 @@
 #include "velmar/containers/data_bitmap.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/errors/error_manager.h"
+#include "velmar/errors/no_memory.h"
 #include "velmar/numerics/model_statistics.h"
 #include "velmar/numerics/vector.h"
 
 namespace {
+
+// The renamed set's notice, with a reference the caller drops; null, declared, without memory.
+ExcludeInfo* renameNotice(ULONG handle, const char* newName) {
+  MvName* name = new MvName(newName, 0);
+  ExcludeInfo* info = name ? new ExcludeInfo(handle, name) : nullptr;
+  if (NoMemoryFor(info, "qemXclSetRename")) {
+    delete name;
+    return nullptr;
+  }
+  info->AddRef();
+  return info;
+}
 
 constexpr ULONG kClassInfoMissing = 20015;
 
@@ -74,6 +87,11 @@ ULONG qemXSMNew(const char* name, DataBitmap* cols, DataBitmap* rows) {
   if (!cols && !rows) {
     DataBitmap* c = new DataBitmap(vars, false, 1);
     DataBitmap* r = new DataBitmap(samples, false, 1);
+    if (NoMemoryFor(c, "qemXSMNew") || NoMemoryFor(r, "qemXSMNew")) {
+      delete c;
+      delete r;
+      return kNoHandle;
+    }
     c->AddRef();
     r->AddRef();
     ULONG handle = sets()->CreateExclude(name, r, c);
@@ -90,11 +108,15 @@ ULONG qemXSMPopulation() { return sets() ? sets()->GetCount() : 0; }
 bool qemXclSetRename(ULONG handle, const char* oldName, const char* newName) {
   if (handle == kNoHandle || !newName || !*newName) return false;
   Exclude* set = qemXSMGet(handle);
-  if (!set || !oldName || !sets()->Rename(oldName, newName)) return false;
+  if (!set || !oldName) return false;
+  // The notice is made before anything is renamed, so a rename that finds no memory changes nothing.
+  ExcludeInfo* info = renameNotice(handle, newName);
+  if (!info) return false;
+  if (!sets()->Rename(oldName, newName)) {
+    info->Release();
+    return false;
+  }
   set->SetName(newName);
-  MvName* name = new MvName(newName, 0);
-  ExcludeInfo* info = new ExcludeInfo(handle, name);
-  info->AddRef();
   qemCBFBroadcast(BCV_XCLSET_RENAMED, info);
   info->Release();
   qemCBFBroadcast(BCV_TITLES_CHANGED, nullptr);

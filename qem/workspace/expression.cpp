@@ -2,6 +2,7 @@
 
 #include "qem/algorithms/alg_result_id.h"
 #include "velmar/data/mv_name.h"
+#include "velmar/errors/no_memory.h"
 
 Expression::Expression(const char* verb, AlgResultID* id, LONG first, LONG second)
     : TextString(verb ? verb : "", kExpressionStringKind), algName_(nullptr), xclHandle_(kNoHandle), resultHandle_(kNoHandle),
@@ -14,6 +15,8 @@ Expression::Expression(Expression& other)
       resultHandle_(other.resultHandle_), first_(other.first_), second_(other.second_) {
   if (other.algName_) {
     algName_ = new MvName(other.algName_->Text(), 0);
+    // Without memory for a copy the name is shared, as SetAlgResID shares a result's name.
+    if (!algName_) algName_ = other.algName_;
     algName_->AddRef();
   }
 }
@@ -24,6 +27,7 @@ Expression::~Expression() {
 
 AlgResultID* Expression::GetAlgResID() const {
   AlgResultID* id = new AlgResultID(algName_, resultHandle_, xclHandle_);
+  if (NoMemoryFor(id, "Expression::GetAlgResID")) return nullptr;
   id->AddRef();
   return id;
 }

@@ -23,6 +23,7 @@
 #include "shared/pointer_text.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/errors/error_manager.h"
+#include "velmar/errors/no_memory.h"
 #include "velmar/numerics/matrix.h"
 
 namespace {
@@ -37,6 +38,7 @@ bool silentDelete = false;
 
 DtObject* newChild(DtObject* parent, bool xcl, BYTE type, ULONG handle) {
   DtObject* node = new DtObject(parent);
+  if (NoMemoryFor(node, "qemEnumerate")) return nullptr;
   node->SetObjectID(new ObjectIdent(xcl, type, handle));
   node->SetInstance(qemHInstance());
   return node;
@@ -116,6 +118,7 @@ DtObjectEnum* qemEnumerateObject(DtObject* node) {
 
 DtObjectEnum* qemEnumerateFile() {
   DtObject* root = new DtObject(nullptr);
+  if (NoMemoryFor(root, "qemEnumerateFile")) return nullptr;
   std::string name;
   if (MvName* file = qemFSMDataFileName()) {
     const char* path = file->Text() ? file->Text() : "";
@@ -130,6 +133,10 @@ DtObjectEnum* qemEnumerateFile() {
   root->SetBitmapID(kBitmapFile);
   root->SetInstance(qemHInstance());
   DtObjectEnum* nodes = new DtObjectEnum(1);
+  if (NoMemoryFor(nodes, "qemEnumerateFile")) {
+    delete root;
+    return nullptr;
+  }
   nodes->Add(root);
   return nodes;
 }
@@ -138,11 +145,17 @@ DtObjectEnum* qemEnumerateExclusions(DtObject* parent) {
   Buffer<ULONG>* handles = qemXSMGenHXclEnum(true);
   UINT n = handles ? handles->Size() : 0;
   DtObjectEnum* nodes = new DtObjectEnum(n);
+  if (NoMemoryFor(nodes, "qemEnumerateExclusions")) n = 0;
   for (UINT k = 0; k < n; ++k) {
     ULONG h = (*handles)[handles->Begin() + static_cast<INT>(k)];
     const char* name = qemXSMXclName(h);
     if (!name) name = "Exclusion Enumeration Error";
     DtObject* node = newChild(parent, true, SMT_XCLSET, h);
+    if (!node) {
+      delete nodes;
+      nodes = nullptr;
+      break;
+    }
     node->SetName(name);
     node->SetDisplayName(name);
     node->SetBitmapID(kBitmapXclSet);
@@ -162,9 +175,14 @@ DtObjectEnum* qemEnumerateAlgResults(DtObject* node) {
 DtObjectEnum* qemEnumerateAlgObject(DtObject* node) {
   Datum* datum = node ? qemDSMGet(node->GetObjectID()->GetDataHandle()) : nullptr;
   DtObjectEnum* nodes = new DtObjectEnum(datum ? datum->NumChildren() : 0);
+  if (NoMemoryFor(nodes, "qemEnumerateAlgObject")) return nullptr;
   for (ULONG k = 0; datum && k < datum->NumChildren(); ++k) {
     Datum* child = datum->Child(k);
     DtObject* item = newChild(node, false, SMT_RESULT, child->GetHandle());
+    if (!item) {
+      delete nodes;
+      return nullptr;
+    }
     item->SetName(child->GetName());
     if (PlotDescriptor* plot = dynamic_cast<PlotDescriptor*>(child->GetData())) {
       item->SetDisplayName(plot->GetDisplayName());

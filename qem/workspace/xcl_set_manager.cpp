@@ -11,6 +11,7 @@
 #include "velmar/containers/data_bitmap.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/data/mv_names.h"
+#include "velmar/errors/no_memory.h"
 
 XclSetManager::XclSetManager() : created_(0), lastFound_(nullptr) {}
 
@@ -21,6 +22,14 @@ ULONG XclSetManager::CreateExclude(const char* name, DataBitmap* rows, DataBitma
   if (!unique) return kNoHandle;
   unique->AddRef();
   Exclude* set = new Exclude(unique->Text(), created_, rows, cols);
+  if (set && !set->Roots()) {
+    delete set;
+    set = nullptr;
+  }
+  if (NoMemoryFor(set, "XclSetManager::CreateExclude")) {
+    unique->Release();
+    return kNoHandle;
+  }
   bool added = OrderedSet::Add(set, unique->Text());
   unique->Release();
   if (!added) {
@@ -110,12 +119,14 @@ Buffer<ULONG>* XclSetManager::EnumExcludes(bool, bool sorted) {
   if (sorted && sets.size() >= 2)
     std::stable_sort(sets.begin(), sets.end(), [](Exclude* a, Exclude* b) { return a->GetSequence() < b->GetSequence(); });
   Buffer<ULONG>* handles = new Buffer<ULONG>(static_cast<UINT>(sets.size()), 0, 1);
+  if (NoMemoryFor(handles, "XclSetManager::EnumExcludes")) return nullptr;
   for (UINT k = 0; k < sets.size(); ++k) (*handles)[static_cast<INT>(k)] = sets[k]->GetHandle();
   return handles;
 }
 
 MvNames* XclSetManager::EnumNames() {
   MvNames* names = new MvNames(0u, 0u);
+  if (NoMemoryFor(names, "XclSetManager::EnumNames")) return nullptr;
   for (Exclude* set = Begin(true); set; set = Next()) names->Add(set->GetName());
   End();
   names->AddRef();

@@ -156,7 +156,11 @@ class VELMAR_API DataType : public RefClass {
   // declared error and nothing added to the tree, for a block that breaks the format; otherwise
   // true when at least one entry below the root was read. Entries the instantiator cannot make are
   // skipped with their sub-trees.
+  // A tree with a node whose archive block the instantiator refused is refused whole.
   bool Unzip(const unsigned char* packed, ULONG size, DT_Instantiator instantiator);
+  // Called by an instantiator that refuses a node for its archive block (the node declares why);
+  // a damaged leaf passed over like an unknown type would read as a tree that lost it.
+  static void RefuseNodeBlock();
 
  private:
   void enumerate(List* list, VarType type, ULONG parent, ULONG& counter, ULONG mask);

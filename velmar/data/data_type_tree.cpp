@@ -12,6 +12,9 @@ namespace {
 
 void releaseNode(void* node) { static_cast<DataType*>(node)->Release(); }
 
+// Blocks the instantiators refused on this thread, so Unzip sees a refusal among its own entries.
+thread_local ULONG refusedBlocks = 0;
+
 DataType* nodeOf(ListNode* n) { return static_cast<DataType*>(n->Content()); }
 
 const TOC* entryAt(const unsigned char* packed, ULONG at) {
@@ -226,7 +229,8 @@ void DataType::FreeZip(unsigned char* packed) {
   if (packed) i_free(packed);
 }
 
-// The whole table is checked before the tree is touched, so a refused block adds nothing.
+// The whole table is checked before the tree is touched, and the children are made under a
+// stand-in first, so a refused block or leaf adds nothing and leaves this node as it was.
 bool DataType::Unzip(const unsigned char* packed, ULONG size, DT_Instantiator instantiator) {
   ULONG tocEnd;
   if (!packed) return refuse("Packed tree: no block");
@@ -235,12 +239,8 @@ bool DataType::Unzip(const unsigned char* packed, ULONG size, DT_Instantiator in
   auto passOver = [](const TOC*, DataType*) -> DataType* { return nullptr; };
   if (!walkEntries(packed, nullptr, passOver, read))
     return refuse("Packed tree: nested deeper than 1024 levels");
-  const TOC* root = entryAt(packed, 0);
-  SetTOCEntry(root);
-  if (root->dataOffset) {
-    BoundedReader block = blockOf(packed, size, root);
-    if (!Restore(block)) return false;
-  }
+  DataType made(DT_None);
+  ULONG refusedBefore = refusedBlocks;
   auto make = [&](const TOC* entry, DataType* parent) -> DataType* {
     if (!parent || !instantiator) return nullptr;
     BoundedReader block = blockOf(packed, size, entry);
@@ -250,6 +250,16 @@ bool DataType::Unzip(const unsigned char* packed, ULONG size, DT_Instantiator in
     parent->AddDataType(child);
     return child;
   };
-  walkEntries(packed, this, make, read);
+  walkEntries(packed, &made, make, read);
+  if (refusedBlocks != refusedBefore) return refuse("Packed tree: a node's archive block is refused");
+  const TOC* root = entryAt(packed, 0);
+  if (root->dataOffset) {
+    BoundedReader block = blockOf(packed, size, root);
+    if (!Restore(block)) return false;
+  }
+  SetTOCEntry(root);
+  forEachNode(made.children_, [&](DataType* child) { AddDataType(child); });
   return read > 0;
 }
+
+void DataType::RefuseNodeBlock() { ++refusedBlocks; }

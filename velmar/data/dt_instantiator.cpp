@@ -12,17 +12,20 @@ namespace velmar {
 
 namespace {
 
+// Out of memory or a damaged block: the leaf is not made, and the tree that holds it is refused.
+DataType* refuse(bool& refused) {
+  refused = true;
+  DataType::RefuseNodeBlock();
+  return nullptr;
+}
+
 // The leaf's own constructors from a block drop the restore's answer, so the leaf is made empty
 // and restored here, where a refusal can still be seen.
 DataType* restored(DataType* leaf, BoundedReader& block, bool& refused) {
-  if (NoMemoryFor(leaf, "InstantiateLeaf")) {
-    refused = true;
-    return nullptr;
-  }
+  if (NoMemoryFor(leaf, "InstantiateLeaf")) return refuse(refused);
   if (leaf->Restore(block)) return leaf;
   delete leaf;
-  refused = true;
-  return nullptr;
+  return refuse(refused);
 }
 
 }  // namespace
@@ -44,7 +47,7 @@ DataType* InstantiateLeaf(const unsigned char* typeField, BoundedReader& block, 
     case DT_DataValueType:
       return restored(new DataValueType(ULONG(0)), block, refused);
     case DT_DataSet:
-      return new DataSet(typeField, block);
+      return restored(new DataSet(typeField, block), block, refused);
     default:
       return nullptr;
   }

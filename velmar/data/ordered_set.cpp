@@ -285,10 +285,17 @@ bool OrderedSet::Rename(RefClass* member, const char* name) {
   Node* node = Find(member);
   if (!node) return false;
   if (Node* holder = FindName(name)) return holder == node;
+  // The new name is made before the old one is dropped, so a rename without memory keeps it; a
+  // name whose text found no memory counts as none.
+  MvName* fresh = name ? new MvName(name, 0) : nullptr;
+  if (fresh && !fresh->Text()) {
+    delete fresh;
+    fresh = nullptr;
+  }
+  if (name && NoMemoryFor(fresh, "OrderedSet::Rename")) return false;
   DropName(node);
-  if (name) {
-    node->name = new MvName(name, 0);
-    if (NoMemoryFor(node->name, "OrderedSet::Rename")) return false;
+  if (fresh) {
+    node->name = fresh;
     node->name->AddRef();
     HashName(node);
   }

@@ -15,6 +15,9 @@ namespace {
 const char kRestoreSource[] = "Matrix::Restore (BoundedReader &)";
 constexpr ULONG kErrBlockShort = 20871;
 constexpr ULONG kMaxRestoredColumns = 1u << 20;
+// A block of no rows holds its column count alone, so nothing in it bounds the views those
+// columns cost; a packed tree may hold a hundred such blocks in 4 KB.
+constexpr ULONG kMaxRestoredColumnsWithoutRows = 1024;
 
 void putWord(unsigned char* at, ULONG w) {
   for (int b = 0; b < 4; ++b) at[b] = static_cast<unsigned char>(w >> (8 * b));
@@ -201,7 +204,7 @@ bool Matrix::Restore(BoundedReader& in) {
   uint64_t cells = uint64_t(c) * r;
   // Cells are bounded by the bytes left; columns are not when there are no rows, yet each costs
   // a view, so their count has a limit of its own.
-  if (cells * 4 > 0xFFFFFFFFull - 8 || c > kMaxRestoredColumns) {
+  if (cells * 4 > 0xFFFFFFFFull - 8 || c > (r ? kMaxRestoredColumns : kMaxRestoredColumnsWithoutRows)) {
     in.pos = start;
     DeclareNumericError(kRestoreSource, kMsgShapeTooLarge);
     return false;

@@ -6,6 +6,7 @@
 #include "shared/record_messages.h"
 #include "velmar/errors/error_manager.h"
 #include "velmar/memory/heap_manager.h"
+#include "velmar/errors/no_memory.h"
 
 namespace {
 
@@ -49,13 +50,13 @@ Vector::Vector(NVectorFloat* s, bool share) : DataType(DT_Vector), matrix_(nullp
 Vector::Vector(BoundedReader& block) : Vector() { Restore(block); }
 
 Vector::~Vector() {
-  if (owns_) matrix_->Release();
+  if (owns_ && matrix_) matrix_->Release();
 }
 
 void Vector::Init(Matrix* m, ULONG column0, bool owns) {
   SetType(DT_Vector);
-  if (owns) m->AddRef();
-  if (owns_) matrix_->Release();
+  if (owns && !NoMemoryFor(m, "Vector::Init")) m->AddRef();
+  if (owns_ && matrix_) matrix_->Release();
   matrix_ = m;
   owns_ = owns;
   column_ = column0;
@@ -63,7 +64,7 @@ void Vector::Init(Matrix* m, ULONG column0, bool owns) {
 
 void Vector::Detach() { Init(new Matrix(false), 0, true); }
 
-bool Vector::Resize(ULONG n) { return matrix_->Resize(matrix_->AllocCols(), n); }
+bool Vector::Resize(ULONG n) { return matrix_ && matrix_->Resize(matrix_->AllocCols(), n); }
 
 void Vector::FixEndIndex(ULONG& last) const {
   if (last == 0 || last > Size()) last = Size();

@@ -36,14 +36,17 @@ class VELMAR_API Vector : public DataType {
   ULONG GetColumn() const { return column_; }
   bool OwnsMatrix() const { return owns_; }
 
-  ULONG Size() const { return matrix_->GetRows(); }
+  // A vector whose matrix found no memory when it was made is empty and refuses every resize.
+  ULONG Size() const { return matrix_ ? matrix_->GetRows() : 0; }
   ULONG SizeOf() const { return 4 * Size(); }
-  ULONG TrueSize() const { return matrix_->AllocRows(); }
+  ULONG TrueSize() const { return matrix_ ? matrix_->AllocRows() : 0; }
   ULONG TrueSizeOf() const { return 4 * TrueSize(); }
   bool Resize(ULONG n);
-  bool LimitSize(ULONG n) { return matrix_->LimitRows(n); }
-  void Actualize() { matrix_->Actualize(); }
-  bool IsActual() const { return matrix_->IsActual(); }
+  bool LimitSize(ULONG n) { return matrix_ ? matrix_->LimitRows(n) : n == 0; }
+  void Actualize() {
+    if (matrix_) matrix_->Actualize();
+  }
+  bool IsActual() const { return !matrix_ || matrix_->IsActual(); }
   void FixEndIndex(ULONG& last) const;
 
   float Get(ULONG i) const;
@@ -119,7 +122,7 @@ class VELMAR_API Vector : public DataType {
   // Merges the runs a[0..n1) and a[n1..n) into work; equal heads take the second run's first.
   static void Merge(float* a, ULONG n1, ULONG n, ULONG order, ULONG* idx, float* work, ULONG* workIdx);
 
-  MatrixColumn Cells() const { return matrix_->Column(column_); }
+  MatrixColumn Cells() const { return matrix_ ? matrix_->Column(column_) : MatrixColumn{nullptr, 1}; }
 
  private:
   // first..last after FixEndIndex; false for first 0 or first past last.

@@ -31,7 +31,7 @@ bool matches(float x, float t, ULONG kind, float tol) {
 
 }  // namespace
 
-bool Vector::Add(float v, ULONG first, ULONG last) { return matrix_->ColAdd(v, column_ + 1, first, last); }
+bool Vector::Add(float v, ULONG first, ULONG last) { return matrix_ && matrix_->ColAdd(v, column_ + 1, first, last); }
 
 bool Vector::ElementWise(Vector* b, int op, const char* source) {
   if (!b) return false;

@@ -18,11 +18,13 @@ float limitResult(double x, const char* source) {
 
 }  // namespace
 
-double Vector::Sum(ULONG first, ULONG last) { return matrix_->ColSum(column_ + 1, first, last); }
+double Vector::Sum(ULONG first, ULONG last) { return matrix_ ? matrix_->ColSum(column_ + 1, first, last) : 0; }
 
-double Vector::SumOfSquares(ULONG first, ULONG last) { return matrix_->ColSumOfSquares(column_ + 1, first, last); }
+double Vector::SumOfSquares(ULONG first, ULONG last) {
+  return matrix_ ? matrix_->ColSumOfSquares(column_ + 1, first, last) : 0;
+}
 
-double Vector::Mean(ULONG first, ULONG last) { return matrix_->ColMean(column_ + 1, first, last); }
+double Vector::Mean(ULONG first, ULONG last) { return matrix_ ? matrix_->ColMean(column_ + 1, first, last) : 0; }
 
 double Vector::SumAbs(ULONG first, ULONG last) {
   if (!FixRange(first, last)) return kDoubleFailure;
@@ -180,7 +182,7 @@ Vector* Vector::GenIndicesMatching(float v, ULONG first, ULONG last) {
 }
 
 bool Vector::Contains(float v, float tol) {
-  return matrix_->ShareData()->SubsetContains(v, tol, column_, kNoFixedIndex);
+  return matrix_ && matrix_->ShareData()->SubsetContains(v, tol, column_, kNoFixedIndex);
 }
 
 bool Vector::AllNonEmptyValues() {

@@ -1,4 +1,5 @@
 #include "platform/kernel/ini_file.h"
+#include "platform/kernel/last_error.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -12,6 +13,8 @@
 #include "testing/whole_file.h"
 
 namespace {
+
+using namespace std::string_literals;
 
 class IniFileTest : public ::testing::Test {
  protected:
@@ -66,6 +69,45 @@ TEST_F(IniFileTest, BareNamesLiveInTheConfigurationFolder) {
   char list[64];
   DWORD n = GetPrivateProfileString("Morvenhale Locations", nullptr, "", list, sizeof list, "Morvenhale.ini");
   EXPECT_EQ(std::string(list, n), std::string("LogFile\0", 8));
+}
+
+// A line's text ends at its first NUL, so a section name never holds one: such a name would be
+// listed cut short and written back as another section.
+TEST_F(IniFileTest, ALineEndsAtItsFirstNul) {
+  std::string file = write("nul.ini", "[Morvenhale Lo \0\0cations]\r\nLogFile=a\r\n[Ok]\r\nk=v\0w\r\n"s);
+  char list[64];
+  DWORD n = GetPrivateProfileString(nullptr, nullptr, "", list, sizeof list, file.c_str());
+  EXPECT_EQ(std::string(list, n), "Ok\0"s);
+  EXPECT_EQ(get("Ok", "k", file), "v");
+  EXPECT_EQ(get("Morvenhale Lo ", "LogFile", file), "dflt");
+}
+
+// What is written reads back as given: values the reader would trim or unquote go in quotes, a
+// section name may hold "[", and names that cannot read back are refused with the file untouched.
+TEST_F(IniFileTest, WhatIsWrittenReadsBackAsGiven) {
+  std::string file = write("round.ini", "[Keep]\r\nx=1\r\n");
+  for (const char* value : {" padded ", "\"quoted\"", "'single'", "\"", "a[b", "x\r", ""}) {
+    ASSERT_TRUE(WritePrivateProfileString("Loca[M[Locations", "[key", value, file.c_str())) << value;
+    EXPECT_EQ(get("Loca[M[Locations", "[key", file), value);
+  }
+  char list[64];
+  DWORD n = GetPrivateProfileString(nullptr, nullptr, "", list, sizeof list, file.c_str());
+  EXPECT_EQ(std::string(list, n), "Keep\0Loca[M[Locations\0"s);
+  const std::string before = testkit::ReadWhole(file);
+  struct Refused {
+    const char* section;
+    const char* key;
+    const char* value;
+  };
+  const Refused refused[] = {{"a]b", "k", "v"}, {" a", "k", "v"}, {"a\nb", "k", "v"}, {"", "k", "v"},
+                             {"a", "k=1", "v"}, {"a", ";k", "v"}, {"a", "[k]x", "v"}, {"a", "[k", "x]"}, {"a", "k ", "v"},
+                             {"a", "k", "v\r\n[b]"}, {"a]", nullptr, nullptr}};
+  for (const Refused& r : refused) {
+    SetLastError(0);
+    EXPECT_FALSE(WritePrivateProfileString(r.section, r.key, r.value, file.c_str())) << r.section << " " << r.key;
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  }
+  EXPECT_EQ(testkit::ReadWhole(file), before);
 }
 
 }  // namespace

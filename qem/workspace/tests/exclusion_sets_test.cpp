@@ -15,6 +15,8 @@
 #include "velmar/containers/data_bitmap.h"
 #include "velmar/containers/mapping.h"
 #include "velmar/data/mv_name.h"
+#include "velmar/memory/heap_manager.h"
+#include "qem/workspace/dt_object_enum.h"
 
 namespace {
 
@@ -187,6 +189,35 @@ TEST_F(ExclusionSetsTest, OriginalDataPlotIsBuiltForKnownSetsOnly) {
   EXPECT_EQ(testkit::TakeError(&source), kQemNotBuiltError);
   EXPECT_EQ(source, "qemPDStackAdd");
   EXPECT_EQ(testkit::TakeError(), 0u);  // the first failure is reported alone
+}
+
+// Whichever allocation finds no memory, a rename and an enumeration of the sets either do all of
+// their work or fail and change nothing: a rename used to rename the set first and then use a
+// notice it had no memory for, and an enumeration used a node it had no memory for.
+TEST_F(ExclusionSetsTest, CallsThatFindNoMemoryFailWhole) {
+  ULONG h = sets()->CreateExclude("old", nullptr, nullptr);
+  Recorder* recorder = new Recorder;
+  recorder->AddRef();
+  qemLibraryState().hub->Subscribe(BCV_XCLSET_RENAMED, recorder);
+  for (ULONG allowed = 0; allowed < 16; ++allowed) {
+    size_t heard = recorder->verbs.size();
+    i_exhaust_after(allowed);
+    bool renamed = qemXclSetRename(h, "old", "new");
+    DtObjectEnum* nodes = qemEnumerateExclusions(nullptr);
+    i_exhaust_off();
+    EXPECT_STREQ(qemXSMXclName(h), renamed ? "new" : "old") << allowed;
+    EXPECT_EQ(qemXSMFind(renamed ? "new" : "old"), qemXSMGet(h)) << allowed;
+    EXPECT_EQ(recorder->verbs.size() - heard, renamed ? 1u : 0u) << allowed;
+    if (nodes) {
+      EXPECT_EQ(nodes->GetTotal(), qemXSMPopulation()) << allowed;
+    }
+    delete nodes;
+    if (renamed) {
+      ASSERT_TRUE(qemXclSetRename(h, "new", "old"));
+    }
+    err_ClearAll(err_IsError());
+  }
+  recorder->Release();
 }
 
 }  // namespace

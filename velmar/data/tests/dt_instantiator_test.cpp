@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "velmar/containers/data_bitmap.h"
@@ -12,6 +13,7 @@
 #include "velmar/numerics/matrix.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/numerics/vector.h"
+#include "testing/declared_errors.h"
 
 namespace {
 
@@ -117,6 +119,43 @@ TEST_F(Instantiator, RefusesALeafWhoseBlockIsShort) {
       EXPECT_NE(err_IsError(), nullptr) << leaf.type << " " << keep;
       err_ClearAll(err_IsError());
     }
+  }
+}
+
+Bytes fromHex(const std::string& hex) {
+  Bytes bytes;
+  for (size_t at = 0; at + 1 < hex.size(); at += 2) bytes.push_back(uint8_t(std::stoul(hex.substr(at, 2), nullptr, 16)));
+  return bytes;
+}
+
+// A set "one" holding the vector "leaf", whose block claims 16777212 cells in 16 bytes. Passing
+// the refused leaf over as if its type were unknown would read a set that lost its leaf, so the
+// tree is refused whole and the node it was read into keeps its name and children.
+TEST_F(Instantiator, ATreeWithARefusedLeafIsRefusedWhole) {
+  const std::string tree =
+      "1e000000000000000000000001000000001d000000000000006f6e6500001f000000010000000000000000570000"
+      "0002000000000000006c6561660000000000000000000000000000000000000000000000000000000004000000";
+  const std::string cells = "0100000000000000000000bf0000803f0000204000008040";
+  for (const char* count : {"fcffff00", "04000000"}) {
+    Bytes packed = fromHex(tree + count + cells);
+    DataType root(DT_DataSet, "before");
+    bool sound = std::string(count) == "04000000";
+    EXPECT_EQ(root.Unzip(packed.data(), ULONG(packed.size()), velmar::DT_Instantiator), sound) << count;
+    EXPECT_STREQ(root.GetName(), sound ? "one" : "before");
+    ASSERT_EQ(root.GetNumDataTypeChildren(), sound ? 1u : 0u);
+    if (sound) {
+      auto* leaf = dynamic_cast<Vector*>(root.FindDataType("leaf"));
+      ASSERT_NE(leaf, nullptr);
+      EXPECT_EQ(leaf->Size(), 4u);
+      EXPECT_EQ(leaf->Get(4), 4.0f);
+      EXPECT_EQ(err_IsError(), nullptr);
+      continue;
+    }
+    std::string source;
+    EXPECT_EQ(testkit::TakeError(&source), kDataTypeErrPacked);
+    EXPECT_EQ(source, "DataType::Unzip");
+    EXPECT_EQ(testkit::TakeError(&source), 20871u);
+    EXPECT_EQ(source, "Vector::Restore (BoundedReader &)");
   }
 }
 

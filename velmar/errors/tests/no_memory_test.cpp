@@ -12,6 +12,7 @@
 #include "velmar/data/mv_names.h"
 #include "velmar/memory/heap_manager.h"
 #include "velmar/numerics/matrix.h"
+#include "velmar/numerics/vector.h"
 
 namespace {
 
@@ -80,6 +81,21 @@ TEST_F(NoMemory, TreeEnumerationAnswersNullInsteadOfCrashing) {
   EXPECT_EQ(root.EnumerateDataTypes(nullptr, DT_Matrix, 0, counter, 0), nullptr);
   i_exhaust_off();
   EXPECT_EQ(testkit::TakeError(), kMsgTagRefMalloc);
+}
+
+// A vector whose matrix finds no memory is empty and refuses to grow, instead of taking a
+// reference on a null matrix.
+TEST_F(NoMemory, AVectorWithoutItsMatrixIsEmptyAndRefusesGrowth) {
+  i_exhaust_after(1);  // the vector itself, then nothing
+  Vector* v = new Vector;
+  i_exhaust_off();
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(testkit::TakeError(), kMsgTagRefMalloc);
+  EXPECT_EQ(v->Size(), 0u);
+  EXPECT_FALSE(v->Resize(3));
+  EXPECT_EQ(v->Get(1), kMissingFloat);
+  EXPECT_EQ(v->Sum(), 0.0);
+  delete v;
 }
 
 }  // namespace

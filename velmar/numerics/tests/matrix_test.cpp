@@ -84,6 +84,21 @@ TEST_F(MatrixTest, BadArchiveBlocksAreRefused) {
   EXPECT_EQ(target.Get(1, 1), 1.0f);
 }
 
+// Columns of no rows cost a view each and nothing in the block bounds them: 981519 of them took
+// seconds to restore, so their count has a limit of its own, and up to it they still restore.
+TEST_F(MatrixTest, ColumnsWithoutRowsHaveALimit) {
+  for (uint32_t c : {0x000efa0fu, 1025u, 1024u}) {
+    Matrix target;
+    fill(target, {{1}});
+    unsigned char block[8] = {};
+    std::memcpy(block, &c, 4);
+    BoundedReader in(block, sizeof block);
+    EXPECT_EQ(target.Restore(in), c <= 1024) << c;
+    EXPECT_EQ(target.GetCols(), c <= 1024 ? c : 1u) << c;
+    EXPECT_EQ(testkit::TakeError(), c <= 1024 ? 0u : 10193u) << c;
+  }
+}
+
 TEST_F(MatrixTest, ViewsFollowTheColumnsThroughResizes) {
   Matrix m(2, 2);
   ASSERT_NE(m.GetCol(2), nullptr);
