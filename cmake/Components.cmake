@@ -1,9 +1,10 @@
 # Component libraries: texts built into them, and their registration in the build's registry file.
 #
-# add_component(name SOURCES ... [TEXT file SYMBOL name] CONTRACT header CLASS name DESCRIPTION text)
+# add_component(name SOURCES ... [TEXT file SYMBOL name] CONTRACT header CLASS name... DESCRIPTION text)
 #   builds the in-process component library <name> (hidden symbols; it exports its entry points
-#   itself) and registers it, under the class id that the contract header in interfaces/ declares
-#   as `constexpr CLSID <CLASS> = {...}`, at HKEY_CLASSES_ROOT\CLSID\{id}\InprocServer32 in
+#   itself) and registers it, under each class id that the contract header in interfaces/ declares
+#   as `constexpr CLSID <CLASS> = {...}` (a library serving several classes names them all, its
+#   DllGetClassObject serving a table), at HKEY_CLASSES_ROOT\CLSID\{id}\InprocServer32 in
 #   the build's registry file, which the tests and scripts read, so nothing is installed to run them.
 # The registry file is ${CMAKE_BINARY_DIR}/registry.dat; cmake/Testing.cmake points the tests at it.
 
@@ -55,8 +56,10 @@ function(clsid_from_contract out header class)
 endfunction()
 
 function(add_component name)
-  cmake_parse_arguments(ARG "" "TEXT;SYMBOL;CONTRACT;CLASS;DESCRIPTION" "SOURCES" ${ARGN})
-  clsid_from_contract(ARG_CLSID ${ARG_CONTRACT} ${ARG_CLASS})
+  cmake_parse_arguments(ARG "" "TEXT;SYMBOL;CONTRACT;DESCRIPTION" "SOURCES;CLASS" ${ARGN})
+  if(NOT ARG_CLASS)
+    message(FATAL_ERROR "add_component(${name}) names no CLASS")
+  endif()
   add_library(${name} SHARED ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE platform)
@@ -65,7 +68,10 @@ function(add_component name)
   if(ARG_TEXT)
     embed_text_file(${name} ${ARG_TEXT} ${ARG_SYMBOL})
   endif()
-  set_property(GLOBAL APPEND PROPERTY SOLVARINE_COMPONENTS "${name}|${ARG_CLSID}|${ARG_DESCRIPTION}")
+  foreach(class IN LISTS ARG_CLASS)
+    clsid_from_contract(clsid ${ARG_CONTRACT} ${class})
+    set_property(GLOBAL APPEND PROPERTY SOLVARINE_COMPONENTS "${name}|${clsid}|${ARG_DESCRIPTION}")
+  endforeach()
 endfunction()
 
 # Bytes the registry file writes as %XX.

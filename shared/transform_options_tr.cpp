@@ -222,6 +222,12 @@ bool TransformOptionsTR::IsMethodUsed(ULONG method) const {
   return false;
 }
 
+bool TransformOptionsTR::AnyMethodUsed() const {
+  for (ULONG i = 1; i <= m_uArrayIdx && i < kXfmListEntries; ++i)
+    if (m_uArray[i] >= 1 && m_uArray[i] <= kXfmMethodCount) return true;
+  return false;
+}
+
 ULONG TransformOptionsTR::AlignAnchorCount() const {
   const NDimension* anchor = static_cast<const NDimension*>(m_pMembers[6]);
   if (!IsMethodUsed(XFM_Align) || !anchor || anchor->NumDimensions() != 1) return 0;

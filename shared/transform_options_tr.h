@@ -181,6 +181,8 @@ class VELMAR_API TransformOptionsTR : public TagRef {
   TagRef* MemberRef(ULONG role) const;
 
   bool IsMethodUsed(ULONG method) const;
+  // Whether the selected list holds any method at all.
+  bool AnyMethodUsed() const;
   ULONG AlignAnchorCount() const;
   bool Compare(const TransformOptionsTR& other) const;
   // ArrayIdx entries "   <method log text>"; null when no method is selected.

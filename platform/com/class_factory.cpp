@@ -30,4 +30,12 @@ HRESULT ServeClassObject(REFCLSID asked, REFCLSID served, ClassFactory& factory,
   return factory.QueryInterface(iid, object);
 }
 
+HRESULT ServeClassObject(REFCLSID asked, ServedClass* table, size_t count, REFIID iid, void** object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  for (size_t i = 0; i < count; ++i)
+    if (table[i].clsid && *table[i].clsid == asked) return table[i].factory.QueryInterface(iid, object);
+  return CLASS_E_CLASSNOTAVAILABLE;
+}
+
 }  // namespace platform

@@ -1,6 +1,8 @@
 #pragma once
 // The class object of an in-process component: it lives as long as the library, makes one kind of
 // object through a function, and is handed out by the library's DllGetClassObject.
+#include <cstddef>
+
 #include "platform/com/com.h"
 #include "platform/com/unknown.h"
 
@@ -25,5 +27,19 @@ class ClassFactory final : public IClassFactory {
 
 // The body of DllGetClassObject for a library serving one class.
 HRESULT ServeClassObject(REFCLSID asked, REFCLSID served, ClassFactory& factory, REFIID iid, void** object);
+
+// One row of a library that serves several classes (a run and a prediction server, say).
+struct ServedClass {
+  const CLSID* clsid;
+  ClassFactory factory;
+};
+
+// The body of DllGetClassObject for a library serving the classes of a table.
+HRESULT ServeClassObject(REFCLSID asked, ServedClass* table, size_t count, REFIID iid, void** object);
+
+template <size_t N>
+HRESULT ServeClassObject(REFCLSID asked, ServedClass (&table)[N], REFIID iid, void** object) {
+  return ServeClassObject(asked, table, N, iid, object);
+}
 
 }  // namespace platform

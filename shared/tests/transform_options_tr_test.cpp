@@ -303,8 +303,10 @@ TEST_F(TransformOptionsTRTest, SettersKeepToTheList) {
   EXPECT_FALSE(r.SetUsedMethods(21, many));
   EXPECT_EQ(r.GetArrayIdx(), 0u);
   EXPECT_EQ(r.GetUsedMethods(), nullptr);
+  EXPECT_FALSE(r.AnyMethodUsed());
   const ULONG two[] = {4, 11};
   ASSERT_TRUE(r.SetUsedMethods(2, two));
+  EXPECT_TRUE(r.AnyMethodUsed());
   ULONG* used = r.GetUsedMethods();
   ASSERT_NE(used, nullptr);
   EXPECT_EQ(used[0], 4u);

@@ -11,6 +11,7 @@ class VELMAR_API Ulong : public DataType {
   ~Ulong() override;
 
   ULONG Get() const { return value_; }
+  ULONG* ValuePtr() { return &value_; }
 
   unsigned char* Archive(ULONG& size) override;
   using DataType::Archive;

@@ -54,4 +54,33 @@ TEST(ClassFactory, ServesOneClassAndMakesItsObjects) {
   EXPECT_EQ(failing.CreateInstance(nullptr, IID_IUnknown, &none), E_OUTOFMEMORY);
 }
 
+struct Second final : IUnknown {
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    *object = iid == IID_IUnknown ? this : nullptr;
+    return *object ? S_OK : E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+};
+Second second;
+IUnknown* makeSecond() { return &second; }
+
+TEST(ClassFactory, ATableServesEachOfItsClassesWithItsOwnMaker) {
+  platform::ServedClass table[] = {{&kServed, platform::ClassFactory(make)}, {&kOther, platform::ClassFactory(makeSecond)}};
+  const GUID unknown = {0x11111111, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
+  void* object = reinterpret_cast<void*>(1);
+  EXPECT_EQ(platform::ServeClassObject(unknown, table, IID_IClassFactory, &object), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(object, nullptr);
+  EXPECT_EQ(platform::ServeClassObject(kServed, table, IID_IClassFactory, nullptr), E_POINTER);
+  for (const GUID* id : {&kServed, &kOther}) {
+    ASSERT_EQ(platform::ServeClassObject(*id, table, IID_IClassFactory, &object), S_OK);
+    IUnknown* made = nullptr;
+    ASSERT_EQ(static_cast<IClassFactory*>(object)->CreateInstance(nullptr, IID_IUnknown, reinterpret_cast<void**>(&made)), S_OK);
+    EXPECT_EQ(made == &second, id == &kOther);
+    EXPECT_EQ(Made::live, id == &kServed ? 1 : 0);
+    made->Release();
+  }
+  EXPECT_EQ(Made::live, 0);
+}
+
 }  // namespace
