@@ -53,11 +53,24 @@ MvModel* Alg::CreateModel(MvName* name, ModelBase* stored) {
   return driver_ ? driver_->CreateModel(name, stored) : nullptr;
 }
 
-AlgResultID* Alg::AlgRun(ULONG, Options*, Options*) { return notBuilt<AlgResultID*>("Alg::AlgRun", nullptr); }
+// Until the run input and its context are gathered here, the driver works without a context; a
+// driver that serves no runs leaves them not built.
+AlgResultID* Alg::AlgRun(ULONG, Options*, Options*) {
+  AlgResultID* made = driver_ ? driver_->Run(nullptr) : nullptr;
+  AlgResultID* kept = made ? driver_->ExtractResults(made, nullptr) : nullptr;
+  if (made && kept != made) made->Release();
+  return kept || err_IsError() ? kept : notBuilt<AlgResultID*>("Alg::AlgRun", nullptr);
+}
 
-AlgResultID* Alg::AlgPredict(ULONG, MvModel*) { return notBuilt<AlgResultID*>("Alg::AlgPredict", nullptr); }
+AlgResultID* Alg::AlgPredict(ULONG, MvModel*) {
+  AlgResultID* made = driver_ ? driver_->Predict(nullptr) : nullptr;
+  return made || err_IsError() ? made : notBuilt<AlgResultID*>("Alg::AlgPredict", nullptr);
+}
 
-ULONG Alg::CompleteLoading(AlgResultID*) { return notBuilt<ULONG>("Alg::CompleteLoading", 0); }
+ULONG Alg::CompleteLoading(AlgResultID* id) {
+  if (driver_ && driver_->CompleteLoading(id, nullptr)) return 1;
+  return err_IsError() ? 0 : notBuilt<ULONG>("Alg::CompleteLoading", 0);
+}
 
 const char* Alg::GetOptionsDlgName() { return driver_ ? driver_->GetOptionsDlgName() : nullptr; }
 

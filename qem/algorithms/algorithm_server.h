@@ -35,7 +35,9 @@ class QEM_API AlgorithmServer : public RefClass {
   virtual bool MakeAlgPlots(AlgResultID* id);
   virtual MvNames* GetAlgInfo(AlgResultID* id);
 
-  // The run and its results; a result read from a workspace file completed.
+  // The run and its results; a result read from a workspace file completed. Run and Predict answer
+  // an identity with one reference for the caller; ExtractResults registers the results and
+  // answers that identity (keeping its reference) or null.
   virtual AlgResultID* Run(AlgContext* context);
   virtual AlgResultID* ExtractResults(AlgResultID* id, AlgContext* context);
   virtual AlgResultID* Predict(AlgContext* context);

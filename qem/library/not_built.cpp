@@ -20,12 +20,6 @@ T notBuilt(const char* name, T failure) {
 
 MvName* qemFSMDataFileName() { return notBuilt<MvName*>("qemFSMDataFileName", nullptr); }
 
-bool qemAlgResRename(ULONG, const char*, const char*) { return notBuilt("qemAlgResRename", false); }
-
-bool qemRemoveAlgResultFromXclSet(Datum*, Exclude*, bool) { return notBuilt("qemRemoveAlgResultFromXclSet", false); }
-
-AlgResultID* qemGetAlgResult(ULONG) { return notBuilt<AlgResultID*>("qemGetAlgResult", nullptr); }
-
 DtObjectEnum* qemEnumerateCharts(DtObject*, ULONG) { return notBuilt<DtObjectEnum*>("qemEnumerateCharts", nullptr); }
 
 bool qemCloseChartsWithXclSet(Exclude*) { return notBuilt("qemCloseChartsWithXclSet", false); }
@@ -36,10 +30,6 @@ bool qemShowExclusionPlots(ULONG) { return notBuilt("qemShowExclusionPlots", fal
 
 bool qemRemoveExclusionPlots() { return notBuilt("qemRemoveExclusionPlots", false); }
 
-Vector* qemGenClassData(ULONG, DataBitmap*) { return notBuilt<Vector*>("qemGenClassData", nullptr); }
-
-NVectorInt* qemGenShowableColIndexMap(ULONG) { return notBuilt<NVectorInt*>("qemGenShowableColIndexMap", nullptr); }
-
 bool qemPDStackAdd(PlotInfo*) { return notBuilt("qemPDStackAdd", false); }
 
 bool qemPDStackSetNameParts(const char*, const char*, const char*) {
@@ -49,3 +39,11 @@ bool qemPDStackSetNameParts(const char*, const char*, const char*) {
 bool qemPDStackSetSelectionID(const char*, ULONG) { return notBuilt("qemPDStackSetSelectionID", false); }
 
 bool qemUpdateExclusionPlot(const char*, MvNames*) { return notBuilt("qemUpdateExclusionPlot", false); }
+
+bool qemDoesChartExist(ULONG) { return notBuilt("qemDoesChartExist", false); }
+
+bool qemActivateChart(ULONG, HWND) { return notBuilt("qemActivateChart", false); }
+
+ULONG qemShowPlots(ULONG, ULONG) { return notBuilt<ULONG>("qemShowPlots", 0); }
+
+bool qemCloseChartsWithAlgResults(Datum*) { return notBuilt("qemCloseChartsWithAlgResults", false); }

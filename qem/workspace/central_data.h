@@ -54,6 +54,8 @@ class QEM_API CentralData : public BroadcastReceptor {
   bool SetDefaultSampleNames(ULONG first = 1, ULONG last = 0);
   // After cell edits: the empties maps no longer hold.
   void ValuesChanged();
+  // Drops both cached empties maps; the next ask builds them again.
+  void InvalidateEmpties() { dropEmpties(true, true); }
 
   Matrix* GetMatrix() const { return matrix_; }
   MvNames* GetVarNames() const { return varNames_; }
