@@ -11,6 +11,7 @@
 #include "qem/algorithms/algorithms_functions.h"
 #include "qem/algorithms/base_res.h"
 #include "qem/files/files_functions.h"
+#include "qem/library/library_state.h"
 #include "qem/workspace/block_functions.h"
 #include "qem/workspace/datum.h"
 #include "qem/workspace/dt_object.h"
@@ -34,7 +35,7 @@ MvNames* oneLine(const std::string& text) {
 }
 
 MvNames* fileInfo() {
-  MvName* file = qemFSMDataFileName();
+  MvName* file = qemLibraryState().fileSet ? qemFSMDataFileName() : nullptr;
   std::string path = file && file->Text() && *file->Text() ? file->Text() : "";
   if (file) file->Release();
   if (path.empty()) return oneLine("File Node");
@@ -83,6 +84,7 @@ MvNames* resultInfo(Datum* root) {
   Alg* entry = qemASMGet(root->GetName());
   MvName* name = new MvName(root->GetName(), 0);
   AlgResultID* id = name ? new AlgResultID(name, root->GetHandle(), kNoHandle) : nullptr;
+  if (name && !id) name->Shake();
   if (id) {
     id->AddRef();
     lines = entry ? entry->GetAlgInfo(id) : nullptr;

@@ -143,17 +143,23 @@ DataBitmap* qemAlgResXclColBitmap(ULONG handle) {
   return set ? set->GetColBitmap() : nullptr;
 }
 
+namespace {
+
+void addBelow(MvEnum* handles, Datum* node) {
+  for (ULONG k = 0; k < node->NumChildren(); ++k) {
+    handles->Add(node->Child(k)->GetHandle());
+    addBelow(handles, node->Child(k));
+  }
+}
+
+}  // namespace
+
 MvEnum* qemEnumAlgResDatums(ULONG handle) {
   Datum* root = qemDSMGet(handle);
   if (!root) return nullptr;
   MvEnum* handles = new MvEnum;
   if (NoMemoryFor(handles, "qemEnumAlgResDatums")) return nullptr;
-  Buffer<Datum*>* below = root->EnumSubAll();
-  for (UINT k = 0; below && k < below->Size(); ++k) {
-    Datum* d = (*below)[below->Begin() + static_cast<INT>(k)];
-    if (d && d != root) handles->Add(d->GetHandle());
-  }
-  delete below;
+  addBelow(handles, root);
   return handles;
 }
 
