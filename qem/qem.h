@@ -2,7 +2,9 @@
 // What a host includes: every flat-function header of the library.
 #include "qem/library/library_functions.h"
 #include "qem/workspace/workspace_functions.h"
+#include "qem/workspace/best_selection_functions.h"
 #include "qem/prefs/pref_functions.h"
+#include "qem/frame/frame_functions.h"
 #include "qem/algorithms/algorithms_functions.h"
 #include "qem/charts/charts_functions.h"
 #include "qem/files/files_functions.h"
