@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "components/storvane/format_table.h"
 #include "components/storvane/node_store.h"
 #include "components/storvane/store_file.h"
 #include "platform/com/error_info.h"
@@ -62,7 +63,15 @@ struct OpenedFile {
 
 #define RESERVED_SLOT(slot) \
   HRESULT Reserved##slot() override { return fail(SV_E_NOT_SUPPORTED, "slot " #slot); }
-#define FORMAT_WALK(name) fail(SV_E_NOT_SUPPORTED, name)
+
+// One field of a format of the type; an id the type does not have is out of range.
+template <class T, class Field>
+HRESULT formatAnswer(ULONG fileType, ULONG id, T* out, const char* operation, Field field) {
+  if (!out) return fail(E_POINTER, operation);
+  const SvFormat* f = FindSvFormat(fileType, id);
+  *out = f ? static_cast<T>(field(*f)) : T(0);
+  return f ? S_OK : fail(E_INVALIDARG, operation);
+}
 
 class ShareData final : public IShareData, public ISupportErrorInfo {
  public:
@@ -250,16 +259,54 @@ class ShareData final : public IShareData, public ISupportErrorInfo {
     return files_.erase(file) ? S_OK : fail(SV_E_NO_FILE, "CloseFile");
   }
 
-  HRESULT GetFormatCount(ULONG, ULONG*) override { return FORMAT_WALK("GetFormatCount"); }
-  HRESULT GetFormatCode(ULONG, ULONG, ULONG*) override { return FORMAT_WALK("GetFormatCode"); }
-  HRESULT GetFormatExtension(ULONG, ULONG, ULONG, char*) override { return FORMAT_WALK("GetFormatExtension"); }
-  HRESULT GetFormatTextNumber(ULONG, ULONG, ULONG*) override { return FORMAT_WALK("GetFormatTextNumber"); }
-  HRESULT GetFirstFormat(ULONG, ULONG*) override { return FORMAT_WALK("GetFirstFormat"); }
-  HRESULT GetFormatFlags(ULONG, ULONG*) override { return FORMAT_WALK("GetFormatFlags"); }
-  HRESULT GetFormatLoadFlag(ULONG, ULONG, BYTE*) override { return FORMAT_WALK("GetFormatLoadFlag"); }
-  HRESULT GetFormatThirdFlag(ULONG, ULONG, BYTE*) override { return FORMAT_WALK("GetFormatThirdFlag"); }
-  HRESULT GetFormatSaveFlag(ULONG, ULONG, BYTE*) override { return FORMAT_WALK("GetFormatSaveFlag"); }
-  HRESULT GetNextFormat(ULONG, ULONG, ULONG*) override { return FORMAT_WALK("GetNextFormat"); }
+  HRESULT GetFormatCount(ULONG fileType, ULONG* count) override {
+    if (!count) return fail(E_POINTER, "GetFormatCount");
+    *count = SvFormatCount(fileType);
+    return S_OK;
+  }
+  HRESULT GetFormatCode(ULONG fileType, ULONG id, ULONG* code) override {
+    return formatAnswer(fileType, id, code, "GetFormatCode", [](const SvFormat& f) { return f.code; });
+  }
+  HRESULT GetFormatExtension(ULONG fileType, ULONG id, ULONG size, char* buffer) override {
+    if (!buffer) return fail(E_POINTER, "GetFormatExtension");
+    if (size == 0) return fail(E_INVALIDARG, "GetFormatExtension");
+    buffer[0] = 0;
+    const SvFormat* f = FindSvFormat(fileType, id);
+    if (!f) return fail(E_INVALIDARG, "GetFormatExtension");
+    size_t length = std::strlen(f->extension) < size ? std::strlen(f->extension) : size - 1;
+    std::memcpy(buffer, f->extension, length);
+    buffer[length] = 0;
+    return S_OK;
+  }
+  HRESULT GetFormatTextNumber(ULONG fileType, ULONG id, ULONG* number) override {
+    return formatAnswer(fileType, id, number, "GetFormatTextNumber", [](const SvFormat& f) { return f.textNumber; });
+  }
+  HRESULT GetFirstFormat(ULONG fileType, ULONG* id) override {
+    if (!id) return fail(E_POINTER, "GetFirstFormat");
+    *id = FirstSvFormat(fileType);
+    return S_OK;
+  }
+  HRESULT GetFormatFlags(ULONG id, ULONG* flags) override {
+    if (!flags) return fail(E_POINTER, "GetFormatFlags");
+    const SvFormat* f = FindSvFormat(id);
+    *flags = f ? SvFormatFlags(*f) : 0;
+    return f ? S_OK : fail(E_INVALIDARG, "GetFormatFlags");
+  }
+  HRESULT GetFormatLoadFlag(ULONG fileType, ULONG id, BYTE* flag) override {
+    return formatAnswer(fileType, id, flag, "GetFormatLoadFlag", [](const SvFormat& f) { return f.load; });
+  }
+  HRESULT GetFormatThirdFlag(ULONG fileType, ULONG id, BYTE* flag) override {
+    return formatAnswer(fileType, id, flag, "GetFormatThirdFlag", [](const SvFormat& f) { return f.third; });
+  }
+  HRESULT GetFormatSaveFlag(ULONG fileType, ULONG id, BYTE* flag) override {
+    return formatAnswer(fileType, id, flag, "GetFormatSaveFlag", [](const SvFormat& f) { return f.save; });
+  }
+  // Succeeds after the last format too, answering the end id.
+  HRESULT GetNextFormat(ULONG fileType, ULONG id, ULONG* next) override {
+    if (!next) return fail(E_POINTER, "GetNextFormat");
+    *next = NextSvFormat(fileType, id);
+    return S_OK;
+  }
 
   RESERVED_SLOT(4)
   RESERVED_SLOT(8)

@@ -9,6 +9,10 @@
 
 constexpr ULONG kIoMaxEntries = 10;
 constexpr ULONG kIoExtensionChars = 128;
+// The fixed part of the exchange block: total, count, format index, flags byte, reserved.
+constexpr ULONG kIoBlockFixedBytes = 17;
+// An exchange block whose count or sizes are wrong.
+constexpr ULONG kIoErrBlock = 10192;
 
 struct QEM_API IoEntry {
   MvName filter;
@@ -37,6 +41,12 @@ class QEM_API IoDescriptor : public RefClass {
   void SetLoadFlag(bool on) { loadFlag_ = on ? 1 : 0; }
   void SetSaveFlag(bool on) { saveFlag_ = on ? 1 : 0; }
   void SetThirdFlag(bool on) { thirdFlag_ = on ? 1 : 0; }
+
+  // A new fixed global block (the caller frees it), 0 when there is no memory.
+  HGLOBAL GlobalArchive() const;
+  // The descriptor becomes what the block holds; false with a declared error, the descriptor
+  // unchanged, when the count is above kIoMaxEntries or the sizes do not add up to the total.
+  bool GlobalRestore(HGLOBAL block);
 
  private:
   ULONG count_;

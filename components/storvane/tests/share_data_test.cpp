@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "components/storvane/tests/store_test_support.h"
 #include "platform/com/error_info.h"
@@ -226,19 +228,62 @@ TEST_F(ShareDataTest, MisusedArgumentsAndHandlesAreRefused) {
   EXPECT_EQ(sv_->CloseFile(writing), S_OK);
 }
 
-TEST_F(ShareDataTest, FormatWalkAndReservedSlotsSayNotSupported) {
+TEST_F(ShareDataTest, ReservedSlotsSayNotSupported) {
+  EXPECT_EQ(sv_->Reserved4(), SV_E_NOT_SUPPORTED);
+  EXPECT_EQ(sv_->Reserved71(), SV_E_NOT_SUPPORTED);
+}
+
+// Every field of every format of a type, walked as the file objects walk it.
+struct WalkedFormat {
+  ULONG id, text, code, flags;
+  std::string extension;
+  BYTE load, save, third;
+  bool operator==(const WalkedFormat& o) const {
+    return id == o.id && text == o.text && code == o.code && flags == o.flags && extension == o.extension &&
+           load == o.load && save == o.save && third == o.third;
+  }
+};
+
+std::vector<WalkedFormat> walk(IShareData* sv, ULONG type, ULONG* end) {
+  std::vector<WalkedFormat> out;
+  ULONG id = 0;
+  EXPECT_EQ(sv->GetFirstFormat(type, &id), S_OK);
+  for (int guard = 0; id != 999 && guard < 20; ++guard) {
+    WalkedFormat f{id, 0, 0, 0, "", 0, 0, 0};
+    char ext[128];
+    EXPECT_EQ(sv->GetFormatTextNumber(type, id, &f.text), S_OK);
+    EXPECT_EQ(sv->GetFormatCode(type, id, &f.code), S_OK);
+    EXPECT_EQ(sv->GetFormatFlags(id, &f.flags), S_OK);
+    EXPECT_EQ(sv->GetFormatExtension(type, id, sizeof ext, ext), S_OK);
+    f.extension = ext;
+    EXPECT_EQ(sv->GetFormatLoadFlag(type, id, &f.load), S_OK);
+    EXPECT_EQ(sv->GetFormatSaveFlag(type, id, &f.save), S_OK);
+    EXPECT_EQ(sv->GetFormatThirdFlag(type, id, &f.third), S_OK);
+    out.push_back(f);
+    EXPECT_EQ(sv->GetNextFormat(type, id, &id), S_OK);  // after the last one too
+  }
+  *end = id;
+  return out;
+}
+
+TEST_F(ShareDataTest, FormatWalkOfTheProjectAndTreeTypes) {
+  ULONG end = 0, count = 0;
+  EXPECT_EQ(walk(sv_, 19, &end), (std::vector<WalkedFormat>{{1, 10860, 100, 0x101, "slv", 1, 0, 0}}));
+  EXPECT_EQ(end, 999u);
+  EXPECT_EQ(walk(sv_, 1, &end), (std::vector<WalkedFormat>{{2, 10861, 900, 0x102, "svt", 1, 1, 0}}));
+  ASSERT_EQ(sv_->GetFormatCount(19, &count), S_OK);
+  EXPECT_EQ(count, 1u);
+  // A type without formats has a count of 0 and a walk that ends at once.
+  ASSERT_EQ(sv_->GetFormatCount(7, &count), S_OK);
+  EXPECT_EQ(count, 0u);
+  EXPECT_TRUE(walk(sv_, 7, &end).empty());
+  // A format asked of a type it does not belong to, or an id nobody has, is refused.
   ULONG u = 0;
-  BYTE b = 0;
-  char text[128];
-  const HRESULT answers[] = {
-      sv_->GetFormatCount(2, &u),          sv_->GetFormatCode(2, 1, &u),
-      sv_->GetFormatExtension(2, 1, 128, text), sv_->GetFormatTextNumber(2, 1, &u),
-      sv_->GetFirstFormat(2, &u),          sv_->GetFormatFlags(1, &u),
-      sv_->GetFormatLoadFlag(2, 1, &b),    sv_->GetFormatThirdFlag(2, 1, &b),
-      sv_->GetFormatSaveFlag(2, 1, &b),    sv_->GetNextFormat(2, 1, &u),
-      sv_->Reserved4(),                    sv_->Reserved71(),
-  };
-  for (HRESULT hr : answers) EXPECT_EQ(hr, SV_E_NOT_SUPPORTED);
+  char small[3];
+  EXPECT_EQ(sv_->GetFormatCode(1, 1, &u), E_INVALIDARG);
+  EXPECT_EQ(sv_->GetFormatFlags(998, &u), E_INVALIDARG);
+  EXPECT_EQ(sv_->GetFormatExtension(19, 1, sizeof small, small), S_OK);
+  EXPECT_STREQ(small, "sl");
 }
 
 TEST_F(ShareDataTest, FailuresLeaveTheirDescriptionForTheCaller) {
