@@ -437,6 +437,8 @@ bool NDimension::ReadShape(ULONG storedSize, StreamProxy* proxy) {
   if (!ReadWord(proxy, n)) return false;
   ULONG rest = storedSize - 8;
   if (n > kMaxDimensions || rest / 4 < n) return RefuseBlock(kReadSource);
+  // A shape of no dimensions before version 7 writes back 8 bytes, which this reader refuses.
+  if (n == 0 && m_uVersion < 7) return RefuseBlock(kReadSource);
   FreeArrays();
   DimsInit(n);
   if (!ReadItems(proxy, m_pSizes, 4, n)) return false;

@@ -146,6 +146,18 @@ TEST_F(RecordStreamerTest, BlocksThatLieAreRefused) {
   }
 }
 
+// Found by fuzzing: a string record of version 0 and no dimensions read, but wrote back a block 0
+// of 8 bytes that no reader takes.
+TEST_F(RecordStreamerTest, ShapesThatCannotBeWrittenBackAreRefused) {
+  Bytes b(32, 0);
+  PutWord(b, 0, 13);  // the wide-string record
+  PutWord(b, 4, 2);
+  PutWord(b, 8, 20);
+  err_ClearAll(nullptr);
+  EXPECT_EQ(Restore(b), nullptr);
+  EXPECT_EQ(testkit::NewestError(), kMsgBadRecordBlock);
+}
+
 ULONG WordAt(const Bytes& b, size_t at) {
   return ULONG(b[at]) | ULONG(b[at + 1]) << 8 | ULONG(b[at + 2]) << 16 | ULONG(b[at + 3]) << 24;
 }
