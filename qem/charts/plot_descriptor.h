@@ -7,8 +7,11 @@
 #include "qem/qem_api.h"
 #include "velmar/data/data_type.h"
 
+class Expression;
 class InvID;
 class MvName;
+class RefLineTable;
+class Vector;
 class ViewInfo;
 
 class QEM_API PlotDescriptor : public DataType {
@@ -35,6 +38,21 @@ class QEM_API PlotDescriptor : public DataType {
   bool isDataless() const { return dataless_; }
   void SetInvalidationID(ULONG type, InvID* id);
   InvID* GetInvalidationID(ULONG type) const { return type < 2 ? invalidation_[type] : nullptr; }
+  // Parts that are null stay as they were; each is cut to 127 characters.
+  void SetNameParts(const char* first, const char* second, const char* third);
+  const char* GetNamePart(ULONG n) const { return n < 3 ? nameParts_[n].c_str() : nullptr; }
+  // Types 0 and 1 name the first two axes; any other the third.
+  void SetSelectionID(const char* name, ULONG type);
+  MvName* GetSelectionID(ULONG type) const { return type < 3 ? selection_[type] : nullptr; }
+  void SetInfoBoxID(MvName* id);
+  MvName* GetInfoBoxID() const { return infoBox_; }
+  void SetPDExpression(Expression* expression);
+  Expression* GetPDExpression() const { return expression_; }
+  // The descriptor owns the table it is given.
+  void SetRefLines(RefLineTable* lines);
+  RefLineTable* GetRefLines() const { return refLines_; }
+  void SetSampleMap(Vector* map);
+  Vector* GetSampleMap() const { return sampleMap_; }
   // True when the data node gives data.
   bool ValidateContents();
   // The data node computes its data again on the next request.
@@ -49,6 +67,12 @@ class QEM_API PlotDescriptor : public DataType {
   bool dataless_;
   ViewInfo* view_;
   InvID* invalidation_[2];
+  MvName* selection_[3];
+  MvName* infoBox_;
+  Expression* expression_;
+  RefLineTable* refLines_;
+  Vector* sampleMap_;
+  std::string nameParts_[3];
   std::string displayName_;
   std::string bitmapID_;
   std::string userTitle_;

@@ -68,6 +68,7 @@ struct QEM_API LibraryState {
   UINT tempUnique = 0;  // the number of the last temporary file name made
   UserPref* prefs = nullptr;
   BitArray2* missingValues = nullptr;
+  bool newXclPermitted = false;  // true from the first commit or reset on
   DropID* dropPosition = nullptr;
   Datum** plotStack = nullptr;  // kPlotStackDepth entries once the first plot is pushed
   ULONG plotStackCount = 0;

@@ -5,6 +5,7 @@
 #include "qem/charts/charts_functions.h"
 #include "qem/files/files_functions.h"
 #include "qem/library/not_built.h"
+#include "qem/workspace/main_table_functions.h"
 #include "qem/workspace/workspace_functions.h"
 #include "velmar/errors/error_manager.h"
 
@@ -18,32 +19,4 @@ T notBuilt(const char* name, T failure) {
 
 }  // namespace
 
-DtObjectEnum* qemEnumerateCharts(DtObject*, ULONG) { return notBuilt<DtObjectEnum*>("qemEnumerateCharts", nullptr); }
-
-bool qemCloseChartsWithXclSet(Exclude*) { return notBuilt("qemCloseChartsWithXclSet", false); }
-
-bool qemCloseAllCharts(ULONG) { return notBuilt("qemCloseAllCharts", false); }
-
-bool qemPDStackCommit(Datum*) { return notBuilt("qemPDStackCommit", false); }
-
-bool qemShowExclusionPlots(ULONG) { return notBuilt("qemShowExclusionPlots", false); }
-
-bool qemRemoveExclusionPlots() { return notBuilt("qemRemoveExclusionPlots", false); }
-
-bool qemPDStackAdd(PlotInfo*) { return notBuilt("qemPDStackAdd", false); }
-
-bool qemPDStackSetNameParts(const char*, const char*, const char*) {
-  return notBuilt("qemPDStackSetNameParts", false);
-}
-
-bool qemPDStackSetSelectionID(const char*, ULONG) { return notBuilt("qemPDStackSetSelectionID", false); }
-
-bool qemUpdateExclusionPlot(const char*, MvNames*) { return notBuilt("qemUpdateExclusionPlot", false); }
-
-bool qemDoesChartExist(ULONG) { return notBuilt("qemDoesChartExist", false); }
-
-bool qemActivateChart(ULONG, HWND) { return notBuilt("qemActivateChart", false); }
-
-ULONG qemShowPlots(ULONG, ULONG) { return notBuilt<ULONG>("qemShowPlots", 0); }
-
-bool qemCloseChartsWithAlgResults(Datum*) { return notBuilt("qemCloseChartsWithAlgResults", false); }
+void qemTranspose() { notBuilt("qemTranspose", 0); }

@@ -1,7 +1,9 @@
 #pragma once
 // The library state with the workspace built: the main table, the data-set manager and the
 // exclusion sets with their receptor, subscribed on the hub as the start-up does.
+#include "qem/charts/plot_descriptor.h"
 #include "qem/tests/qem_fixture.h"
+#include "qem/workspace/datum.h"
 #include "qem/workspace/central_data.h"
 #include "qem/workspace/data_set_manager.h"
 #include "qem/workspace/xcl_set_manager.h"
@@ -28,6 +30,7 @@ class WorkspaceFixture : public QemFixture {
   }
   void TearDown() override {
     LibraryState& s = qemLibraryState();
+    clearPlotStack();
     s.xclReceptor->Release();
     s.xclReceptor = nullptr;
     s.xclSets->Release();
@@ -38,6 +41,15 @@ class WorkspaceFixture : public QemFixture {
     s.centralData = nullptr;
     s.forceSaveAs = false;
     QemFixture::TearDown();
+  }
+  // The plot-descriptor stack and the plot for update outlive a test otherwise.
+  static void clearPlotStack() {
+    LibraryState& s = qemLibraryState();
+    while (s.plotStackCount) s.plotStack[--s.plotStackCount]->Release();
+    delete[] s.plotStack;
+    s.plotStack = nullptr;
+    if (s.plotForUpdate) s.plotForUpdate->Release();
+    s.plotForUpdate = nullptr;
   }
   CentralData* table() const { return qemLibraryState().centralData; }
   XclSetManager* sets() const { return qemLibraryState().xclSets; }

@@ -43,17 +43,6 @@ XclSetManager* sets() { return qemLibraryState().xclSets; }
 
 }  // namespace
 
-bool qemDataChanged() {
-  CentralData* table = qemLibraryState().centralData;
-  return table && table->IsChanged();
-}
-
-bool qemDataChangedSet(bool changed) {
-  CentralData* table = qemLibraryState().centralData;
-  if (table) table->SetChanged(changed);
-  return changed;
-}
-
 Exclude* qemXSMGet(ULONG handle) { return sets() ? sets()->Get(handle) : nullptr; }
 
 DataBitmap* qemXSMRowBitmap(ULONG handle) {

@@ -15,6 +15,7 @@
 #include "qem/workspace/data_set_manager.h"
 #include "qem/workspace/datum.h"
 #include "qem/workspace/file_functions.h"
+#include "qem/workspace/main_table_functions.h"
 #include "qem/workspace/workspace_functions.h"
 #include "velmar/containers/bit_array2.h"
 #include "velmar/data/mv_name.h"
@@ -108,6 +109,7 @@ void qemDataReset() {
   if (s.dataSets) s.dataSets->Reset();
   qemDataChangedSet(false);
   i_compressheap(0);
+  qemNewXclPermit();
 }
 
 void qemWorkspaceReset() {

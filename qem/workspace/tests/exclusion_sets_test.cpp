@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "qem/charts/charts_functions.h"
+#include "qem/charts/plot_descriptor.h"
 #include "qem/files/files_functions.h"
 #include "qem/library/not_built.h"
 #include "qem/models/model_set_manager.h"
@@ -184,11 +185,11 @@ TEST_F(ExclusionSetsTest, OriginalDataPlotIsBuiltForKnownSetsOnly) {
   EXPECT_FALSE(qemPDStackAddOriginalDataPlot(kNoHandle));
   EXPECT_EQ(testkit::TakeError(), 0u);
   ULONG h = sets()->CreateExclude("s", nullptr, nullptr);
-  EXPECT_FALSE(qemPDStackAddOriginalDataPlot(h));  // the plot stack is still a stand-in
-  std::string source;
-  EXPECT_EQ(testkit::TakeError(&source), kQemNotBuiltError);
-  EXPECT_EQ(source, "qemPDStackAdd");
-  EXPECT_EQ(testkit::TakeError(), 0u);  // the first failure is reported alone
+  EXPECT_TRUE(qemPDStackAddOriginalDataPlot(h));
+  ASSERT_EQ(qemLibraryState().plotStackCount, 1u);
+  PlotDescriptor* plot = qemPDPlotForUpdate();
+  EXPECT_EQ(plot->GetViewID(), 6u);
+  EXPECT_EQ(plot->GetExclude(), h);
 }
 
 // Whichever allocation finds no memory, a rename and an enumeration of the sets either do all of

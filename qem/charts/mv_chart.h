@@ -1,0 +1,52 @@
+#pragma once
+// A chart: one window under the host's client window showing a root plot (or, enlarged, one of
+// its sub-plots). The chart set holds it; closing its window takes it out of the set.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/types.h"
+#include "qem/qem_api.h"
+#include "velmar/data/set_manager.h"
+
+class DataType;
+class MvName;
+class MvPlot;
+class ViewVerbInfo;
+class WindowDescriptor;
+
+class QEM_API MvChart : public Element {
+ public:
+  // The chart owns the root plot and opens its window as the descriptor says.
+  MvChart(WindowDescriptor* window, MvPlot* root);
+  ~MvChart() override;
+  MvChart(const MvChart&) = delete;
+  MvChart& operator=(const MvChart&) = delete;
+
+  MvPlot* GetRootPlot() const { return root_; }
+  MvPlot* GetShowingPlot() const { return showing_ ? showing_ : root_; }
+  HWND GetWindowHandle() const;
+  const char* GetCaption() const;
+  // The plot shows alone in the chart; 0.
+  ULONG EnlargePlot(MvPlot* plot);
+  // Destroys a sub-plot; a group left with one sub-plot gives way to it.
+  bool RemoveSubPlot(MvPlot* plot);
+  void SetFocus();
+  // The verb reaches the chart's view; the answer (null here) is the caller's to shake.
+  DataType* DoVerb(const char* verb, ViewVerbInfo* info);
+  // The verbs received, each with the text of the packet it carried ("" for none).
+  struct Received {
+    std::string verb;
+    std::string packetText;
+  };
+  const std::vector<Received>& ReceivedVerbs() const { return received_; }
+  // Called by its window on the way out: leaves the chart set and drops the set's reference.
+  void WindowClosing();
+
+ private:
+  class Frame;
+  std::unique_ptr<Frame> frame_;
+  MvPlot* root_;
+  MvPlot* showing_;
+  std::vector<Received> received_;
+};

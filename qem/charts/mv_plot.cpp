@@ -1,0 +1,68 @@
+#include "qem/charts/mv_plot.h"
+
+#include <algorithm>
+
+#include "qem/charts/plot_descriptor.h"
+#include "qem/workspace/datum.h"
+#include "qem/workspace/handles.h"
+#include "velmar/data/mv_name.h"
+
+MvPlot::MvPlot(MvPlotKind kind, Datum* plot, MvPlot* parent) : kind_(kind), datum_(plot), parent_(parent) {
+  if (datum_) datum_->AddRef();
+}
+
+MvPlot::~MvPlot() {
+  for (MvPlot* sub : subPlots_) delete sub;
+  if (datum_) datum_->Release();
+}
+
+ULONG MvPlot::GetPlotHandle() const { return datum_ ? datum_->GetHandle() : kNoHandle; }
+
+PlotDescriptor* MvPlot::GetPlotDescriptor() const {
+  return datum_ && datum_->GetDataType() == DT_PlotDescriptor ? dynamic_cast<PlotDescriptor*>(datum_->GetData())
+                                                               : nullptr;
+}
+
+void MvPlot::AddSubPlot(MvPlot* plot) {
+  if (!plot) return;
+  plot->parent_ = this;
+  subPlots_.push_back(plot);
+}
+
+bool MvPlot::DetachSubPlot(MvPlot* plot) {
+  auto it = std::find(subPlots_.begin(), subPlots_.end(), plot);
+  if (it == subPlots_.end()) return false;
+  subPlots_.erase(it);
+  plot->parent_ = nullptr;
+  return true;
+}
+
+bool MvPlot::Contains(const MvPlot* plot) const {
+  if (plot == this) return true;
+  for (MvPlot* sub : subPlots_)
+    if (sub->Contains(plot)) return true;
+  return false;
+}
+
+bool MvPlot::HoldsSinglePlot() const {
+  if (kind_ == kPlotSingle) return true;
+  for (MvPlot* sub : subPlots_)
+    if (sub->HoldsSinglePlot()) return true;
+  return false;
+}
+
+Datum* MvPlot::GeneratePlotDescTree() {
+  if (datum_) datum_->AddRef();
+  return datum_;
+}
+
+MvName* MvPlot::GenPlotWindowTitle() {
+  PlotDescriptor* pd = GetPlotDescriptor();
+  return pd ? pd->GenPlotWindowTitle() : nullptr;
+}
+
+ULONG MvPlot::UpdateMap(ULONG, Mapping*) { return 1; }
+
+ULONG MvPlot::RenameExclusion(ExcludeInfo*) { return 1; }
+
+ULONG MvPlot::UpdateWindowTextFromPD() { return 1; }

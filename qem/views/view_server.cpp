@@ -1,0 +1,5 @@
+#include "qem/views/view_server.h"
+
+DataType* ViewServer::DoVerb(const char*, ViewVerbInfo*) { return nullptr; }
+
+void ViewServer::ShowOptionPlot(MvDC&) {}

@@ -1,0 +1,47 @@
+#pragma once
+// The view catalogue: one entry per view kind, in id order, and the ribbon buttons every view
+// shares.
+#include "platform/kernel/types.h"
+#include "qem/qem_api.h"
+#include "velmar/data/set_manager.h"
+
+class MenuItemInfo;
+class MvPlot;
+class MvView;
+class RibbonGadgetInfoBuf;
+class ViewInfo;
+class ViewServer;
+class ViewServerMS;
+template <class T>
+class Buffer;
+typedef Buffer<MenuItemInfo*> MenuItemInfoBuf;
+
+class QEM_API ViewSetManager : public SetManager {
+ public:
+  ViewSetManager() : SetManager(10, 10) {}
+  ~ViewSetManager() override = default;
+  ViewSetManager(const ViewSetManager&) = delete;
+  ViewSetManager& operator=(const ViewSetManager&) = delete;
+
+  // Adds an entry owning the prototype server; its handle, or -1 when it cannot be added.
+  INT Create(ULONG viewID, ViewServer* server);
+  INT Create(ULONG viewID, ViewServerMS* server);
+  MvView* Get(ULONG viewID);
+  // Whether the text is the decimal id of an entry.
+  bool isViewID(const char* text);
+  MvView* Begin() { return reinterpret_cast<MvView*>(SetManager::Begin()); }
+  MvView* Next() { return reinterpret_cast<MvView*>(SetManager::Next()); }
+  ULONG GenericRibbonGadgetPrecedence(const char* name) const;
+  void AddDragGadget(RibbonGadgetInfoBuf* buffer, ULONG separatorPrecedence, ULONG buttonPrecedence);
+  void AddHelpGadget(RibbonGadgetInfoBuf* buffer, ULONG separatorPrecedence, ULONG buttonPrecedence);
+  // The buttons and items that switch a plot to another view.
+  void AddViewSelectionGadgets(ULONG xclHandle, ViewInfo* view, RibbonGadgetInfoBuf* buffer, ULONG viewClass,
+                               ULONG currentView);
+  void AddViewSelectionMenuItems(ULONG xclHandle, ViewInfo* view, MenuItemInfoBuf* menu, ULONG viewClass,
+                                 ULONG currentView);
+
+ private:
+  INT add(MvView* view);
+  void addTool(RibbonGadgetInfoBuf* buffer, ULONG separatorPrecedence, ULONG buttonPrecedence, const char* bitmap,
+               const char* verb, unsigned hint);
+};
