@@ -695,6 +695,61 @@ void serverIntake() {
   serverIntakeArray("array_two_dims", VT_R4, 2, 2, 3, 6);
 }
 
+// Data sets as the data-store merge tests build them: blocks of floats and of doubles, wide and
+// plain names, a child the merge prunes, a block only one set has, and the refused forms.
+void svMergeSets() {
+  struct Set {
+    const char* name;
+    ULONG type;
+    bool doubles, wide, yBlock, names, extra;
+  } sets[] = {
+      {"floats_with_y", 1, false, false, true, true, false},
+      {"doubles_wide_names_extra_child", 1, true, true, false, true, true},
+      {"no_sample_names", 1, false, false, false, false, false},
+      {"not_a_data_set", 7, false, false, false, true, false},
+  };
+  for (const Set& s : sets) {
+    NodeStore store;
+    STOR_VANE_ID set = 0, block = 0, leaf = 0;
+    store.Create(0, 0, &set);
+    store.SetType(set, s.type);
+    store.Create(set, 0, &block);
+    store.SetType(block, 2);
+    TagRef* x = s.doubles ? filledNVector<NVectorDouble>(1.5) : filledNVector<NVectorFloat>(2.5f);
+    store.PutRecord(block, x);
+    store.Create(block, 0, &leaf);
+    store.SetType(leaf, 5);
+    if (s.wide) {
+      auto* names = new NStringWChar(1, 2);
+      names->Set(u"first", 0);
+      names->Set(u"second", 1);
+      store.PutRecord(leaf, names);
+    } else {
+      store.PutRecord(leaf, namesOf("x"));
+    }
+    if (s.yBlock) {
+      store.Create(set, 0, &block);
+      store.SetType(block, 3);
+      store.PutRecord(block, filledNVector<NVectorFloat>(100.0f));
+    }
+    if (s.names) {
+      store.Create(set, 0, &leaf);
+      store.SetType(leaf, 6);
+      auto* samples = new NStringChar(1, 3);
+      for (ULONG r = 0; r < 3; ++r) samples->Set(("s" + std::to_string(r + 1)).c_str(), r);
+      store.PutRecord(leaf, samples);
+    }
+    if (s.extra) {
+      store.Create(set, 0, &leaf);
+      store.SetType(leaf, 21);
+      store.PutRecord(leaf, namesOf("extra"));
+    }
+    std::vector<BYTE> bytes;
+    fuzz::Require(EncodeStoreFile(store, set, kSvFileNative, bytes), "a data-set tree is written");
+    seed("sv_merge", s.name, Bytes(bytes.begin(), bytes.end()));
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -718,5 +773,6 @@ int main(int argc, char** argv) {
   exclusionBitmaps();
   resultArchives();
   serverIntake();
+  svMergeSets();
   return 0;
 }

@@ -14,11 +14,13 @@ class DtObject;
 class DtObjectEnum;
 class FileSetManager;
 class ModelSetManager;
+class ModelEnumeration;
 class MvModel;
 class MvName;
 class MvNames;
 class PlotDescriptor;
 class SlvData;
+enum ModelSaveType : ULONG;
 
 constexpr ULONG kFileErrAccessDenied = 10027;
 constexpr ULONG kFileErrCannotReplace = 10028;
@@ -97,3 +99,25 @@ QEM_API bool qemSvPruneDataSet(STOR_VANE_ID node);
 QEM_API bool qemSvStandardizeDataSet(STOR_VANE_ID node);
 QEM_API bool qemSvMergeDataSets(STOR_VANE_ID target, STOR_VANE_ID source, bool byRows);
 
+
+// Models, through the model set; without a model set the getters answer null or 0.
+QEM_API ModelSetManager* qemMSMGet();
+// False for no model or one the set already holds.
+QEM_API bool qemMSMAdd(MvModel* model);
+QEM_API void qemMSMEffectChanges();
+// The models in set order, with one reference for the caller.
+QEM_API ModelEnumeration* qemMSMEnumerate();
+QEM_API MvModel* qemMSMFirstModel();
+QEM_API ULONG qemMSMModelCount();
+QEM_API void qemMSMResetMarks();
+// Every model fetches what it shows from the result it is linked to.
+QEM_API void qemModelInfoLoad();
+// The models of the binary model files into the model set; 1 when any file loaded. A model whose
+// algorithm this installation lacks is skipped with a declared error.
+QEM_API ULONG qemMSMLoadModels(MvNames* paths);
+// A new text describing the first model of a binary model file (and how many it holds); null for
+// a folder or a file without a model.
+QEM_API CharBuff* qemGenRichModInfo(const char* path);
+// The model in one of the five forms; the old file is replaced only by a whole new one. An unknown
+// type is refused with a declared error.
+QEM_API bool qemSaveModel(const char* path, MvModel* model, ModelSaveType type);

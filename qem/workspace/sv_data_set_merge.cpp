@@ -108,6 +108,30 @@ bool standardise(STOR_VANE_ID node, ULONG wanted, TagRef* (*convert)(TagRef*)) {
   return false;
 }
 
+// A float block of other than two dimensions has no place in a table.
+bool isTable(STOR_VANE_ID block) {
+  TagRef* r = recordOf(block);
+  if (!r || static_cast<NDimension*>(r)->NumDimensions() == 2) return true;
+  err_Declare("qemSvStandardizeDataSet", ERR_ERROR, kMergeErrNotDataSet, 0);
+  return false;
+}
+
+// Every block of a data set holds one row per sample.
+bool blocksAgree(STOR_VANE_ID set) {
+  LONG rows = -1;
+  for (ULONG type : kBlockTypes) {
+    TagRef* r = recordOf(childOf(set, type));
+    if (!r) continue;
+    LONG n = static_cast<LONG>(static_cast<NDimension*>(r)->DimensionSize(1));
+    if (rows >= 0 && n != rows) {
+      err_Declare("qemSvStandardizeDataSet", ERR_ERROR, kMergeErrNotDataSet, 0);
+      return false;
+    }
+    rows = n;
+  }
+  return true;
+}
+
 TagRef* toFloat(TagRef* r) { return floatBlock(r); }
 TagRef* toText(TagRef* r) { return textRecord(r); }
 
@@ -135,25 +159,66 @@ STOR_VANE_ID childMade(STOR_VANE_ID parent, ULONG type) {
   return child;
 }
 
-bool mergeBlock(STOR_VANE_ID target, STOR_VANE_ID source, ULONG type, bool byRows) {
-  STOR_VANE_ID from = childOf(source, type);
-  if (!from) return true;
-  STOR_VANE_ID to = childMade(target, type);
-  auto* src = static_cast<NVectorFloat*>(recordOf(from));
-  auto* dst = static_cast<NVectorFloat*>(recordOf(to));
-  if (!to) return false;
-  if (!src) return true;
-  if (!dst) {
-    NVectorFloat* copy = new NVectorFloat(src, 1);
-    if (NoMemoryFor(copy, "qemSvMergeDataSets")) return false;
-    if (SUCCEEDED(store()->PutRecord(to, copy))) return true;
-    copy->ShakeTag();
-    return false;
+NVectorFloat* blockOf(STOR_VANE_ID set, ULONG type) {
+  TagRef* r = recordOf(childOf(set, type));
+  return r && r->GetType() == kTypeNVectorFloat ? static_cast<NVectorFloat*>(r) : nullptr;
+}
+
+// The most rows any block of the set holds: where by rows the source's samples begin.
+ULONG rowsOf(STOR_VANE_ID set) {
+  ULONG rows = 0;
+  for (ULONG type : kBlockTypes) {
+    NVectorFloat* b = blockOf(set, type);
+    if (b && b->NumDimensions() == 2 && b->DimensionSize(1) > rows) rows = b->DimensionSize(1);
   }
-  if (src->NumDimensions() != 2 || dst->NumDimensions() != 2) return false;
+  return rows;
+}
+
+bool refuseBlock() {
+  err_Declare("qemSvMergeDataSets", ERR_ERROR, kMergeErrNotDataSet, 0);
+  return false;
+}
+
+// A target block made for the source's: an empty float block the overlay grows.
+NVectorFloat* emptyBlock(STOR_VANE_ID to) {
+  NVectorFloat* fresh = new NVectorFloat(2);
+  if (NoMemoryFor(fresh, "qemSvMergeDataSets")) return nullptr;
+  if (SUCCEEDED(store()->PutRecord(to, fresh))) return fresh;
+  fresh->ShakeTag();
+  return nullptr;
+}
+
+// By rows the blocks keep their samples in step: the source's rows begin after every row the
+// target held, in a block the target lacked too, and rows the source leaves out stay missing.
+bool mergeBlock(STOR_VANE_ID target, STOR_VANE_ID source, ULONG type, bool byRows, ULONG targetRows,
+                ULONG totalRows) {
+  STOR_VANE_ID from = childOf(source, type);
+  NVectorFloat* src = from ? blockOf(source, type) : nullptr;
+  if (src && src->NumDimensions() != 2) return refuseBlock();
+  STOR_VANE_ID to = from ? childMade(target, type) : childOf(target, type);
+  if (from && !to) return false;
+  NVectorFloat* dst = blockOf(target, type);
+  if (dst && dst->NumDimensions() != 2) return refuseBlock();
+  if (!byRows) {
+    if (!src) return true;
+    if (!dst) {
+      NVectorFloat* copy = new NVectorFloat(src, 1);
+      if (NoMemoryFor(copy, "qemSvMergeDataSets")) return false;
+      if (SUCCEEDED(store()->PutRecord(to, copy))) return true;
+      copy->ShakeTag();
+      return false;
+    }
+    float missing = kMissingFloat;
+    dst->SetFillDefault(&missing);
+    return dst->Overlay(src, dst->DimensionSize(0), 0);
+  }
+  if (src && !dst && !(dst = emptyBlock(to))) return false;
+  if (!dst) return true;
   float missing = kMissingFloat;
   dst->SetFillDefault(&missing);
-  return byRows ? dst->Overlay(src, 0, dst->DimensionSize(1)) : dst->Overlay(src, dst->DimensionSize(0), 0);
+  if (src && !dst->Overlay(src, 0, targetRows)) return false;
+  ULONG cols = dst->DimensionSize(0);
+  return cols == 0 || totalRows == 0 || dst->Ref(cols - 1, totalRows - 1) != nullptr;
 }
 
 bool mergeSampleNames(STOR_VANE_ID target, STOR_VANE_ID source, bool byRows) {
@@ -205,18 +270,22 @@ bool qemSvStandardizeDataSet(STOR_VANE_ID node) {
   if (!isDataSet(node, "qemSvStandardizeDataSet")) return false;
   for (ULONG type : kBlockTypes) {
     STOR_VANE_ID block = childOf(node, type);
-    if (block && (!standardise(block, kTypeNVectorFloat, toFloat) ||
+    if (block && (!standardise(block, kTypeNVectorFloat, toFloat) || !isTable(block) ||
                   !standardise(childOf(block, kSvColumnNames), kTypeNStringChar, toText)))
       return false;
   }
-  return standardise(childOf(node, kSvSampleNames), kTypeNStringChar, toText);
+  if (!standardise(childOf(node, kSvSampleNames), kTypeNStringChar, toText)) return false;
+  return blocksAgree(node);
 }
 
 bool qemSvMergeDataSets(STOR_VANE_ID target, STOR_VANE_ID source, bool byRows) {
-  if (!qemSvPruneDataSet(target) || !qemSvStandardizeDataSet(target) || !qemSvStandardizeDataSet(source))
-    return false;
+  // Everything that can refuse the pair is asked before either is changed.
+  if (!isDataSet(target, "qemSvPruneDataSet") || !isDataSet(source, "qemSvStandardizeDataSet")) return false;
+  if (!childOf(target, kSvSampleNames) || !childOf(source, kSvSampleNames)) return mergeSampleNames(target, source, byRows);
+  if (!qemSvStandardizeDataSet(source) || !qemSvPruneDataSet(target) || !qemSvStandardizeDataSet(target)) return false;
+  ULONG targetRows = rowsOf(target), totalRows = targetRows + rowsOf(source);
   for (ULONG type : kBlockTypes)
-    if (!mergeBlock(target, source, type, byRows)) return false;
+    if (!mergeBlock(target, source, type, byRows, targetRows, totalRows)) return false;
   if (!mergeSampleNames(target, source, byRows)) return false;
   for (ULONG type : kBlockTypes)
     if (!mergeColumnNames(target, source, type, byRows)) return false;
