@@ -7,6 +7,7 @@
 #include "qem/algorithms/algorithms_functions.h"
 #include "qem/charts/chart_set_manager.h"
 #include "qem/charts/charts_functions.h"
+#include "qem/files/slv_data.h"
 #include "qem/frame/mv_application.h"
 #include "qem/library/library_functions.h"
 #include "qem/library/library_state.h"
@@ -216,6 +217,56 @@ Matrix* qemACGenClassInfo(const char* setName) {
   Matrix* info = values->AllNonEmptyValues() ? GetSlvClassInfo(values) : nullptr;
   values->Release();
   return info;
+}
+
+namespace {
+
+// The current table transposed, its names swapped and the new columns put into blocks by the
+// marks the old blocks left on the names; null (workspace untouched) when something is refused.
+SlvData* transposedTable(CentralData* data) {
+  Matrix* current = data->GetMatrix();
+  if (!current || !data->GetVarNames() || !data->GetSampleNames()) return nullptr;
+  SlvData* slv = new SlvData;
+  if (NoMemoryFor(slv, "qemTranspose")) return nullptr;
+  slv->AddRef();
+  Matrix* flipped = new Matrix;
+  bool ok = !NoMemoryFor(flipped, "qemTranspose") && slv->SetData(current, false);
+  if (ok) {
+    slv->SetNumVars(data->GetNumIndepVars(), data->GetNumClassVars(), data->GetNumDepVars());
+    ok = slv->SetSampleNames(data->GetSampleNames(), true) && slv->SetVariableNames(data->GetVarNames(), true) &&
+         slv->TagVariables(true) && flipped->Copy(current, true) && slv->SetData(flipped, false);
+  }
+  if (ok) {
+    MvNames* samples = slv->GetSampleNames();
+    MvNames* vars = slv->GetVariableNames();
+    samples->AddRef();
+    vars->AddRef();
+    ok = slv->SetSampleNames(vars, false) && slv->SetVariableNames(samples, false) && slv->PartitionVariables();
+    samples->Release();
+    vars->Release();
+  }
+  if (flipped && flipped->GetRefCount() == 0) delete flipped;
+  if (!ok) slv->Release();
+  return ok ? slv : nullptr;
+}
+
+}  // namespace
+
+void qemTranspose() {
+  CentralData* data = table();
+  SlvData* slv = data ? transposedTable(data) : nullptr;
+  if (!slv) return;
+  MvName* file = qemFSMDataFileName();
+  qemDataReset();
+  qemXSMReset();
+  qemACClearSilently();
+  if (qemDataSetCommit(slv->GetData(), slv->GetVariableNames(), slv->GetSampleNames()))
+    qemDataSetVarTypes(slv->GetNumIndepVars(), slv->GetNumClassVars(), slv->GetNumDepVars());
+  qemXSMNew("Full Data", nullptr, nullptr);
+  qemFSMDataFileNameSet(file);
+  if (file) file->Release();
+  qemDataChangedSet(true);
+  slv->Release();
 }
 
 namespace {

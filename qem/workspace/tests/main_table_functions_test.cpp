@@ -3,13 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "qem/algorithms/base_res.h"
+#include "qem/files/file_set_manager.h"
 #include "qem/tests/chart_fixture.h"
-#include "velmar/containers/bit_array2.h"
 #include "qem/workspace/central_data.h"
+#include "qem/workspace/datum.h"
+#include "qem/workspace/exclude.h"
+#include "qem/workspace/file_functions.h"
+#include "qem/workspace/result_functions.h"
 #include "qem/workspace/workspace_functions.h"
+#include "shared/alg_res_tr.h"
+#include "velmar/containers/bit_array2.h"
+#include "velmar/containers/buffer.h"
 #include "velmar/data/mv_names.h"
 #include "velmar/numerics/matrix.h"
 #include "velmar/numerics/vector.h"
@@ -26,7 +35,36 @@ MvNames* names(ULONG n, const char* prefix) {
 
 std::string nameOf(MvNames* list, ULONG k) { return list->Ref(list->GetBaseIndex() + k - 1); }
 
-class MainTableFunctionsTest : public ChartFixture {};
+class MainTableFunctionsTest : public ChartFixture {
+ protected:
+  // A node registered in the data-set manager under its name.
+  Datum* registerNode(const char* name) {
+    Datum* node = new Datum(new Vector(1, 0), name);
+    MvName* n = new MvName(name, 0);
+    n->AddRef();
+    EXPECT_NE(qemDSMAdd(node, node->GetData(), n), kNoHandle);
+    n->Release();
+    return node;
+  }
+  void nameTable(const std::vector<std::string>& vars, const std::vector<std::string>& samples) {
+    MvNames* v = table()->GetVarNames();
+    MvNames* s = table()->GetSampleNames();
+    for (ULONG k = 0; k < vars.size(); ++k) v->Set(v->GetBaseIndex() + k, vars[k].c_str());
+    for (ULONG k = 0; k < samples.size(); ++k) s->Set(s->GetBaseIndex() + k, samples[k].c_str());
+  }
+  static std::vector<std::string> all(MvNames* list) {
+    std::vector<std::string> out;
+    for (ULONG k = 1; k <= list->Size(); ++k) out.push_back(nameOf(list, k));
+    return out;
+  }
+  static std::vector<std::string> setNames() {
+    std::vector<std::string> out;
+    Buffer<ULONG>* handles = qemXSMGenHXclEnum(false);
+    for (UINT i = 0; handles && i < handles->Size(); ++i) out.push_back(qemXSMXclName((*handles)[i]));
+    delete handles;
+    return out;
+  }
+};
 
 TEST_F(MainTableFunctionsTest, CommitStoresTheMissingValueForNaNAndWarns) {
   qemLibraryState().newXclPermitted = false;
@@ -108,12 +146,17 @@ INSTANTIATE_TEST_SUITE_P(Blocks, CreateClassVarTest, ::testing::Values(ClassCase
 
 TEST_F(MainTableFunctionsTest, ChartsHearOfANewClassAndItsActivation) {
   makeTable(2, 0, 0, 3);
-  ULONG h = makeSet("s", {}, {});
+  registerNode("MainData");
+  ULONG h = qemCreateNewFullDataXclSet();
+  ASSERT_EQ(openCharts().size(), 1u) << "the set's table chart";
   Vector* values = new Vector(3, 0);
   values->AddRef();
   qemCreateClassVar(h, values, nullptr);
   values->Release();
   EXPECT_EQ(qemACGet(), 1u);
+  std::vector<std::string> heard;
+  for (const MvChart::Received& r : openCharts()[0]->ReceivedVerbs()) heard.push_back(r.verb + "/" + r.packetText);
+  EXPECT_EQ(heard, (std::vector<std::string>{"CreateClass/ClassData", "SelChange/ClassVarActivated"}));
   ASSERT_FALSE(host().calls.empty());
   EXPECT_EQ(host().calls.back().topic, "SelChange");
   EXPECT_EQ(host().calls.back().text, "C1");
@@ -130,8 +173,122 @@ TEST_F(MainTableFunctionsTest, ActivatingTheActiveClassSendsNothing) {
   ULONG shown = boxesShown();
   EXPECT_FALSE(qemACActivate(2));
   EXPECT_EQ(boxesShown(), shown + 1) << "the refusal is shown at once";
+  char refusal[256];
+  std::snprintf(refusal, sizeof refusal, qemLangStr(kClassMissingError), "C2");
+  EXPECT_EQ(lastBox().text, std::string(refusal) + "\r\n");
   EXPECT_EQ(qemACGet(), 1u);
   EXPECT_EQ(testkit::TakeError(), 0u) << "and cleared";
+}
+
+class TransposeTest : public MainTableFunctionsTest {
+ protected:
+  void SetUp() override {
+    MainTableFunctionsTest::SetUp();
+    files_ = new FileSetManager(nullptr);
+    files_->AddRef();
+    qemLibraryState().fileSet = files_;
+    MvName* file = new MvName("beans.csv", 0);
+    file->AddRef();
+    qemFSMDataFileNameSet(file);
+    file->Release();
+  }
+  void TearDown() override {
+    qemLibraryState().fileSet = nullptr;
+    files_->Release();
+    MainTableFunctionsTest::TearDown();
+  }
+  static std::string fileName() {
+    MvName* name = qemFSMDataFileName();
+    std::string text = name && name->Text() ? name->Text() : "";
+    if (name) name->Release();
+    return text;
+  }
+  FileSetManager* files_ = nullptr;
+};
+
+TEST_F(TransposeTest, ColumnsBecomeRowsWithTheNamesSwapped) {
+  makeTable(2, 0, 0, 3);
+  nameTable({"v1", "v2"}, {"s1", "s2", "s3"});
+  makeSet("Old", {}, {1});
+  qemDataChangedSet(false);
+  qemTranspose();
+  Matrix* m = table()->GetMatrix();
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->GetCols(), 3u);
+  ASSERT_EQ(m->GetRows(), 2u);
+  for (ULONG c = 1; c <= 3; ++c)
+    for (ULONG r = 1; r <= 2; ++r) EXPECT_EQ(m->Get(c, r), 10.0f * r + c) << c << "," << r;
+  EXPECT_EQ(all(table()->GetVarNames()), (std::vector<std::string>{"s1", "s2", "s3"}));
+  EXPECT_EQ(all(table()->GetSampleNames()), (std::vector<std::string>{"v1", "v2"}));
+  EXPECT_EQ(table()->GetNumIndepVars(), 3u);
+  EXPECT_EQ(setNames(), (std::vector<std::string>{"Full Data"}));
+  EXPECT_EQ(fileName(), "beans.csv");
+  EXPECT_TRUE(qemDataChanged());
+  EXPECT_EQ(qemACGet(), 0u);
+}
+
+TEST_F(TransposeTest, MarkedSampleNamesBecomeBlocks) {
+  makeTable(2, 0, 0, 3);
+  nameTable({"v1", "v2"}, {"$y", "s2", "s3"});
+  qemTranspose();
+  EXPECT_EQ(all(table()->GetVarNames()), (std::vector<std::string>{"s2", "s3", "y"}));
+  EXPECT_EQ(table()->GetNumIndepVars(), 2u);
+  EXPECT_EQ(table()->GetNumDepVars(), 1u);
+  EXPECT_EQ(table()->GetMatrix()->Get(3, 2), 21.0f) << "the old first row, last";
+  EXPECT_EQ(table()->GetMatrix()->Get(1, 1), 12.0f);
+}
+
+class OkToEditTest : public MainTableFunctionsTest {
+ protected:
+  void SetUp() override {
+    MainTableFunctionsTest::SetUp();
+    makeTable(2, 0, 0, 3);
+    ULONG a = makeSet("A", {}, {});
+    ULONG b = makeSet("B", {}, {});
+    results = {addResult(a, "RA"), addResult(b, "RB")};
+    qemDataChangedSet(false);
+    host().calls.clear();
+  }
+  ULONG addResult(ULONG set, const char* name) {
+    BaseRes* res = new BaseRes(new PCAResTR);
+    res->SetHXcl(set);
+    ULONG h = qemCreateDatum(name, res);
+    EXPECT_TRUE(qemXSMGet(set)->AddAlgResRoot(h));
+    return h;
+  }
+  ULONG resultsLeft() const {
+    ULONG n = 0;
+    for (ULONG h : results) n += sets()->FindAlgResult(h) ? 1 : 0;
+    return n;
+  }
+  std::vector<ULONG> results;
+};
+
+TEST_F(OkToEditTest, CellsOutsideTheTableTouchEveryResult) {
+  for (RECT cells : {RECT{3, 1, 3, 1}, RECT{1, 4, 2, 4}}) {
+    platform::QueueMessageBoxAnswer(IDNO);
+    ULONG shown = boxesShown();
+    EXPECT_FALSE(qemOkToEdit(cells));
+    ASSERT_EQ(boxesShown(), shown + 1);
+    EXPECT_EQ(lastBox().caption, qemLangStr(kEditCaption));
+    EXPECT_EQ(lastBox().text, qemLangStr(kEditQuestion));
+    EXPECT_EQ(styleOf(lastBox()), 36u);
+    EXPECT_EQ(resultsLeft(), 2u) << "No keeps them";
+    EXPECT_TRUE(host().calls.empty());
+    EXPECT_FALSE(qemDataChanged());
+  }
+  platform::QueueMessageBoxAnswer(IDYES);
+  EXPECT_TRUE(qemOkToEdit(RECT{3, 1, 3, 1}));
+  EXPECT_EQ(resultsLeft(), 0u);
+  EXPECT_FALSE(qemAlgResultsExist());
+  ASSERT_FALSE(host().calls.empty());
+  EXPECT_EQ(host().calls.back().topic, "DataChange");
+  EXPECT_EQ(host().calls.back().object, nullptr);
+  EXPECT_TRUE(qemDataChanged());
+
+  ULONG shown = boxesShown();
+  EXPECT_TRUE(qemOkToEdit(RECT{3, 1, 3, 1})) << "nothing left to lose";
+  EXPECT_EQ(boxesShown(), shown);
 }
 
 }  // namespace
