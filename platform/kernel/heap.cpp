@@ -68,7 +68,7 @@ struct LargeBlock {
   LargeBlock* next;
   SIZE_T capacity;
   char* data;  // just after the record, or its own allocation in the checked build
-  void* spare;
+  SIZE_T allocated;  // bytes the record's own allocation holds after it (at least capacity)
   BlockHeader header;
 };
 static_assert(sizeof(LargeBlock) % 16 == 0, "large blocks stay 16-byte aligned");
@@ -352,13 +352,69 @@ char* checkedData(SIZE_T bytes) {
   return static_cast<char*>(data);
 }
 
+// A few freed large blocks are kept for the next large allocation of about their size: a fresh
+// mapping pays a page fault on the first touch of every page, which on some machines costs more
+// than the work done in the block. The checked build never keeps one, so stale pointers still fault.
+constexpr SIZE_T kKeptLargeMin = SIZE_T(1) << 20;
+constexpr SIZE_T kKeptLargeTotal = SIZE_T(256) << 20;
+constexpr size_t kKeptLargeCount = 4;
+
+struct KeptLarge {
+  std::mutex mutex;
+  std::vector<LargeBlock*> blocks;  // oldest first
+  SIZE_T bytes = 0;
+};
+
+KeptLarge& keptLarge() {
+  static auto* kept = new KeptLarge;
+  return *kept;
+}
+
 void freeLarge(LargeBlock* b) {
   if (kChecked) std::free(b->data);
-  std::free(b);
+  if (kChecked || b->allocated < kKeptLargeMin || b->allocated > kKeptLargeTotal) {
+    std::free(b);
+    return;
+  }
+  KeptLarge& kept = keptLarge();
+  std::lock_guard<std::mutex> lock(kept.mutex);
+  while (!kept.blocks.empty() &&
+         (kept.blocks.size() >= kKeptLargeCount || kept.bytes + b->allocated > kKeptLargeTotal)) {
+    kept.bytes -= kept.blocks.front()->allocated;
+    std::free(kept.blocks.front());
+    kept.blocks.erase(kept.blocks.begin());
+  }
+  kept.blocks.push_back(b);
+  kept.bytes += b->allocated;
+}
+
+// The smallest kept block that holds the bytes with at most a quarter to spare, or null.
+LargeBlock* reuseLarge(SIZE_T bytes) {
+  if (kChecked || bytes < kKeptLargeMin) return nullptr;
+  KeptLarge& kept = keptLarge();
+  std::lock_guard<std::mutex> lock(kept.mutex);
+  auto best = kept.blocks.end();
+  for (auto it = kept.blocks.begin(); it != kept.blocks.end(); ++it) {
+    SIZE_T have = (*it)->allocated;
+    if (have >= bytes && have - bytes <= have / 4 && (best == kept.blocks.end() || have < (*best)->allocated))
+      best = it;
+  }
+  if (best == kept.blocks.end()) return nullptr;
+  LargeBlock* b = *best;
+  kept.blocks.erase(best);
+  kept.bytes -= b->allocated;
+  return b;
+}
+
+LargeBlock* newLarge(SIZE_T bytes) {
+  if (LargeBlock* b = reuseLarge(bytes)) return b;
+  auto* b = static_cast<LargeBlock*>(std::malloc(sizeof(LargeBlock) + (kChecked ? 0 : bytes)));
+  if (b) b->allocated = kChecked ? 0 : bytes;
+  return b;
 }
 
 BlockHeader* takeLarge(Heap* heap, SIZE_T bytes) {
-  auto* b = static_cast<LargeBlock*>(std::malloc(sizeof(LargeBlock) + (kChecked ? 0 : bytes)));
+  LargeBlock* b = newLarge(bytes);
   if (!b) return nullptr;
   b->data = kChecked ? checkedData(bytes) : reinterpret_cast<char*>(b + 1);
   if (!b->data || !enterLarge(b)) {
@@ -432,6 +488,7 @@ BlockHeader* resizeLarge(Heap* heap, BlockHeader* h, SIZE_T bytes) {
     return nullptr;
   }
   moved->data = reinterpret_cast<char*>(moved + 1);
+  moved->allocated = bytes;
   moveLarge(oldData, moved->data);
   linkLarge(heap, moved);
   moved->capacity = bytes;

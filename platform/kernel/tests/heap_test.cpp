@@ -39,6 +39,27 @@ TEST(Heap, AllocZeroFillsAndReportsSize) {
   EXPECT_TRUE(HeapDestroy(h));
 }
 
+// Freed large blocks may be handed out again, to any heap: what they held must not show through.
+TEST(Heap, LargeBlocksHandedOutAgainAreZeroedAndSizedAnew) {
+  HANDLE a = HeapCreate(0, 0, 0), b = HeapCreate(0, 0, 0);
+  const SIZE_T big = SIZE_T{2} << 20;
+  for (SIZE_T n : {big, big - 4096, big + 4096}) {
+    auto* p = static_cast<unsigned char*>(HeapAlloc(a, 0, big));
+    ASSERT_NE(p, nullptr);
+    std::memset(p, 0xAB, big);
+    ASSERT_TRUE(HeapFree(a, 0, p));
+    auto* q = static_cast<unsigned char*>(HeapAlloc(b, HEAP_ZERO_MEMORY, n));
+    ASSERT_NE(q, nullptr) << n;
+    EXPECT_EQ(HeapSize(b, 0, q), n);
+    EXPECT_EQ(std::count(q, q + n, 0), static_cast<std::ptrdiff_t>(n)) << n;
+    EXPECT_FALSE(HeapFree(a, 0, q)) << "the block now belongs to the other heap";
+    EXPECT_TRUE(HeapFree(b, 0, q));
+    EXPECT_FALSE(HeapFree(b, 0, q)) << "double free";
+  }
+  HeapDestroy(a);
+  HeapDestroy(b);
+}
+
 TEST(Heap, ReAllocKeepsContentsAndFailsSafely) {
   HANDLE h = HeapCreate(0, 0, 0);
   char* p = static_cast<char*>(HeapAlloc(h, 0, 10));
