@@ -3,11 +3,48 @@
 #include <algorithm>
 #include <vector>
 
+#include "qem/algorithms/algorithm_server.h"
 #include "qem/algorithms/algorithms_functions.h"
 #include "qem/library/library_state.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/data/mv_names.h"
+#include "velmar/errors/error_manager.h"
 #include "velmar/errors/no_memory.h"
+
+namespace {
+
+AlgTableRow table[kAlgTableRows] = {
+    {1, "HCA", 1, nullptr},    {2, "PCA", 2, nullptr},    {3, "KNN", 3, nullptr},   {4, "SIMCA", 4, nullptr},
+    {5, "PLS", 5, nullptr},    {6, "PCR", 6, nullptr},    {7, "XFORM", 12, nullptr}, {9, "CLS", 7, nullptr},
+    {10, "MCR", 8, nullptr},   {11, "ALS", 9, nullptr},   {12, "PLS-DA", 10, nullptr}, {13, "LWR", 11, nullptr},
+};
+
+std::vector<Alg*> entries(AlgSetManager* set) {
+  std::vector<Alg*> all;
+  for (Element* e = set->Begin(true); e; e = set->Next()) all.push_back(static_cast<Alg*>(e));
+  set->End();
+  return all;
+}
+
+MvNames* namesOf(const std::vector<Alg*>& all, const char* source) {
+  MvNames* names = new MvNames(0u, 0u);
+  if (NoMemoryFor(names, source)) return nullptr;
+  for (Alg* a : all) names->Add(a->GetName());
+  names->AddRef();
+  return names;
+}
+
+bool addRow(AlgSetManager* set, const AlgTableRow& row) {
+  AlgorithmServer* driver = row.maker ? row.maker() : nullptr;
+  MvName* name = driver ? new MvName(row.name, 0) : nullptr;
+  if (name) name->AddRef();
+  INT h = name ? set->Add(row.id, name, driver, row.order) : -1;
+  if (name) name->Release();
+  if (driver && h < 0) delete driver;
+  return h >= 0;
+}
+
+}  // namespace
 
 INT AlgSetManager::Add(ALGO_ID id, MvName* name, AlgorithmServer* driver, ULONG order) {
   Alg* entry = new Alg(id, name, driver, order);
@@ -18,29 +55,41 @@ INT AlgSetManager::Add(ALGO_ID id, MvName* name, AlgorithmServer* driver, ULONG 
 }
 
 Alg* AlgSetManager::Get(ALGO_ID id) {
-  for (Element* e = Begin(true); e; e = Next()) {
-    Alg* a = static_cast<Alg*>(e);
-    if (a->GetID() == id) {
-      End();
-      return a;
-    }
-  }
-  End();
+  for (Alg* a : entries(this))
+    if (a->GetID() == id) return a;
   return nullptr;
 }
 
 Alg* AlgSetManager::Get(const char* name) { return name ? static_cast<Alg*>(Find(name)) : nullptr; }
 
 MvNames* AlgSetManager::GetNames() {
-  std::vector<Alg*> all;
-  for (Element* e = Begin(true); e; e = Next()) all.push_back(static_cast<Alg*>(e));
-  End();
+  std::vector<Alg*> all = entries(this);
   std::stable_sort(all.begin(), all.end(), [](Alg* a, Alg* b) { return a->GetOrder() > b->GetOrder(); });
-  MvNames* names = new MvNames(0u, 0u);
-  if (NoMemoryFor(names, "AlgSetManager::GetNames")) return nullptr;
-  for (Alg* a : all) names->Add(a->GetName());
-  names->AddRef();
-  return names;
+  return namesOf(all, "AlgSetManager::GetNames");
+}
+
+MvNames* AlgSetManager::EnumElements() {
+  std::vector<Alg*> all = entries(this);
+  std::stable_sort(all.begin(), all.end(), [](Alg* a, Alg* b) { return a->GetID() < b->GetID(); });
+  return namesOf(all, "AlgSetManager::EnumElements");
+}
+
+AlgTableRow* qemASMTable() { return table; }
+
+bool qemASMCreate() {
+  LibraryState& state = qemLibraryState();
+  AlgSetManager* set = new AlgSetManager;
+  if (NoMemoryFor(set, "qemASMCreate")) return false;
+  set->AddRef();
+  if (state.algorithms) state.algorithms->Release();
+  state.algorithms = set;
+  for (const AlgTableRow& row : table) {
+    if (!addRow(set, row)) {
+      err_Declare("qemASMCreate", ERR_ERROR, 20000, 1, ERR_PARAM_STRING, "FATAL ERROR Algorithm creation failed!");
+      return false;
+    }
+  }
+  return true;
 }
 
 Alg* qemASMGet(const char* name) {

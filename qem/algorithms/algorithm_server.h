@@ -1,14 +1,19 @@
 #pragma once
-// The driver behind one registry entry. Every operation has a base answer that does nothing, so a
-// driver overrides only what it serves.
+// The driver behind one registry entry: the slots the entry calls, each with a base answer so a
+// driver overrides only what it serves, and the frame that wraps a run, a prediction and the
+// completion of a stored result with heap compaction, error records and the saved transforms.
 #include "platform/kernel/types.h"
 #include "qem/qem_api.h"
+#include "shared/alg_enums.h"
+#include "velmar/data/data_type.h"
 #include "velmar/data/ref_class.h"
+#include "velmar/numerics/model_statistics.h"
 
 class AlgContext;
 class AlgResultID;
-class DataType;
+class BaseRes;
 class DlgCtrlData;
+struct ILanguageServer;
 class Matrix;
 class ModelBase;
 class MvModel;
@@ -16,55 +21,147 @@ class MvName;
 class MvNames;
 class Options;
 class TransformOptionsTR;
+class ViewInfo;
+
+typedef ULONG ALGO_ID;
+
+// The generic record of a failed algorithm, declared when the failing slot left none of its own.
+constexpr ULONG kAlgFailedMessage = 20034;
+constexpr ULONG kTransformItemCount = 13;  // item numbers 0 to 12; 6 has no slot
 
 class QEM_API AlgorithmServer : public RefClass {
  public:
-  AlgorithmServer() = default;
-  ~AlgorithmServer() override = default;
+  // A driver names its verbs in the list of that size.
+  explicit AlgorithmServer(ULONG verbCount = 0);
+  ~AlgorithmServer() override;
   AlgorithmServer(const AlgorithmServer&) = delete;
   AlgorithmServer& operator=(const AlgorithmServer&) = delete;
 
-  virtual bool SetOptions(Options* options);
-  virtual Options* CopyOptions(bool prediction);
-  // True when the result set of the context was made with equal options.
+  // The slots, in their order.
+  virtual bool BuildPdtItems(AlgResultID* id);
   virtual bool CompareOptions(Options* options, AlgContext* context);
-  // A new data object computed for the result, or null.
-  virtual DataType* DoAlgVerb(const char* verb, AlgResultID* id, LONG first, LONG second);
-  virtual DataType* InstVar();
+  virtual DataType* InstVar(VarType type);
+  virtual Options* CopyOptions(bool prediction);
   virtual MvModel* CreateModel(MvName* name, ModelBase* stored);
   virtual bool MakeAlgPlots(AlgResultID* id);
-  virtual MvNames* GetAlgInfo(AlgResultID* id);
-
-  // The run and its results; a result read from a workspace file completed. Run and Predict answer
-  // an identity with one reference for the caller; ExtractResults registers the results and
-  // answers that identity (keeping its reference) or null.
-  virtual AlgResultID* Run(AlgContext* context);
-  virtual AlgResultID* ExtractResults(AlgResultID* id, AlgContext* context);
-  virtual AlgResultID* Predict(AlgContext* context);
-  virtual bool CompleteLoading(AlgResultID* id, AlgContext* context);
-
-  // The options dialog: its resource name, its controls as (id, kind) pairs and their data.
+  virtual bool SetOptions(Options* options);
+  virtual bool CanSaveObject();
+  virtual bool AlgResOKWithCVarDelete(ULONG index, AlgContext* context);
+  virtual bool AlgResOKWithYVarExclude(TransformOptionsTR* transforms);
+  virtual bool AlgResOKWithYVarInclude(TransformOptionsTR* transforms);
+  virtual bool AlgResOKWithXVarInsert(ULONG index, AlgContext* context);
+  virtual bool AlgResOKWithCVarInsert(ULONG index, AlgContext* context);
+  virtual bool CanInsertDepVar();
+  virtual bool AlgResOKWithYVarDelete(TransformOptionsTR* transforms);
+  virtual bool AlgResOKWithRowInsert(ULONG index, AlgContext* context);
+  virtual bool AlgResOKWithRowDelete(ULONG index, AlgContext* context);
+  virtual bool AlgResOKWithExcludedXVarDelete(ULONG index, AlgContext* context);
+  // The base reads only the exclusion set's bitmaps; drivers add their transform targets.
+  virtual bool AlgResultUsesValuesInRange(AlgResultID* id, TransformOptionsTR* transforms, ULONG firstCol,
+                                          ULONG firstRow, ULONG lastCol, ULONG lastRow);
+  virtual ULONG GetOptActions(ULONG control, ULONG action);
+  virtual ULONG CtrlSelectAction(ULONG control, ULONG selected, const char* text);
+  virtual void UpdateOptionsDlgCtrlData(ULONG control, DlgCtrlData* data, ULONG first, ULONG second, int* enabled,
+                                        ULONG samples, ULONG xVars, Matrix* classInfo);
   virtual const char* GetOptionsDlgName();
   virtual ULONG GetOptionsDlgNumCtrls();
+  // (control id, control kind) pairs, GetOptionsDlgNumCtrls of them.
   virtual const ULONG* GetOptionsDlgCtrlList();
   virtual DlgCtrlData* GetOptionsDlgCtrlData(ULONG control, int* enabled, AlgContext* context);
   virtual bool SetOptionsDlgCtrlData(ULONG control, DlgCtrlData* data);
-  virtual void UpdateOptionsDlgCtrlData(ULONG control, DlgCtrlData* data, ULONG first, ULONG second, int* enabled,
-                                        ULONG samples, ULONG xVars, Matrix* classInfo);
-  virtual ULONG GetOptActions(ULONG control, ULONG action);
-  virtual ULONG CtrlSelectAction(ULONG control, ULONG selected, const char* text);
+  virtual MvNames* GenVarianceColumnNames(ULONG kind, AlgResultID* id);
+  virtual MvNames* GenFactorNames(ULONG count, bool shortForm);
+  virtual MvNames* GenOutlierDiagNames(bool prediction);
+  virtual void SetScorePlotAxes(ViewInfo* view, bool prediction);
+  // A named result component computed on demand; verb is a position in the verb list.
+  virtual DataType* DoAlgVerb(ULONG verb, AlgResultID* id, ULONG first, ULONG second);
+  // Run and Predict answer an identity with one reference for the caller; ExtractResults
+  // registers the results and answers that identity (keeping its reference) or null.
+  virtual AlgResultID* Run(AlgContext* context);
+  virtual AlgResultID* ExtractResults(AlgResultID* id, AlgContext* context);
+  virtual AlgResultID* Predict(AlgContext* context);
+  virtual const char* ShortName();
+  virtual ALGO_ID GetAlgoID();
+  virtual bool CompleteLoading(AlgResultID* id, AlgContext* context);
+  virtual MvNames* GetAlgInfo(AlgContext* context);
+  virtual ULONG MaxComponentsAllowed(ULONG samples);
+  virtual void MaxComponentsForValidation(int samples, ULONG xVars, int* limit, int* reduction, void* further);
+  virtual ULONG GetMaxComponents(BaseRes* result);
+  virtual ULONG GetOptimalComponents(ULONG resultHandle, ULONG subModel);
+  virtual bool GetCalibTransfer(BaseRes* result);
+  virtual ULONG GetNumSubModels(BaseRes* result);
+  virtual ULONG GetLeaveOut(BaseRes* result);
+  virtual ULONG GetNumIncludedSamples(BaseRes* result);
+  virtual ULONG GetNumIncludedXVars(BaseRes* result);
+  virtual SCALING GetScaling(BaseRes* result);
+  virtual VALIDATING GetValidation(BaseRes* result);
+  virtual float GetProbThreshold(BaseRes* result);
+  virtual float GetPredProbLimit(AlgResultID* id);
+  virtual ROTATING GetRotationType(BaseRes* result);
+  virtual ULONG GetRotateNum(BaseRes* result);
+  virtual ULONG GetClassVarIndex(BaseRes* result);
+  virtual const char* GetClassVarName(ULONG resultHandle);
+  virtual const char* GetYVarName(ULONG resultHandle);
+  virtual SCOPE GetScope(BaseRes* result);
+  virtual DISTANCE GetDistance(BaseRes* result);
+  virtual CLUSTERING GetClusterMethod(BaseRes* result);
+  virtual bool GetSmpVectors(BaseRes* result);
+  virtual float GetBaselineValue(BaseRes* result);
+  virtual MvName* GetBaselineTypeName(ULONG resultHandle);
+  virtual ULONG GetOptimalSolution(BaseRes* result);
+  virtual const char* GetClosureText(BaseRes* result);
+  virtual const char* GetInitialEstimatesText(BaseRes* result);
+  virtual const char* GetUnimodalityText(BaseRes* result);
+  virtual const char* GetNonNegativityText(BaseRes* result);
+  virtual const char* GetConvergenceText(BaseRes* result);
+  virtual const char* GetIterationsText(BaseRes* result);
+  virtual int GetSubModelClass(AlgResultID* id, ULONG subModel);
+  virtual ULONG GetOSCComponents(BaseRes* result);
+  virtual const char* GetOSCText(BaseRes* result);
+  virtual bool GetQthreshFlag(BaseRes* result);
+  virtual ULONG GetBestNeighbors(BaseRes* result);
+  virtual ULONG GetBestFactors(BaseRes* result);
+  virtual ALGO_ID GetRegressionAlg(BaseRes* result);
+  virtual void InitPredictionPrefs();
+  virtual void LoadDefaultOptions();
+  virtual ULONG ForceScriptBestI(AlgResultID* id, ULONG factors);
 
-  // Whether a result stays valid after an edit of the table; nothing in the base depends on it.
-  virtual bool AlgResOKWithCVarDelete(ULONG index, AlgContext* context);
-  virtual bool AlgResOKWithCVarInsert(ULONG index, AlgContext* context);
-  virtual bool AlgResOKWithExcludedXVarDelete(ULONG index, AlgContext* context);
-  virtual bool AlgResOKWithRowDelete(ULONG index, AlgContext* context);
-  virtual bool AlgResOKWithRowInsert(ULONG index, AlgContext* context);
-  virtual bool AlgResOKWithXVarInsert(ULONG index, AlgContext* context);
-  virtual bool AlgResOKWithYVarDelete(TransformOptionsTR* transforms);
-  virtual bool AlgResOKWithYVarExclude(TransformOptionsTR* transforms);
-  virtual bool AlgResOKWithYVarInclude(TransformOptionsTR* transforms);
-  // Without knowing which cells a result read, the base says it read them all.
-  virtual bool AlgResultUsesValuesInRange(AlgResultID* id, TransformOptionsTR* transforms, ULONG firstCol,
-                                          ULONG firstRow, ULONG lastCol, ULONG lastRow);
+  // The frame.
+  void BindEnvironment();
+  AlgResultID* RunAndSaveAlg(AlgContext* context);
+  AlgResultID* DoPredict(AlgContext* context);
+  bool DoCompleteLoading(AlgResultID* id, AlgContext* context);
+  MvNames* DoGetAlgInfo(AlgContext* context);
+  // A new Ulong holding 0 for a verb not in the list.
+  DataType* DoAlgVerbByName(const char* verb, AlgResultID* id, ULONG first, ULONG second);
+  // Text 0 clears the status bar to a single blank.
+  void ShowRunStatus(ULONG textNumber);
+  // The maximum for that sample count; a request of 0 or above it becomes 1.
+  ULONG LimitComponents(ULONG samples, ULONG* requested);
+  // The default factor count of the SIMCA driver, from the limit m and the reduction k that the
+  // validation limit gives for (samples, xVars).
+  void SuggestComponents(int samples, ULONG xVars, ULONG* out, void* further);
+
+  // The transform items the transforms of a run use; setting one holds the new object.
+  DataType* GetTransformItem(ULONG item) const;
+  bool SetTransformItem(ULONG item, DataType* object);
+  void EmptyTransformItems();
+
+  MvNames* VerbList() const { return verbs_; }
+  ILanguageServer* LangInterface() const { return lang_; }
+  float MissingValue() const { return missing_; }
+  Options* CurrentOptions() const { return options_; }
+  const char* FolderName() const { return folder_; }
+
+ protected:
+  // Holds the new options and lets the old ones go.
+  void SetCurrentOptions(Options* options);
+  char folder_[256] = {};
+
+ private:
+  DataType* items_[kTransformItemCount] = {};
+  MvNames* verbs_ = nullptr;
+  ILanguageServer* lang_ = nullptr;
+  float missing_ = 0.0f;
+  Options* options_ = nullptr;
 };

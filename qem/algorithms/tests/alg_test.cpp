@@ -9,10 +9,10 @@
 #include "qem/algorithms/alg_result_id.h"
 #include "qem/algorithms/algorithm_server.h"
 #include "qem/algorithms/base_res.h"
-#include "qem/library/not_built.h"
 #include "qem/tests/workspace_fixture.h"
 #include "qem/workspace/datum.h"
 #include "velmar/data/mv_name.h"
+#include "velmar/data/transform_options.h"
 #include "velmar/data/ulong.h"
 
 namespace {
@@ -111,20 +111,20 @@ TEST_F(AlgTest, YQuestionsNeedTheResultsTransformRecord) {
   EXPECT_TRUE(driver_->asked.empty());
   Alg plain(4, nullptr, new AlgorithmServer, 1);
   EXPECT_EQ(plain.AlgResOKWithYVarExclude(result_), 0u);
-  result_->Add(new Ulong(0), "TransformOptions");
+  result_->Add(new TransformOptions, "TransformOptions");
   EXPECT_EQ(plain.AlgResOKWithYVarExclude(result_), 1u);
   EXPECT_EQ(plain.AlgResOKWithYVarInclude(other_), 0u);
   EXPECT_EQ(alg_->AlgResOKWithYVarInclude(result_), 0u);
   EXPECT_EQ(driver_->asked, std::vector<std::string>{"YVarInclude:0"});
   EXPECT_EQ(alg_->AlgResOKWithYVarRename(result_), 1u);
-  EXPECT_EQ(alg_->AlgResOKWithYVarRename(other_), 0u);
+  EXPECT_EQ(alg_->AlgResOKWithYVarRename(nullptr), 1u);
 }
 
 TEST_F(AlgTest, CellRangeQuestion) {
   EXPECT_EQ(alg_->AlgResultUsesValuesInRange(other_, 1, 2, 3, 4), 1u);
   EXPECT_EQ(alg_->AlgResultUsesValuesInRange(result_, 1, 2, 3, 4), 0u);  // no transform record
   EXPECT_TRUE(driver_->rangeID.empty());
-  result_->Add(new Ulong(0), "TransformOptions");
+  result_->Add(new TransformOptions, "TransformOptions");
   EXPECT_EQ(alg_->AlgResultUsesValuesInRange(result_, 1, 2, 3, 4), 0u);
   EXPECT_EQ(driver_->rangeID, "PLS/7");
   EXPECT_EQ(driver_->rect, (std::vector<ULONG>{1, 2, 3, 4}));
@@ -141,16 +141,6 @@ TEST_F(AlgTest, DialogOperationsPassTheirArgumentsThrough) {
   int enabled = 7;
   EXPECT_EQ(alg_->GetOptionsDlgCtrlData(1, &enabled, nullptr), nullptr);
   EXPECT_EQ(enabled, 0);
-}
-
-TEST_F(AlgTest, RunPredictAndLoadingFailAsNotBuilt) {
-  EXPECT_EQ(alg_->AlgRun(0, nullptr, nullptr), nullptr);
-  EXPECT_EQ(testkit::TakeError(), kQemNotBuiltError);
-  EXPECT_EQ(alg_->AlgPredict(0, nullptr), nullptr);
-  EXPECT_EQ(testkit::TakeError(), kQemNotBuiltError);
-  EXPECT_EQ(alg_->CompleteLoading(nullptr), 0u);
-  EXPECT_EQ(testkit::TakeError(), kQemNotBuiltError);
-  EXPECT_EQ(alg_->CreateModel(nullptr, nullptr), nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "velmar/data/mv_names.h"
+
 #include <string>
 #include <vector>
 
@@ -25,7 +27,8 @@ namespace {
 
 // A driver whose verb makes a new number each time it is asked.
 struct CountingServer : AlgorithmServer {
-  DataType* DoAlgVerb(const char*, AlgResultID*, LONG, LONG) override { return new Ulong(++made); }
+  CountingServer() : AlgorithmServer(1) { VerbList()->Set(0, "Scores"); }
+  DataType* DoAlgVerb(ULONG, AlgResultID*, ULONG, ULONG) override { return new Ulong(++made); }
   ULONG made = 0;
 };
 

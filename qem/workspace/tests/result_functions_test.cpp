@@ -115,6 +115,7 @@ class ResultsTest : public qemtest::TableFixture {
  protected:
   void SetUp() override {
     TableFixture::SetUp();
+    useRecordingStore();  // runs push their input into the data store
     makeTable(3, 0, 1, 4);
     LibraryState& s = qemLibraryState();
     s.algorithms = new AlgSetManager;
