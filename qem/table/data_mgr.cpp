@@ -45,6 +45,20 @@ void sortPairs(std::vector<std::pair<Key, ULONG>>& items, Before before) {
                    [&](const std::pair<Key, ULONG>& a, const std::pair<Key, ULONG>& b) { return before(a.first, b.first); });
 }
 
+// Whether any element moved; the map, when given, receives at each position of the range the
+// former index in the map's own base.
+template <class Key>
+bool writeOrder(const std::vector<std::pair<Key, ULONG>>& items, ULONG first, Mapping* map) {
+  bool moved = false;
+  ULONG n = static_cast<ULONG>(items.size());
+  for (ULONG i = 0; i < n; ++i) moved = moved || items[i].second != i;
+  if (!map) return moved;
+  ULONG base = static_cast<ULONG>(map->GetBaseIndex());
+  ULONG fit = map->GetCount() > first - 1 ? std::min(n, map->GetCount() - (first - 1)) : 0;
+  for (ULONG i = 0; i < fit; ++i) (*map)[base + first - 1 + i] = base + first - 1 + items[i].second;
+  return moved;
+}
+
 }  // namespace
 
 DataMgr::DataMgr(ULONG type) {
@@ -194,29 +208,25 @@ bool DataMgr::sort(bool columns, ULONG key, ULONG first, ULONG last, bool ascend
   if (first == 0 || last < first || last > count || (key == 0 ? !names : key > keys)) return false;
   SysBeginWait();
   ULONG n = last - first + 1;
-  std::vector<ULONG> order(n);
+  bool moved = false;
   if (key == 0) {
     std::vector<std::pair<const char*, ULONG>> items(n);
     for (ULONG i = 0; i < n; ++i) items[i] = {nameOf(names, first + i), i};
     if (ascending) sortPairs(items, [](const char* a, const char* b) { return lstrcmpA(a, b) < 0; });
     else sortPairs(items, [](const char* a, const char* b) { return lstrcmpA(a, b) > 0; });
-    for (ULONG i = 0; i < n; ++i) order[i] = items[i].second;
+    moved = writeOrder(items, first, map);
   } else {
     std::vector<std::pair<float, ULONG>> items(n);
-    for (ULONG i = 0; i < n; ++i)
-      items[i] = {columns ? matrix_->Get(first + i, key) : matrix_->Get(key, first + i), i};
+    if (columns)
+      for (ULONG i = 0; i < n; ++i) items[i] = {matrix_->Get(first + i, key), i};
+    else {
+      MatrixColumn cells = matrix_->Column(key - 1);
+      for (ULONG i = 0; i < n; ++i) items[i] = {cells[first - 1 + i], i};
+    }
     // Values within single-precision epsilon count as equal.
     if (ascending) sortPairs(items, [](float a, float b) { return a < b - kFloatTolerance; });
     else sortPairs(items, [](float a, float b) { return a > b + kFloatTolerance; });
-    for (ULONG i = 0; i < n; ++i) order[i] = items[i].second;
-  }
-  bool moved = false;
-  for (ULONG i = 0; i < n; ++i) {
-    moved = moved || order[i] != i;
-    ULONG position = first - 1 + i;  // 0-based, as the former index the map receives
-    if (map && position < map->GetCount())
-      (*map)[static_cast<ULONG>(map->GetBaseIndex()) + position] =
-          static_cast<ULONG>(map->GetBaseIndex()) + first - 1 + order[i];
+    moved = writeOrder(items, first, map);
   }
   SysEndWait();
   return moved;
