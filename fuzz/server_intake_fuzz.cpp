@@ -92,7 +92,7 @@ void array(const uint8_t* data, size_t size) {
   SafeArrayDestroy(in);
   in = SafeArrayCreateVector(vt, 0, elements);
   if (!in) return;
-  if (vt == VT_R4 || vt == VT_R8 || vt == VT_I4 || vt == VT_UI1)
+  if (elements && (vt == VT_R4 || vt == VT_R8 || vt == VT_I4 || vt == VT_UI1))
     std::memcpy(in->pvData, data + 11, size_t(elements) * in->cbElements);
   in->cDims = dims;
   Eigen::MatrixXd m;

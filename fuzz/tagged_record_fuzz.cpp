@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "fuzz/fuzz_support.h"
+#include "shared/model_base.h"
 #include "shared/record_streamer.h"
 #include "shared/user_ids.h"
 
@@ -12,6 +13,14 @@ namespace {
 
 // Certificates inside other records pack with the seed this gives, so their writes repeat.
 ULONG fixedSeed() { return 11; }
+
+// Stored-model records write only once they come from a result; one read here is marked so, as a
+// model linked to a result would be.
+void allowWriting(TagRef* record) {
+  ULONG type = record->GetType();
+  if ((type >= kTypeModelALS && type <= kTypeModelFBRegPerY) || type == kTypeModelLWR)
+    static_cast<ModelBase*>(record)->SetFromAlgResult(true);
+}
 
 TagRef* readRecord(const uint8_t* data, size_t size) {
   if (size == 0) return nullptr;
@@ -50,10 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetRandomSeedSource(fixedSeed);
   TagRef* record = readRecord(data, size);
   if (!record) return 0;
+  allowWriting(record);
   Bytes first = writeRecord(record);
   fuzz::Require(!first.empty(), "a record that was read writes again");
   TagRef* back = readRecord(first.data(), first.size());
   fuzz::Require(back != nullptr, "a written record reads back");
+  allowWriting(back);
   fuzz::Require(back->GetType() == record->GetType(), "a written record reads back as its type");
   if (fuzz::HoldsCertificate(record))
     fuzz::Require(fuzz::CertificatesAlike(back, record), "a certificate read back holds the same texts");

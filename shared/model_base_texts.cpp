@@ -11,12 +11,16 @@
 #include "shared/n_string.h"
 #include "shared/n_vector_float.h"
 #include "shared/n_vector_integer.h"
+#include "shared/record_messages.h"
 #include "shared/transform_options_tr.h"
 #include "velmar/errors/error_manager.h"
 #include "velmar/memory/heap_manager.h"
 #include "velmar/numerics/distributions.h"
 
 namespace {
+
+// One character per X variable; far beyond any table this system holds in memory.
+constexpr ULONG kMaxColumnBitmapText = ULONG(1) << 24;
 
 const char* algName(ULONG type) {
   switch (type) {
@@ -130,6 +134,11 @@ const char* ModelBase::GetValidationMethodDesc() {
 }
 
 const char* ModelBase::GetColumnBitmapAsString() {
+  // The count comes from a file: a text for more variables than any table holds is not made.
+  if (m_uXVarsTotal > kMaxColumnBitmapText) {
+    err_Declare("ModelBase::GetColumnBitmapAsString", ERR_ERROR, kMsgBadRecordBlock, 0);
+    return keep(m_pColumnBitmapText, "");
+  }
   std::string text(m_uXVarsTotal, '1');
   NMark* bitmap = GetColumnBitmap();
   if (m_uXVarsIncl != m_uXVarsTotal && bitmap && bitmap->NumDimensions() == 1) {

@@ -1,6 +1,8 @@
 #include "shared/model_pca.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -113,7 +115,9 @@ bool ModelPCA::ModelPCASetSubTagRef(ULONG index, TagRef* child) {
 // d = n - k - r, signed; answers r.
 ULONG ModelPCA::ResidualDegrees(LONG& d) const {
   ULONG r = CompsReduce(static_cast<SCALING>(m_uScaling), m_uNumSamples, m_uXVarsIncl);
-  d = static_cast<LONG>(m_uNumSamples) - static_cast<LONG>(m_uOptimalFactor) - static_cast<LONG>(r);
+  // Counts read from a file may be anything: the difference is taken wide and clamped.
+  int64_t wide = int64_t(m_uNumSamples) - int64_t(m_uOptimalFactor) - int64_t(r);
+  d = static_cast<LONG>(std::clamp<int64_t>(wide, INT32_MIN, INT32_MAX));
   return r;
 }
 

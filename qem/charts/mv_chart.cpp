@@ -9,7 +9,7 @@
 #include "velmar/data/mv_name.h"
 
 // The chart's window; it draws nothing and hands its close to the chart.
-class MvChart::Frame : public MvWindow {
+class MvChart::Frame final : public MvWindow {
  public:
   explicit Frame(MvChart* chart) : MvWindow(nullptr), chart_(chart) {}
   void Paint(MvDC&) override {}

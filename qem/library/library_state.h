@@ -15,7 +15,7 @@ class CSMReceptor;
 class DataSetManager;
 class Datum;
 class DNDSetManager;
-class DropID;
+struct DropID;
 class FileSetManager;
 class ModelSetManager;
 class MvApplication;

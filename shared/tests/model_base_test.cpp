@@ -253,6 +253,12 @@ TEST_F(ModelBaseTest, ColumnBitmapTextAndSizing) {
   m->SetXVarsIncl(4);
   EXPECT_STREQ(m->GetColumnBitmapAsString(), "10111");
   m->ShakeTag();
+  // A count read from a damaged file does not size a 2 GB text.
+  ModelBase* lying = Model(kAlgoPCA);
+  lying->SetXVarsTotal(0x7FFFFFF0u);
+  EXPECT_STREQ(lying->GetColumnBitmapAsString(), "");
+  EXPECT_EQ(testkit::TakeError(), kMsgBadRecordBlock);
+  lying->ShakeTag();
 }
 
 TEST_F(ModelBaseTest, FirstAndLastXNamesPreferTheNamesMember) {
