@@ -4,6 +4,7 @@
 #include <string>
 
 #include "grafon/windows/message_box.h"
+#include "platform/kernel/config_folder.h"
 #include "platform/kernel/share_deny.h"
 #include "qem/algorithms/base_res.h"
 #include "qem/files/file.h"
@@ -67,7 +68,8 @@ bool SolvarineFile::Load(const char* path) {
   MvName* tempName = qemGenTempFileName();
   if (!tempName) return false;
   tempName->AddRef();
-  std::string temporary = tempName->Text() ? tempName->Text() : "";
+  // The temporary name is in the system's own form; the copy and the reader take it as a file.
+  std::string temporary = platform::NativePath(tempName->Text() ? tempName->Text() : "");
   SysFileCopy(path, temporary.c_str());
   closeHeld();
   held_ = platform::OpenShareDeny(path, "r+");  // no other process opens the project meanwhile
