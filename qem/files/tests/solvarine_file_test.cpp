@@ -16,6 +16,7 @@
 #include "qem/algorithms/archive_buffer.h"
 #include "qem/algorithms/base_res.h"
 #include "qem/files/file_set_manager.h"
+#include "qem/files/io_descriptor.h"
 #include "qem/files/native_file.h"
 #include "qem/files/solvarine_io.h"
 #include "qem/library/library_functions.h"
@@ -360,5 +361,79 @@ TEST_F(SolvarineFileTest, TheNativeTypeIsRegisteredAndSavesToTheCurrentFile) {
   EXPECT_EQ(dumpWorkspace().size(), 5u);
 }
 
-}  // namespace
+TEST_F(SolvarineFileTest, TheNativeDescriptorOpensAndNeverSaves) {
+  useRecordingStore();
+  ULONG count = 0;
+  ASSERT_TRUE(SUCCEEDED(realStore()->GetFormatCount(kFileTypeNative, &count)));
+  ASSERT_GT(count, 0u);
+  SolvarineFile file;
+  IoDescriptor* io = file.GetIoDescriptor();
+  ASSERT_NE(io, nullptr);
+  io->AddRef();
+  EXPECT_TRUE(io->GetLoadFlag());
+  EXPECT_FALSE(io->GetSaveFlag());
+  EXPECT_FALSE(io->GetThirdFlag());
+  EXPECT_EQ(io->Size(), std::min<ULONG>(count, 10));
+  for (ULONG k = 0; k < io->Size(); ++k) {
+    EXPECT_EQ((*io)[k].saveable, 0u) << k;
+    EXPECT_NE((*io)[k].extension.Text(), nullptr) << k;
+  }
+  io->Release();
+}
 
+// Every truncation and every single-byte change of the single-matrix file: a refusal leaves the
+// workspace loaded before as it was, a load gives a table whose names and counts fit it.
+TEST_F(SolvarineFileTest, EveryDamageOfTheGoldenFileIsRefusedCleanlyOrLoadsSoundly) {
+  std::string golden = scratch_.File("golden.slv");
+  Matrix* m = new Matrix(2, 3);
+  m->AddRef();
+  for (ULONG c = 1; c <= 2; ++c)
+    for (ULONG r = 1; r <= 3; ++r) m->Set(c, r, float(10 * c + r));
+  MvNames* cols = new MvNames(0u, 1u);
+  cols->AddRef();
+  cols->Add("a");
+  cols->Add("b");
+  MvNames* rows = new MvNames(0u, 1u);
+  rows->AddRef();
+  for (const char* t : {"s1", "s2", "s3"}) rows->Add(t);
+  ASSERT_TRUE(SolvarineFile().SaveMatrix(golden.c_str(), nullptr, m, cols, rows));
+  for (RefClass* o : {static_cast<RefClass*>(m), static_cast<RefClass*>(cols), static_cast<RefClass*>(rows)})
+    o->Release();
+  const Bytes good = readAll(golden);
+  ASSERT_EQ(good.size(), 780u);
+  loadSound(golden);
+  const std::vector<std::string> loaded = dumpWorkspace();
+  const std::string loadedData = mainDataText();
+  ASSERT_EQ(loaded.size(), 1u);
+
+  std::string path = scratch_.File("sweep.slv");
+  int refused = 0, loads = 0;
+  auto attempt = [&](const Bytes& bytes, const std::string& what) {
+    writeAll(path, bytes);
+    if (loadFrom(path)) {
+      ++loads;
+      Matrix* t = qemGetMainDataMatrix();
+      ASSERT_NE(t, nullptr) << what;
+      EXPECT_EQ(qemGetMainVarNames()->Size(), t->GetCols()) << what;
+      EXPECT_EQ(qemGetMainSmpNames()->Size(), t->GetRows()) << what;
+      EXPECT_EQ(qemGetNumIndepVars() + qemGetNumClassVars() + qemGetNumDepVars(), t->GetCols()) << what;
+      loadSound(golden);
+    } else {
+      ++refused;
+      ASSERT_EQ(dumpWorkspace(), loaded) << what;
+      ASSERT_EQ(mainDataText(), loadedData) << what;
+    }
+    while (void* e = err_IsError()) err_Clear(e);
+  };
+  for (size_t n = 0; n < good.size(); ++n) attempt(Bytes(good.begin(), good.begin() + n), "cut " + std::to_string(n));
+  for (size_t k = 0; k < good.size(); ++k) {
+    Bytes bad = good;
+    bad[k] ^= 0x5A;
+    attempt(bad, "byte " + std::to_string(k));
+  }
+  EXPECT_GE(refused, int(good.size()));  // every truncation at least
+  EXPECT_GT(loads, 0);
+  EXPECT_EQ(temporaries(), 0u);
+}
+
+}  // namespace
