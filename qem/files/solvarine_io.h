@@ -86,6 +86,7 @@ class QEM_API SolvarineIO : public PageFile {
   FileObjs* toc_;
   bool loading_;
   bool committing_;
+  bool keepMainData_ = true;
   Matrix* pendingMatrix_;
   MvNames* pendingSamples_;
   MvNames* pendingVariables_;

@@ -11,6 +11,7 @@
 #include "qem/workspace/exclude.h"
 #include "qem/workspace/file_functions.h"
 #include "qem/workspace/main_table_functions.h"
+#include "qem/workspace/workspace_functions.h"
 #include "velmar/data/mv_names.h"
 #include "velmar/errors/error_manager.h"
 #include "velmar/memory/heap_manager.h"
@@ -76,8 +77,18 @@ bool SolvarineIO::Load(SolvarineFile* adapter, const char* path) {
   return ok;
 }
 
+// A file that passed the check replaces the workspace: the data, subsets and results loaded
+// before go first, as the table and its subsets can only be committed into an empty workspace.
 bool SolvarineIO::LoadObjects() {
-  bool ok = walkObjects(false) && walkObjects(true);
+  if (!walkObjects(false)) {
+    drop(pendingMatrix_);
+    drop(pendingSamples_);
+    drop(pendingVariables_);
+    return false;
+  }
+  qemDataReset();
+  qemXSMReset();
+  bool ok = walkObjects(true);
   drop(pendingMatrix_);
   drop(pendingSamples_);
   drop(pendingVariables_);
@@ -94,6 +105,9 @@ bool SolvarineIO::walkObjects(bool commit) {
     name = name ? name : "";
     switch (id->GetClass()) {
       case kSlvMainData:
+        // Main data after the first subset is read but never becomes the table: the subsets
+        // were checked against the table committed before them.
+        keepMainData_ = !w.committed;
         if (!commit && !ReadMainDataObject(i)) return false;
         break;
       case kSlvSubset:
@@ -161,9 +175,9 @@ bool SolvarineIO::ReadMainDataObject(ULONG entry) {
     object->AddRef();
     BoundedReader in(block, size);
     ok = object->Restore(in);
-    if (ok && type == kSlvMatrix) hold(pendingMatrix_, static_cast<Matrix*>(object));
-    if (ok && type == kSlvVarNames) hold(pendingVariables_, static_cast<MvNames*>(object));
-    if (ok && type == kSlvSampleNames) hold(pendingSamples_, static_cast<MvNames*>(object));
+    if (ok && keepMainData_ && type == kSlvMatrix) hold(pendingMatrix_, static_cast<Matrix*>(object));
+    if (ok && keepMainData_ && type == kSlvVarNames) hold(pendingVariables_, static_cast<MvNames*>(object));
+    if (ok && keepMainData_ && type == kSlvSampleNames) hold(pendingSamples_, static_cast<MvNames*>(object));
     object->Release();
   }
   i_free(block);

@@ -278,11 +278,17 @@ TEST_F(SolvarineFileTest, ARefusedFileLeavesTheLoadedWorkspaceAsItWas) {
     Bytes b = sound;
     std::memcpy(&tableFirst, &b[data(0)], 4);
   }
-  LONG runEntry = -1;
-  for (ULONG i = 0; i < probe.TableOfContents()->Length(); ++i)
-    if (SlvID* id = probe.TableOfContents()->GetID(i); id && id->GetClass() == kSlvResult && runEntry < 0)
-      runEntry = LONG(i);
+  // The first result of the run of PCA, and of the run of the unavailable algorithm.
+  LONG runEntry = -1, oldEntry = -1;
+  std::string run;
+  for (ULONG i = 0; i < probe.TableOfContents()->Length(); ++i) {
+    SlvID* id = probe.TableOfContents()->GetID(i);
+    if (id && id->GetClass() == kSlvRun) run = probe.TableOfContents()->GetNameText(i);
+    LONG& entry = run == "PCA" ? runEntry : oldEntry;
+    if (id && id->GetClass() == kSlvResult && entry < 0) entry = LONG(i);
+  }
   ASSERT_GE(runEntry, 0);
+  ASSERT_GE(oldEntry, 0);
   probe.Close();
 
   loadSound(good);
@@ -329,6 +335,15 @@ TEST_F(SolvarineFileTest, ARefusedFileLeavesTheLoadedWorkspaceAsItWas) {
     }
     while (void* e = err_IsError()) err_Clear(e);
   }
+  // A matrix of another shape among the runs is read past: the table stays the one the subsets
+  // were read against.
+  Bytes late = sound;
+  putWord(late, data(ULONG(tableFirst), 8) + 8 * size_t(oldEntry), SlvID(kSlvMainData, kSlvMatrix, 1).GetWholeID());
+  writeAll(scratch_.File("late.slv"), late);
+  ASSERT_TRUE(loadFrom(scratch_.File("late.slv")));
+  EXPECT_EQ(mainDataText(), loadedData);
+  loadSound(good);
+
   Bytes shorter(sound.begin(), sound.end() - 5);
   writeAll(scratch_.File("short.slv"), shorter);
   EXPECT_FALSE(loadFrom(scratch_.File("short.slv")));
@@ -412,11 +427,14 @@ TEST_F(SolvarineFileTest, EveryDamageOfTheGoldenFileIsRefusedCleanlyOrLoadsSound
     writeAll(path, bytes);
     if (loadFrom(path)) {
       ++loads;
-      Matrix* t = qemGetMainDataMatrix();
-      ASSERT_NE(t, nullptr) << what;
-      EXPECT_EQ(qemGetMainVarNames()->Size(), t->GetCols()) << what;
-      EXPECT_EQ(qemGetMainSmpNames()->Size(), t->GetRows()) << what;
-      EXPECT_EQ(qemGetNumIndepVars() + qemGetNumClassVars() + qemGetNumDepVars(), t->GetCols()) << what;
+      // A file whose subset entry lost its class loads without a table.
+      if (Matrix* t = qemGetMainDataMatrix()) {
+        EXPECT_EQ(qemGetMainVarNames()->Size(), t->GetCols()) << what;
+        EXPECT_EQ(qemGetMainSmpNames()->Size(), t->GetRows()) << what;
+        EXPECT_EQ(qemGetNumIndepVars() + qemGetNumClassVars() + qemGetNumDepVars(), t->GetCols()) << what;
+      } else {
+        EXPECT_TRUE(dumpWorkspace().empty()) << what;
+      }
       loadSound(golden);
     } else {
       ++refused;
