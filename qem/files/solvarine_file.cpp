@@ -22,6 +22,7 @@
 #include "qem/workspace/workspace_functions.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/data/mv_names.h"
+#include "velmar/errors/error_manager.h"
 #include "velmar/errors/no_memory.h"
 #include "velmar/numerics/matrix.h"
 #include "velmar/system/sys_layer.h"
@@ -74,7 +75,8 @@ bool SolvarineFile::Load(const char* path) {
   closeHeld();
   held_ = platform::OpenShareDeny(path, "r+");  // no other process opens the project meanwhile
   bool ok = false;
-  if (auto* io = new SolvarineIO) {
+  auto* io = new SolvarineIO;
+  if (!NoMemoryFor(io, "SolvarineFile::Load")) {
     MvNames* algorithms = qemASMEnumAvailNames();
     io->SetAvailableAlgs(algorithms);
     if (algorithms) algorithms->Release();
@@ -120,7 +122,7 @@ SlvData* SolvarineFile::LoadData(const char* path) {
     samples->Release();
     variables->Release();
   } else {
-    NoMemoryFor(static_cast<void*>(nullptr), "SolvarineFile::LoadData");
+    err_Declare("SolvarineFile::LoadData", ERR_ERROR, kMsgTagRefMalloc, 0);
     for (RefClass* o : {static_cast<RefClass*>(matrix), static_cast<RefClass*>(samples),
                         static_cast<RefClass*>(variables)})
       if (o) o->Shake();
@@ -137,7 +139,8 @@ bool SolvarineFile::Save(const char* path) {
   bool reopen = !current.empty() && held_;
   if (reopen) closeHeld();
   bool ok = false;
-  if (auto* io = new SolvarineIO) {
+  auto* io = new SolvarineIO;
+  if (!NoMemoryFor(io, "SolvarineFile::Save")) {
     ok = io->Save(this, target.c_str());
     io->Close();
     delete io;
