@@ -20,6 +20,8 @@
 #include "qem/algorithms/base_res.h"
 #include "qem/algorithms/calib_res.h"
 #include "qem/algorithms/cluster_data_set.h"
+#include "qem/files/slv_id.h"
+#include "qem/files/solvarine_io.h"
 #include "qem/workspace/exclude.h"
 #include "shared/alg_res_tr.h"
 #include "shared/axis_info_tr.h"
@@ -750,6 +752,61 @@ void svMergeSets() {
   }
 }
 
+// The single-matrix golden file, and a workspace of two subsets with a run of an available
+// algorithm (a matrix result and an item below it) and a run of one that is not.
+void projectFiles() {
+  Matrix* m = held(new Matrix(2, 3));
+  for (ULONG c = 1; c <= 2; ++c)
+    for (ULONG r = 1; r <= 3; ++r) m->Set(c, r, float(10 * c + r));
+  MvNames* cols = held(new MvNames(0u, 1u));
+  cols->Add("a");
+  cols->Add("b");
+  MvNames* rows = held(new MvNames(0u, 1u));
+  for (const char* t : {"s1", "s2", "s3"}) rows->Add(t);
+  std::string path = fuzz::ScratchPath("seed.slv");
+  {
+    SolvarineIO io;
+    fuzz::Require(io.SaveMatrix(nullptr, path.c_str(), nullptr, m, cols, rows), "the golden file is written");
+  }
+  seed("project_file", "golden", fuzz::ReadFile(path));
+
+  auto block = [](DataType* value, ULONG& size) {
+    size = 0;
+    return value->Archive(size);
+  };
+  SolvarineIO io;
+  fuzz::Require(io.Create(path.c_str()) && io.WriteHeader(-1) && io.WriteMatrixObjects(nullptr, m, cols, rows),
+                "the main data is written");
+  DataBitmap* colBits = held(new DataBitmap(2, false, 1));
+  DataBitmap* rowBits = held(new DataBitmap(3, false, 1));
+  rowBits->SetBit(2, true);
+  Exclude* subset = held(new Exclude("B", 1, rowBits, colBits));
+  ULONG size = 0;
+  unsigned char* bms = subset->ArchiveBMs(size);
+  bool ok = io.WriteObject(SlvID(kSlvSubset, 0, 1), "B", bms, size);
+  for (const char* alg : {"PCA", "OLD"}) {
+    BaseRes* run = held(new BaseRes(new PCAResTR));
+    unsigned char* r = block(run, size);
+    ok = ok && r && io.WriteObject(SlvID(kSlvRun, DT_AlgResults, 1), alg, r, size);
+    Matrix* result = held(filledMatrix());
+    unsigned char* b = block(result, size);
+    ok = ok && b && io.WriteObject(SlvID(kSlvResult, DT_Matrix, 1), "Loadings", b, size);
+    Vector* item = held(filledVector());
+    b = block(item, size);
+    ok = ok && b && io.WriteObject(SlvID(kSlvSubResult, DT_Vector, 1), "Detail", b, size);
+    ok = ok && io.TableOfContents()->Add(SlvID(kSlvEndOfRun, DT_AlgResults, 1), alg, -1, 0) != kFileObjsNone;
+    for (RefClass* o : {static_cast<RefClass*>(run), static_cast<RefClass*>(result), static_cast<RefClass*>(item)})
+      o->Release();
+  }
+  ok = ok && io.WriteTOC(io.NextPgInx()) && io.WriteHeader(0);
+  io.Close();
+  fuzz::Require(ok, "the workspace file is written");
+  seed("project_file", "two_subsets", fuzz::ReadFile(path));
+  for (RefClass* o : {static_cast<RefClass*>(m), static_cast<RefClass*>(cols), static_cast<RefClass*>(rows),
+                      static_cast<RefClass*>(colBits), static_cast<RefClass*>(rowBits), static_cast<RefClass*>(subset)})
+    o->Release();
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -774,5 +831,6 @@ int main(int argc, char** argv) {
   resultArchives();
   serverIntake();
   svMergeSets();
+  projectFiles();
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qem/files/io_descriptor.h"
+#include "qem/files/native_file.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/errors/no_memory.h"
 
@@ -44,7 +45,7 @@ FileSetManager::~FileSetManager() {
 }
 
 File* FileSetManager::Create(FILE_TYPE_TAG type) {
-  File* file = new File(type, sv_);
+  File* file = type == kFileTypeNative ? new NativeFile(sv_) : new File(type, sv_);
   if (NoMemoryFor(file, "FileSetManager::Create")) return nullptr;
   if (Add(file)) return file;
   file->Shake();

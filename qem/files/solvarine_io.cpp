@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "qem/algorithms/archive_buffer.h"
 #include "qem/workspace/block_functions.h"
 #include "qem/workspace/exclude.h"
 #include "qem/workspace/workspace_functions.h"
@@ -45,13 +47,24 @@ unsigned char* archiveOf(DataType* object, ULONG& size) {
 
 }  // namespace
 
-SolvarineIO::SolvarineIO() : adapter_(nullptr), available_(nullptr), toc_(new FileObjs), loading_(false) {
+SolvarineIO::SolvarineIO()
+    : adapter_(nullptr),
+      available_(nullptr),
+      toc_(new FileObjs),
+      loading_(false),
+      committing_(false),
+      pendingMatrix_(nullptr),
+      pendingSamples_(nullptr),
+      pendingVariables_(nullptr) {
   if (toc_) toc_->AddRef();
 }
 
 SolvarineIO::~SolvarineIO() {
   drop(available_);
   drop(toc_);
+  drop(pendingMatrix_);
+  drop(pendingSamples_);
+  drop(pendingVariables_);
 }
 
 void SolvarineIO::SetAvailableAlgs(MvNames* names) {
@@ -113,6 +126,108 @@ bool SolvarineIO::WriteMatrixObjects(const char* subset, Matrix* matrix, MvNames
   for (ULONG k = 0; k < 4; ++k)
     for (int b = 0; b < 4; ++b) empty[4 * k + b] = static_cast<unsigned char>(kNoBitmaps[k] >> (8 * b));
   return WriteObject(SlvID(kSlvSubset, 0, 1), kFullData, empty, sizeof kNoBitmaps);
+}
+
+bool SolvarineIO::WriteMainData() {
+  ULONG size = 0;
+  unsigned char* block = archiveOf(qemGetMainDataMatrix(), size);
+  if (!block || !WriteObject(SlvID(kSlvMainData, kSlvMatrix, 1), nullptr, block, size)) return false;
+  header_.numX = qemGetNumIndepVars();
+  header_.numClass = qemGetNumClassVars();
+  header_.numY = qemGetNumDepVars();
+  if (!(block = archiveOf(qemGetMainVarNames(), size)) ||
+      !WriteObject(SlvID(kSlvMainData, kSlvVarNames, 1), nullptr, block, size))
+    return false;
+  return (block = archiveOf(qemGetMainSmpNames(), size)) &&
+         WriteObject(SlvID(kSlvMainData, kSlvSampleNames, 1), nullptr, block, size);
+}
+
+bool SolvarineIO::WriteSubsets() {
+  ULONG n = adapter_ ? adapter_->EnumSubsets() : 0;
+  if (n == 0) return false;
+  for (ULONG i = 1; i <= n; ++i) {
+    if (!adapter_->CanSave(SolvarineFile::kSubsets, i)) continue;
+    Exclude* set = adapter_->Exclusion(i);
+    ULONG size = 0;
+    unsigned char* block = set ? set->ArchiveBMs(size) : nullptr;
+    if (!block || !WriteObject(SlvID(kSlvSubset, 0, 1), adapter_->Name(SolvarineFile::kSubsets, i), block, size))
+      return false;
+    if (!WriteRuns(i)) return false;
+  }
+  return true;
+}
+
+bool SolvarineIO::WriteRuns(ULONG subset) {
+  ULONG n = adapter_->EnumRuns(subset);
+  for (ULONG j = 1; j <= n; ++j) {
+    if (!adapter_->CanSave(SolvarineFile::kRuns, j)) continue;
+    ArchiveBuffer* archive = adapter_->Archive(SolvarineFile::kRuns, j);
+    if (!archive) return false;
+    archive->AddRef();
+    SlvID id(kSlvRun, adapter_->Kind(SolvarineFile::kRuns, j), 1);
+    const char* name = adapter_->Name(SolvarineFile::kRuns, j);
+    bool ok = writeArchive(id, name, archive);
+    archive->Release();
+    if (!ok) return false;
+    WriteResults(j);
+    id.SetClass(kSlvEndOfRun);
+    if (toc_->Add(id, name, -1, 0) == kFileObjsNone) return false;
+  }
+  return true;
+}
+
+bool SolvarineIO::WriteResults(ULONG run) {
+  ULONG n = adapter_->EnumResults(run);
+  if (n == 0) return false;
+  for (ULONG k = 1; k <= n; ++k) {
+    bool written = false;
+    if (!writeItem(SolvarineFile::kResults, k, kSlvResult, written)) return false;
+    if (written) WriteSubResults(k);
+  }
+  return true;
+}
+
+bool SolvarineIO::WriteSubResults(ULONG result) {
+  ULONG n = adapter_->EnumSubResults(result);
+  for (ULONG k = 1; k <= n; ++k) {
+    bool written = false;
+    if (!writeItem(SolvarineFile::kSubResults, k, kSlvSubResult, written)) return false;
+  }
+  return n != 0;
+}
+
+// Item i of the level as class cls (a plot descriptor as class 6); an item that may not be
+// saved, has no data or archives to nothing is passed over.
+bool SolvarineIO::writeItem(SolvarineFile::Level level, ULONG i, ULONG cls, bool& written) {
+  written = false;
+  VarType kind = adapter_->Kind(level, i);
+  if (!adapter_->CanSave(level, i) || kind == DT_None) return true;
+  SlvID id = kind == DT_PlotDescriptor ? SlvID(kSlvPlot, 0, 1) : SlvID(cls, kind, 1);
+  ArchiveBuffer* archive = adapter_->Archive(level, i);
+  if (!archive) return false;
+  archive->AddRef();
+  bool ok = archive->GetSize() == 0 || writeArchive(id, adapter_->Name(level, i), archive);
+  written = ok && archive->GetSize() != 0;
+  archive->Release();
+  return ok;
+}
+
+// The archive's block is copied, as the step frees what it writes.
+bool SolvarineIO::writeArchive(const SlvID& id, const char* name, ArchiveBuffer* archive) {
+  ULONG size = archive->GetSize();
+  auto* block = static_cast<unsigned char*>(i_malloc(size ? size : 1, 0));
+  if (NoMemoryFor(block, "SolvarineIO::Save")) return false;
+  if (size) std::memcpy(block, archive->GetBlock(), size);
+  return WriteObject(id, name, block, size);
+}
+
+bool SolvarineIO::Save(SolvarineFile* adapter, const char* path) {
+  if (!path || !*path || !adapter) return false;
+  adapter_ = adapter;
+  std::string temporary = temporaryBeside(path);
+  bool ok = Create(temporary.c_str()) && WriteHeader(-1) && WriteMainData() && WriteSubsets() &&
+            WriteTOC(NextPgInx()) && WriteHeader(0);
+  return finishSave(path, temporary, ok);
 }
 
 bool SolvarineIO::SaveMatrix(SolvarineFile* adapter, const char* path, const char* subset, Matrix* matrix,

@@ -197,7 +197,7 @@ DataType* qemGenDataType(VarType type, const char* name) {
     case DT_AlgResults:
     case DT_SubAlgResults: {
       Alg* alg = name ? qemASMGet(name) : nullptr;
-      return alg ? alg->InstVar() : nullptr;
+      return alg ? alg->InstVar(type) : nullptr;
     }
     case DT_ClusterDataSet: made = new ClusterDataSet; break;
     case DT_TextString: made = new TextString; break;

@@ -32,6 +32,7 @@ void PageFile::Init() {
   writeFill_ = 0;
   readPos_ = kDataBytes;
   lastWritten_ = lastRead_ = -1;
+  at_ = -1;
   readOnly_ = false;
   hdr_ = Header{0, 0, -1};
   chunkSize_ = chunkIndex_ = chunkOffset_ = 0;
@@ -44,6 +45,7 @@ void PageFile::Clear() {
 }
 
 bool PageFile::Create(const char* path) {
+  at_ = -1;
   file_ = std::fopen(path, "wb+");
   if (!file_) return false;
   hdr_ = Header{0, 0, -1};
@@ -71,6 +73,7 @@ bool PageFile::FreeListIsSound() {
 
 bool PageFile::Open(const char* path, bool readOnly) {
   long long length = fileLength(path);
+  at_ = -1;
   file_ = std::fopen(path, readOnly ? "rb" : "rb+");
   if (!file_) return false;
   if (std::fread(&hdr_, 1, kHeaderBytes, file_) != kHeaderBytes || !HeaderIsSound(length) ||
@@ -94,6 +97,7 @@ void PageFile::Close() {
 }
 
 void PageFile::UpdateHdr() {
+  at_ = -1;
   if (readOnly_ || !file_ || std::fseek(file_, 0, SEEK_SET) != 0) return;
   std::fwrite(&hdr_, 1, kHeaderBytes, file_);
   std::fflush(file_);
@@ -104,29 +108,49 @@ void PageFile::CvtHdr() {
 }
 
 bool PageFile::PgSeek(LONG page) {
+  at_ = -1;
   return file_ && page >= 0 && std::fseek(file_, kHeaderBytes + static_cast<long>(kPageBytes) * page, SEEK_SET) == 0;
 }
 
+bool PageFile::seekFor(LONG page, bool writing) {
+  if (!file_ || page < 0) return false;
+  long offset = kHeaderBytes + static_cast<long>(kPageBytes) * page;
+  if (offset == at_ && writing == writing_) return true;
+  at_ = -1;
+  if (std::fseek(file_, offset, SEEK_SET) != 0) return false;
+  at_ = offset;
+  writing_ = writing;
+  return true;
+}
+
+bool PageFile::moved(bool done, ULONG n) {
+  if (done) at_ += static_cast<long>(n);
+  else at_ = -1;
+  return done;
+}
+
 bool PageFile::GetPage(LONG page) {
-  if (!read_ || !PgSeek(page) || std::fread(read_, 1, kPageBytes, file_) != kPageBytes) return false;
+  if (!read_ || !seekFor(page, false) || !moved(std::fread(read_, 1, kPageBytes, file_) == kPageBytes, kPageBytes))
+    return false;
   lastRead_ = page;
   return true;
 }
 
 bool PageFile::PutPage(LONG page) {
-  if (!write_ || !PgSeek(page) || std::fwrite(write_, 1, kPageBytes, file_) != kPageBytes) return false;
+  if (!write_ || !seekFor(page, true) || !moved(std::fwrite(write_, 1, kPageBytes, file_) == kPageBytes, kPageBytes))
+    return false;
   lastWritten_ = page;
   return true;
 }
 
 LONG PageFile::GetPgInx(LONG page) {
   char word[4];
-  if (!PgSeek(page) || std::fread(word, 1, sizeof word, file_) != sizeof word) return -1;
+  if (!seekFor(page, false) || !moved(std::fread(word, 1, sizeof word, file_) == sizeof word, sizeof word)) return -1;
   return linkOf(word);
 }
 
 bool PageFile::PutPgInx(LONG page, LONG value) {
-  return PgSeek(page) && std::fwrite(&value, 1, sizeof value, file_) == sizeof value;
+  return seekFor(page, true) && moved(std::fwrite(&value, 1, sizeof value, file_) == sizeof value, sizeof value);
 }
 
 LONG PageFile::NewPgInx() {

@@ -65,6 +65,10 @@ class VELMAR_API PageFile : public virtual MvObject {
   bool HeaderIsSound(long long fileLength) const;
   bool FreeListIsSound();
   void WriteFullPage(LONG& page, bool& ok);
+  // Positions the stream at the page for a read or a write; a stream already there for the same
+  // direction is left alone, so sequential pages go through the stream's buffer.
+  bool seekFor(LONG page, bool writing);
+  bool moved(bool done, ULONG n);
   void SetLink(char* pageBuffer, LONG link);
   template <typename Copy>
   void Transfer(ULONG n, Copy copy);
@@ -76,6 +80,8 @@ class VELMAR_API PageFile : public virtual MvObject {
   ULONG readPos_ = kDataBytes;
   LONG lastWritten_ = -1;
   LONG lastRead_ = -1;
+  long at_ = -1;  // the stream's position when known, else -1
+  bool writing_ = false;
   bool readOnly_ = false;
   Header hdr_{0, 0, -1};
   ULONG chunkSize_ = 0;
