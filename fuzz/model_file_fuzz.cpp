@@ -3,6 +3,7 @@
 // it. A record read from a file never writes itself again.
 #include "components/storvane/store_file.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/sound_store_header.h"
 #include "qem/models/pca_model.h"
 #include "shared/char_buff.h"
 #include "shared/record_streamer.h"
@@ -10,17 +11,6 @@
 #include "velmar/numerics/matrix.h"
 
 namespace {
-
-constexpr size_t kPayloadSizeAt = 16;
-constexpr size_t kChecksumAt = 20;
-
-Bytes withSoundHeader(const uint8_t* data, size_t size) {
-  Bytes bytes(data, data + size);
-  if (size < kSvFileHeaderSize) return bytes;
-  fuzz::PutWord(bytes, kPayloadSizeAt, static_cast<uint32_t>(size - kSvFileHeaderSize));
-  fuzz::PutWord(bytes, kChecksumAt, SvCrc32(bytes.data() + kSvFileHeaderSize, size - kSvFileHeaderSize));
-  return bytes;
-}
 
 void useModel(ModelPCA* record) {
   record->SetFromAlgResult(false);
@@ -56,7 +46,7 @@ void walk(DetachedNode& node) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::ErrorScope errors;
-  Bytes input = withSoundHeader(data, size);
+  Bytes input = fuzz::WithSoundStoreHeader(data, size);
   ULONG kind = 0;
   DetachedNode tree;
   if (!DecodeStoreFile(input.data(), input.size(), &kind, &tree) || kind != kSvFileBinaryModel) return 0;

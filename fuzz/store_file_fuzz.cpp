@@ -3,19 +3,9 @@
 // file that reads back into a tree that writes the same bytes.
 #include "components/storvane/store_file.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/sound_store_header.h"
 
 namespace {
-
-constexpr size_t kPayloadSizeAt = 16;
-constexpr size_t kChecksumAt = 20;
-
-Bytes withSoundHeader(const uint8_t* data, size_t size) {
-  Bytes bytes(data, data + size);
-  if (size < kSvFileHeaderSize) return bytes;
-  fuzz::PutWord(bytes, kPayloadSizeAt, static_cast<uint32_t>(size - kSvFileHeaderSize));
-  fuzz::PutWord(bytes, kChecksumAt, SvCrc32(bytes.data() + kSvFileHeaderSize, size - kSvFileHeaderSize));
-  return bytes;
-}
 
 // The file bytes of the tree once it is the root of a store of its own; empty when refused.
 Bytes encodeInStore(DetachedNode&& tree, ULONG kind) {
@@ -38,7 +28,7 @@ bool holdsCertificate(const DetachedNode& node) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::ErrorScope errors;
-  Bytes input = withSoundHeader(data, size);
+  Bytes input = fuzz::WithSoundStoreHeader(data, size);
   ULONG kind = 0;
   DetachedNode tree;
   if (!DecodeStoreFile(input.data(), input.size(), &kind, &tree)) return 0;

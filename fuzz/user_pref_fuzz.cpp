@@ -8,6 +8,7 @@
 
 #include "components/storvane/store_file.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/sound_store_header.h"
 #include "fuzz/pref_set_support.h"
 #include "grafon/drawing/font.h"
 #include "qem/prefs/user_pref.h"
@@ -16,17 +17,6 @@
 #include "velmar/memory/heap_manager.h"
 
 namespace {
-
-constexpr size_t kPayloadSizeAt = 16;
-constexpr size_t kChecksumAt = 20;
-
-Bytes withSoundHeader(const uint8_t* data, size_t size) {
-  Bytes bytes(data, data + size);
-  if (size < kSvFileHeaderSize) return bytes;
-  fuzz::PutWord(bytes, kPayloadSizeAt, static_cast<uint32_t>(size - kSvFileHeaderSize));
-  fuzz::PutWord(bytes, kChecksumAt, SvCrc32(bytes.data() + kSvFileHeaderSize, size - kSvFileHeaderSize));
-  return bytes;
-}
 
 struct Row {
   std::string key;
@@ -103,7 +93,7 @@ void readEntry(UserPref& p, const char* s, const Row& row) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string folder = fuzz::PrefSetFolder();
   fuzz::ErrorScope errors;
-  if (!fuzz::WriteFile(folder + "/input.prf", withSoundHeader(data, size))) return 0;
+  if (!fuzz::WriteFile(folder + "/input.prf", fuzz::WithSoundStoreHeader(data, size))) return 0;
   static UserPref* prefs = [] {
     auto* made = new UserPref;
     made->AddRef();
