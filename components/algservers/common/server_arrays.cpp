@@ -50,6 +50,11 @@ HRESULT SafeArrayToMatrix(SAFEARRAY* array, ULONG cols, ULONG rows, Eigen::Matri
     error = "The array does not hold columns times rows values.";
     return E_INVALIDARG;
   }
+  // No values, yet billions of columns: the count alone would drive every loop over the matrix.
+  if (want == 0 && (cols || rows)) {
+    error = "An empty array has neither columns nor rows.";
+    return E_INVALIDARG;
+  }
   const float* data = nullptr;
   if (FAILED(SafeArrayAccessData(array, reinterpret_cast<void**>(const_cast<float**>(&data))))) {
     error = "The array cannot be read.";

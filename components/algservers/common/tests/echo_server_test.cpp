@@ -155,6 +155,10 @@ TEST_F(EchoServerTest, ArraysGoOutAndBackColumnAfterColumnAndBadOnesAreRefused) 
   EXPECT_NE(Declared().find("one-dimensional"), std::string::npos);
   flat->cDims = 1;
   SafeArrayDestroy(flat);
+  SAFEARRAY* empty = SafeArrayCreateVector(VT_R4, 0, 0);
+  EXPECT_LT(echo->Echo(empty, 0x7400044E, 0, &cols, &rows, &out), 0);  // found by fuzzing
+  EXPECT_NE(Declared().find("neither columns nor rows"), std::string::npos);
+  SafeArrayDestroy(empty);
   EXPECT_EQ(out, nullptr);
 }
 
