@@ -20,9 +20,15 @@ constexpr IID IID_IShareData = {0x911BE1CC, 0x1AEB, 0x4894, {0xB5, 0x74, 0x9C, 0
 // {47040F5D-017A-4277-80CE-A6319D0F2890}: the views' interface, with the same operations.
 constexpr IID IID_IShareDataViews = {0x47040F5D, 0x017A, 0x4277, {0x80, 0xCE, 0xA6, 0x31, 0x9D, 0x0F, 0x28, 0x90}};
 
+// Messages the store declares for a delimited text file: one it refuses to read (path, format,
+// reason with line and field or byte offset), and a table it cannot write (format, reason).
+constexpr ULONG kSvMsgTextRefused = 10196;
+constexpr ULONG kSvMsgTextCannotHold = 10197;
+
 // File kinds.
 constexpr ULONG kSvFileRecognise = 0;  // on load: take the kind the file holds
 constexpr ULONG kSvFileNative = 1;
+constexpr ULONG kSvFileText = 2;  // delimited text: comma- or tab-separated values
 constexpr ULONG kSvFileBinaryModel = 4;
 
 // Failure statuses of our own (the usual E_POINTER, E_INVALIDARG, E_OUTOFMEMORY also occur).
@@ -32,7 +38,7 @@ constexpr HRESULT SV_E_WRONG_HANDLE = static_cast<HRESULT>(0x80040203u);  // a l
 constexpr HRESULT SV_E_BAD_FILE = static_cast<HRESULT>(0x80040204u);      // damaged or not ours
 constexpr HRESULT SV_E_FILE_MISSING = HRESULT_FROM_WIN32(2);               // cannot be opened
 constexpr HRESULT SV_E_WRITE = static_cast<HRESULT>(0x80040205u);         // the file could not be written
-// The format walk and the foreign file kinds are not supported by this store.
+// An operation or file kind this store does not offer.
 constexpr HRESULT SV_E_NOT_SUPPORTED = E_NOTIMPL;
 
 #define STORVANE_RESERVED(slot) virtual HRESULT Reserved##slot() = 0
@@ -80,7 +86,7 @@ struct IShareData : IUnknown {
   STORVANE_RESERVED(31);
   STORVANE_RESERVED(32);
   virtual HRESULT CloseFile(STOR_VANE_ID file) = 0;  // 33
-  // 34, 36 to 44: the format walk (SV_E_NOT_SUPPORTED for now).
+  // 34, 36 to 44: the format walk.
   virtual HRESULT GetFormatCount(ULONG fileType, ULONG* count) = 0;
   // 35: a handle for writing the tree of root (the node itself and all under it) as fileType.
   virtual HRESULT CreateFile(STOR_VANE_ID root, const char* path, ULONG fileType, STOR_VANE_ID* file) = 0;
@@ -96,11 +102,13 @@ struct IShareData : IUnknown {
   // 45: reads the whole file into root: root takes the file root's type, kind, label and (when
   // it had one) record, and the file root's children are added after root's own. *fileType in:
   // the kind expected (0: recognise), out: the kind found. A refused file changes nothing.
+  // flags holding a format's flags (slot 40) read that format; kind 2 files are delimited text.
   virtual HRESULT OpenFile(STOR_VANE_ID root, const char* path, ULONG flags, ULONG* fileType,
                            STOR_VANE_ID* file) = 0;
   virtual HRESULT ReadFile(STOR_VANE_ID file, ULONG flags) = 0;      // 46: already read by 45
   virtual HRESULT PrepareWrite(STOR_VANE_ID file, ULONG flags) = 0;  // 47: nothing to prepare
   // 48: writes the root's tree as it is now; the target is replaced only by a complete file.
+  // flags holding a format's flags write that format (for kind 2: CSV or TSV, else by extension).
   virtual HRESULT WriteFile(STOR_VANE_ID file, ULONG flags) = 0;
   STORVANE_RESERVED(49);
   STORVANE_RESERVED(50);

@@ -16,4 +16,4 @@ constexpr ULONG kMsgBadCopyMode = 10191;
 constexpr ULONG kMsgBadRecordBlock = 10192;
 constexpr ULONG kMsgShapeTooLarge = 10193;
 constexpr ULONG kMsgDeletedWhileTagged = 10194;
-constexpr ULONG kMsgMethodsDropped = 10196;
+constexpr ULONG kMsgMethodsDropped = 10198;

@@ -10,6 +10,8 @@ constexpr ULONG kFormatFlagBase = 0x100;
 const SvFormat kFormats[] = {
     {1, 19, 10860, "slv", 100, 1, 0, 0},
     {2, 1, 10861, "svt", 900, 1, 1, 0},
+    {3, 2, 10862, "csv", 200, 1, 1, 0},
+    {4, 2, 10863, "tsv", 210, 1, 1, 0},
 };
 
 }  // namespace
@@ -40,3 +42,7 @@ ULONG NextSvFormat(ULONG fileType, ULONG id) {
 }
 
 ULONG SvFormatFlags(const SvFormat& format) { return kFormatFlagBase + format.id; }
+
+const SvFormat* SvFormatOfFlags(ULONG flags) {
+  return (flags & kFormatFlagBase) ? FindSvFormat(flags & (kFormatFlagBase - 1)) : nullptr;
+}

@@ -6,6 +6,7 @@
 #include "platform/kernel/types.h"
 
 constexpr ULONG kSvFormatEnd = 999;
+constexpr ULONG kSvFormatStoreTree = 2, kSvFormatCsv = 3, kSvFormatTsv = 4;
 
 struct SvFormat {
   ULONG id;
@@ -26,3 +27,5 @@ ULONG FirstSvFormat(ULONG fileType);
 // The id after id within the type, or kSvFormatEnd.
 ULONG NextSvFormat(ULONG fileType, ULONG id);
 ULONG SvFormatFlags(const SvFormat& format);
+// The format that read or write flags select, or null when they select none.
+const SvFormat* SvFormatOfFlags(ULONG flags);

@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 
+#include "components/storvane/delimited_text.h"
 #include "components/storvane/format_table.h"
 #include "components/storvane/node_store.h"
 #include "components/storvane/store_file.h"
@@ -60,6 +63,45 @@ struct OpenedFile {
   std::string path;
   ULONG kind;
 };
+
+bool hasExtension(const std::string& path, const char* ext) {
+  size_t n = std::strlen(ext);
+  if (path.size() < n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(path[path.size() - n + i])) != ext[i]) return false;
+  return true;
+}
+
+// Whether the file begins with the store's magic.
+bool holdsStoreMagic(const std::string& path) {
+  FILE* f = std::fopen(platform::NativePath(path.c_str()).c_str(), "rb");
+  BYTE head[4] = {0, 0, 0, 0};
+  bool read = f && std::fread(head, 1, 4, f) == 4;
+  if (f) std::fclose(f);
+  ULONG magic = ULONG(head[0]) | ULONG(head[1]) << 8 | ULONG(head[2]) << 16 | ULONG(head[3]) << 24;
+  return read && magic == kSvFileMagic;
+}
+
+// The kind a file to read is taken as: what the flags' format or the expected kind says, else
+// by extension, then by content; text when nothing else fits.
+ULONG kindToRead(const std::string& path, ULONG flags, ULONG expected, const DelimitedFormat** text) {
+  *text = nullptr;
+  const SvFormat* chosen = SvFormatOfFlags(flags);
+  if (chosen && chosen->fileType == kSvFileText) *text = chosen->id == kSvFormatTsv ? &kTsvFormat : &kCsvFormat;
+  if (chosen && chosen->fileType == kSvFileNative && expected == kSvFileRecognise) return kSvFileNative;
+  if (expected != kSvFileRecognise || *text) return *text ? kSvFileText : expected;
+  if (hasExtension(path, ".csv") || hasExtension(path, ".tsv") || hasExtension(path, ".txt")) return kSvFileText;
+  if (hasExtension(path, ".svt") || holdsStoreMagic(path)) return kSvFileRecognise;  // the file says which
+  return kSvFileText;
+}
+
+// The text format a write as that kind uses: the flags' format, else the path's extension.
+const DelimitedFormat& textFormatToWrite(const std::string& path, ULONG flags) {
+  const SvFormat* chosen = SvFormatOfFlags(flags);
+  if (chosen && chosen->id == kSvFormatTsv) return kTsvFormat;
+  if (chosen && chosen->id == kSvFormatCsv) return kCsvFormat;
+  return DelimitedFormatFor(path, nullptr, 0);
+}
 
 #define RESERVED_SLOT(slot) \
   HRESULT Reserved##slot() override { return fail(SV_E_NOT_SUPPORTED, "slot " #slot); }
@@ -213,21 +255,25 @@ class ShareData final : public IShareData, public ISupportErrorInfo {
     std::lock_guard<std::mutex> hold(lock_);
     *file = 0;
     if (!store_.Find(root)) return fail(SV_E_NO_NODE, "CreateFile");
-    if (fileType != kSvFileNative && fileType != kSvFileBinaryModel) return fail(SV_E_NOT_SUPPORTED, "CreateFile");
+    if (fileType != kSvFileNative && fileType != kSvFileBinaryModel && fileType != kSvFileText)
+      return fail(SV_E_NOT_SUPPORTED, "CreateFile");
     if (!*path || !isFolder(path)) return fail(SV_E_WRITE, "CreateFile");
     return openHandle(OpenedFile{true, root, path, fileType}, file, "CreateFile");
   }
-  HRESULT OpenFile(STOR_VANE_ID root, const char* path, ULONG, ULONG* fileType, STOR_VANE_ID* file) override {
+  HRESULT OpenFile(STOR_VANE_ID root, const char* path, ULONG flags, ULONG* fileType, STOR_VANE_ID* file) override {
     if (!path || !fileType || !file) return fail(E_POINTER, "OpenFile");
     std::lock_guard<std::mutex> hold(lock_);
     *file = 0;
     if (!store_.Find(root)) return fail(SV_E_NO_NODE, "OpenFile");
-    if (*fileType != kSvFileRecognise && *fileType != kSvFileNative && *fileType != kSvFileBinaryModel)
+    const DelimitedFormat* text = nullptr;
+    ULONG want = kindToRead(path, flags, *fileType, &text);
+    if (want != kSvFileRecognise && want != kSvFileNative && want != kSvFileBinaryModel && want != kSvFileText)
       return fail(SV_E_NOT_SUPPORTED, "OpenFile");
-    ULONG kind = 0;
+    ULONG kind = kSvFileText;
     DetachedNode tree;
-    HRESULT hr = ReadStoreFile(path, &kind, &tree);
+    HRESULT hr = want == kSvFileText ? ReadDelimitedFile(path, text, &tree) : ReadStoreFile(path, &kind, &tree);
     if (FAILED(hr)) return fail(hr, "OpenFile");
+    if (want != kSvFileRecognise && want != kind) return fail(SV_E_BAD_FILE, "OpenFile");
     STOR_VANE_ID handle = 0;
     if (FAILED(hr = openHandle(OpenedFile{false, root, path, kind}, &handle, "OpenFile"))) return hr;
     if (FAILED(hr = store_.Graft(root, std::move(tree)))) {
@@ -246,12 +292,15 @@ class ShareData final : public IShareData, public ISupportErrorInfo {
     std::lock_guard<std::mutex> hold(lock_);
     return check(opened(file, true), "PrepareWrite");
   }
-  HRESULT WriteFile(STOR_VANE_ID file, ULONG) override {
+  HRESULT WriteFile(STOR_VANE_ID file, ULONG flags) override {
     std::lock_guard<std::mutex> hold(lock_);
     HRESULT hr = opened(file, true);
     if (FAILED(hr)) return fail(hr, "WriteFile");
     const OpenedFile& target = files_[file];
     if (!store_.Find(target.root)) return fail(SV_E_NO_NODE, "WriteFile");
+    if (target.kind == kSvFileText)
+      return check(WriteDelimitedFile(store_, target.root, textFormatToWrite(target.path, flags), target.path),
+                   "WriteFile");
     return check(WriteStoreFile(store_, target.root, target.kind, target.path), "WriteFile");
   }
   HRESULT CloseFile(STOR_VANE_ID file) override {

@@ -1,11 +1,8 @@
 #include "components/storvane/store_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 
+#include "components/storvane/file_bytes.h"
 #include "platform/kernel/config_folder.h"
 #include "shared/record_streamer.h"
 #include "velmar/containers/bounded_reader.h"
@@ -90,37 +87,6 @@ bool decodeNode(BoundedReader& in, ULONG depth, ULONG& budget, DetachedNode& nod
   return true;
 }
 
-bool writeAll(int fd, const std::vector<BYTE>& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return ::fsync(fd) == 0;
-}
-
-// The mode the replaced file had, so saving over a file keeps who may read it.
-mode_t modeFor(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-}
-
-bool readAll(const std::string& path, std::vector<BYTE>& bytes, bool& opened) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  opened = f != nullptr;
-  if (!f) return false;
-  struct stat st;
-  bool ok = ::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) &&
-            static_cast<unsigned long long>(st.st_size) <= kSvFileHeaderSize + 0xFFFFFFFFull;
-  if (ok) {
-    bytes.resize(static_cast<size_t>(st.st_size));
-    ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fgetc(f) == EOF;
-  }
-  std::fclose(f);
-  return ok;
-}
-
 }  // namespace
 
 ULONG SvCrc32(const BYTE* data, size_t size) {
@@ -171,21 +137,13 @@ bool DecodeStoreFile(const BYTE* data, size_t size, ULONG* kind, DetachedNode* t
 HRESULT WriteStoreFile(const NodeStore& store, STOR_VANE_ID root, ULONG kind, const std::string& path) {
   std::vector<BYTE> bytes;
   if (!EncodeStoreFile(store, root, kind, bytes)) return SV_E_WRITE;
-  std::string target = platform::NativePath(path.c_str());
-  std::string temporary = target + ".svtmp.XXXXXX";
-  int fd = ::mkstemp(&temporary[0]);
-  if (fd < 0) return SV_E_WRITE;
-  bool written = ::fchmod(fd, modeFor(target)) == 0 && writeAll(fd, bytes);
-  written = ::close(fd) == 0 && written;
-  if (written && std::rename(temporary.c_str(), target.c_str()) == 0) return S_OK;
-  std::remove(temporary.c_str());
-  return SV_E_WRITE;
+  return ReplaceWholeFile(platform::NativePath(path.c_str()), bytes) ? S_OK : SV_E_WRITE;
 }
 
 HRESULT ReadStoreFile(const std::string& path, ULONG* kind, DetachedNode* tree) {
   std::vector<BYTE> bytes;
   bool opened = false;
-  if (readAll(platform::NativePath(path.c_str()), bytes, opened) && DecodeStoreFile(bytes.data(), bytes.size(), kind, tree))
+  if (ReadWholeFile(platform::NativePath(path.c_str()), kSvFileHeaderSize + 0xFFFFFFFFull, bytes, opened) && DecodeStoreFile(bytes.data(), bytes.size(), kind, tree))
     return S_OK;
   if (!opened) return SV_E_FILE_MISSING;
   err_Declare("Storvane::OpenFile", ERR_ERROR, kMsgStoreFileRefused, 1, ERR_PARAM_STRING, path.c_str());

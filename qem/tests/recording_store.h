@@ -47,7 +47,12 @@ class RecordingStore final : public IShareData {
     return hr;
   }
   HRESULT WriteFile(STOR_VANE_ID file, ULONG flags) override {
+    writeFlags.push_back(flags);
     return failWrites ? SV_E_WRITE : inner_->WriteFile(file, flags);
+  }
+  HRESULT GetNextFormat(ULONG fileType, ULONG format, ULONG* next) override {
+    HRESULT hr = inner_->GetNextFormat(fileType, format, next);
+    return failLastNextFormatOf && fileType == failLastNextFormatOf && SUCCEEDED(hr) && *next >= 999 ? E_FAIL : hr;
   }
   HRESULT CloseFile(STOR_VANE_ID file) override {
     closed.push_back(file);
@@ -71,7 +76,9 @@ class RecordingStore final : public IShareData {
   FORWARD(FindChildByLabel, (const char* label, STOR_VANE_ID parent, STOR_VANE_ID* child), (label, parent, child))
   FORWARD(FindSiblingByLabel, (const char* label, STOR_VANE_ID node, STOR_VANE_ID* sibling), (label, node, sibling))
   FORWARD(GetFormatCount, (ULONG fileType, ULONG* count), (fileType, count))
-  FORWARD(CreateFile, (STOR_VANE_ID root, const char* path, ULONG fileType, STOR_VANE_ID* file), (root, path, fileType, file))
+  HRESULT CreateFile(STOR_VANE_ID root, const char* path, ULONG fileType, STOR_VANE_ID* file) override {
+    return inner_->CreateFile(root, path, createAs ? createAs : fileType, file);
+  }
   FORWARD(GetFormatCode, (ULONG fileType, ULONG format, ULONG* code), (fileType, format, code))
   FORWARD(GetFormatExtension, (ULONG fileType, ULONG format, ULONG size, char* buffer), (fileType, format, size, buffer))
   FORWARD(GetFormatTextNumber, (ULONG fileType, ULONG format, ULONG* number), (fileType, format, number))
@@ -80,7 +87,6 @@ class RecordingStore final : public IShareData {
   FORWARD(GetFormatLoadFlag, (ULONG fileType, ULONG format, BYTE* flag), (fileType, format, flag))
   FORWARD(GetFormatThirdFlag, (ULONG fileType, ULONG format, BYTE* flag), (fileType, format, flag))
   FORWARD(GetFormatSaveFlag, (ULONG fileType, ULONG format, BYTE* flag), (fileType, format, flag))
-  FORWARD(GetNextFormat, (ULONG fileType, ULONG format, ULONG* next), (fileType, format, next))
   FORWARD(ReadFile, (STOR_VANE_ID file, ULONG flags), (file, flags))
   FORWARD(PrepareWrite, (STOR_VANE_ID file, ULONG flags), (file, flags))
   FORWARD(CountChildren, (STOR_VANE_ID node, ULONG* count), (node, count))
@@ -92,6 +98,9 @@ class RecordingStore final : public IShareData {
 
   bool failWrites = false;  // when set, slot 48 fails as a full disk would, writing nothing
   ULONG reportKind = 0;  // when set, the kind a successful load reports instead of the real one
+  ULONG failLastNextFormatOf = 0;  // when set, that type's walk fails on its last GetNextFormat
+  ULONG createAs = 0;  // when set, files are created as this kind, standing in for kinds the store lacks
+  std::vector<ULONG> writeFlags;
   std::vector<std::string> connects;
   std::vector<ULONG> askedKinds;
   std::vector<STOR_VANE_ID> opened;

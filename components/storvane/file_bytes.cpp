@@ -1,0 +1,54 @@
+#include "components/storvane/file_bytes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace {
+
+bool writeAll(int fd, const std::vector<BYTE>& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return ::fsync(fd) == 0;
+}
+
+// The mode the replaced file had, so saving over a file keeps who may read it.
+mode_t modeFor(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& nativePath, unsigned long long limit, std::vector<BYTE>& bytes, bool& opened) {
+  bytes.clear();
+  FILE* f = std::fopen(nativePath.c_str(), "rb");
+  opened = f != nullptr;
+  if (!f) return false;
+  struct stat st;
+  bool ok = ::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) <= limit;
+  if (ok) {
+    bytes.resize(static_cast<size_t>(st.st_size));
+    ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fgetc(f) == EOF;
+  }
+  std::fclose(f);
+  if (!ok) bytes.clear();
+  return ok;
+}
+
+bool ReplaceWholeFile(const std::string& nativePath, const std::vector<BYTE>& bytes) {
+  std::string temporary = nativePath + ".svtmp.XXXXXX";
+  int fd = ::mkstemp(&temporary[0]);
+  if (fd < 0) return false;
+  bool written = ::fchmod(fd, modeFor(nativePath)) == 0 && writeAll(fd, bytes);
+  written = ::close(fd) == 0 && written;
+  if (written && std::rename(temporary.c_str(), nativePath.c_str()) == 0) return true;
+  std::remove(temporary.c_str());
+  return false;
+}
