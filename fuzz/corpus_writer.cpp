@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "components/storvane/delimited_text.h"
 #include "components/storvane/store_file.h"
 #include "fuzz/pref_set_support.h"
 #include "qem/prefs/user_pref.h"
@@ -57,6 +58,7 @@
 #include "velmar/errors/data_error_buffer.h"
 #include "velmar/memory/heap_manager.h"
 #include "velmar/numerics/matrix.h"
+#include "velmar/numerics/record_conversions.h"
 #include "velmar/numerics/s_vector.h"
 #include "velmar/numerics/vector.h"
 #include "velmar/system/mvhl_file.h"
@@ -807,6 +809,99 @@ void projectFiles() {
     o->Release();
 }
 
+// Data files: texts as the store's writer writes them and the refusal cases, each after the byte
+// that chooses the reader; and data-store trees loaded through the file object, one whose row
+// bitmap is a bit short.
+void dataFiles() {
+  const struct {
+    const char* name;
+    const DelimitedFormat& format;
+    const char* text;
+  } texts[] = {
+      {"numeric", kCsvFormat, "1,2,3,4\n5,6,7,8\n9,10,11,12\n"},
+      {"r_style", kCsvFormat, "\"\",\"x1\",\"*Class\",\"x2\",\"$Octane\"\n\"s1\",1,2,3,4\n\"s2\",5,NA,7,8\n"},
+      {"names", kCsvFormat, ",\"a, b\",\"say \"\"hi\"\"\",\"Gr\xC3\xB6\xC3\x9F" "e\"\r\n\"line\r\nbreak\",1.17549435e-38,-0,\r\n"},
+      {"tabs", kTsvFormat, "\tx\t$y\nr1\t3.4e37\t\nr2\t-2.5e-07\t1\n"},
+  };
+  for (const auto& t : texts) {
+    DetachedNode tree;
+    std::string reason;
+    fuzz::Require(DecodeDelimitedText(reinterpret_cast<const BYTE*>(t.text), std::strlen(t.text), t.format, &tree,
+                                      &reason),
+                  "a seed text reads");
+    NodeStore store;
+    STOR_VANE_ID root = 0;
+    store.Create(0, 0, &root);
+    store.Graft(root, std::move(tree));
+    std::vector<BYTE> bytes;
+    fuzz::Require(EncodeDelimitedText(store, root, t.format, bytes, nullptr), "a seed text is written");
+    Bytes seedBytes(1, t.format.separator == ',' ? 'c' : 't');
+    seedBytes.insert(seedBytes.end(), bytes.begin(), bytes.end());
+    seed("data_file", std::string("text_") + t.name, seedBytes);
+  }
+  const std::pair<const char*, std::string> refused[] = {
+      {"ragged", "ca,b,c\n1,2,3\n4,5\n"},
+      {"not_a_number", "c,a,b\nr1,1,12x\n"},
+      {"unterminated_quote", "ca,b\n1,\"2\n3,4\n"},
+      {"nul_byte", std::string("ca,b\n1,2\0\n", 10)},
+      {"truncated_in_quotes", "ca,b\n1,2\n\"x"},
+  };
+  for (const auto& r : refused) seed("data_file", std::string("refused_") + r.first, Bytes(r.second.begin(), r.second.end()));
+
+  for (ULONG rowBits : {3u, 2u}) {
+    NodeStore store;
+    STOR_VANE_ID root = 0, node = 0, set = 0, run = 0, item = 0;
+    auto child = [&](STOR_VANE_ID parent, ULONG type, const char* label, TagRef* record) {
+      STOR_VANE_ID made = 0;
+      store.Create(parent, 0, &made);
+      store.SetType(made, type);
+      if (label) store.SetLabel(made, label);
+      if (record) store.PutRecord(made, record);
+      return made;
+    };
+    auto bitmap = [](ULONG n, ULONG set) {
+      DataBitmap* b = held(new DataBitmap(n, false, 1));
+      if (set) b->SetBit(set, true);
+      TagRef* record = GenTagRefFromDatatype(b);
+      b->Release();
+      return record;
+    };
+    auto names = [](std::vector<const char*> texts) {
+      auto* t = new NStringChar(1, texts.size());
+      for (size_t k = 0; k < texts.size(); ++k) t->Set(texts[k], k);
+      return t;
+    };
+    auto block = [](ULONG cols, ULONG rows) {
+      auto* v = new NVectorFloat(2, cols, rows);
+      for (ULONG c = 0; c < cols; ++c)
+        for (ULONG r = 0; r < rows; ++r) v->Set(float(10 * c + r), c, r);
+      return v;
+    };
+    store.Create(0, 0, &root);
+    store.SetType(root, 1);
+    node = child(root, 2, nullptr, block(2, 3));
+    child(node, 5, nullptr, names({"a", "b"}));
+    node = child(root, 4, nullptr, block(1, 3));
+    child(node, 5, nullptr, names({"c"}));
+    child(root, 6, nullptr, names({"s1", "s2", "s3"}));
+    set = child(root, 7, "Sub", nullptr);
+    child(set, 2, nullptr, bitmap(2, 2));
+    child(set, 4, nullptr, bitmap(1, 0));
+    child(set, 34, nullptr, bitmap(rowBits, 1));
+    run = child(set, 15, "PCA", new PCAResTR);
+    child(run, 37, "My PCA", nullptr);
+    item = child(run, 38, "Loadings", block(2, 2));
+    Vector* detail = held(filledVector());
+    child(item, 39, "Detail", GenTagRefFromDatatype(detail));
+    detail->Release();
+    std::vector<BYTE> bytes;
+    fuzz::Require(EncodeStoreFile(store, root, kSvFileNative, bytes), "a data-set tree is written");
+    Bytes seedBytes(1, 'f');
+    seedBytes.insert(seedBytes.end(), bytes.begin(), bytes.end());
+    seed("data_file", rowBits == 3 ? "tree_with_run" : "tree_short_row_bitmap", seedBytes);
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -832,5 +927,6 @@ int main(int argc, char** argv) {
   serverIntake();
   svMergeSets();
   projectFiles();
+  dataFiles();
   return 0;
 }

@@ -186,7 +186,7 @@ class Scanner {
     }
     f.begin = p_;
     f.end = q;
-    if (f.end > f.begin && f.end[-1] == '\r') --f.end;
+    if (f.end > f.begin && f.end[-1] == '\r' && (q == end_ || *q == '\n')) --f.end;  // of a CR LF
     p_ = q;
     return true;
   }
@@ -233,15 +233,15 @@ bool firstPass(Scanner& s, Layout& l, size_t size) {
                                            std::to_string(l.fields));
     ++records;
   }
-  if (records == 0) return s.Fail(1, "the file holds no lines");
+  if (records == 0) return s.FailAt(1, 1, "the file holds no lines");
   l.header = !allNumeric;
   l.nameColumn = l.header ? (!first.empty() && first[0].begin == first[0].end) : (textFirst || !numericOrEmpty(first[0]));
   l.rows = records - (l.header ? 1 : 0);
   ULONG skip = l.nameColumn ? 1 : 0;
-  if (l.fields <= skip) return s.Fail(1, "the file holds no data columns");
-  if (l.rows == 0) return s.Fail(1, "the file holds a header and no data rows");
+  if (l.fields <= skip) return s.FailAt(1, 1, "the file holds no data columns");
+  if (l.rows == 0) return s.FailAt(1, 1, "the file holds a header and no data rows");
   unsigned long long cells = static_cast<unsigned long long>(l.rows) * (l.fields - skip);
-  if (cells / l.rows != l.fields - skip || cells > size + 1) return s.Fail(1, "the table is larger than the file");
+  if (cells / l.rows != l.fields - skip || cells > size + 1) return s.FailAt(1, 1, "the table is larger than the file");
   for (ULONG j = skip; j < l.fields; ++j) {
     std::string name = l.header ? text(first[j]) : std::string();
     BYTE b = kX;

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "components/storvane/delimited_text.h"
 #include "components/storvane/format_table.h"
@@ -22,6 +23,8 @@ namespace {
 
 // Connecting again under another application's identity.
 constexpr ULONG kMsgConnectedElsewhere = 10802;
+// How much of a file recognition looks at.
+constexpr size_t kHeadBytes = 65536;
 
 std::atomic<LONG> liveStores{0};
 
@@ -72,14 +75,17 @@ bool hasExtension(const std::string& path, const char* ext) {
   return true;
 }
 
-// Whether the file begins with the store's magic.
-bool holdsStoreMagic(const std::string& path) {
+// Whether the file's head looks like the store's own file rather than text: empty, beginning
+// with (part of) the store's magic, or holding a NUL byte, which text never does.
+bool looksLikeStoreFile(const std::string& path) {
   FILE* f = std::fopen(platform::NativePath(path.c_str()).c_str(), "rb");
-  BYTE head[4] = {0, 0, 0, 0};
-  bool read = f && std::fread(head, 1, 4, f) == 4;
-  if (f) std::fclose(f);
-  ULONG magic = ULONG(head[0]) | ULONG(head[1]) << 8 | ULONG(head[2]) << 16 | ULONG(head[3]) << 24;
-  return read && magic == kSvFileMagic;
+  if (!f) return true;  // the store's reader reports the missing file
+  std::vector<BYTE> head(kHeadBytes);
+  size_t n = std::fread(head.data(), 1, head.size(), f);
+  std::fclose(f);
+  const BYTE magic[4] = {BYTE(kSvFileMagic), BYTE(kSvFileMagic >> 8), BYTE(kSvFileMagic >> 16), BYTE(kSvFileMagic >> 24)};
+  size_t prefix = n < 4 ? n : 4;
+  return n == 0 || std::memcmp(head.data(), magic, prefix) == 0 || std::memchr(head.data(), 0, n) != nullptr;
 }
 
 // The kind a file to read is taken as: what the flags' format or the expected kind says, else
@@ -91,7 +97,7 @@ ULONG kindToRead(const std::string& path, ULONG flags, ULONG expected, const Del
   if (chosen && chosen->fileType == kSvFileNative && expected == kSvFileRecognise) return kSvFileNative;
   if (expected != kSvFileRecognise || *text) return *text ? kSvFileText : expected;
   if (hasExtension(path, ".csv") || hasExtension(path, ".tsv") || hasExtension(path, ".txt")) return kSvFileText;
-  if (hasExtension(path, ".svt") || holdsStoreMagic(path)) return kSvFileRecognise;  // the file says which
+  if (hasExtension(path, ".svt") || looksLikeStoreFile(path)) return kSvFileRecognise;  // the file says which
   return kSvFileText;
 }
 
@@ -273,7 +279,6 @@ class ShareData final : public IShareData, public ISupportErrorInfo {
     DetachedNode tree;
     HRESULT hr = want == kSvFileText ? ReadDelimitedFile(path, text, &tree) : ReadStoreFile(path, &kind, &tree);
     if (FAILED(hr)) return fail(hr, "OpenFile");
-    if (want != kSvFileRecognise && want != kind) return fail(SV_E_BAD_FILE, "OpenFile");
     STOR_VANE_ID handle = 0;
     if (FAILED(hr = openHandle(OpenedFile{false, root, path, kind}, &handle, "OpenFile"))) return hr;
     if (FAILED(hr = store_.Graft(root, std::move(tree)))) {

@@ -202,8 +202,8 @@ TEST_F(ShareDataTest, MisusedArgumentsAndHandlesAreRefused) {
   EXPECT_EQ(sv_->DeleteNode(x), SV_E_NO_NODE);
 
   STOR_VANE_ID writing = 0, reading = 0;
-  ULONG kind = 2;
-  EXPECT_EQ(sv_->CreateFile(run, Path("a").c_str(), 2, &o), SV_E_NOT_SUPPORTED);
+  ULONG kind = 6;
+  EXPECT_EQ(sv_->CreateFile(run, Path("a").c_str(), 6, &o), SV_E_NOT_SUPPORTED);
   EXPECT_EQ(sv_->CreateFile(run, Path("missing/a").c_str(), kSvFileNative, &o), SV_E_WRITE);
   EXPECT_EQ(sv_->OpenFile(run, Path("a").c_str(), 0, &kind, &o), SV_E_NOT_SUPPORTED);
   kind = 0;
@@ -266,11 +266,13 @@ std::vector<WalkedFormat> walk(IShareData* sv, ULONG type, ULONG* end) {
   return out;
 }
 
-TEST_F(ShareDataTest, FormatWalkOfTheProjectAndTreeTypes) {
+TEST_F(ShareDataTest, FormatWalkOfTheProjectTreeAndTextTypes) {
   ULONG end = 0, count = 0;
   EXPECT_EQ(walk(sv_, 19, &end), (std::vector<WalkedFormat>{{1, 10860, 100, 0x101, "slv", 1, 0, 0}}));
   EXPECT_EQ(end, 999u);
   EXPECT_EQ(walk(sv_, 1, &end), (std::vector<WalkedFormat>{{2, 10861, 900, 0x102, "svt", 1, 1, 0}}));
+  EXPECT_EQ(walk(sv_, 2, &end), (std::vector<WalkedFormat>{{3, 10862, 200, 0x103, "csv", 1, 1, 0},
+                                                           {4, 10863, 210, 0x104, "tsv", 1, 1, 0}}));
   ASSERT_EQ(sv_->GetFormatCount(19, &count), S_OK);
   EXPECT_EQ(count, 1u);
   // A type without formats has a count of 0 and a walk that ends at once.
