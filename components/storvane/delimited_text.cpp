@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "components/storvane/file_bytes.h"
 #include "platform/kernel/config_folder.h"
@@ -373,21 +375,59 @@ NStringChar* namesRecord(const NodeStore& store, const SvNode& parent, ULONG typ
   return nullptr;
 }
 
-void putQuoted(std::string& out, char mark, const char* name) {
-  out.push_back('"');
-  if (mark) out.push_back(mark);
-  for (const char* p = name ? name : ""; *p; ++p) {
-    out.push_back(*p);
-    if (*p == '"') out.push_back('"');
+// The text being written: a buffer that grows without clearing what it adds.
+class TextOut {
+ public:
+  // Room for n more bytes at the end; null when there is no memory.
+  char* Room(size_t n) {
+    if (size_ + n <= capacity_) return data_.get() + size_;
+    size_t want = std::max(capacity_ * 2, size_ + n + kFirstCapacity);
+    std::unique_ptr<char[]> grown(new (std::nothrow) char[want]);
+    if (!grown) return nullptr;
+    if (size_) std::memcpy(grown.get(), data_.get(), size_);
+    data_ = std::move(grown);
+    capacity_ = want;
+    return data_.get() + size_;
   }
-  out.push_back('"');
-}
+  void Advance(char* end) { size_ = static_cast<size_t>(end - data_.get()); }
+  bool Put(char c) {
+    char* p = Room(1);
+    if (!p) return false;
+    *p = c;
+    Advance(p + 1);
+    return true;
+  }
+  bool Quoted(char mark, const char* name) {
+    const char* text = name ? name : "";
+    char* p = Room(2 * std::strlen(text) + 3);
+    if (!p) return false;
+    *p++ = '"';
+    if (mark) *p++ = mark;
+    for (; *text; ++text) {
+      *p++ = *text;
+      if (*text == '"') *p++ = '"';
+    }
+    *p++ = '"';
+    Advance(p);
+    return true;
+  }
+  void Assign(std::vector<BYTE>& bytes) const { bytes.assign(data_.get(), data_.get() + size_); }
+  const BYTE* Data() const { return reinterpret_cast<const BYTE*>(data_.get()); }
+  size_t Size() const { return size_; }
 
-void putValue(std::string& out, float v) {
-  if (v == kMissingFloat || std::isnan(v)) return;
-  char buffer[32];
-  auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 9);
-  out.append(buffer, r.ptr);
+ private:
+  static constexpr size_t kFirstCapacity = 1 << 16;
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
+
+// The longest a value writes as with its separator: "-1.23456789e+38" and one more.
+constexpr size_t kMaxCellChars = 16;
+
+char* putValue(char* p, float v) {
+  if (v == kMissingFloat || std::isnan(v)) return p;
+  return std::to_chars(p, p + kMaxCellChars, v, std::chars_format::general, 9).ptr;
 }
 
 struct OutBlock {
@@ -437,8 +477,10 @@ bool DecodeDelimitedText(const BYTE* data, size_t size, const DelimitedFormat& f
   return true;
 }
 
-bool EncodeDelimitedText(const NodeStore& store, STOR_VANE_ID root, const DelimitedFormat& format,
-                         std::vector<BYTE>& bytes, std::string* reason) {
+namespace {
+
+bool encode(const NodeStore& store, STOR_VANE_ID root, const DelimitedFormat& format, TextOut& out,
+            std::string* reason) {
   auto refuse = [&](const std::string& why) {
     if (reason) *reason = why;
     return false;
@@ -469,38 +511,49 @@ bool EncodeDelimitedText(const NodeStore& store, STOR_VANE_ID root, const Delimi
       return refuse(std::string("the variable name \"") + name + "\" would read back as a class or Y mark");
   }
   NStringChar* rowNames = namesRecord(store, *top, kRowNamesNode, rows);
-  std::string out;
-  unsigned long long cols = 0ull + blocks[0].cols + blocks[1].cols + blocks[2].cols;
-  out.reserve(static_cast<size_t>(std::min<unsigned long long>((cols + 1) * (rows + 1) * 12, 1ull << 30)));
+  size_t cols = size_t(blocks[0].cols) + blocks[1].cols + blocks[2].cols;
+  // Most values write in 12 characters or fewer; the buffer grows for the rest.
+  bool ok = out.Room(std::min<size_t>(size_t(rows + 1) * (cols * 12 + 16), size_t(1) << 32)) != nullptr;
   for (int k = 0; k < kBlocks; ++k)
-    for (ULONG c = 0; c < blocks[k].cols; ++c) {
-      out.push_back(format.separator);
-      putQuoted(out, kBlockMarks[k], blocks[k].names ? blocks[k].names->Ref(c) : "");
-    }
-  out += "\r\n";
-  for (ULONG r = 0; r < rows; ++r) {
-    putQuoted(out, 0, rowNames ? rowNames->Ref(r) : "");
+    for (ULONG c = 0; c < blocks[k].cols; ++c)
+      ok = ok && out.Put(format.separator) && out.Quoted(kBlockMarks[k], blocks[k].names ? blocks[k].names->Ref(c) : "");
+  ok = ok && out.Put('\r') && out.Put('\n');
+  for (ULONG r = 0; ok && r < rows; ++r) {
+    char* p = out.Quoted(0, rowNames ? rowNames->Ref(r) : "") ? out.Room(cols * kMaxCellChars + 2) : nullptr;
+    if (!(ok = p != nullptr)) break;
     for (OutBlock& b : blocks)
       for (ULONG c = 0; c < b.cols; ++c) {
-        out.push_back(format.separator);
-        putValue(out, b.Get(c, r, rows));
+        *p++ = format.separator;
+        p = putValue(p, b.Get(c, r, rows));
       }
-    out += "\r\n";
+    *p++ = '\r';
+    *p++ = '\n';
+    out.Advance(p);
   }
-  bytes.assign(out.begin(), out.end());
+  if (!ok) return refuse("there is no memory for its text");
+  return true;
+}
+
+}  // namespace
+
+bool EncodeDelimitedText(const NodeStore& store, STOR_VANE_ID root, const DelimitedFormat& format,
+                         std::vector<BYTE>& bytes, std::string* reason) {
+  TextOut out;
+  if (!encode(store, root, format, out, reason)) return false;
+  out.Assign(bytes);
   return true;
 }
 
 HRESULT ReadDelimitedFile(const std::string& path, const DelimitedFormat* format, DetachedNode* tree) {
-  std::vector<BYTE> bytes;
+  FileBytes bytes;
   bool opened = false;
   std::string reason;
   bool read = ReadWholeFile(platform::NativePath(path.c_str()), kMaxTextFileBytes, bytes, opened);
   if (!opened) return SV_E_FILE_MISSING;
-  const DelimitedFormat& as = format ? *format : DelimitedFormatFor(path, bytes.data(), bytes.size());
+  const DelimitedFormat& as = format ? *format : DelimitedFormatFor(path, bytes.data.get(), bytes.size);
   if (!read)
     reason = "it is not a regular file that can be read whole";
-  else if (DecodeDelimitedText(bytes.data(), bytes.size(), as, tree, &reason))
+  else if (DecodeDelimitedText(bytes.data.get(), bytes.size, as, tree, &reason))
     return S_OK;
   err_Declare("Storvane::OpenFile", ERR_ERROR, kMsgTextFileRefused, 3, ERR_PARAM_STRING, path.c_str(),
               ERR_PARAM_STRING, as.name, ERR_PARAM_STRING, reason.c_str());
@@ -509,14 +562,14 @@ HRESULT ReadDelimitedFile(const std::string& path, const DelimitedFormat* format
 
 HRESULT WriteDelimitedFile(const NodeStore& store, STOR_VANE_ID root, const DelimitedFormat& format,
                            const std::string& path) {
-  std::vector<BYTE> bytes;
+  TextOut out;
   std::string reason;
-  if (!EncodeDelimitedText(store, root, format, bytes, &reason)) {
+  if (!encode(store, root, format, out, &reason)) {
     err_Declare("Storvane::WriteFile", ERR_ERROR, kMsgTextFileCannotHold, 2, ERR_PARAM_STRING, format.name,
                 ERR_PARAM_STRING, reason.c_str());
     return SV_E_WRITE;
   }
-  return ReplaceWholeFile(platform::NativePath(path.c_str()), bytes) ? S_OK : SV_E_WRITE;
+  return ReplaceWholeFile(platform::NativePath(path.c_str()), out.Data(), out.Size()) ? S_OK : SV_E_WRITE;
 }
 
 const DelimitedFormat& DelimitedFormatFor(const std::string& path, const BYTE* data, size_t size) {

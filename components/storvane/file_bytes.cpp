@@ -5,13 +5,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <new>
 
 namespace {
 
-bool writeAll(int fd, const std::vector<BYTE>& bytes) {
+bool writeAll(int fd, const BYTE* data, size_t size) {
   size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+  while (done < size) {
+    ssize_t n = ::write(fd, data + done, size - done);
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
   }
@@ -26,27 +27,28 @@ mode_t modeFor(const std::string& path) {
 
 }  // namespace
 
-bool ReadWholeFile(const std::string& nativePath, unsigned long long limit, std::vector<BYTE>& bytes, bool& opened) {
-  bytes.clear();
+bool ReadWholeFile(const std::string& nativePath, unsigned long long limit, FileBytes& bytes, bool& opened) {
+  bytes = FileBytes();
   FILE* f = std::fopen(nativePath.c_str(), "rb");
   opened = f != nullptr;
   if (!f) return false;
   struct stat st;
   bool ok = ::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) <= limit;
   if (ok) {
-    bytes.resize(static_cast<size_t>(st.st_size));
-    ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fgetc(f) == EOF;
+    bytes.size = static_cast<size_t>(st.st_size);
+    bytes.data.reset(new (std::nothrow) BYTE[bytes.size ? bytes.size : 1]);
+    ok = bytes.data && std::fread(bytes.data.get(), 1, bytes.size, f) == bytes.size && std::fgetc(f) == EOF;
   }
   std::fclose(f);
-  if (!ok) bytes.clear();
+  if (!ok) bytes = FileBytes();
   return ok;
 }
 
-bool ReplaceWholeFile(const std::string& nativePath, const std::vector<BYTE>& bytes) {
+bool ReplaceWholeFile(const std::string& nativePath, const BYTE* data, size_t size) {
   std::string temporary = nativePath + ".svtmp.XXXXXX";
   int fd = ::mkstemp(&temporary[0]);
   if (fd < 0) return false;
-  bool written = ::fchmod(fd, modeFor(nativePath)) == 0 && writeAll(fd, bytes);
+  bool written = ::fchmod(fd, modeFor(nativePath)) == 0 && writeAll(fd, data, size);
   written = ::close(fd) == 0 && written;
   if (written && std::rename(temporary.c_str(), nativePath.c_str()) == 0) return true;
   std::remove(temporary.c_str());

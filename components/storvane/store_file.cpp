@@ -141,9 +141,10 @@ HRESULT WriteStoreFile(const NodeStore& store, STOR_VANE_ID root, ULONG kind, co
 }
 
 HRESULT ReadStoreFile(const std::string& path, ULONG* kind, DetachedNode* tree) {
-  std::vector<BYTE> bytes;
+  FileBytes bytes;
   bool opened = false;
-  if (ReadWholeFile(platform::NativePath(path.c_str()), kSvFileHeaderSize + 0xFFFFFFFFull, bytes, opened) && DecodeStoreFile(bytes.data(), bytes.size(), kind, tree))
+  if (ReadWholeFile(platform::NativePath(path.c_str()), kSvFileHeaderSize + 0xFFFFFFFFull, bytes, opened) &&
+      DecodeStoreFile(bytes.data.get(), bytes.size, kind, tree))
     return S_OK;
   if (!opened) return SV_E_FILE_MISSING;
   err_Declare("Storvane::OpenFile", ERR_ERROR, kMsgStoreFileRefused, 1, ERR_PARAM_STRING, path.c_str());

@@ -146,7 +146,9 @@ bool makeMainData(Blocks& b, MainData& d) {
   for (int k = 0; k < 3; ++k) d.counts[k] = cols(b.values[k]);
   uint64_t total = uint64_t(d.counts[0]) + d.counts[1] + d.counts[2];
   if (total == 0 || n == 0 || total > 0xFFFFFFFFu) return false;
-  d.matrix = held(new Matrix(3, b.values[0], b.values[1], b.values[2]));
+  // One block is the matrix's store as it is; more are joined into a new one.
+  int only = (b.values[0] ? 1 : 0) + (b.values[1] ? 1 : 0) + (b.values[2] ? 1 : 0) == 1 ? (b.values[0] ? 0 : b.values[1] ? 1 : 2) : -1;
+  d.matrix = held(only >= 0 ? new Matrix(b.values[only], true) : new Matrix(3, b.values[0], b.values[1], b.values[2]));
   if (!d.matrix || d.matrix->GetCols() != total || d.matrix->GetRows() != n) return false;
   // A block's names count only when there is one for each of its columns.
   bool anyNames = false;
