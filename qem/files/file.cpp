@@ -348,15 +348,46 @@ bool pendingSets(IShareData* sv, STOR_VANE_ID root, const ULONG counts[3], ULONG
   return true;
 }
 
-// Whether a run can be rebuilt: a record RegenAlgRes knows, or an installed algorithm's name.
+bool isResultRecord(TagRef* record) {
+  ULONG type = record ? record->GetType() : 0;
+  return type >= 1023 && type <= 1038 && type != 1028;
+}
+
+// Whether a child of a run holds the record its type needs (types that make nothing pass).
+bool itemReadable(ULONG type, TagRef* record) {
+  switch (type) {
+    case File::kResultSet: return !record || isResultRecord(record);
+    case File::kName: return isRecord(record, kTypeNStringChar, 1) && static_cast<NDimension*>(record)->DimensionSize(0) > 0;
+    case File::kCluster: return record && record->GetType() == kTypeClusterTR;
+    case File::kTransforms: return record && record->GetType() == kTypeTransformOptionsTR;
+    case File::kMatrix: return isRecord(record, kTypeNVectorFloat, 2);
+    case File::kVector: return isRecord(record, kTypeNVectorFloat, 1);
+    default: return true;
+  }
+}
+
+bool itemsReadable(IShareData* sv, STOR_VANE_ID node, ULONG depth) {
+  STOR_VANE_ID child = 0;
+  bool ok = depth < kMaxItemDepth && SUCCEEDED(sv->FirstChild(node, &child));
+  while (ok && child) {
+    ULONG type = 0;
+    TagRef* record = nullptr;
+    ok = SUCCEEDED(sv->GetNodeType(child, &type)) && SUCCEEDED(sv->GetRecord(child, &record)) &&
+         itemReadable(type, record) && itemsReadable(sv, child, depth + 1) &&
+         SUCCEEDED(sv->NextSibling(child, &child));
+  }
+  return ok;
+}
+
+// Whether a run can be rebuilt: a record RegenAlgRes knows, or an installed algorithm's name,
+// and items that hold what their types need.
 bool runReadable(IShareData* sv, STOR_VANE_ID run) {
   TagRef* record = nullptr;
   bool ok = true;
   std::string name = labelOf(sv, run, ok);
   if (!ok || FAILED(sv->GetRecord(run, &record))) return false;
-  if (!record) return qemASMGet(name.c_str()) != nullptr;
-  ULONG type = record->GetType();
-  return type >= 1023 && type <= 1038 && type != 1028;
+  if (record ? !isResultRecord(record) : qemASMGet(name.c_str()) == nullptr) return false;
+  return itemsReadable(sv, run, 1);
 }
 
 }  // namespace
@@ -364,12 +395,11 @@ bool runReadable(IShareData* sv, STOR_VANE_ID run) {
 bool File::loadWorkspace(const char* path) {
   Blocks b;
   const ULONG tags[3] = {kXBlock, kClassBlock, kYBlock};
-  for (int k = 0; k < 3; ++k)
-    if (!FetchDataBlock(tags[k], &b.values[k], &b.names[k])) return false;
-  if (!b.Any()) return false;
-  b.rowNames = FetchNames(kRowNames);
+  bool ok = true;
+  for (int k = 0; k < 3 && ok; ++k) ok = FetchDataBlock(tags[k], &b.values[k], &b.names[k]);
+  b.rowNames = ok ? FetchNames(kRowNames) : nullptr;
   MainData d;
-  if (!makeMainData(b, d)) {
+  if (!ok || !b.Any() || !makeMainData(b, d)) {
     declareTree("MvFile::Load", path);
     return false;
   }
@@ -396,7 +426,7 @@ bool File::loadWorkspace(const char* path) {
   if (d.defaultVariables) qemDataSetDefaultColNames(qemGetMainVarNames(), 1, total);
   if (d.defaultSamples) qemDataSetDefaultRowNames(qemGetMainSmpNames(), 1, samples);
   int sets = FetchXclSets(path);
-  bool ok = sets > 0 || (sets == 0 && qemXSMNew("Full Data", nullptr, nullptr) != kNoHandle);
+  ok = sets > 0 || (sets == 0 && qemXSMNew("Full Data", nullptr, nullptr) != kNoHandle);
   if (!ok) {
     // Nothing half-built stays behind.
     qemDataReset();

@@ -370,7 +370,7 @@ TEST_F(FileTest, StoreTreesKeepSubsetsBitmapsAndRuns) {
 
 TEST_F(FileTest, ATreeWithAShortNameListOrAWrongBitmapLoadsDefaultsOrIsRefused) {
   IShareData* sv = qemSvInterface();
-  auto tree = [&](ULONG names, ULONG rowBits) {
+  auto tree = [&](ULONG names, ULONG rowBits, bool badItem = false) {
     STOR_VANE_ID root = 0, block = 0, list = 0, set = 0, rows = 0;
     sv->CreateNode(0, 0, &root);
     sv->SetNodeType(root, File::kRoot);
@@ -394,7 +394,17 @@ TEST_F(FileTest, ATreeWithAShortNameListOrAWrongBitmapLoadsDefaultsOrIsRefused) 
     bits->AddRef();
     sv->PutRecord(rows, GenTagRefFromDatatype(bits));
     bits->Release();
-    std::string path = scratch_.File("t" + std::to_string(names) + std::to_string(rowBits) + ".svt");
+    if (badItem) {
+      STOR_VANE_ID run = 0, item = 0;
+      sv->CreateNode(set, 0, &run);
+      sv->SetNodeType(run, File::kResultSet);
+      sv->SetLabel(run, "PCA");
+      sv->CreateNode(run, 0, &item);
+      sv->SetNodeType(item, File::kMatrix);
+      sv->SetLabel(item, "Scores");
+      sv->PutRecord(item, new NVectorFloat(1, 4));  // a vector where a matrix belongs
+    }
+    std::string path = scratch_.File("t" + std::to_string(names) + std::to_string(rowBits) + (badItem ? "b" : "") + ".svt");
     STOR_VANE_ID handle = 0;
     EXPECT_EQ(sv->CreateFile(root, path.c_str(), kSvFileNative, &handle), S_OK);
     EXPECT_EQ(sv->WriteFile(handle, 0), S_OK);
@@ -411,6 +421,10 @@ TEST_F(FileTest, ATreeWithAShortNameListOrAWrongBitmapLoadsDefaultsOrIsRefused) 
   std::string source;
   EXPECT_EQ(testkit::NewestError(&source), kFileErrTree);
   EXPECT_EQ(source, "File::FetchXclSets");
+  EXPECT_EQ(tableText(), loaded);
+  EXPECT_EQ(file(kFileTypeStoreTree).Load(tree(3, 2, true).c_str(), nullptr), 0u);
+  EXPECT_EQ(testkit::NewestError(&source), kFileErrTree);
+  EXPECT_EQ(source, "File::FetchAlgResult");
   EXPECT_EQ(tableText(), loaded);
   EXPECT_EQ(workspaceDump(), std::vector<std::string>{"set Mine 000 00"});
   EXPECT_EQ(roots(), 0u);
