@@ -88,12 +88,18 @@ bool numericOrEmpty(const Field& f) {
   return !f.quoted && parseCell(f, v) != Cell::kText;
 }
 
-// The offset of the first byte that does not belong to UTF-8 text, or size.
-size_t firstNonUtf8(const BYTE* d, size_t size) {
+// The offset of the first byte that does not belong to UTF-8 text or is NUL (nul tells which),
+// or size.
+size_t firstBadByte(const BYTE* d, size_t size, bool& nul) {
   size_t i = 0;
+  nul = false;
   while (i < size) {
     BYTE c = d[i];
     if (c < 0x80) {
+      if (c == 0) {
+        nul = true;
+        return i;
+      }
       ++i;
       continue;
     }
@@ -446,15 +452,13 @@ bool DecodeDelimitedText(const BYTE* data, size_t size, const DelimitedFormat& f
                          std::string* reason) {
   std::string why;
   size_t bom = size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF ? 3 : 0;
-  const void* nul = size ? std::memchr(data, 0, size) : nullptr;
-  size_t bad = firstNonUtf8(data, size);
+  bool nul = false;
+  size_t bad = firstBadByte(data, size, nul);
   Layout layout;
   Built built;
   bool ok = false;
-  if (nul) {
-    why = offsetReason(static_cast<size_t>(static_cast<const BYTE*>(nul) - data), "the file holds a NUL byte");
-  } else if (bad < size) {
-    why = offsetReason(bad, "the text is not UTF-8");
+  if (bad < size) {
+    why = offsetReason(bad, nul ? "the file holds a NUL byte" : "the text is not UTF-8");
   } else {
     Scanner first(data + bom, size - bom, format.separator);
     ok = firstPass(first, layout, size);

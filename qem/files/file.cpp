@@ -147,8 +147,18 @@ bool makeMainData(Blocks& b, MainData& d) {
   uint64_t total = uint64_t(d.counts[0]) + d.counts[1] + d.counts[2];
   if (total == 0 || n == 0 || total > 0xFFFFFFFFu) return false;
   // One block is the matrix's store as it is; more are joined into a new one.
-  int only = (b.values[0] ? 1 : 0) + (b.values[1] ? 1 : 0) + (b.values[2] ? 1 : 0) == 1 ? (b.values[0] ? 0 : b.values[1] ? 1 : 2) : -1;
-  d.matrix = held(only >= 0 ? new Matrix(b.values[only], true) : new Matrix(3, b.values[0], b.values[1], b.values[2]));
+  int present = 0, only = 0;
+  for (int k = 0; k < 3; ++k)
+    if (b.values[k]) {
+      ++present;
+      only = k;
+    }
+  Matrix* matrix = nullptr;
+  if (present == 1)
+    matrix = new Matrix(b.values[only], true);
+  else
+    matrix = new Matrix(3, b.values[0], b.values[1], b.values[2]);
+  d.matrix = held(matrix);
   if (!d.matrix || d.matrix->GetCols() != total || d.matrix->GetRows() != n) return false;
   // A block's names count only when there is one for each of its columns.
   bool anyNames = false;
