@@ -386,16 +386,14 @@ class TextOut {
  public:
   // Room for n more bytes at the end; null when there is no memory.
   char* Room(size_t n) {
-    if (size_ + n <= capacity_) return data_.get() + size_;
-    size_t want = std::max(capacity_ * 2, size_ + n + kFirstCapacity);
-    std::unique_ptr<char[]> grown(new (std::nothrow) char[want]);
-    if (!grown) return nullptr;
-    if (size_) std::memcpy(grown.get(), data_.get(), size_);
-    data_ = std::move(grown);
-    capacity_ = want;
-    return data_.get() + size_;
+    if (size_ + n <= buffer_.Size()) return text() + size_;
+    FileBytes grown;
+    if (!grown.Allocate(std::max(buffer_.Size() * 2, size_ + n + kFirstCapacity))) return nullptr;
+    if (size_) std::memcpy(grown.Data(), buffer_.Data(), size_);
+    buffer_.Swap(grown);
+    return text() + size_;
   }
-  void Advance(char* end) { size_ = static_cast<size_t>(end - data_.get()); }
+  void Advance(char* end) { size_ = static_cast<size_t>(end - text()); }
   bool Put(char c) {
     char* p = Room(1);
     if (!p) return false;
@@ -404,28 +402,28 @@ class TextOut {
     return true;
   }
   bool Quoted(char mark, const char* name) {
-    const char* text = name ? name : "";
-    char* p = Room(2 * std::strlen(text) + 3);
+    const char* from = name ? name : "";
+    char* p = Room(2 * std::strlen(from) + 3);
     if (!p) return false;
     *p++ = '"';
     if (mark) *p++ = mark;
-    for (; *text; ++text) {
-      *p++ = *text;
-      if (*text == '"') *p++ = '"';
+    for (; *from; ++from) {
+      *p++ = *from;
+      if (*from == '"') *p++ = '"';
     }
     *p++ = '"';
     Advance(p);
     return true;
   }
-  void Assign(std::vector<BYTE>& bytes) const { bytes.assign(data_.get(), data_.get() + size_); }
-  const BYTE* Data() const { return reinterpret_cast<const BYTE*>(data_.get()); }
+  void Assign(std::vector<BYTE>& bytes) const { bytes.assign(buffer_.Data(), buffer_.Data() + size_); }
+  const BYTE* Data() const { return buffer_.Data(); }
   size_t Size() const { return size_; }
 
  private:
   static constexpr size_t kFirstCapacity = 1 << 16;
-  std::unique_ptr<char[]> data_;
+  char* text() const { return reinterpret_cast<char*>(buffer_.Data()); }
+  FileBytes buffer_;
   size_t size_ = 0;
-  size_t capacity_ = 0;
 };
 
 // The longest a value writes as with its separator: "-1.23456789e+38" and one more.
@@ -554,10 +552,10 @@ HRESULT ReadDelimitedFile(const std::string& path, const DelimitedFormat* format
   std::string reason;
   bool read = ReadWholeFile(platform::NativePath(path.c_str()), kMaxTextFileBytes, bytes, opened);
   if (!opened) return SV_E_FILE_MISSING;
-  const DelimitedFormat& as = format ? *format : DelimitedFormatFor(path, bytes.data.get(), bytes.size);
+  const DelimitedFormat& as = format ? *format : DelimitedFormatFor(path, bytes.Data(), bytes.Size());
   if (!read)
     reason = "it is not a regular file that can be read whole";
-  else if (DecodeDelimitedText(bytes.data.get(), bytes.size, as, tree, &reason))
+  else if (DecodeDelimitedText(bytes.Data(), bytes.Size(), as, tree, &reason))
     return S_OK;
   err_Declare("Storvane::OpenFile", ERR_ERROR, kMsgTextFileRefused, 3, ERR_PARAM_STRING, path.c_str(),
               ERR_PARAM_STRING, as.name, ERR_PARAM_STRING, reason.c_str());

@@ -1,11 +1,11 @@
 #include "components/storvane/file_bytes.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <new>
 
 namespace {
 
@@ -25,22 +25,41 @@ mode_t modeFor(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
 }
 
+constexpr size_t kLargePage = size_t(2) << 20;
+
 }  // namespace
 
+bool FileBytes::Allocate(size_t size) {
+  Release();
+  size_t length = (size + kLargePage) & ~(kLargePage - 1);
+  void* block = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) return false;
+  ::madvise(block, length, MADV_HUGEPAGE);  // a hint; small pages serve as well
+  data_ = static_cast<BYTE*>(block);
+  size_ = size;
+  mapped_ = length;
+  return true;
+}
+
+void FileBytes::Release() {
+  if (data_) ::munmap(data_, mapped_);
+  data_ = nullptr;
+  size_ = mapped_ = 0;
+}
+
 bool ReadWholeFile(const std::string& nativePath, unsigned long long limit, FileBytes& bytes, bool& opened) {
-  bytes = FileBytes();
+  bytes.Release();
   FILE* f = std::fopen(nativePath.c_str(), "rb");
   opened = f != nullptr;
   if (!f) return false;
   struct stat st;
   bool ok = ::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) <= limit;
   if (ok) {
-    bytes.size = static_cast<size_t>(st.st_size);
-    bytes.data.reset(new (std::nothrow) BYTE[bytes.size ? bytes.size : 1]);
-    ok = bytes.data && std::fread(bytes.data.get(), 1, bytes.size, f) == bytes.size && std::fgetc(f) == EOF;
+    size_t size = static_cast<size_t>(st.st_size);
+    ok = bytes.Allocate(size) && std::fread(bytes.Data(), 1, size, f) == size && std::fgetc(f) == EOF;
   }
   std::fclose(f);
-  if (!ok) bytes = FileBytes();
+  if (!ok) bytes.Release();
   return ok;
 }
 

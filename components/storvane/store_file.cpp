@@ -144,7 +144,7 @@ HRESULT ReadStoreFile(const std::string& path, ULONG* kind, DetachedNode* tree) 
   FileBytes bytes;
   bool opened = false;
   if (ReadWholeFile(platform::NativePath(path.c_str()), kSvFileHeaderSize + 0xFFFFFFFFull, bytes, opened) &&
-      DecodeStoreFile(bytes.data.get(), bytes.size, kind, tree))
+      DecodeStoreFile(bytes.Data(), bytes.Size(), kind, tree))
     return S_OK;
   if (!opened) return SV_E_FILE_MISSING;
   err_Declare("Storvane::OpenFile", ERR_ERROR, kMsgStoreFileRefused, 1, ERR_PARAM_STRING, path.c_str());
