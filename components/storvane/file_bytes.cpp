@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <new>
 
 namespace {
 
@@ -26,11 +27,18 @@ mode_t modeFor(const std::string& path) {
 }
 
 constexpr size_t kLargePage = size_t(2) << 20;
+// Smaller buffers come from the heap: a mapping of their own would cost more than it saves.
+constexpr size_t kMappedFrom = 4 * kLargePage;
 
 }  // namespace
 
 bool FileBytes::Allocate(size_t size) {
   Release();
+  if (size < kMappedFrom) {
+    data_ = new (std::nothrow) BYTE[size ? size : 1];
+    size_ = data_ ? size : 0;
+    return data_ != nullptr;
+  }
   size_t length = (size + kLargePage) & ~(kLargePage - 1);
   void* block = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (block == MAP_FAILED) return false;
@@ -42,7 +50,8 @@ bool FileBytes::Allocate(size_t size) {
 }
 
 void FileBytes::Release() {
-  if (data_) ::munmap(data_, mapped_);
+  if (data_ && mapped_) ::munmap(data_, mapped_);
+  else delete[] data_;
   data_ = nullptr;
   size_ = mapped_ = 0;
 }
