@@ -820,7 +820,9 @@ void dataFiles() {
   } texts[] = {
       {"numeric", kCsvFormat, "1,2,3,4\n5,6,7,8\n9,10,11,12\n"},
       {"r_style", kCsvFormat, "\"\",\"x1\",\"*Class\",\"x2\",\"$Octane\"\n\"s1\",1,2,3,4\n\"s2\",5,NA,7,8\n"},
-      {"names", kCsvFormat, ",\"a, b\",\"say \"\"hi\"\"\",\"Gr\xC3\xB6\xC3\x9F" "e\"\r\n\"line\r\nbreak\",1.17549435e-38,-0,\r\n"},
+      {"names", kCsvFormat,
+       ",\"a, b\",\"say \"\"hi\"\"\",\"Gr\xC3\xB6\xC3\x9F"
+       "e\"\r\n\"line\r\nbreak\",1.17549435e-38,-0,\r\n"},
       {"tabs", kTsvFormat, "\tx\t$y\nr1\t3.4e37\t\nr2\t-2.5e-07\t1\n"},
   };
   for (const auto& t : texts) {
@@ -846,7 +848,8 @@ void dataFiles() {
       {"nul_byte", std::string("ca,b\n1,2\0\n", 10)},
       {"truncated_in_quotes", "ca,b\n1,2\n\"x"},
   };
-  for (const auto& r : refused) seed("data_file", std::string("refused_") + r.first, Bytes(r.second.begin(), r.second.end()));
+  for (const auto& r : refused)
+    seed("data_file", std::string("refused_") + r.first, Bytes(r.second.begin(), r.second.end()));
 
   for (ULONG rowBits : {3u, 2u}) {
     NodeStore store;

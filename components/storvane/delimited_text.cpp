@@ -243,7 +243,8 @@ bool firstPass(Scanner& s, Layout& l, size_t size) {
   }
   if (records == 0) return s.FailAt(1, 1, "the file holds no lines");
   l.header = !allNumeric;
-  l.nameColumn = l.header ? (!first.empty() && first[0].begin == first[0].end) : (textFirst || !numericOrEmpty(first[0]));
+  l.nameColumn =
+      l.header ? (!first.empty() && first[0].begin == first[0].end) : (textFirst || !numericOrEmpty(first[0]));
   l.rows = records - (l.header ? 1 : 0);
   ULONG skip = l.nameColumn ? 1 : 0;
   if (l.fields <= skip) return s.FailAt(1, 1, "the file holds no data columns");
@@ -345,7 +346,9 @@ bool secondPass(Scanner& s, const Layout& l, Built& b) {
   return true;
 }
 
-std::string offsetReason(size_t offset, const char* what) { return "byte offset " + std::to_string(offset) + ": " + what; }
+std::string offsetReason(size_t offset, const char* what) {
+  return "byte offset " + std::to_string(offset) + ": " + what;
+}
 
 // Whether the path ends in the extension, ignoring case.
 bool endsWith(const std::string& path, const char* ext) {
@@ -518,7 +521,8 @@ bool encode(const NodeStore& store, STOR_VANE_ID root, const DelimitedFormat& fo
   bool ok = out.Room(std::min<size_t>(size_t(rows + 1) * (cols * 12 + 16), size_t(1) << 32)) != nullptr;
   for (int k = 0; k < kBlocks; ++k)
     for (ULONG c = 0; c < blocks[k].cols; ++c)
-      ok = ok && out.Put(format.separator) && out.Quoted(kBlockMarks[k], blocks[k].names ? blocks[k].names->Ref(c) : "");
+      ok = ok && out.Put(format.separator) &&
+           out.Quoted(kBlockMarks[k], blocks[k].names ? blocks[k].names->Ref(c) : "");
   ok = ok && out.Put('\r') && out.Put('\n');
   for (ULONG r = 0; ok && r < rows; ++r) {
     char* p = out.Quoted(0, rowNames ? rowNames->Ref(r) : "") ? out.Room(cols * kMaxCellChars + 2) : nullptr;

@@ -83,7 +83,8 @@ bool looksLikeStoreFile(const std::string& path) {
   std::vector<BYTE> head(kHeadBytes);
   size_t n = std::fread(head.data(), 1, head.size(), f);
   std::fclose(f);
-  const BYTE magic[4] = {BYTE(kSvFileMagic), BYTE(kSvFileMagic >> 8), BYTE(kSvFileMagic >> 16), BYTE(kSvFileMagic >> 24)};
+  const BYTE magic[4] = {BYTE(kSvFileMagic), BYTE(kSvFileMagic >> 8), BYTE(kSvFileMagic >> 16),
+                         BYTE(kSvFileMagic >> 24)};
   size_t prefix = n < 4 ? n : 4;
   return n == 0 || std::memcmp(head.data(), magic, prefix) == 0 || std::memchr(head.data(), 0, n) != nullptr;
 }

@@ -209,7 +209,8 @@ void declareTree(const char* source, const char* path) {
 }  // namespace
 
 File::File(FILE_TYPE_TAG type, IShareData* sv)
-    : type_(type), sv_(sv), root_(0), loadFlags_(0), saveFlags_(type == kFileTypeWriteFlagged ? kFileWriteFlagType6 : 0) {
+    : type_(type), sv_(sv), root_(0), loadFlags_(0),
+      saveFlags_(type == kFileTypeWriteFlagged ? kFileWriteFlagType6 : 0) {
   if (sv_) sv_->AddRef();
 }
 
@@ -367,7 +368,8 @@ bool isResultRecord(TagRef* record) {
 bool itemReadable(ULONG type, TagRef* record) {
   switch (type) {
     case File::kResultSet: return !record || isResultRecord(record);
-    case File::kName: return isRecord(record, kTypeNStringChar, 1) && static_cast<NDimension*>(record)->DimensionSize(0) > 0;
+    case File::kName:
+      return isRecord(record, kTypeNStringChar, 1) && static_cast<NDimension*>(record)->DimensionSize(0) > 0;
     case File::kCluster: return record && record->GetType() == kTypeClusterTR;
     case File::kTransforms: return record && record->GetType() == kTypeTransformOptionsTR;
     case File::kMatrix: return isRecord(record, kTypeNVectorFloat, 2);
@@ -518,7 +520,8 @@ DataType* objectOf(ULONG type, TagRef* record, bool& made) {
       break;
     }
     case File::kCluster:
-      object = record && record->GetType() == kTypeClusterTR ? new ClusterDataSet(static_cast<ClusterTR*>(record)) : nullptr;
+      object = record && record->GetType() == kTypeClusterTR ? new ClusterDataSet(static_cast<ClusterTR*>(record))
+                                                             : nullptr;
       break;
     case File::kTransforms:
       object = record && record->GetType() == kTypeTransformOptionsTR
@@ -837,7 +840,8 @@ bool File::Save(const char* name, ULONG subType) {
     return false;
   }
   ULONG x = qemGetNumIndepVars(), c = qemGetNumClassVars(), y = qemGetNumDepVars();
-  bool ok = InsertDataBlock(kXBlock, matrix, variables, 1, x) && InsertDataBlock(kClassBlock, matrix, variables, x + 1, c) &&
+  bool ok = InsertDataBlock(kXBlock, matrix, variables, 1, x) &&
+            InsertDataBlock(kClassBlock, matrix, variables, x + 1, c) &&
             InsertDataBlock(kYBlock, matrix, variables, x + c + 1, y) && InsertNames(kRowNames, samples);
   if (ok && type_ == kFileTypeStoreTree) {
     DtObjectEnum* top = qemEnumerateObject();
@@ -872,7 +876,8 @@ bool File::SaveMatrix(const char* name, const char* title, Matrix* matrix, MvNam
     dropRoot();
     return false;
   }
-  bool ok = InsertDataBlock(kXBlock, matrix, columns, 1, x) && InsertDataBlock(kClassBlock, matrix, columns, x + 1, c) &&
+  bool ok = InsertDataBlock(kXBlock, matrix, columns, 1, x) &&
+            InsertDataBlock(kClassBlock, matrix, columns, x + 1, c) &&
             InsertDataBlock(kYBlock, matrix, columns, x + c + 1, y) && InsertNames(kRowNames, rows) &&
             writeRoot(name, subType, false);
   dropRoot();

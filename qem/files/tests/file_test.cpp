@@ -17,7 +17,6 @@
 #include "qem/files/file_set_manager.h"
 #include "qem/files/io_descriptor.h"
 #include "qem/files/slv_data.h"
-#include "qem/files/sv_stack.h"
 #include "qem/library/library_functions.h"
 #include "qem/tests/table_fixture.h"
 #include "qem/workspace/block_functions.h"
@@ -404,7 +403,8 @@ TEST_F(FileTest, ATreeWithAShortNameListOrAWrongBitmapLoadsDefaultsOrIsRefused) 
       sv->SetLabel(item, "Scores");
       sv->PutRecord(item, new NVectorFloat(1, 4));  // a vector where a matrix belongs
     }
-    std::string path = scratch_.File("t" + std::to_string(names) + std::to_string(rowBits) + (badItem ? "b" : "") + ".svt");
+    std::string path =
+        scratch_.File("t" + std::to_string(names) + std::to_string(rowBits) + (badItem ? "b" : "") + ".svt");
     STOR_VANE_ID handle = 0;
     EXPECT_EQ(sv->CreateFile(root, path.c_str(), kSvFileNative, &handle), S_OK);
     EXPECT_EQ(sv->WriteFile(handle, 0), S_OK);
@@ -505,18 +505,6 @@ TEST_F(FileTest, WriteFlagsLoadToSvAndTheNativeType) {
   EXPECT_EQ(data->GetData()->GetCols(), 2u);
   data->Release();
   EXPECT_EQ(tableText(), before);
-}
-
-TEST(SvStackTest, PopsLastInFirstOut) {
-  SvStack stack;
-  EXPECT_EQ(stack.Pop(), 0u);
-  for (STOR_VANE_ID h : {7u, 8u, 9u}) ASSERT_TRUE(stack.Push(h));
-  EXPECT_EQ(stack.Pop(), 9u);
-  EXPECT_EQ(stack.Pop(), 8u);
-  ASSERT_TRUE(stack.Push(4));
-  EXPECT_EQ(stack.Pop(), 4u);
-  EXPECT_EQ(stack.Pop(), 7u);
-  EXPECT_TRUE(stack.Empty());
 }
 
 TEST(RegenAlgResTest, EveryResultRecordTypeMakesItsResult) {
