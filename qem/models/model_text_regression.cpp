@@ -128,11 +128,12 @@ bool PlsModel::writeEnhancedY(FILE* f, ULONG i, ULONG k) {
   Matrix* loadings = GenOSCLoadings(i);
   for (Matrix* m : {weights, loadings})
     if (m) m->AddRef();
-  for (ULONG j = 1; j <= osc; ++j) {
+  // A count read from a file is not trusted past the columns actually held.
+  for (ULONG j = 1; j <= osc && weights && j <= weights->GetCols(); ++j) {
     std::fprintf(f, "OSC Weight%i: ", static_cast<int>(j));
     columnLine(this, f, weights, j);
   }
-  for (ULONG j = 1; j <= osc; ++j) {
+  for (ULONG j = 1; j <= osc && loadings && j <= loadings->GetCols(); ++j) {
     std::fprintf(f, "OSC Loading%i: ", static_cast<int>(j));
     columnLine(this, f, loadings, j);
   }
