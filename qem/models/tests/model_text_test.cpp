@@ -231,6 +231,19 @@ TEST_F(ModelTextTest, NewTransformsOnlyInTheEnhancedFile) {
   pcr->Release();
 }
 
+// The enhanced form prints a subtracted value without decimals, as files written before show it.
+TEST_F(ModelTextTest, ASubtractedValueInBothForms) {
+  PcrModel* m = Filled<PcrModel>(0);
+  TransformOptionsTR* o = m->GetXFOptions();
+  o->SetSubButton1(true);
+  o->SetSubButton2(false);
+  o->SetSubValue(2.5f);
+  EXPECT_NE(Saved(m, MST_ASCII, "value.mdl").find("Transforms: Derivative1(5), Subtraction(2.50)\r\n"), std::string::npos);
+  EXPECT_NE(Saved(m, MST_EnhancedASCII, "value.md2").find("Transforms: Derivative1(5), Subtraction(2)\r\n"),
+            std::string::npos);
+  m->Release();
+}
+
 TEST_F(ModelTextTest, AnUninvertibleFactorMatrixStopsTheFile) {
   PcrModel* m = Filled<PcrModel>(0);
   m->SetDpVarData(1, m->GetV(1), Temp(Rows(2, {1, 2, 2, 4})), m->GetUY(1));
