@@ -242,6 +242,36 @@ TEST_F(CalModelTest, AClassModelNamesItsYsByClassValue) {
   m->Release();
 }
 
+// Row j of the stored spectra is row order(j) of the transformed X; their Ys come with them.
+TEST_F(CalModelTest, CalibrationTransferSpectraFollowTheBestOrder) {
+  ULONG h = MakeResult({});
+  auto* set = dynamic_cast<CALIBSETRes*>(qemGetAlgResult(h, nullptr, nullptr));
+  ASSERT_NE(set, nullptr);
+  set->GetAlgResTR()->SetCalibTransfer(true);
+  Matrix* x = regtest::Rows(5, {});
+  x->Resize(5, regtest::kSamples);
+  for (ULONG r = 1; r <= regtest::kSamples; ++r)
+    for (ULONG c = 1; c <= 5; ++c) x->Set(c, r, static_cast<float>(10 * r + c));
+  add(h, "TransformedXData", x);
+  add(h, "BestOrderOfSamples", regtest::Values({4, 2}));
+  PlsModel* m = Linked<PlsModel>(h);
+  EXPECT_EQ(m->GetAdjustSig(), 1u);
+  Matrix* spectra = m->GenAdjustmentSpectra(0);
+  ASSERT_NE(spectra, nullptr);
+  spectra->AddRef();
+  EXPECT_EQ(spectra->GetRows(), 2u);
+  EXPECT_EQ(spectra->GetCols(), 5u);
+  EXPECT_EQ(spectra->Get(3, 1), 43.0f);
+  EXPECT_EQ(spectra->Get(5, 2), 25.0f);
+  spectra->Release();
+  Matrix* ys = m->GetAdjustmentSpectraYs(0);
+  ASSERT_NE(ys, nullptr);
+  EXPECT_EQ(ys->GetRows(), 2u);
+  EXPECT_EQ(ys->GetCols(), 2u);
+  EXPECT_TRUE(m->GetRecord()->HasMember(kFBRegAdjustSpectraYs));
+  m->Release();
+}
+
 TEST_F(CalModelTest, TheCalibrationFileExportIsNotBuiltYet) {
   PlsModel* m = Linked<PlsModel>(MakeResult({}));
   EXPECT_FALSE(m->WriteGalacticModel("/tmp/never.cal"));
