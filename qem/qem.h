@@ -5,6 +5,7 @@
 #include "qem/workspace/best_selection_functions.h"
 #include "qem/workspace/main_table_functions.h"
 #include "qem/workspace/rule_functions.h"
+#include "qem/workspace/selection_functions.h"
 #include "qem/prefs/pref_functions.h"
 #include "qem/frame/frame_functions.h"
 #include "qem/algorithms/algorithms_functions.h"
