@@ -8,6 +8,7 @@
 #include "qem/workspace/selection_functions.h"
 #include "qem/prefs/pref_functions.h"
 #include "qem/frame/frame_functions.h"
+#include "qem/frame/drag_drop_functions.h"
 #include "qem/algorithms/algorithms_functions.h"
 #include "qem/charts/charts_functions.h"
 #include "qem/files/files_functions.h"
