@@ -59,6 +59,7 @@ struct QEM_API LibraryState {
   SSMReceptor* selectionReceptor = nullptr;
   ViewSetManager* views = nullptr;
   NStringChar* viewResources = nullptr;  // {8 views, 28 resource rows}
+  ULONG viewResourcesTag = 0;
   XclSetManager* xclSets = nullptr;
   XSMReceptor* xclReceptor = nullptr;
   ColorBuffer* colors = nullptr;
