@@ -107,6 +107,7 @@ MvSelection* qemSELUpdate(ULONG xclHandle, SelectionType type, const char* name,
   Held result(qemSELWidenedCopy(stored, 0));
   DataBitmap* merged = static_cast<DataBitmap*>(result.data);
   if (!merged) return nullptr;
+  merged->SetBaseIndex(0);  // both count full-table positions from 0, as unmarshalled bitmaps do
   if (type == SELECT_ADD) merged->Merge(change);
   else merged->Toggle(change);
   return qemSSMUnmarshalledSelSet(name, merged);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "qem/algorithms/alg_result_id.h"
+#include "qem/charts/charts_functions.h"
 #include "qem/charts/plot_descriptor.h"
 #include "qem/tests/selection_fixture.h"
 #include "qem/views/mv_selection.h"
@@ -98,6 +99,12 @@ TEST_F(SelectionFunctionsTest, UpdatesReplaceAddOrToggleInFullCoordinates) {
   qemSELUpdate(h, SELECT_REPLACE, "Variable", bitmap(3, {2}), nullptr);
   EXPECT_EQ(stored("Variable"), (Bits{0, 0, 0, 1}));
 
+  DataBitmap* based = new DataBitmap(4, false, 1);  // kept by a view that counts from 1
+  based->SetBit(1, true);
+  qemSSMUnmarshalledSelSet("Variable", based);
+  qemSELUpdate(h, SELECT_ADD, "Variable", bitmap(3, {2}), nullptr);
+  EXPECT_EQ(stored("Variable"), (Bits{1, 0, 0, 1})) << "positions, whatever the base";
+
   DataBitmap* given = bitmap(2, {1});
   EXPECT_EQ(qemSSMUnmarshalledSelUpdate("Other", given)->GetSelection() == given, false) << "a copy is kept";
   EXPECT_EQ(stored("Other"), (Bits{0, 1}));
@@ -122,6 +129,21 @@ TEST_F(SelectionFunctionsTest, SelectionTypesAndNames) {
   AlgResultID none(nullptr, kNoHandle, kNoHandle);
   EXPECT_EQ(qemSELGenName(&none, "x"), nullptr);
   EXPECT_EQ(qemSELGenName(nullptr, "x"), nullptr);
+}
+
+TEST_F(SelectionFunctionsTest, APlotsIdentitiesAreItsDescriptors) {
+  makeTable(2, 0, 0, 2);
+  ULONG h = makeSet("s", {}, {});
+  ULONG plot = plotNode(h, true);
+  PlotDescriptor* pd = qemGetPDescFromHDtm(plot);
+  ASSERT_NE(pd, nullptr);
+  pd->SetSelectionID("Variable", SEL_VARIABLES);
+  ASSERT_NE(qemSELGetID(plot, SEL_VARIABLES), nullptr);
+  EXPECT_STREQ(qemSELGetID(plot, SEL_VARIABLES)->Text(), "Variable");
+  EXPECT_EQ(qemSELGetID(plot, SEL_SAMPLES), nullptr);
+  EXPECT_EQ(qemSELGetInfoID(plot), pd->GetInfoBoxID());
+  EXPECT_EQ(qemSELGetInvalidateID(plot, SEL_SAMPLES), pd->GetInvalidationID(0));
+  EXPECT_EQ(qemSELGetID(kNoHandle, SEL_SAMPLES), nullptr);
 }
 
 TEST_F(SelectionFunctionsTest, CreateExcludeAnswersTheNewSetOnlyForOriginalData) {
