@@ -4,6 +4,7 @@
 
 #include "qem/tests/selection_fixture.h"
 #include "qem/views/mv_selection.h"
+#include "qem/workspace/file_functions.h"
 #include "velmar/data/ulong.h"
 
 namespace {
@@ -52,6 +53,15 @@ TEST_F(SelectionSetManagerTest, SelectionsAreFoundByNameAndByHandleAndHoldTheirD
   selections()->Reset();
   EXPECT_EQ(selections()->GetCount(), 0u);
   first->Release();
+}
+
+TEST_F(SelectionSetManagerTest, TheDataResetForgetsEverySelection) {
+  makeTable(2, 0, 0, 2);
+  qemSSMUnmarshalledSelSet("Sample", bitmap(2, {0}));
+  qemSSMSetBestI("5", 2);
+  qemDataReset();
+  EXPECT_EQ(selections()->GetCount(), 0u);
+  EXPECT_EQ(qemSSMUnmarshalledSel("Sample"), nullptr);
 }
 
 }  // namespace
