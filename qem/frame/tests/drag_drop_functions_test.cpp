@@ -16,6 +16,8 @@
 #include "qem/workspace/datum.h"
 #include "qem/workspace/dt_object.h"
 #include "qem/workspace/dt_object_enum.h"
+#include "qem/workspace/object_bitmaps.h"
+#include "qem/workspace/object_ident.h"
 #include "testing/declared_errors.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/numerics/vector.h"
@@ -50,6 +52,19 @@ class ActOnDragTest : public qemtest::ChartFixture {
     DtObjectEnum* e = new DtObjectEnum(1);
     e->Add((*sets_)[1]);
     return e;
+  }
+  // A chart of a plot filed under the main data.
+  void openPlot() {
+    ViewInfo* view = new ViewInfo(2);
+    view->AddRef();
+    PlotInfo* info = new PlotInfo(4, 2, view, (*sets_)[1]->GetObjectID()->GetDataHandle());
+    info->AddRef();
+    ASSERT_TRUE(qemPDStackAdd(info));
+    info->Release();
+    view->Release();
+    Datum* node = qemPDStackCommit(nullptr);
+    ASSERT_NE(node, nullptr);
+    ASSERT_GE(qemOpenPlotDatum(node->GetHandle()), 0);
   }
   DtObjectEnum* file_ = nullptr;
   DtObjectEnum* sets_ = nullptr;
@@ -99,17 +114,29 @@ TEST_F(ActOnDragTest, AnotherClassBeepsOnceAndAnEmptyDragDoesNothing) {
   EXPECT_TRUE(openCharts().empty());
 }
 
+TEST_F(ActOnDragTest, ChartTreeNodesOnTheDeleteZoneGoOnlyWithAYes) {
+  openPlot();
+  DtObject* root = new DtObject(nullptr);
+  root->SetBitmapID(kBitmapChart);
+  root->AddRef();
+  DtObject* chart = new DtObject(root);
+  chart->SetObjectID(new ObjectIdent(false, SMT_CHART, static_cast<ULONG>(openCharts()[0]->GetHandle())));
+  DtObjectEnum* nodes = new DtObjectEnum(1);
+  nodes->Add(chart);
+  platform::QueueMessageBoxAnswer(IDNO);
+  qemActOnDrag(nodes, DropID{kDropDelete, 0, 0});
+  pump();
+  EXPECT_EQ(openCharts().size(), 1u);
+  platform::QueueMessageBoxAnswer(IDYES);
+  qemActOnDrag(nodes, DropID{kDropDelete, 0, 0});
+  pump();
+  EXPECT_TRUE(openCharts().empty());
+  delete nodes;
+  root->Release();
+}
+
 TEST_F(ActOnDragTest, APlotDroppedOnTheDeleteZoneAnsweredNoStays) {
-  ViewInfo* view = new ViewInfo(2);
-  view->AddRef();
-  PlotInfo* info = new PlotInfo(4, 2, view, (*sets_)[1]->GetObjectID()->GetDataHandle());
-  info->AddRef();
-  ASSERT_TRUE(qemPDStackAdd(info));
-  info->Release();
-  view->Release();
-  Datum* node = qemPDStackCommit(nullptr);
-  ASSERT_NE(node, nullptr);
-  ASSERT_GE(qemOpenPlotDatum(node->GetHandle()), 0);
+  openPlot();
   ASSERT_EQ(openCharts().size(), 1u);
   MvPlot* plot = openCharts()[0]->GetRootPlot();
   platform::QueueMessageBoxAnswer(IDNO);
