@@ -9,6 +9,7 @@
 
 #include "components/algservers/common/column_scaling.h"
 #include "components/algservers/common/run_input.h"
+#include "components/algservers/common/server_arrays.h"
 #include "components/algservers/common/server_object.h"
 #include "velmar/com/com_access.h"
 
@@ -119,7 +120,7 @@ bool PrepareObjects(const RunOptionsHCA& options, Eigen::MatrixXd x, Eigen::Matr
     return Refuse(error, "The distance metric %u is not known (0 or 1).", options.m_uDistance);
   for (Eigen::Index c = 0; c < x.cols(); ++c)
     for (Eigen::Index r = 0; r < x.rows(); ++r)
-      if (!std::isfinite(x(r, c)) || std::fabs(x(r, c)) >= 1e38)
+      if (!std::isfinite(x(r, c)) || std::fabs(x(r, c)) >= static_cast<double>(kServerMissing))
         return Refuse(error, "Sample %u holds a missing value; clustering needs complete data.",
                       static_cast<unsigned>(r + 1));
   if (options.m_uDistance == 0) {
