@@ -88,7 +88,8 @@ TEST_F(ResultItemsTest, ColumnVectorsComeFromTheItemOrNotAtAll) {
 
 TEST_F(ResultItemsTest, EngineObjectIsTheInterfaceOfItsItem) {
   AlgResultID* id = pcaResult();
-  struct Engine : IUnknown {
+  // The workspace lets go of the item after the test body, so the engine outlives it.
+  static struct Engine : IUnknown {
     HRESULT QueryInterface(const IID&, void**) override { return E_NOINTERFACE; }
     ULONG AddRef() override { return ++count; }
     ULONG Release() override { return --count; }
