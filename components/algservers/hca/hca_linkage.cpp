@@ -37,7 +37,7 @@ double LanceWilliams(Linkage linkage, double dki, double dkj, double dij, double
 std::vector<double> CondensedDistances(const Eigen::MatrixXd& objects, bool squared) {
   const size_t n = static_cast<size_t>(objects.rows());
   std::vector<double> d(n < 2 ? 0 : n * (n - 1) / 2);
-  // Each object a contiguous column, so every pair is one plain loop the compiler vectorises.
+  // Each object a contiguous column.
   const Eigen::MatrixXd t = objects.transpose();
   const Eigen::Index len = t.rows();
   size_t at = 0;
@@ -45,8 +45,7 @@ std::vector<double> CondensedDistances(const Eigen::MatrixXd& objects, bool squa
     const double* a = t.col(static_cast<Eigen::Index>(i)).data();
     for (size_t j = i + 1; j < n; ++j) {
       const double* b = t.col(static_cast<Eigen::Index>(j)).data();
-      double s = 0;
-      for (Eigen::Index k = 0; k < len; ++k) s += (a[k] - b[k]) * (a[k] - b[k]);
+      const double s = SquaredDistance(a, b, len);
       d[at++] = squared ? s : std::sqrt(s);
     }
   }

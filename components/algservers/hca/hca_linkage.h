@@ -54,6 +54,19 @@ bool UsesSquaredDistances(Linkage linkage);
 // the distances before the merge.
 double LanceWilliams(Linkage linkage, double dki, double dkj, double dij, double ni, double nj, double nk);
 
+// The squared Euclidean distance of two objects of len values, summed in four lanes so the
+// compiler can keep them in vector registers.
+inline double SquaredDistance(const double* a, const double* b, Eigen::Index len) {
+  double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  Eigen::Index k = 0;
+  for (; k + 4 <= len; k += 4) {
+    const double d0 = a[k] - b[k], d1 = a[k + 1] - b[k + 1], d2 = a[k + 2] - b[k + 2], d3 = a[k + 3] - b[k + 3];
+    s0 += d0 * d0, s1 += d1 * d1, s2 += d2 * d2, s3 += d3 * d3;
+  }
+  for (; k < len; ++k) s0 += (a[k] - b[k]) * (a[k] - b[k]);
+  return (s0 + s1) + (s2 + s3);
+}
+
 // The distances of every pair i < j of the rows of objects, row after row (pair (i, j) at
 // TriangleIndex(n, i, j)); squared when asked.
 std::vector<double> CondensedDistances(const Eigen::MatrixXd& objects, bool squared);

@@ -24,8 +24,7 @@ std::vector<Join> PrimJoins(const Eigen::MatrixXd& objects) {
     size_t pick = 0;
     for (size_t r = 0; r < rest.size(); ++r) {
       const double* b = t.col(rest[r]).data();
-      double s = 0;
-      for (Eigen::Index k = 0; k < len; ++k) s += (a[k] - b[k]) * (a[k] - b[k]);
+      const double s = SquaredDistance(a, b, len);
       if (s < best[r]) best[r] = s, from[r] = last;
       if (best[r] < best[pick]) pick = r;
     }
