@@ -20,6 +20,7 @@
 #include "qem/algorithms/base_res.h"
 #include "qem/algorithms/calib_res.h"
 #include "qem/algorithms/cluster_data_set.h"
+#include "qem/drivers/hca_res.h"
 #include "qem/files/slv_id.h"
 #include "qem/files/solvarine_io.h"
 #include "qem/workspace/exclude.h"
@@ -696,6 +697,24 @@ void resultArchives() {
   seed("result_archives", "object_0_version_1", v1);
 }
 
+// HCA result archives as the result writes them: the samples and the variables, a long folder name.
+void hcaResults() {
+  struct Seed {
+    const char* name;
+    const char* folder;
+    LONG linkage;
+    bool samples;
+  };
+  for (const Seed& s : {Seed{"samples", "HCA", 2, true}, Seed{"variables", "HCA on a longer folder name", 6, false}}) {
+    auto* res = held(new HCARes);
+    res->GetAlgResTR()->SetClusterMethod(s.linkage);
+    res->GetAlgResTR()->SetSmpVectors(s.samples);
+    res->OMFolderName_Share(new MvName(s.folder, 0));
+    seed("hca_result", s.name, archiveOf(res));
+    res->Release();
+  }
+}
+
 }  // namespace
 
 // Set files written by the preference layer itself: an empty set and one with an entry of each type.
@@ -929,6 +948,7 @@ int main(int argc, char** argv) {
   preferenceSets();
   exclusionBitmaps();
   resultArchives();
+  hcaResults();
   serverIntake();
   svMergeSets();
   projectFiles();
