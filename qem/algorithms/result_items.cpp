@@ -10,7 +10,7 @@
 #include "qem/algorithms/alg_result_id.h"
 #include "qem/algorithms/algorithm_server.h"
 #include "qem/algorithms/base_res.h"
-#include "qem/algorithms/chosen_factor_store.h"
+#include "qem/workspace/selection_functions.h"
 #include "qem/algorithms/counted.h"
 #include "qem/charts/charts_functions.h"
 #include "qem/charts/view_kinds.h"

@@ -10,6 +10,7 @@
 #include "qem/files/file_set_manager.h"
 #include "qem/frame/drag_drop_functions.h"
 #include "qem/frame/mv_application.h"
+#include "qem/tests/driver_makers.h"
 #include "qem/tests/prefs_fixture.h"
 #include "qem/views/mv_view.h"
 #include "qem/views/view_factory.h"
@@ -68,14 +69,12 @@ class StartupTest : public qemtest::PrefsFixture {
     s.hub = nullptr;
     s.lang->Release();
     s.lang = nullptr;
-    for (ULONG r = 0; r < kAlgTableRows; ++r) qemASMTable()[r].maker = testDriver;
     *seen = Snapshot{};
   }
   void TearDown() override {
     LibraryState& s = qemLibraryState();
     qemVSMSetViewFactory(nullptr);
     if (s.lang) qemDestroy();
-    for (ULONG r = 0; r < kAlgTableRows; ++r) qemASMTable()[r].maker = nullptr;
     if (s.viewResources) s.viewResources->UnTag(s.viewResourcesTag);
     s.viewResources = nullptr;
     if (!s.lang) {
@@ -98,6 +97,7 @@ class StartupTest : public qemtest::PrefsFixture {
     }
     return out;
   }
+  qemtest::ScopedDriverMakers makers_{testDriver};
 };
 
 TEST_F(StartupTest, StartUpBuildsTheWorkspaceInItsOrder) {
