@@ -66,6 +66,12 @@ inline std::vector<std::string> taken(MvNames* names) {
   if (names) names->Release();
   return out;
 }
+// Reads and destroys a new list nobody holds.
+inline std::vector<std::string> shaken(MvNames* names) {
+  std::vector<std::string> out = texts(names);
+  if (names) names->Shake();
+  return out;
+}
 inline std::string taken(MvName* name) {
   std::string out = name && name->Text() ? name->Text() : "<none>";
   if (name) name->Release();
