@@ -19,4 +19,3 @@ T notBuilt(const char* name, T failure) {
 
 }  // namespace
 
-

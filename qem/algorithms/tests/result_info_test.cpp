@@ -126,7 +126,10 @@ TEST_F(ResultInfoTest, DisplayLinesAlignAndElideLongValues) {
     return driver_.InfoMaxFactors(c->hResult, l);
   };
   contextFor(id_, {});
-  Names lines = taken(driver_.DoGetAlgInfo(&context_));
+  MvNames* shown = driver_.DoGetAlgInfo(&context_);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->GetRefCount(), 0);
+  Names lines = qemtest::shaken(shown);
   EXPECT_EQ(lines, (Names{"Model name:           " + std::string(18, ' ') + "PCA",
                           "Source file:          /home/analyst/data...",
                           "Maximum factors:      " + std::string(20, ' ') + "2", "Transforms:", "   None"}));
@@ -153,7 +156,7 @@ TEST_F(ResultInfoTest, TransformResultsHaveNoTransformSection) {
   MvName out("", 0);
   ASSERT_NE(driver_.ComposeAlgInfo(&context_, &out), nullptr);
   EXPECT_EQ(std::string(out.Text()).find("Transforms:"), std::string::npos);
-  EXPECT_EQ(taken(driver_.DoGetAlgInfo(&context_)).size(), 1u);
+  EXPECT_EQ(qemtest::shaken(driver_.DoGetAlgInfo(&context_)).size(), 1u);
 }
 
 TEST_F(ResultInfoTest, WithoutATransformRecordNothingIsComposed) {

@@ -115,6 +115,17 @@ TEST_F(ResultItemsTest, ChosenFactorKeysAreTheHandleAndIndex) {
   EXPECT_EQ(AlgorithmServer::ComposeBestIKey(kNoHandle, "1"), nullptr);
 }
 
+TEST_F(ResultItemsTest, ChosenCountsAreKeptUnderTheResultsKeys) {
+  AlgResultID* id = pcaResult();
+  ULONG h = id->GetAlgResRootHDtm();
+  driver_.SetBestI(id, 3, "2");
+  driver_.SetBestI(id, 4, nullptr);
+  EXPECT_EQ(driver_.GetBestI(h, 2), 3u);
+  EXPECT_EQ(driver_.GetBestI(h, 0), 4u);
+  EXPECT_EQ(driver_.GetBestI(h, 1), 0u);
+  EXPECT_EQ(qemSSMGetBestI((std::to_string(h) + ":2").c_str()), 3u);
+}
+
 TEST_F(ResultItemsTest, InvalidationNamesFollowKeyCountIndexAndMode) {
   AlgResultID* id = new AlgResultID(nullptr, 17, xcl_);
   id->AddRef();
