@@ -3,14 +3,20 @@
 // variables looked up in the current data, and the masked transfer samples of a model adjustment.
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "qem/algorithms/alg_context.h"
+#include "qem/algorithms/alg_result_id.h"
 #include "qem/algorithms/algorithm_server.h"
 #include "qem/algorithms/option_texts.h"
 #include "qem/algorithms/toc_check_patrec.h"
 #include "qem/algorithms/toc_check_regress.h"
+#include "qem/charts/charts_functions.h"
+#include "qem/charts/view_kinds.h"
 #include "qem/library/library_functions.h"
 #include "qem/models/mv_model.h"
+#include "qem/views/plot_info.h"
+#include "qem/views/view_info.h"
 #include "qem/workspace/block_functions.h"
 #include "qem/workspace/driver_block_functions.h"
 #include "qem/workspace/handles.h"
@@ -23,6 +29,7 @@
 #include "velmar/data/mv_name.h"
 #include "velmar/data/mv_names.h"
 #include "velmar/data/transform_options.h"
+#include "velmar/data/ulong.h"
 #include "velmar/errors/error_manager.h"
 #include "velmar/errors/no_memory.h"
 #include "velmar/memory/heap_manager.h"
@@ -136,6 +143,29 @@ struct ClassInputs {
   }
   bool ok() const { return block && names; }
 };
+
+ULONG unsignedItem(AlgResultID* id, const char* item) {
+  auto* value = dynamic_cast<Ulong*>(qemGetAlgResult(id, item, nullptr));
+  return value ? value->Get() : 0;
+}
+
+// The settings of the adjusted X block: the model's columns by name, the included samples, no
+// editing; null when memory is short.
+ViewInfo* adjustedXView(AlgResultID* id) {
+  ViewInfo* view = new ViewInfo(VCL_Matrix);
+  if (NoMemoryFor(view, "AlgorithmServer::AddAdjustedXBlockItem")) return nullptr;
+  view->AddRef();
+  auto* model = dynamic_cast<DataBitmap*>(qemGetAlgResult(id, "ModelColBitmap", nullptr));
+  Held<MvNames> variables(qemGenInclXVarNamesFromModelBM(model));
+  Held<MvNames> samples(qemGenInclSampleNames(id->GetHXcl()));
+  if (model) view->ExclusionsModelXVarShareContents(model);
+  view->AxisNamesXShareContents(variables.get());
+  view->NamesTypeXSet(LNT_Variables);
+  view->AxisNamesYShareContents(samples.get());
+  view->NamesTypeYSet(LNT_Samples);
+  view->EditPermitted(false);
+  return view;
+}
 
 MvName* xclNameOf(AlgContext* context) {
   const char* text = qemXSMXclName(context->hXcl);
@@ -262,6 +292,35 @@ Vector* AlgorithmServer::PdtSampleSelectPrefs(Matrix* x) {
   if (n < 1) n = 1;
   if (n > x->GetRows()) n = x->GetRows();
   return kennardStone ? SelectKS(x, n) : SelectLEV(x, n);
+}
+
+bool AlgorithmServer::AddAdjustedXBlockItem(AlgResultID* id) {
+  constexpr char kSource[] = "AlgorithmServer::AddAdjustedXBlockItem";
+  if (!id) return false;
+  Held<MvName> description(AdjustDescription(unsignedItem(id, "AdjustType"), unsignedItem(id, "AdjustNumberPerClass"),
+                                             unsignedItem(id, "AdjustPiecewiseWindowPts")));
+  std::string title = "X Transferred ";
+  title += description && description->Text() ? description->Text() : "";
+  ViewInfo* view = adjustedXView(id);
+  if (!view) return false;
+  PlotInfo* info = new PlotInfo(VID_LinePlot, VCL_Matrix, view, id->GetHXcl());
+  view->Release();
+  if (NoMemoryFor(info, kSource)) return false;
+  info->AddRef();
+  info->SetOMDisplay(title.c_str(), "OM_MATRIX");
+  const bool pushed = qemPDStackAdd(info);
+  info->Release();
+  if (!pushed) return false;
+  Datum* root = id->GetAlgResRootDatum();
+  bool ok = qemPDStackSetDataDatum(root, "AdjustedTransformedXBlock", nullptr);
+  ok = qemPDStackSetNameParts(title.c_str(), nullptr, nullptr) && ok;
+  ok = ok && qemPDStackSetSelectionID("Sample", 0) && qemPDStackSetSelectionID("Variable", 1);
+  Held<MvNames> invalidation(ok ? new MvNames(0u, 1u) : nullptr);
+  if (invalidation) invalidation->Add("ClassVarActivated");
+  ok = ok && invalidation && qemPDStackSetInvalidateNames(invalidation.get());
+  // The descriptor leaves the stack on every path, as every builder's does.
+  Datum* filed = qemPDStackCommit(root);
+  return ok && filed;
 }
 
 ULONG AlgorithmServer::PrepareForTOCRegress(AlgContext* context, MvModel* model, SAFEARRAY** xOut,
