@@ -83,7 +83,7 @@ bool PairedRows(const AdjustmentInput& in, Eigen::MatrixXd& model, Eigen::Matrix
       error = "The class values do not match the rows they describe.";
       return false;
     }
-    if (modelValues != transferValues) {
+    if (modelValues.size() != transferValues.size() || modelValues != transferValues) {
       error = "The transfer rows and the model's adjustment spectra do not hold the same classes.";
       return false;
     }

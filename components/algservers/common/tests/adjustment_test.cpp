@@ -200,9 +200,12 @@ TEST(Adjustment, ClassMeansArePairedWhenBothClassVectorsAreGiven) {
     EXPECT_TRUE((mean(transfer, transferClasses, value) * f).isApprox(mean(model, modelClasses, value), 1e-9))
         << value;
 
-  transferClasses << 3, 1, 2, 4;
-  EXPECT_FALSE(adjustment.Fit(in, error));
-  EXPECT_EQ(error, "The transfer rows and the model's adjustment spectra do not hold the same classes.");
+  for (Eigen::Vector4d classes : {Eigen::Vector4d(3, 1, 2, 4), Eigen::Vector4d(3, 1, 4, 4)}) {
+    transferClasses = classes;  // one class too many; as many classes, one of them other
+    error.clear();
+    EXPECT_FALSE(adjustment.Fit(in, error));
+    EXPECT_EQ(error, "The transfer rows and the model's adjustment spectra do not hold the same classes.");
+  }
 }
 
 TEST(Adjustment, PseudoInverseSolveMatchesEigensOwnDecomposition) {
