@@ -7,6 +7,7 @@
 
 #include "qem/algorithms/alg_context.h"
 #include "qem/algorithms/alg_result_id.h"
+#include "qem/algorithms/counted.h"
 #include "qem/algorithms/algorithm_server.h"
 #include "qem/algorithms/option_texts.h"
 #include "qem/algorithms/toc_check_patrec.h"
@@ -51,26 +52,6 @@ constexpr float kMissing = 1e38f;
 constexpr float kMissingWithin = 1e-24f;
 constexpr char kSubsetSource[] = "AlgorithmServer::GetSubsetTR";
 constexpr char kNotSubset[] = "Subset data is NULL or not of type MVXTR_TYPE_DATASUBSET";
-
-// One reference on a counted object for as long as the holder lives.
-template <class T>
-class Held {
- public:
-  explicit Held(T* object = nullptr) : object_(object) {
-    if (object_) object_->AddRef();
-  }
-  ~Held() {
-    if (object_) object_->Release();
-  }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  T* get() const { return object_; }
-  T* operator->() const { return object_; }
-  explicit operator bool() const { return object_ != nullptr; }
-
- private:
-  T* object_;
-};
 
 void declareText(const char* source, const char* text) {
   err_Declare(source, ERR_ERROR, kMsgText, 1, ERR_PARAM_STRING, text);
@@ -135,9 +116,11 @@ void destroyArrays(SAFEARRAY* a, SAFEARRAY* b) {
 // The inputs every preparation reads: the class block of the included samples and the class
 // names; false (declared) when either is missing.
 struct ClassInputs {
-  Held<Matrix> block;
-  Held<MvNames> names;
-  ClassInputs(ULONG xcl, const char* source) : block(qemGenIncludedCBlock(xcl)), names(qemGenMainClassNames()) {
+  Counted<Matrix> block;
+  Counted<MvNames> names;
+  ClassInputs(ULONG xcl, const char* source)
+      : block(Counted<Matrix>::Hold(qemGenIncludedCBlock(xcl))),
+        names(Counted<MvNames>::Hold(qemGenMainClassNames())) {
     if (!block) declareText(source, "qemGenCBlockInclRows returned NULL.");
     else if (!names) declareText(source, "qemGenMainClassNames returned NULL.");
   }
@@ -156,8 +139,8 @@ ViewInfo* adjustedXView(AlgResultID* id) {
   if (NoMemoryFor(view, "AlgorithmServer::AddAdjustedXBlockItem")) return nullptr;
   view->AddRef();
   auto* model = dynamic_cast<DataBitmap*>(qemGetAlgResult(id, "ModelColBitmap", nullptr));
-  Held<MvNames> variables(qemGenInclXVarNamesFromModelBM(model));
-  Held<MvNames> samples(qemGenInclSampleNames(id->GetHXcl()));
+  Counted<MvNames> variables = Counted<MvNames>::Hold(qemGenInclXVarNamesFromModelBM(model));
+  Counted<MvNames> samples = Counted<MvNames>::Hold(qemGenInclSampleNames(id->GetHXcl()));
   if (model) view->ExclusionsModelXVarShareContents(model);
   view->AxisNamesXShareContents(variables.get());
   view->NamesTypeXSet(LNT_Variables);
@@ -239,14 +222,14 @@ void AlgorithmServer::CountIncluded(AlgContext* context, int* xVars, unsigned* s
 }
 
 ULONG AlgorithmServer::ClassNameIndex(MvName* name, ULONG xclHandle) {
-  Held<MvNames> names(qemGenMainClassNames());
+  Counted<MvNames> names = Counted<MvNames>::Hold(qemGenMainClassNames());
   if (!name || !name->Text() || !names) return 0;
   ULONG position = 0;
   for (ULONG k = 0; k < names->Size() && !position; ++k) {
     const char* text = names->Ref(names->GetBaseIndex() + k);
     if (text && std::strcmp(text, name->Text()) == 0) position = k + 1;
   }
-  Held<Matrix> block(position ? qemGenIncludedCBlock(xclHandle) : nullptr);
+  Counted<Matrix> block = Counted<Matrix>::Hold(position ? qemGenIncludedCBlock(xclHandle) : nullptr);
   if (!block || position > block->GetCols()) return 0;
   for (ULONG r = 1; r <= block->GetRows(); ++r)
     if (!isMissing(block->Get(position, r))) return position;
@@ -297,8 +280,9 @@ Vector* AlgorithmServer::PdtSampleSelectPrefs(Matrix* x) {
 bool AlgorithmServer::AddAdjustedXBlockItem(AlgResultID* id) {
   constexpr char kSource[] = "AlgorithmServer::AddAdjustedXBlockItem";
   if (!id) return false;
-  Held<MvName> description(AdjustDescription(unsignedItem(id, "AdjustType"), unsignedItem(id, "AdjustNumberPerClass"),
-                                             unsignedItem(id, "AdjustPiecewiseWindowPts")));
+  Counted<MvName> description = Counted<MvName>::Adopt(
+      AdjustDescription(unsignedItem(id, "AdjustType"), unsignedItem(id, "AdjustNumberPerClass"),
+                        unsignedItem(id, "AdjustPiecewiseWindowPts")));
   std::string title = "X Transferred ";
   title += description && description->Text() ? description->Text() : "";
   ViewInfo* view = adjustedXView(id);
@@ -315,7 +299,7 @@ bool AlgorithmServer::AddAdjustedXBlockItem(AlgResultID* id) {
   bool ok = qemPDStackSetDataDatum(root, "AdjustedTransformedXBlock", nullptr);
   ok = qemPDStackSetNameParts(title.c_str(), nullptr, nullptr) && ok;
   ok = ok && qemPDStackSetSelectionID("Sample", 0) && qemPDStackSetSelectionID("Variable", 1);
-  Held<MvNames> invalidation(ok ? new MvNames(0u, 1u) : nullptr);
+  Counted<MvNames> invalidation = Counted<MvNames>::Hold(ok ? new MvNames(0u, 1u) : nullptr);
   if (invalidation) invalidation->Add("ClassVarActivated");
   ok = ok && invalidation && qemPDStackSetInvalidateNames(invalidation.get());
   // The descriptor leaves the stack on every path, as every builder's does.
@@ -327,23 +311,23 @@ ULONG AlgorithmServer::PrepareForTOCRegress(AlgContext* context, MvModel* model,
                                             SAFEARRAY** yOut) {
   constexpr char kSource[] = "PrepareForTOCRegress";
   if (!context || !model || !xOut || !yOut) return 0;
-  Held<MvName> xclName(xclNameOf(context));
-  Held<MvName> maskName(GetPdtRegressionAdjustMaskVarName());
+  Counted<MvName> xclName = Counted<MvName>::Hold(xclNameOf(context));
+  Counted<MvName> maskName = Counted<MvName>::Hold(GetPdtRegressionAdjustMaskVarName());
   TOCcheck_regress* checker = new TOCcheck_regress(xclName.get(), maskName.get(), qemMissingValue());
   if (NoMemoryFor(checker, kSource)) return 0;
   ULONG rows = 0;
   ClassInputs classes(context->hXcl, kSource);
-  Held<MvNames> yNames(classes.ok() ? qemGenInclDependentNames(context->hXcl) : nullptr);
-  Held<Matrix> y(yNames ? qemGenIncludedYBlock(context->hXcl) : nullptr);
+  Counted<MvNames> yNames = Counted<MvNames>::Hold(classes.ok() ? qemGenInclDependentNames(context->hXcl) : nullptr);
+  Counted<Matrix> y = Counted<Matrix>::Hold(yNames ? qemGenIncludedYBlock(context->hXcl) : nullptr);
   if (classes.ok() && !yNames) declareText(kSource, "qemGenMappedDepVarNames returned NULL.");
   else if (yNames && !y) declareText(kSource, "qemGenIncludedYBlock returned NULL.");
   SubsetTR* subset = nullptr;
   if (y && checker->CheckData(classes.names.get(), classes.block.get(), yNames.get(), y.get(), model))
     subset = contextSubset(context, kSource);
   if (subset) {
-    Held<Matrix> x(subsetX(subset));
-    Held<Matrix> maskedX(x ? checker->GenMaskedX(x.get()) : nullptr);
-    Held<Matrix> maskedY(checker->GenMaskedY());
+    Counted<Matrix> x = Counted<Matrix>::Hold(subsetX(subset));
+    Counted<Matrix> maskedX = Counted<Matrix>::Hold(x ? checker->GenMaskedX(x.get()) : nullptr);
+    Counted<Matrix> maskedY = Counted<Matrix>::Hold(checker->GenMaskedY());
     SAFEARRAY* xa = arrayOf(maskedX.get(), DT_Matrix);
     SAFEARRAY* ya = arrayOf(maskedY.get(), DT_Matrix);
     if (xa && ya) {
@@ -363,8 +347,8 @@ ULONG AlgorithmServer::PrepareForTOCPatRec(AlgContext* context, MvModel* model, 
                                            SAFEARRAY** classesOut, int* countOut) {
   constexpr char kSource[] = "PrepareForTOCPatRec";
   if (!context || !model || !xOut) return 0;
-  Held<MvName> xclName(xclNameOf(context));
-  Held<MvName> maskName(GetPdtClassificationAdjustMaskVarName());
+  Counted<MvName> xclName = Counted<MvName>::Hold(xclNameOf(context));
+  Counted<MvName> maskName = Counted<MvName>::Hold(GetPdtClassificationAdjustMaskVarName());
   TOCcheck_patrec* checker = new TOCcheck_patrec(xclName.get(), maskName.get(), qemMissingValue());
   if (NoMemoryFor(checker, kSource)) return 0;
   ULONG rows = 0;
@@ -374,9 +358,9 @@ ULONG AlgorithmServer::PrepareForTOCPatRec(AlgContext* context, MvModel* model, 
     subset = contextSubset(context, kSource);
   if (subset) {
     const bool withClasses = model->GetModelType() != kModelPCA;
-    Held<Matrix> x(subsetX(subset));
-    Held<Matrix> maskedX(x ? checker->GenMaskedX(x.get()) : nullptr);
-    Held<Vector> maskedClasses(withClasses ? checker->GenMaskedClasses() : nullptr);
+    Counted<Matrix> x = Counted<Matrix>::Hold(subsetX(subset));
+    Counted<Matrix> maskedX = Counted<Matrix>::Hold(x ? checker->GenMaskedX(x.get()) : nullptr);
+    Counted<Vector> maskedClasses = Counted<Vector>::Hold(withClasses ? checker->GenMaskedClasses() : nullptr);
     SAFEARRAY* xa = arrayOf(maskedX.get(), DT_Matrix);
     SAFEARRAY* ca = withClasses ? arrayOf(maskedClasses.get(), DT_Vector) : nullptr;
     if (xa && (!withClasses || (ca && classesOut && countOut))) {

@@ -56,7 +56,8 @@ Newest takeNewest() {
   if (err_GetSource(e, s) && s) n.source = s;
   void* value = nullptr;
   ULONG kind = 0;
-  if (err_GetParamType(e, 0, kind) && kind == ERR_PARAM_STRING && err_GetParam(e, 0, value)) n.text = (const char*)value;
+  if (err_GetParamType(e, 0, kind) && kind == ERR_PARAM_STRING && err_GetParam(e, 0, value))
+    n.text = static_cast<const char*>(value);
   err_Clear(e);
   return n;
 }

@@ -110,7 +110,8 @@ TEST(Adjustment, RefusalsLeaveTheAdjustmentAsItWas) {
     const char* text;
   } cases[] = {
       {MvADJUST_PIECEWISE, model.topRows(5), "5 transfer rows against 6 spectra"},
-      {MvADJUST_ADDITIVE, model.leftCols(3), "The transfer rows have 3 variables and the model's adjustment spectra 4."},
+      {MvADJUST_ADDITIVE, model.leftCols(3),
+       "The transfer rows have 3 variables and the model's adjustment spectra 4."},
       {static_cast<MvADJUST>(5), model, "Unknown adjustment type 5."},
       {MvADJUST_MULTIPLICATIVE, model * 0.0, "zero mean at variable 1"},
       {MvADJUST_ADDITIVE, Eigen::MatrixXd(0, 4), "at least one transfer row"},
