@@ -20,6 +20,9 @@ struct IUnknown;
 class Matrix;
 class ModelBase;
 class MvModel;
+class SubsetTR;
+class Vector;
+struct SAFEARRAY;
 class MvName;
 class MvNames;
 class Options;
@@ -148,6 +151,38 @@ class QEM_API AlgorithmServer : public RefClass {
   // The default factor count of the SIMCA driver, from the limit m and the reduction k that the
   // validation limit gives for (samples, xVars).
   void SuggestComponents(int samples, ULONG xVars, ULONG* out, void* further);
+
+  // Prediction support: the model's identity into the context and the result set, its record in
+  // the data store, which of its classes and Y variables the data hold, and the masked transfer
+  // samples of a model adjustment.
+  // The model record's name, source file and exclusion-set name into the context (the record's
+  // own texts); answers the exclusion-set name.
+  const char* ContextFromModel(AlgContext* context, MvModel* model);
+  void AddModelItems(ULONG resultSet, MvModel* model);
+  // A new holder root (type 8) with a record child (type 9) holding the record; out is the child.
+  // True only when every step succeeded; nothing is left behind otherwise.
+  bool AddModelToSv(ModelBase* record, STOR_VANE_ID* out);
+  // The data-subset record of a node, or null (declared, except when the store's call fails).
+  SubsetTR* GetSubsetTR(STOR_VANE_ID node);
+  void CountIncluded(AlgContext* context, int* xVars, unsigned* samples);
+  // 1-based among the main class names; 0 when absent or all missing for the included samples.
+  ULONG ClassNameIndex(MvName* name, ULONG xclHandle);
+  // The name of the i-th column after the X variables; null beyond the list.
+  const char* MainVarName(ULONG i);
+  // The number (1-based among all Y variables) of the i-th included Y variable; 0 without one.
+  ULONG DepVarColumn(ULONG xclHandle, ULONG i);
+  // Per name of a, the 1-based position of the first equal name of b whose column of m (when
+  // given) holds no missing value; 0 when none. A new vector, null without a.
+  static Vector* GenNameMatchVector(MvNames* a, MvNames* b, Matrix* m);
+  // The transfer samples of x by the prediction preferences: 1-based rows, a new vector.
+  Vector* PdtSampleSelectPrefs(Matrix* x);
+  bool AddAdjustedXBlockItem(AlgResultID* id);
+  // The masked transfer rows of the subset for a regression (X and Y) or a classification (X,
+  // and unless the model is a PCA model the masked classes and the smallest class count); the
+  // row count, 0 on any failure (declared), the arrays made only on success and the caller's.
+  ULONG PrepareForTOCRegress(AlgContext* context, MvModel* model, SAFEARRAY** x, SAFEARRAY** y);
+  ULONG PrepareForTOCPatRec(AlgContext* context, MvModel* model, SAFEARRAY** x, SAFEARRAY** classes,
+                            int* count);
 
   // The transform items the transforms of a run use; setting one holds the new object.
   DataType* GetTransformItem(ULONG item) const;
