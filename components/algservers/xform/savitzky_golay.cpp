@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <vector>
+
 #include <Eigen/QR>
 
 #include "components/algservers/xform/transforms.h"
@@ -35,11 +38,24 @@ Eigen::MatrixXd FitOperator(Eigen::Index h) {
   return v.householderQr().solve(Eigen::MatrixXd::Identity(w, w));
 }
 
-// out.col(j) = Σ_k weights(k) · x.col(first + k).
-void Combine(const Eigen::MatrixXd& x, Eigen::Index first, const Eigen::RowVectorXd& weights,
-             Eigen::Ref<Eigen::VectorXd> out) {
-  out = weights(0) * x.col(first);
-  for (Eigen::Index k = 1; k < weights.size(); ++k) out += weights(k) * x.col(first + k);
+// Rows are worked in blocks: a block is copied aside and its output written over x, so no matrix
+// of x's size is allocated (first touches of fresh pages cost more than the arithmetic), and a
+// window of column pieces stays in the first-level cache while the window slides along the row.
+constexpr Eigen::Index kRowBlock = 128;
+
+// x(r0 + i, j) = Σ_k weights(k) · block(i, first + k) for the block's rows.
+void Combine(const Eigen::MatrixXd& block, Eigen::Index first, const Eigen::RowVectorXd& weights, Eigen::MatrixXd& x,
+             Eigen::Index j, Eigen::Index r0) {
+  const Eigen::Index count = block.rows();
+  double* o = x.data() + j * x.rows() + r0;
+  const double* base = block.data() + first * count;
+  const double w0 = weights(0);
+  for (Eigen::Index i = 0; i < count; ++i) o[i] = w0 * base[i];
+  for (Eigen::Index k = 1; k < weights.size(); ++k) {
+    const double wk = weights(k);
+    const double* c = base + k * count;
+    for (Eigen::Index i = 0; i < count; ++i) o[i] += wk * c[i];
+  }
 }
 
 }  // namespace
@@ -50,13 +66,18 @@ void SavitzkyGolay(Eigen::MatrixXd& x, Eigen::Index window, SgOutput output) {
   const Eigen::Index n = x.cols(), h = window / 2;
   const Eigen::MatrixXd fit = FitOperator(h);
   const Eigen::RowVectorXd centre = Weights(fit, 0.0, output);
-  Eigen::MatrixXd out(x.rows(), n);
-  for (Eigen::Index j = h; j < n - h; ++j) Combine(x, j - h, centre, out.col(j));
+  std::vector<Eigen::RowVectorXd> first, last;
   for (Eigen::Index j = 0; j < h; ++j) {
-    Combine(x, 0, Weights(fit, double(j - h), output), out.col(j));
-    Combine(x, n - window, Weights(fit, double(h - j), output), out.col(n - 1 - j));
+    first.push_back(Weights(fit, double(j - h), output));
+    last.push_back(Weights(fit, double(h - j), output));
   }
-  x.swap(out);
+  Eigen::MatrixXd block;
+  for (Eigen::Index r0 = 0; r0 < x.rows(); r0 += kRowBlock) {
+    block = x.middleRows(r0, std::min(kRowBlock, x.rows() - r0));
+    for (Eigen::Index j = 0; j < h; ++j) Combine(block, 0, first[size_t(j)], x, j, r0);
+    for (Eigen::Index j = h; j < n - h; ++j) Combine(block, j - h, centre, x, j, r0);
+    for (Eigen::Index j = 0; j < h; ++j) Combine(block, n - window, last[size_t(j)], x, n - 1 - j, r0);
+  }
 }
 
 }  // namespace xform
