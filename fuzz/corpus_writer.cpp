@@ -20,6 +20,7 @@
 #include "qem/algorithms/base_res.h"
 #include "qem/algorithms/calib_res.h"
 #include "qem/algorithms/cluster_data_set.h"
+#include "qem/drivers/xform_alg_res.h"
 #include "qem/files/slv_id.h"
 #include "qem/files/solvarine_io.h"
 #include "qem/workspace/exclude.h"
@@ -597,6 +598,16 @@ void resultArchives() {
   seed("result_archives", "object_0_version_1", v1);
 }
 
+// Transform results with the folder name "XFORM" and with none (no name bytes at all).
+void xformResults() {
+  for (const char* folder : {"XFORM", ""}) {
+    XFormAlgRes* res = held(new XFormAlgRes);
+    if (folder[0]) res->OMFolderName_Share(new MvName(folder, 0));
+    seed("xform_alg_res", folder[0] ? "folder_xform" : "no_folder", archiveOf(res));
+    res->Release();
+  }
+}
+
 }  // namespace
 
 // Set files written by the preference layer itself: an empty set and one with an entry of each type.
@@ -829,6 +840,7 @@ int main(int argc, char** argv) {
   preferenceSets();
   exclusionBitmaps();
   resultArchives();
+  xformResults();
   serverIntake();
   svMergeSets();
   projectFiles();
