@@ -25,21 +25,21 @@ ULONG get(const uint8_t* block, size_t at) {
   return value;
 }
 
-// The included X variables and samples of an exclusion set; all of them once the set is gone.
-void includedCounts(ULONG hXcl, ULONG& xVars, ULONG& samples) {
+}  // namespace
+
+bool IncludedCountsOf(ULONG hXcl, ULONG& xVars, ULONG& samples) {
   CentralData* data = qemLibraryState().centralData;
   xVars = data ? data->GetNumIndepVars() : 0;
   samples = data ? data->GetNumSamples() : 0;
   Exclude* set = hXcl == kNoXclHandle ? nullptr : qemXSMGet(hXcl);
-  if (!set) return;
+  if (!set) return false;
   if (DataBitmap* cols = set->GetColBitmap(); cols && xVars) {
     ULONG base = cols->GetBaseIndex();
     xVars -= std::min(xVars, cols->TotalRangeSet(base, base + xVars - 1));
   }
   if (DataBitmap* rows = set->GetRowBitmap()) samples -= std::min(samples, rows->TotalSet());
+  return true;
 }
-
-}  // namespace
 
 XFormAlgRes::XFormAlgRes(XfmResTR* record) : BaseRes(record) {
   if (!record) HoldRecord(new XfmResTR);
@@ -50,7 +50,7 @@ XFormAlgRes::~XFormAlgRes() = default;
 unsigned char* XFormAlgRes::Archive(ULONG& size) {
   if (!GetAlgResTR()) return nullptr;
   ULONG xVars = 0, samples = 0;
-  includedCounts(GetHXcl(), xVars, samples);
+  IncludedCountsOf(GetHXcl(), xVars, samples);
   ULONG baseSize = 0;
   unsigned char* base = BaseRes::Archive(baseSize);
   if (!base) return nullptr;

@@ -22,3 +22,7 @@ class QEM_API XFormAlgRes : public BaseRes {
   bool Restore(BoundedReader& in) override;
   using DataType::Restore;
 };
+
+// The included X variables and samples of an exclusion set; false, with the whole table's
+// counts, when the set is gone.
+QEM_API bool IncludedCountsOf(ULONG hXcl, ULONG& xVars, ULONG& samples);
