@@ -147,7 +147,10 @@ bool XFormAlg::SetOptions(Options* options) {
 
 DataType* XFormAlg::DoAlgVerb(ULONG verb, AlgResultID* id, ULONG, ULONG) {
   if (verb != 0 || !id || !qemAlgResAvailable(id, kData, nullptr)) return nullptr;
-  return dynamic_cast<Matrix*>(qemGetAlgResult(id, kData, nullptr));
+  auto* data = dynamic_cast<Matrix*>(qemGetAlgResult(id, kData, nullptr));
+  // A copy of count 0, the caller's, as every verb answers; the stored block stays the result's.
+  Matrix* copy = data ? new Matrix(data) : nullptr;
+  return NoMemoryFor(copy, "XFormAlg::DoAlgVerb") ? nullptr : copy;
 }
 
 ULONG XFormAlg::GetNumIncludedSamples(BaseRes* result) {
@@ -259,7 +262,7 @@ AlgResultID* XFormAlg::ExtractResults(AlgResultID* made, AlgContext* context) {
   Counted<XFormAlgRes> held = Counted<XFormAlgRes>::Hold(result);
   AlgResultID* id = CreateAlgResultID(result, context->hXcl);
   if (!id) return nullptr;
-  if (ExtractInto(made, engine, context, id)) {
+  if (ExtractInto(engine, context, id)) {
     ShowRunStatus(1019);
     MakeAlgPlots(id);
     ShowRunStatus(0);
@@ -272,7 +275,7 @@ AlgResultID* XFormAlg::ExtractResults(AlgResultID* made, AlgContext* context) {
   return nullptr;
 }
 
-bool XFormAlg::ExtractInto(AlgResultID*, IUnknown* unknown, AlgContext* context, AlgResultID* id) {
+bool XFormAlg::ExtractInto(IUnknown* unknown, AlgContext* context, AlgResultID* id) {
   auto* engine = static_cast<IXFormRun*>(unknown);
   const ULONG h = id->GetAlgResRootHDtm();
   Counted<MvName> info = Counted<MvName>::Hold(new MvName);

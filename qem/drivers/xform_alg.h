@@ -62,7 +62,7 @@ class QEM_API XFormAlg : public AlgorithmServer {
   void ReplaceOptions(TransformOptions* options);
   bool DeclareEntryErrors();
   bool AddAnchorsPlot(AlgResultID* id);
-  bool ExtractInto(AlgResultID* made, IUnknown* engine, AlgContext* context, AlgResultID* id);
+  bool ExtractInto(IUnknown* engine, AlgContext* context, AlgResultID* id);
   DlgCtrlData* MethodListData(bool selected) const;
   bool StoreSelectedMethods(const DlgCtrlData& data);
   List* ShowGroup(ULONG kind, ULONG control, ULONG method) const;

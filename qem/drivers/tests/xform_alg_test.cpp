@@ -158,8 +158,12 @@ TEST_F(XFormAlgTest, Log10OrSnvAloneRunsWithoutSampleItemsAndKeepsTheTransformed
     EXPECT_NE(text.find("Transform"), std::string::npos) << text;
     EXPECT_NE(text.find("Transforms:"), std::string::npos) << text;
     EXPECT_NE(text.find(method == XFM_Log10 ? "Log10" : "SNV"), std::string::npos) << text;
-    DataType* verb = entry_->DoAlgVerb("BuildTransformedXBlock", id, 0, 0);
-    EXPECT_EQ(verb, data);
+    auto* verb = dynamic_cast<Matrix*>(entry_->DoAlgVerb("BuildTransformedXBlock", id, 0, 0));
+    ASSERT_NE(verb, nullptr);
+    verb->AddRef();
+    EXPECT_NE(verb, data) << "a copy";
+    EXPECT_EQ(verb->Get(3, 5), data->Get(3, 5));
+    verb->Release();
   }
   EXPECT_EQ(testkit::TakeError(), 777u);
   EXPECT_EQ(testkit::TakeError(), 0u);
