@@ -197,6 +197,15 @@ TEST_F(XFormAlgTest, AlignMovesEachSamplesPeakOntoTheAnchorsAndKeepsTheFoundPosi
     EXPECT_NEAR(data->Get(8, r), m->Get(8, r), 1e-6);
   }
   EXPECT_EQ(plotNames(id), (std::vector<std::string>{"Transformed", "Anchors", "Notes"}));
+
+  // Y column 9 holds the peak positions Align read; without Align only X cells count.
+  Datum* root = id->GetAlgResRootDatum();
+  EXPECT_EQ(entry_->AlgResultUsesValuesInRange(root, 9, 2, 9, 2), 1u);
+  EXPECT_EQ(entry_->AlgResultUsesValuesInRange(root, 3, 1, 3, 4), 1u);
+  AlgResultID* plain = run(set, {XFM_Log10});
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(entry_->AlgResultUsesValuesInRange(plain->GetAlgResRootDatum(), 9, 1, 9, 4), 0u);
+  EXPECT_EQ(entry_->AlgResultUsesValuesInRange(plain->GetAlgResRootDatum(), 0, 3, 1, 3), 1u);
 }
 
 class XFormAlgLoadingTest : public XFormAlgTest {
