@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,9 @@
 #include "qem/algorithms/alg_set_manager.h"
 #include "qem/charts/plot_descriptor.h"
 #include "qem/drivers/xform_alg_res.h"
+#include "platform/kernel/ini_file.h"
 #include "qem/library/library_state.h"
+#include "qem/prefs/user_pref.h"
 #include "qem/tests/chart_fixture.h"
 #include "qem/workspace/datum.h"
 #include "qem/workspace/result_functions.h"
@@ -47,7 +50,17 @@ class XFormAlgTest : public qemtest::ChartFixture {
     LibraryState& s = qemLibraryState();
     if (s.algorithms) s.algorithms->Release();
     s.algorithms = nullptr;
+    s.prefs = nullptr;
+    if (prefs_) prefs_->Release();
     ChartFixture::TearDown();
+  }
+  // Preferences live in the store too, so they are made only where a test reads them.
+  void usePrefs() {
+    std::filesystem::create_directory(root_ / "prefs");
+    WritePrivateProfileString("Morvenhale Locations", "Solvarine 5.0", (root_ / "prefs").c_str(), "Morvenhale.ini");
+    prefs_ = new UserPref;
+    prefs_->AddRef();
+    qemLibraryState().prefs = prefs_;
   }
 
   // A run of the methods on the set, the options set first as the run queue does.
@@ -89,6 +102,7 @@ class XFormAlgTest : public qemtest::ChartFixture {
 
   Alg* entry_ = nullptr;
   std::vector<AlgResultID*> ids_;
+  UserPref* prefs_ = nullptr;
 };
 
 TEST_F(XFormAlgTest, TheRegistryRowMakesThisDriver) {
@@ -206,6 +220,22 @@ TEST_F(XFormAlgTest, AlignMovesEachSamplesPeakOntoTheAnchorsAndKeepsTheFoundPosi
   ASSERT_NE(plain, nullptr);
   EXPECT_EQ(entry_->AlgResultUsesValuesInRange(plain->GetAlgResRootDatum(), 9, 1, 9, 4), 0u);
   EXPECT_EQ(entry_->AlgResultUsesValuesInRange(plain->GetAlgResRootDatum(), 0, 3, 1, 3), 1u);
+}
+
+TEST_F(XFormAlgTest, TheDefaultsAreTheTransformsOfTheLastRun) {
+  usePrefs();
+  XFormAlg fresh;
+  fresh.AddRef();
+  fresh.LoadDefaultOptions();
+  EXPECT_FALSE(fresh.Transforms()->GetTransformOptionsTR()->AnyMethodUsed()) << "nothing stored yet";
+  makeTable(3, 1, 1, 6);
+  ULONG set = makeSet("s", {}, {});
+  ASSERT_NE(run(set, {XFM_SNV, XFM_Log10}), nullptr);
+  fresh.LoadDefaultOptions();
+  const TransformOptionsTR& t = *fresh.Transforms()->GetTransformOptionsTR();
+  ASSERT_EQ(t.GetArrayIdx(), 2u);
+  EXPECT_EQ(t.GetArray(1), ULONG(XFM_SNV));
+  EXPECT_EQ(t.GetArray(2), ULONG(XFM_Log10));
 }
 
 class XFormAlgLoadingTest : public XFormAlgTest {
