@@ -140,6 +140,7 @@ class QEM_API AlgorithmServer : public RefClass {
   AlgResultID* RunAndSaveAlg(AlgContext* context);
   AlgResultID* DoPredict(AlgContext* context);
   bool DoCompleteLoading(AlgResultID* id, AlgContext* context);
+  // The display lines (result_info.cpp): a new list of count 0, null without a transform record.
   MvNames* DoGetAlgInfo(AlgContext* context);
   // A new Ulong holding 0 for a verb not in the list.
   DataType* DoAlgVerbByName(const char* verb, AlgResultID* id, ULONG first, ULONG second);

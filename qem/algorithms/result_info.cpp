@@ -382,16 +382,19 @@ const char* at(MvNames* list, ULONG i) {
 
 }  // namespace
 
-// The driver's pairs carry one reference for this caller.
+// The driver's pairs carry one reference for this caller; the lines answered are new, of count 0,
+// as the object manager takes them.
 MvNames* AlgorithmServer::DoGetAlgInfo(AlgContext* context) {
   TransformOptionsTR* record = context ? context->TrnOpts() : nullptr;
   if (!record) return nullptr;
   ULONG tag = record->Tag();
   Counted<MvNames> pairs = Counted<MvNames>::Adopt(GetAlgInfo(context));
   if (!isTransformResult(context)) pairs = Counted<MvNames>::Adopt(AppendTransformLines(record, pairs.Release()));
-  MvNames* lines = started(nullptr);
-  ULONG n = pairs ? pairs->Size() / 2 : 0;
-  for (ULONG i = 0; lines && i < n; ++i) lines->Add(displayLine(at(pairs.get(), 2 * i), at(pairs.get(), 2 * i + 1)).c_str());
+  MvNames* lines = new MvNames(0u, 1u);
+  if (!NoMemoryFor(lines, kSource)) {
+    ULONG n = pairs ? pairs->Size() / 2 : 0;
+    for (ULONG i = 0; i < n; ++i) lines->Add(displayLine(at(pairs.get(), 2 * i), at(pairs.get(), 2 * i + 1)).c_str());
+  }
   record->UnTag(tag);
   return lines;
 }

@@ -254,9 +254,7 @@ bool AlgorithmServer::StoreAlignAnchor(AlgContext* context, STOR_VANE_ID node) {
   IShareData* store = qemSvInterface();
   TagRef* record = nullptr;
   if (!store || store->GetRecord(node, &record) < 0 || !record) return true;
-  ULONG type = record->GetType();
-  bool runOptions = (type >= kRunOptionsALS && type <= kRunOptionsXFORM) || type == kRunOptionsPLSDA;
-  TransformOptionsTR* used = runOptions ? static_cast<RunOptionsBase*>(record)->TrnOpts() : nullptr;
+  TransformOptionsTR* used = IsRunOptionsType(record->GetType()) ? static_cast<RunOptionsBase*>(record)->TrnOpts() : nullptr;
   TagRef* anchor = used ? used->MemberRef(kXfmRoleAlignAnchor) : nullptr;
   if (!anchor || anchor->GetType() != kTypeNVectorFloat) return true;
   Counted<Vector> v = Counted<Vector>::Hold(new Vector(static_cast<NVectorFloat*>(anchor), false));

@@ -2,7 +2,6 @@
 // severity 2, with its own name as the source and "not built yet" as the text, and answers its
 // failure result. Each moves out when the function it stands for is built.
 #include "qem/algorithms/algorithms_functions.h"
-#include "qem/algorithms/chosen_factor_store.h"
 #include "qem/charts/charts_functions.h"
 #include "qem/files/files_functions.h"
 #include "qem/library/not_built.h"
@@ -20,5 +19,3 @@ T notBuilt(const char* name, T failure) {
 
 }  // namespace
 
-ULONG qemSSMGetBestI(const char*) { return notBuilt("qemSSMGetBestI", 0u); }
-bool qemSSMSetBestI(const char*, ULONG) { return notBuilt("qemSSMSetBestI", false); }

@@ -1,8 +1,8 @@
 #pragma once
 // A 6-sample table (three X variables, one class variable, one Y variable; cell (c, r) holds
-// 10 c + r), a driver whose slots answer what a test sets, and result sets registered the way
-// the drivers register theirs, so the plot descriptors the builders push can be read back from
-// under the result root.
+// 10 c + r) with the selection sets that keep the chosen-factor counts, a driver whose slots
+// answer what a test sets, and result sets registered the way the drivers register theirs, so the
+// plot descriptors the builders push can be read back from under the result root.
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,7 +12,7 @@
 #include "qem/algorithms/base_res.h"
 #include "qem/charts/plot_descriptor.h"
 #include "qem/library/library_state.h"
-#include "qem/tests/table_fixture.h"
+#include "qem/tests/selection_fixture.h"
 #include "qem/workspace/datum.h"
 #include "qem/workspace/exclude.h"
 #include "qem/workspace/result_functions.h"
@@ -66,16 +66,22 @@ inline std::vector<std::string> taken(MvNames* names) {
   if (names) names->Release();
   return out;
 }
+// Reads and destroys a new list nobody holds.
+inline std::vector<std::string> shaken(MvNames* names) {
+  std::vector<std::string> out = texts(names);
+  if (names) names->Shake();
+  return out;
+}
 inline std::string taken(MvName* name) {
   std::string out = name && name->Text() ? name->Text() : "<none>";
   if (name) name->Release();
   return out;
 }
 
-class ResultFixture : public TableFixture {
+class ResultFixture : public SelectionFixture {
  protected:
   void SetUp() override {
-    TableFixture::SetUp();
+    SelectionFixture::SetUp();
     makeTable(3, 1, 1, 6);
     xcl_ = makeSet("Full Data", {}, {5, 6});
     driver_.AddRef();
@@ -83,7 +89,7 @@ class ResultFixture : public TableFixture {
   void TearDown() override {
     for (AlgResultID* id : ids_) id->Release();
     ids_.clear();
-    TableFixture::TearDown();
+    SelectionFixture::TearDown();
   }
 
   // A registered run result over the record, its root committed to the set; the fixture holds it.

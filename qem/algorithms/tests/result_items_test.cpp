@@ -88,7 +88,8 @@ TEST_F(ResultItemsTest, ColumnVectorsComeFromTheItemOrNotAtAll) {
 
 TEST_F(ResultItemsTest, EngineObjectIsTheInterfaceOfItsItem) {
   AlgResultID* id = pcaResult();
-  struct Engine : IUnknown {
+  // The workspace lets go of the item after the test body, so the engine outlives it.
+  static struct Engine : IUnknown {
     HRESULT QueryInterface(const IID&, void**) override { return E_NOINTERFACE; }
     ULONG AddRef() override { return ++count; }
     ULONG Release() override { return --count; }
@@ -112,6 +113,17 @@ TEST_F(ResultItemsTest, ChosenFactorKeysAreTheHandleAndIndex) {
     delete[] key;
   }
   EXPECT_EQ(AlgorithmServer::ComposeBestIKey(kNoHandle, "1"), nullptr);
+}
+
+TEST_F(ResultItemsTest, ChosenCountsAreKeptUnderTheResultsKeys) {
+  AlgResultID* id = pcaResult();
+  ULONG h = id->GetAlgResRootHDtm();
+  driver_.SetBestI(id, 3, "2");
+  driver_.SetBestI(id, 4, nullptr);
+  EXPECT_EQ(driver_.GetBestI(h, 2), 3u);
+  EXPECT_EQ(driver_.GetBestI(h, 0), 4u);
+  EXPECT_EQ(driver_.GetBestI(h, 1), 0u);
+  EXPECT_EQ(qemSSMGetBestI((std::to_string(h) + ":2").c_str()), 3u);
 }
 
 TEST_F(ResultItemsTest, InvalidationNamesFollowKeyCountIndexAndMode) {
