@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <Eigen/Dense>
+#include <Eigen/Sparse>
 
 #include <cstdint>
 #include <vector>
@@ -75,6 +76,23 @@ void BM_FirstDerivativePlainEigen(benchmark::State& state) {
   });
 }
 
+// The same interior as one product with a banded sparse matrix of the weights.
+void BM_FirstDerivativeSparseEigen(benchmark::State& state) {
+  const int h = kWindow / 2;
+  double norm = 0;
+  for (int k = -h; k <= h; ++k) norm += double(k * k);
+  std::vector<Eigen::Triplet<double>> weights;
+  for (int j = h; j < kCols - h; ++j)
+    for (int k = -h; k <= h; ++k)
+      if (k != 0) weights.emplace_back(j + k, j, double(k) / norm);
+  Eigen::SparseMatrix<double> band(kCols, kCols);
+  band.setFromTriplets(weights.begin(), weights.end());
+  Timed(state, [&](Eigen::MatrixXd& x) {
+    Eigen::MatrixXd out = x * band;
+    x.swap(out);
+  });
+}
+
 void BM_Msc(benchmark::State& state) {
   const Eigen::RowVectorXd ideal = Spectra().colwise().mean();
   const std::vector<Eigen::Index> all;
@@ -109,6 +127,7 @@ BENCHMARK(BM_Snv)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SnvPlainEigen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstDerivative)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstDerivativePlainEigen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstDerivativeSparseEigen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Msc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MscPlainEigen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Whittaker)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
