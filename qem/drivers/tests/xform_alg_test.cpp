@@ -22,6 +22,7 @@
 #include "qem/workspace/result_functions.h"
 #include "qem/workspace/workspace_functions.h"
 #include "testing/declared_errors.h"
+#include "velmar/com/com_access.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/data/transform_options.h"
 #include "velmar/errors/error_manager.h"
@@ -139,6 +140,17 @@ TEST_F(XFormAlgTest, NoIncludedSampleStopsTheRunBeforeTheServer) {
   EXPECT_EQ(testkit::TakeError(nullptr, &text), 20025u);
   EXPECT_NE(text.find("The number of included samples is 0"), std::string::npos) << text;
   EXPECT_EQ(testkit::TakeError(), 0u);
+}
+
+TEST_F(XFormAlgTest, ARefusalOfTheServerIsDeclaredWithItsTextAndLeavesNoResult) {
+  makeTable(3, 1, 1, 6);
+  ULONG set = makeSet("s", {}, {});
+  EXPECT_EQ(run(set, {XFM_Smooth}), nullptr);  // a window never chosen
+  std::string text;
+  EXPECT_EQ(testkit::TakeError(nullptr, &text), kComponentErrorMessage);
+  EXPECT_NE(text.find("Smooth: a window of 0 points does not fit rows of 3 variables"), std::string::npos) << text;
+  EXPECT_EQ(testkit::TakeError(), 0u);
+  EXPECT_FALSE(qemAlgResultsExist());
 }
 
 TEST_F(XFormAlgTest, Log10OrSnvAloneRunsWithoutSampleItemsAndKeepsTheTransformedBlock) {
