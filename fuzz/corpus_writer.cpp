@@ -21,6 +21,7 @@
 #include "qem/algorithms/calib_res.h"
 #include "qem/algorithms/cluster_data_set.h"
 #include "qem/drivers/hca_res.h"
+#include "qem/drivers/xform_alg_res.h"
 #include "qem/files/slv_id.h"
 #include "qem/files/solvarine_io.h"
 #include "qem/workspace/exclude.h"
@@ -715,6 +716,16 @@ void hcaResults() {
   }
 }
 
+// Transform results with the folder name "XFORM" and with none (no name bytes at all).
+void xformResults() {
+  for (const char* folder : {"XFORM", ""}) {
+    XFormAlgRes* res = held(new XFormAlgRes);
+    if (folder[0]) res->OMFolderName_Share(new MvName(folder, 0));
+    seed("xform_alg_res", folder[0] ? "folder_xform" : "no_folder", archiveOf(res));
+    res->Release();
+  }
+}
+
 }  // namespace
 
 // Set files written by the preference layer itself: an empty set and one with an entry of each type.
@@ -949,6 +960,7 @@ int main(int argc, char** argv) {
   exclusionBitmaps();
   resultArchives();
   hcaResults();
+  xformResults();
   serverIntake();
   svMergeSets();
   projectFiles();

@@ -242,8 +242,8 @@ bool AlgorithmServer::AlgResultUsesValuesInRange(AlgResultID* id, TransformOptio
   return used;
 }
 
-ULONG AlgorithmServer::GetOptActions(ULONG, ULONG) { return 0; }
-ULONG AlgorithmServer::CtrlSelectAction(ULONG, ULONG, const char*) { return 0; }
+List* AlgorithmServer::GetOptActions(ULONG, ULONG) { return nullptr; }
+List* AlgorithmServer::CtrlSelectAction(ULONG, ULONG, const char*) { return nullptr; }
 void AlgorithmServer::UpdateOptionsDlgCtrlData(ULONG, DlgCtrlData*, ULONG, ULONG, int*, ULONG, ULONG, Matrix*) {}
 const char* AlgorithmServer::GetOptionsDlgName() { return nullptr; }
 ULONG AlgorithmServer::GetOptionsDlgNumCtrls() { return 0; }

@@ -17,6 +17,7 @@ class DataBitmap;
 class DlgCtrlData;
 struct ILanguageServer;
 struct IUnknown;
+class List;
 class Matrix;
 class ModelBase;
 class MvModel;
@@ -68,8 +69,10 @@ class QEM_API AlgorithmServer : public RefClass {
   // The base reads only the exclusion set's bitmaps; drivers add their transform targets.
   virtual bool AlgResultUsesValuesInRange(AlgResultID* id, TransformOptionsTR* transforms, ULONG firstCol,
                                           ULONG firstRow, ULONG lastCol, ULONG lastRow);
-  virtual ULONG GetOptActions(ULONG control, ULONG action);
-  virtual ULONG CtrlSelectAction(ULONG control, ULONG selected, const char* text);
+  // The requirement actions (CtrlReqNode) a change or a selection implies, in a list with one
+  // reference for the caller; null for none.
+  virtual List* GetOptActions(ULONG control, ULONG action);
+  virtual List* CtrlSelectAction(ULONG control, ULONG selected, const char* text);
   virtual void UpdateOptionsDlgCtrlData(ULONG control, DlgCtrlData* data, ULONG first, ULONG second, int* enabled,
                                         ULONG samples, ULONG xVars, Matrix* classInfo);
   virtual const char* GetOptionsDlgName();
