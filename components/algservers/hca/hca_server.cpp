@@ -1,5 +1,7 @@
 #include "components/algservers/hca/hca_server.h"
 
+#include "components/algservers/xform/run_preprocessing.h"
+
 #include <unistd.h>
 
 #include <cmath>
@@ -11,6 +13,7 @@
 #include "components/algservers/common/run_input.h"
 #include "components/algservers/common/server_arrays.h"
 #include "components/algservers/common/server_object.h"
+#include "components/algservers/xform/run_preprocessing.h"
 #include "velmar/com/com_access.h"
 
 namespace hca {
@@ -85,15 +88,13 @@ class HCARun final : public ServerObject<IHCARun> {
       error = "The run options are not those of a cluster analysis.";
       return E_INVALIDARG;
     }
-    // The transform step of the servers' common pipeline is not here yet: refuse rather than
-    // cluster untransformed data.
-    if (input.Transforms() && input.Transforms()->AnyMethodUsed()) {
-      error = "HCA cannot apply transforms before clustering yet; run it without transforms.";
-      return E_NOTIMPL;
-    }
     const auto& options = *static_cast<const RunOptionsHCA*>(input.Options());
+    // The run's transforms come first; the scaling stays with the objects, as it depends on the
+    // distance.
+    PreprocessedX transformed;
+    if (!PreprocessRunX(input, SCALING_NONE, transformed, error)) return E_INVALIDARG;
     Eigen::MatrixXd objects;
-    if (!PrepareObjects(options, input.IncludedX(), objects, error)) return E_INVALIDARG;
+    if (!PrepareObjects(options, std::move(transformed.transformed), objects, error)) return E_INVALIDARG;
     const size_t need = WorkBytes(static_cast<size_t>(objects.rows()), static_cast<size_t>(objects.cols()),
                                   static_cast<Linkage>(options.m_uLinkage));
     if (need > WorkLimit()) {

@@ -83,7 +83,7 @@ class HcaServerTest : public testkit::ErrorStoreTest {
 
   // Runs samples-by-variables data (as single precision, the store's) and deletes the tree.
   HRESULT Run(const Eigen::MatrixXd& x, uint32_t scaling, uint32_t linkage, uint32_t distance, int16_t samples,
-              NMark* sampleMarks = nullptr) {
+              NMark* sampleMarks = nullptr, TransformOptionsTR* transforms = nullptr) {
     auto* block = new NVectorFloat(2, static_cast<ULONG>(x.cols()), static_cast<ULONG>(x.rows()));
     for (Eigen::Index j = 0; j < x.rows(); ++j)
       for (Eigen::Index v = 0; v < x.cols(); ++v)
@@ -91,7 +91,7 @@ class HcaServerTest : public testkit::ErrorStoreTest {
     auto* options = new RunOptionsHCA;
     options->m_uScaling = scaling, options->m_uLinkage = linkage, options->m_uDistance = distance;
     options->m_iSampleVectors = samples;
-    options->TrnOpts_Share(new TransformOptionsTR);
+    options->TrnOpts_Share(transforms ? transforms : new TransformOptionsTR);
     RunTree t = PushRunTree(sv, block, nullptr, nullptr, sampleMarks, nullptr, options);
     EXPECT_NE(t.options, 0u);
     const HRESULT hr = server->RunNode(t.options, 0);
@@ -156,6 +156,24 @@ TEST_F(HcaServerTest, FourPointsGiveTheirSimilaritiesAndLargestDistance) {
     EXPECT_FLOAT_EQ(w.values[1], c.v2);
     EXPECT_EQ(w.values[2], 0.0f);
   }
+}
+
+// The run's transforms come before the distances: the points multiplied by 2 lie twice as far apart.
+TEST_F(HcaServerTest, TheRunsTransformsAreAppliedFirst) {
+  Eigen::MatrixXd x(4, 1);
+  x << 0, 1, 3, 7;
+  auto* doubled = new TransformOptionsTR;
+  TransformOpts opts{};
+  opts.MultiplyValue = 2;
+  opts.MultiplyChoice = MULT_ByValue;
+  const ULONG multiply[] = {XFM_Multiply};
+  ASSERT_TRUE(doubled->SetUsedMethods(1, multiply));
+  doubled->SetFromTransformOptionsStruct(&opts);  // sets the values of the methods in use
+  ASSERT_EQ(Run(x, 0, 0, 0, -1, nullptr, doubled), S_OK);
+  const Wire w = List();
+  EXPECT_FLOAT_EQ(w.dmax, 8);  // single linkage: the largest gap, 3 to 7, doubled
+  ASSERT_EQ(w.merges.size(), 3u);
+  EXPECT_FLOAT_EQ(w.values[0], 0.75f);
 }
 
 // Merge by merge against the naive agglomeration on the autoscaled data: two independent runs'
