@@ -95,3 +95,8 @@ bool CResModel::UpdateAlgLinked() {
   SetScoreBounds(ResultItem<Matrix>(h, "CurveResNormalizedScoreBounds"));
   return true;
 }
+
+void CResModel::SetOffset(Vector* v) { SetObject(kSmcrOffset, offset_, v); }
+void CResModel::SetFactor(Vector* v) { SetObject(kSmcrFactor, factor_, v); }
+void CResModel::SetScoreBounds(Matrix* m) { SetObject(kSmcrScoreBounds, scoreBounds_, m); }
+void CResModel::SetV(Matrix* m) { SetObject(kSmcrV, v_, m); }

@@ -40,10 +40,10 @@ class QEM_API CResModel : public MvModel {
   }
 
   // A record member once present is kept; only the working object changes.
-  void SetOffset(Vector* v) { SetObject(kSmcrOffset, offset_, v); }
-  void SetFactor(Vector* v) { SetObject(kSmcrFactor, factor_, v); }
-  void SetScoreBounds(Matrix* m) { SetObject(kSmcrScoreBounds, scoreBounds_, m); }
-  void SetV(Matrix* m) { SetObject(kSmcrV, v_, m); }
+  void SetOffset(Vector* v);
+  void SetFactor(Vector* v);
+  void SetScoreBounds(Matrix* m);
+  void SetV(Matrix* m);
   Vector* GetOffset() const { return offset_; }
   Vector* GetFactor() const { return factor_; }
   Matrix* GetScoreBounds() const { return scoreBounds_; }

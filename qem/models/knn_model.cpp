@@ -116,3 +116,10 @@ bool KnnModel::UpdateAlgLinked() {
   if (GetAdjustSig()) SetBestOrderMat(ResultItem<Matrix>(h, "BestOrderOfSamples"));
   return true;
 }
+
+void KnnModel::SetOffset(Vector* v) { SetObject(kKnnOffset, offset_, v); }
+void KnnModel::SetFactor(Vector* v) { SetObject(kKnnFactor, factor_, v); }
+void KnnModel::SetNearDistMean(Vector* v) { SetObject(kKnnNearDistMean, nearMean_, v); }
+void KnnModel::SetNearDistStdDev(Vector* v) { SetObject(kKnnNearDistStdDev, nearStdDev_, v); }
+void KnnModel::SetTrainSet(Matrix* m) { SetObject(kKnnTrainSet, trainSet_, m); }
+void KnnModel::SetClassIndices(Matrix* m) { SetObject(kKnnClassIndices, classIndices_, m); }

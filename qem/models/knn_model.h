@@ -43,12 +43,12 @@ class QEM_API KnnModel : public MvModel {
   }
 
   // A record member once present is kept; only the working object changes.
-  void SetOffset(Vector* v) { SetObject(kKnnOffset, offset_, v); }
-  void SetFactor(Vector* v) { SetObject(kKnnFactor, factor_, v); }
-  void SetNearDistMean(Vector* v) { SetObject(kKnnNearDistMean, nearMean_, v); }
-  void SetNearDistStdDev(Vector* v) { SetObject(kKnnNearDistStdDev, nearStdDev_, v); }
-  void SetTrainSet(Matrix* m) { SetObject(kKnnTrainSet, trainSet_, m); }
-  void SetClassIndices(Matrix* m) { SetObject(kKnnClassIndices, classIndices_, m); }
+  void SetOffset(Vector* v);
+  void SetFactor(Vector* v);
+  void SetNearDistMean(Vector* v);
+  void SetNearDistStdDev(Vector* v);
+  void SetTrainSet(Matrix* m);
+  void SetClassIndices(Matrix* m);
   // Replaces the record's class table whatever it held.
   void SetModClassInfo(Matrix* m);
   // Replaces the record's calibration-transfer selection; there is no working copy.

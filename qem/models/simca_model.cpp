@@ -305,3 +305,7 @@ bool SimcaModel::UpdateAlgLinked() {
   if (cv) cv->Release();
   return true;
 }
+
+void SimcaModel::SetOffset(Vector* v) { SetObject(kSimcaOffset, offset_, v, false); }
+void SimcaModel::SetFactor(Vector* v) { SetObject(kSimcaFactor, factor_, v, false); }
+void SimcaModel::SetGPCAV(Matrix* m) { SetObject(kSimcaGPCAV, gpcav_, m, false); }

@@ -91,9 +91,9 @@ class QEM_API SimcaModel : public MvModel {
   Vector* GetFactor() const { return factor_; }
   Matrix* GetGPCAV() const { return gpcav_; }
   // The record takes a member it lacks; the working object is replaced.
-  void SetOffset(Vector* v) { SetObject(kSimcaOffset, offset_, v, false); }
-  void SetFactor(Vector* v) { SetObject(kSimcaFactor, factor_, v, false); }
-  void SetGPCAV(Matrix* m) { SetObject(kSimcaGPCAV, gpcav_, m, false); }
+  void SetOffset(Vector* v);
+  void SetFactor(Vector* v);
+  void SetGPCAV(Matrix* m);
 
  private:
   template <class T>
