@@ -138,6 +138,7 @@ NVectorFloat* ModelKNN::GenModClassInfo() const {
 ULONG ModelKNN::SelectedCount(ULONG c) const {
   TagRef* order = m_pMembers[kKnnBestOrderMat];
   ULONG count = 0;
+  if (c >= FloatCols(order)) return 0;
   for (ULONG r = 0; r < FloatRows(order); ++r)
     if (sampleNumber(FloatCell(order, c, r))) ++count;
   return count;
@@ -160,13 +161,13 @@ NVectorFloat* ModelKNN::GenAdjustmentSpectra(ULONG i) const {
   TagRef* train = m_pMembers[kKnnTrainSet];
   if (!order) return nullptr;
   ULONG cols = FloatCols(train), rows = 0;
-  for (ULONG r = 0; r < FloatRows(order); ++r) {
+  for (ULONG r = 0; i < FloatCols(order) && r < FloatRows(order); ++r) {
     ULONG s = sampleNumber(FloatCell(order, i, r));
     if (s && s <= FloatRows(train)) ++rows;
   }
   NVectorFloat* out = new NVectorFloat(2, cols, rows);
   ULONG at = 0;
-  for (ULONG r = 0; out && r < FloatRows(order); ++r) {
+  for (ULONG r = 0; out && rows && r < FloatRows(order); ++r) {
     ULONG s = sampleNumber(FloatCell(order, i, r));
     if (!s || s > FloatRows(train)) continue;
     for (ULONG c = 0; c < cols; ++c) out->Set(FloatCell(train, c, s - 1), c, at);

@@ -71,12 +71,14 @@ float ModelSIMCA::GetCutoffClassDist(float p, ULONG j) const {
   return static_cast<float>(rsd * std::sqrt(f));
 }
 
+// Over the classes the record holds: a count read from a file without its class table names none.
 const char* ModelSIMCA::GetSubResultName(ULONG j) {
-  if (!CheckIndex(asLong(j), 1, asLong(m_uNumClasses), "ModelSIMCA::GetSubResultName")) return nullptr;
+  ULONG held = m_uNumClasses < m_uClassSlots ? m_uNumClasses : m_uClassSlots;
+  if (!CheckIndex(asLong(j), 1, asLong(held), "ModelSIMCA::GetSubResultName")) return nullptr;
   if (!m_pMembers[kSimcaClassNames]) {
-    NStringChar* names = new NStringChar(1, m_uNumClasses);
+    NStringChar* names = new NStringChar(1, held);
     if (!names) return nullptr;
-    for (ULONG i = 0; i < m_uNumClasses; ++i) {
+    for (ULONG i = 0; i < held; ++i) {
       char text[16];
       std::snprintf(text, sizeof text, "%i", static_cast<int>(GetClassValue(i)));
       names->Set(text, i);
