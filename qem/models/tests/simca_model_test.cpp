@@ -123,6 +123,48 @@ TEST_F(SimcaModelTest, GlobalScopeModelReadBackHasTheVectorsItPredictedWith) {
   m->Release();
 }
 
+TEST_F(SimcaModelTest, ThreeClassesOneWithoutSpectraThroughAModelFile) {
+  SimcaModel* m = new SimcaModel("Three", nullptr);
+  m->AddRef();
+  m->SetAlgResultSource(0);  // may write itself
+  m->CreateClassArray(3);
+  ASSERT_EQ(m->GetRecord()->GetNumClasses(), 3u);
+  for (ULONG i = 0; i < 3; ++i) {
+    m->GetRecord()->GetClass(i)->SetFields(i + 1, 4, 3, 2, 3, 10.0f * (i + 1), 20.0f, 0, 2);
+    Matrix* u = Rows(2, {1, 0, 0, 1, -1, -1});
+    Matrix* v = Rows(2, {0.6f, 0, 0.8f, 0, 0, 1, 0, 0});
+    Matrix* s = Rows(2, {3, 0, 0, 2});
+    Vector* offset = Values({0.5f, 1, 1, 1});
+    for (DataType* d : {static_cast<DataType*>(u), static_cast<DataType*>(v), static_cast<DataType*>(s),
+                        static_cast<DataType*>(offset)})
+      d->AddRef();
+    m->GetClass(i)->SetSVD(u, v, s);
+    m->GetClass(i)->SetOffset(offset);
+    if (i < 2) m->SetAdjustmentSpectra(i, u);
+    for (DataType* d : {static_cast<DataType*>(u), static_cast<DataType*>(v), static_cast<DataType*>(s),
+                        static_cast<DataType*>(offset)})
+      d->Release();
+  }
+  ExpectSameThroughModelFile(m->GetRecord());
+  ULONG tag = 0;
+  TagRef* back = ThroughModelFile(m->GetRecord(), tag);
+  ASSERT_NE(back, nullptr);
+  SimcaModel* read = new SimcaModel("read", static_cast<ModelSIMCA*>(back));
+  read->AddRef();
+  back->UnTag(tag);
+  ASSERT_EQ(read->GetClassCount(), 3u);
+  EXPECT_EQ(read->GetClassNameA(2), 30.0f);
+  EXPECT_EQ(read->GetClass(2)->GetOffset()->Get(1), 0.5f);
+  Matrix* spectra = read->GenAdjustmentSpectra(1);
+  ASSERT_NE(spectra, nullptr);
+  spectra->AddRef();
+  EXPECT_EQ(spectra->GetRows(), 3u);
+  spectra->Release();
+  EXPECT_EQ(read->GenAdjustmentSpectra(2), nullptr);
+  read->Release();
+  m->Release();
+}
+
 TEST_F(SimcaModelTest, ASecondUpdateRefreshesTheClassScalarsOnly) {
   ULONG h = MakeSimca({});
   SimcaModel* m = Linked<SimcaModel>(h);
