@@ -62,9 +62,15 @@ NVectorFloat* ModelKNN::GetMember(ULONG member) const {
   return member < kKnnClassNames ? static_cast<NVectorFloat*>(m_pMembers[member]) : nullptr;
 }
 
+// A new class table makes the sample text again when next asked.
 bool ModelKNN::SetMember(ULONG member, NVectorFloat* record) {
   if (member >= kKnnClassNames || (record && record->GetType() != kTypeNVectorFloat)) return false;
-  return SafeReplace(m_pMembers[member], m_uMemberTags[member], record);
+  if (!SafeReplace(m_pMembers[member], m_uMemberTags[member], record)) return false;
+  if (member == kKnnClassInfo) {
+    TagRefFree(m_pSampleCountText);
+    m_pSampleCountText = nullptr;
+  }
+  return true;
 }
 
 NStringChar* ModelKNN::GetClassNames() const { return static_cast<NStringChar*>(m_pMembers[kKnnClassNames]); }
