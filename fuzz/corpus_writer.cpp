@@ -21,6 +21,8 @@
 #include "qem/algorithms/base_res.h"
 #include "qem/algorithms/calib_res.h"
 #include "qem/algorithms/cluster_data_set.h"
+#include "qem/drivers/hca_res.h"
+#include "qem/drivers/xform_alg_res.h"
 #include "qem/files/slv_id.h"
 #include "qem/files/solvarine_io.h"
 #include "qem/workspace/exclude.h"
@@ -28,6 +30,13 @@
 #include "shared/axis_info_tr.h"
 #include "shared/char_buff.h"
 #include "shared/model_pca.h"
+#include "shared/model_fb_reg.h"
+#include "shared/model_als.h"
+#include "shared/model_knn.h"
+#include "shared/model_simca.h"
+#include "shared/model_smcr.h"
+#include "qem/models/pls_model.h"
+#include "velmar/system/mvhl_file.h"
 #include "shared/cluster_tr.h"
 #include "shared/data_cert.h"
 #include "shared/n_mark.h"
@@ -285,6 +294,191 @@ void modelFiles() {
     fuzz::Require(EncodeStoreFile(store, root, kSvFileBinaryModel, bytes), "a model file is written");
     seed("model_file", "pca_version_" + std::to_string(version), Bytes(bytes.begin(), bytes.end()));
   }
+}
+
+// Binary model files of regression models (PLS with OSC, PLS-DA with class sizes, PCR of one Y)
+// and the OSC products stream of a PLS model.
+NVectorFloat* filledFloats(ULONG d0, ULONG d1, float first) {
+  auto* v = new NVectorFloat(2, d0, d1);
+  for (ULONG i = 0; i < d0; ++i)
+    for (ULONG j = 0; j < d1; ++j) v->Set(first + 0.5f * (i * d1 + j), i, j);
+  return v;
+}
+
+void regressionModelFiles() {
+  struct Kind {
+    const char* name;
+    ULONG algorithm, ys, osc;
+  } kinds[] = {{"pls_osc", 5, 2, 1}, {"plsda_classes", 12, 2, 0}, {"pcr_one_y", 6, 1, 0}};
+  for (const Kind& k : kinds) {
+    auto* m = new ModelFBReg("Full Data:REG1", k.algorithm);
+    m->SetFromAlgResult(true);
+    m->SetModelVersion(500);
+    m->SetNumSamples(6);
+    m->SetXVarsTotal(3);
+    m->SetXVarsIncl(2);
+    m->SetScaling(2);
+    m->SetValidation(1);
+    m->SetLeaveOutNumber(1);
+    m->SetProbability(0.95f);
+    m->SetNumOSCComponents(k.osc);
+    m->SetOSCTolerance(0.001f);
+    m->SetXFOptions(new TransformOptionsTR(filledTransforms()->GetTransformOptionsTR()));
+    auto* bitmap = new NMark(1, 1, 3);
+    bitmap->Set(1, 1);
+    m->SetColumnBitmap(bitmap);
+    m->CreatePerYRecords(k.ys);
+    auto* names = new NStringChar(1, k.ys);
+    for (ULONG i = 0; i < k.ys; ++i) names->Set(std::to_string(i + 1).c_str(), i);
+    m->SetYNames(names);
+    for (ULONG member = kFBRegXMeans; member < kFBRegMemberCount; ++member) {
+      auto* v = new NVectorFloat(1, member == kFBRegXMeans || member == kFBRegXNorms ? 2 : k.ys);
+      for (ULONG i = 0; i < v->NumElements(); ++i) v->Set(1.0f + i, i);
+      m->SetMember(member, v);
+    }
+    for (ULONG y = 0; y < k.ys; ++y) {
+      ModelFBRegPerY* r = m->GetPerY(y);
+      r->SetBestComponent(2);
+      r->SetLimits(-1.0f, 3.0f);
+      r->SetMember(kPerYV, filledFloats(2, 2, 1));
+      r->SetMember(kPerYS, filledFloats(2, 2, 2));
+      r->SetMember(kPerYUY, filledFloats(1, 2, 1));
+      r->SetMember(kPerYScores, filledFloats(2, 6, 0));
+      r->SetMember(kPerYStdError, filledFloats(6, 2, 0.5f));
+      r->SetMember(kPerYModelResidual, filledFloats(1, 2, 4));
+      if (k.osc) {
+        r->SetMember(kPerYOSCWeights, filledFloats(1, 2, 0.25f));
+        r->SetMember(kPerYOSCLoadings, filledFloats(1, 2, 0.75f));
+      }
+    }
+    NodeStore store;
+    STOR_VANE_ID root = 0, node = 0;
+    store.Create(0, 0, &root);
+    store.SetType(root, 8);
+    store.Create(root, 3, &node);
+    store.SetType(node, 9);
+    store.SetLabel(node, "Full Data:REG1");
+    store.PutRecord(node, m);
+    std::vector<BYTE> bytes;
+    fuzz::Require(EncodeStoreFile(store, root, kSvFileBinaryModel, bytes), "a regression model file is written");
+    seed("regression_model_file", k.name, Bytes(bytes.begin(), bytes.end()));
+  }
+
+  auto* model = new PlsModel("osc", nullptr);
+  model->AddRef();
+  model->SetModelVersion(500);
+  model->GetRecord()->SetNumOSCComponents(1);
+  model->CreateResArray(2);
+  for (ULONG i = 1; i <= 2; ++i) {
+    Matrix* w = new Matrix(1, 3);
+    Matrix* l = new Matrix(1, 3);
+    w->AddRef();
+    l->AddRef();
+    for (ULONG r = 1; r <= 3; ++r) {
+      w->Set(1, r, 0.5f * r);
+      l->Set(1, r, -0.25f * r);
+    }
+    model->SetOSCproducts(i, w, l);
+    w->Release();
+    l->Release();
+  }
+  std::string path = fuzz::ScratchPath("osc_seed");
+  auto* file = new MvhlFile(path.c_str(), 0);
+  file->AddRef();
+  fuzz::Require(file->Create() && model->SaveOSCproducts(file), "the OSC products are written");
+  file->Close();
+  file->Release();
+  model->Release();
+  seed("osc_products", "two_ys", fuzz::ReadFile(path));
+}
+
+// Binary model files of the classification and curve-resolution models: SIMCA of three classes
+// (one without calibration-transfer spectra), KNN with and without class-fit members, ALS, MCR.
+void classificationModelSeed(const char* name, ModelBase* m) {
+  m->SetFromAlgResult(true);
+  m->SetModelVersion(500);
+  m->SetNumSamples(6);
+  m->SetXVarsTotal(3);
+  m->SetXVarsIncl(2);
+  m->SetComponentTotal(3);
+  m->SetScaling(2);
+  m->SetXFOptions(new TransformOptionsTR(filledTransforms()->GetTransformOptionsTR()));
+  auto* bitmap = new NMark(1, 1, 3);
+  bitmap->Set(1, 1);
+  m->SetColumnBitmap(bitmap);
+  NodeStore store;
+  STOR_VANE_ID root = 0, node = 0;
+  store.Create(0, 0, &root);
+  store.SetType(root, 8);
+  store.Create(root, 3, &node);
+  store.SetType(node, 9);
+  store.SetLabel(node, "Full Data:CLS1");
+  store.PutRecord(node, m);
+  std::vector<BYTE> bytes;
+  fuzz::Require(EncodeStoreFile(store, root, kSvFileBinaryModel, bytes), "a classification model file is written");
+  seed("classification_model_file", name, Bytes(bytes.begin(), bytes.end()));
+}
+
+void classificationModelFiles() {
+  auto* simca = new ModelSIMCA("Full Data:SIMCA1");
+  simca->SetProbThreshold(0.95f);
+  simca->SetMember(kSimcaOffset, filledFloats(1, 2, 1));
+  simca->SetMember(kSimcaFactor, filledFloats(1, 2, 1));
+  simca->SetMember(kSimcaGPCAV, filledFloats(2, 2, 0));
+  simca->CreateClassTable(3);
+  for (ULONG i = 0; i < 3; ++i) {
+    ModelSIMCAClass* c = simca->GetClass(i);
+    c->SetFields(i + 1, 2, 2, 1, 3, 1.0f + i, 4.0f, 0, 2);
+    c->SetMember(kSimcaClassOffset, filledFloats(1, 2, 0));
+    c->SetMember(kSimcaClassFactor, filledFloats(1, 2, 1));
+    c->SetMember(kSimcaClassU, filledFloats(2, 2, 0));
+    c->SetMember(kSimcaClassV, filledFloats(2, 2, 1));
+    c->SetMember(kSimcaClassS, filledFloats(2, 2, 1));
+    c->SetMember(kSimcaClassGlobalScores, filledFloats(2, 2, 0));
+    if (i < 2) c->SetMember(kSimcaClassAdjustSpectra, filledFloats(2, 1, 0));
+  }
+  simca->GetSubResultName(1);
+  classificationModelSeed("simca_three_classes", simca);
+
+  for (bool classFit : {true, false}) {
+    auto* knn = new ModelKNN("Full Data:KNN1");
+    knn->SetK(2);
+    knn->SetMember(kKnnOffset, filledFloats(1, 2, 1));
+    knn->SetMember(kKnnFactor, filledFloats(1, 2, 1));
+    if (classFit) {
+      knn->SetMember(kKnnNearDistMean, filledFloats(1, 2, 0.5f));
+      knn->SetMember(kKnnNearDistStdDev, filledFloats(1, 2, 0.25f));
+    }
+    knn->SetMember(kKnnTrainSet, filledFloats(2, 6, 0));
+    auto* indices = new NVectorFloat(2, 1, 6);
+    for (ULONG r = 0; r < 6; ++r) indices->Set(r < 3 ? 1.0f : 2.0f, 0, r);
+    knn->SetMember(kKnnClassIndices, indices);
+    auto* info = new NVectorFloat(2, 2, 2);
+    for (ULONG r = 0; r < 2; ++r) info->Set(1.0f + r, 0, r), info->Set(3.0f, 1, r);
+    knn->SetMember(kKnnClassInfo, info);
+    auto* order = new NVectorFloat(2, 2, 3);
+    order->Set(2.0f, 0, 0), order->Set(1.0f, 0, 1), order->Set(5.0f, 1, 0);
+    knn->SetMember(kKnnBestOrderMat, order);
+    knn->GetSubResultName(1);
+    classificationModelSeed(classFit ? "knn_class_fit" : "knn_plain", knn);
+  }
+
+  auto* als = new ModelALS("Full Data:ALS1");
+  als->SetNumSources(2);
+  als->SetConstraints(1, 1, 2, 0, 1);
+  als->SetMember(kAlsOffset, filledFloats(1, 2, 1));
+  als->SetMember(kAlsFactor, filledFloats(1, 2, 1));
+  als->SetMember(kAlsProfiles, filledFloats(2, 2, 0));
+  classificationModelSeed("als", als);
+
+  auto* mcr = new ModelSMCR("Full Data:MCR1");
+  mcr->SetBestSetting(11);
+  mcr->SetNumBestSettings(21);
+  mcr->SetMember(kSmcrOffset, filledFloats(1, 2, 1));
+  mcr->SetMember(kSmcrFactor, filledFloats(1, 2, 1));
+  mcr->SetMember(kSmcrScoreBounds, filledFloats(2, 3, 0));
+  mcr->SetMember(kSmcrV, filledFloats(3, 2, 0));
+  classificationModelSeed("mcr", mcr);
 }
 
 template <class V>
@@ -597,6 +791,34 @@ void resultArchives() {
   }
   Bytes v1 = {0, 17, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 'a', 'b', 'c', 'd', 0};
   seed("result_archives", "object_0_version_1", v1);
+}
+
+// HCA result archives as the result writes them: the samples and the variables, a long folder name.
+void hcaResults() {
+  struct Seed {
+    const char* name;
+    const char* folder;
+    LONG linkage;
+    bool samples;
+  };
+  for (const Seed& s : {Seed{"samples", "HCA", 2, true}, Seed{"variables", "HCA on a longer folder name", 6, false}}) {
+    auto* res = held(new HCARes);
+    res->GetAlgResTR()->SetClusterMethod(s.linkage);
+    res->GetAlgResTR()->SetSmpVectors(s.samples);
+    res->OMFolderName_Share(new MvName(s.folder, 0));
+    seed("hca_result", s.name, archiveOf(res));
+    res->Release();
+  }
+}
+
+// Transform results with the folder name "XFORM" and with none (no name bytes at all).
+void xformResults() {
+  for (const char* folder : {"XFORM", ""}) {
+    XFormAlgRes* res = held(new XFormAlgRes);
+    if (folder[0]) res->OMFolderName_Share(new MvName(folder, 0));
+    seed("xform_alg_res", folder[0] ? "folder_xform" : "no_folder", archiveOf(res));
+    res->Release();
+  }
 }
 
 }  // namespace
@@ -917,6 +1139,8 @@ int main(int argc, char** argv) {
   pageFiles();
   storeFiles();
   modelFiles();
+  regressionModelFiles();
+  classificationModelFiles();
   taggedRecords();
   archives();
   olderTransformForms();
@@ -927,6 +1151,8 @@ int main(int argc, char** argv) {
   preferenceSets();
   exclusionBitmaps();
   resultArchives();
+  hcaResults();
+  xformResults();
   serverIntake();
   svMergeSets();
   projectFiles();

@@ -9,6 +9,8 @@
 #include "qem/algorithms/base_res.h"
 #include "qem/algorithms/calib_res.h"
 #include "qem/algorithms/cluster_data_set.h"
+#include "qem/drivers/hca_res.h"
+#include "qem/drivers/xform_alg_res.h"
 #include "qem/files/io_descriptor.h"
 #include "qem/files/slv_data.h"
 #include "qem/files/sv_stack.h"
@@ -473,17 +475,17 @@ BaseRes* File::RegenAlgRes(TagRef* record) {
     case PLSResTR::kType: made = new PLSRes(false, static_cast<PLSResTR*>(record)); break;
     case PLSDAResTR::kType: made = new PLSDARes(false, static_cast<PLSDAResTR*>(record)); break;
     case CalibSubResTR::kType: made = new CALIBRes(false, static_cast<CalibSubResTR*>(record)); break;
+    case HCAResTR::kType: made = new HCARes(static_cast<HCAResTR*>(record)); break;
+    case XfmResTR::kType: made = new XFormAlgRes(static_cast<XfmResTR*>(record)); break;
     // The result sets of the other algorithms keep their record in the common result base until
     // their own classes arrive.
     case ALSResTR::kType:
     case CLSResTR::kType:
     case MCRResTR::kType:
-    case HCAResTR::kType:
     case KNNResTR::kType:
     case LWRResTR::kType:
     case PCAResTR::kType:
     case SIMResTR::kType:
-    case XfmResTR::kType:
     case CLSSubResTR::kType:
     case SIMSubResTR::kType: made = new BaseRes(static_cast<AlgResTR*>(record)); break;
     default: return nullptr;

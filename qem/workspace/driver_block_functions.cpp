@@ -53,6 +53,7 @@ NVectorFloat* qemGenBlockTR(BlockKind kind) {
   ULONG first = 0, count = 0, samples = t->GetNumSamples();
   blockRange(t, kind, first, count);
   if (count == 0 || samples == 0) return nullptr;
+  void* before = err_IsError();
   NVectorFloat* record = new NVectorFloat(2, count, samples);
   if (NoMemoryFor(record, "qemGenBlockTR")) return nullptr;
   float* cells = record->m_pData ? reinterpret_cast<float*>(record->m_pData) : nullptr;
@@ -64,7 +65,8 @@ NVectorFloat* qemGenBlockTR(BlockKind kind) {
       for (ULONG s = 0; s < samples; ++s) to[s] = from[s];
     }
   }
-  if (!cells || err_IsError()) {
+  // Only what making the record declared counts: an older warning is its caller's.
+  if (!cells || err_IsError() != before) {
     delete record;
     return nullptr;
   }

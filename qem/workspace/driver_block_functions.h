@@ -18,7 +18,7 @@ enum BlockKind : ULONG { BLOCK_X = 0, BLOCK_CLASS = 1, BLOCK_Y = 2 };
 // included row.
 QEM_API Matrix* qemGenIncludedCBlock(ULONG xclHandle);
 // The block as a record of (variables) x (samples), record row r holding the block's column r;
-// null when either count is 0 or an error is pending once the record is made.
+// null when either count is 0 or making the record declared an error.
 QEM_API NVectorFloat* qemGenBlockTR(BlockKind kind);
 QEM_API NVectorFloat* qemGenXBlockTR();
 QEM_API NVectorFloat* qemGenCBlockTR();

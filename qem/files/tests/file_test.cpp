@@ -14,6 +14,8 @@
 #include "qem/algorithms/algorithm_server.h"
 #include "qem/algorithms/base_res.h"
 #include "qem/algorithms/calib_res.h"
+#include "qem/drivers/hca_res.h"
+#include "qem/drivers/xform_alg_res.h"
 #include "qem/files/file_set_manager.h"
 #include "qem/files/io_descriptor.h"
 #include "qem/files/slv_data.h"
@@ -525,6 +527,8 @@ TEST(RegenAlgResTest, EveryResultRecordTypeMakesItsResult) {
     EXPECT_EQ(res->GetAlgResTR(), c.record) << type;
     EXPECT_EQ(dynamic_cast<CALIBSETRes*>(res) != nullptr, c.calibSet) << type;
     EXPECT_EQ(dynamic_cast<CALIBRes*>(res) != nullptr, type == CalibSubResTR::kType) << type;
+    EXPECT_EQ(dynamic_cast<HCARes*>(res) != nullptr, type == HCAResTR::kType) << type;
+    EXPECT_EQ(dynamic_cast<XFormAlgRes*>(res) != nullptr, type == XfmResTR::kType) << type;
     res->Release();
   }
   auto* other = new NVectorFloat(1, 2);

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Times pandas' C-engine read_csv and to_csv on the comma-separated file the data-file
-benchmark wrote, the reference a user would otherwise reach for. Usage: bench_csv_reference.py FILE"""
+"""Reference times for the data-file benchmark: pandas' C-engine read_csv (with its default and
+its round-trip float parser) and to_csv on the comma-separated file the benchmark wrote, named by
+SOLVARINE_BENCH_CSV (or the first argument), best of three runs."""
 import os
 import sys
 import tempfile
@@ -19,7 +20,10 @@ def best_of(n, action):
 
 
 def main():
-    path = sys.argv[1]
+    path = sys.argv[1] if len(sys.argv) > 1 else os.environ.get("SOLVARINE_BENCH_CSV", "")
+    if not os.path.isfile(path):
+        print("no data-file benchmark file to read")
+        return
     frame = pd.read_csv(path, engine="c", index_col=0, float_precision="round_trip")
     read = best_of(3, lambda: pd.read_csv(path, engine="c", index_col=0))
     exact = best_of(3, lambda: pd.read_csv(path, engine="c", index_col=0, float_precision="round_trip"))
