@@ -1,0 +1,22 @@
+#include "components/algservers/common/transform_step.h"
+
+bool TransformRuns(const RunInput& input, Eigen::MatrixXd& rows, std::string& error) {
+  const TransformOptionsTR* transforms = input.Transforms();
+  if (!transforms || transforms->GetArrayIdx() == 0) return true;
+  (void)rows;
+  error = "The transforms of this run are not available to this server.";
+  return false;
+}
+
+bool TransformedIncludedX(const RunInput& input, Eigen::MatrixXd& x, std::string& error) {
+  Eigen::MatrixXd rows = input.x;
+  if (!TransformRuns(input, rows, error)) return false;
+  Eigen::Index kept = 0;
+  for (bool in : input.xIncluded) kept += in ? 1 : 0;
+  Eigen::MatrixXd out(rows.rows(), kept);
+  Eigen::Index c = 0;
+  for (size_t v = 0; v < input.xIncluded.size(); ++v)
+    if (input.xIncluded[v]) out.col(c++) = rows.col(static_cast<Eigen::Index>(v));
+  x = std::move(out);
+  return true;
+}
