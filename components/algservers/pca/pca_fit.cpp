@@ -5,6 +5,7 @@
 
 #include "components/algservers/common/column_scaling.h"
 #include "components/algservers/common/partial_decomposition.h"
+#include "components/algservers/common/server_arrays.h"
 #include "components/algservers/common/validation_folds.h"
 #include "components/algservers/pca/pca_numerics.h"
 #include "components/algservers/pca/varimax.h"
@@ -50,7 +51,8 @@ void Fill(Vector& out, const Eigen::VectorXd& v) {
 }  // namespace
 
 bool HoldsMissing(const Eigen::MatrixXd& x) {
-  return !(x.array().isFinite() && x.array().abs() < kPcaMissing).all();
+  // The store's missing value is 1e38 in single precision, a little below 1e38 in double.
+  return !(x.array().isFinite() && x.array().abs() < double(kServerMissing)).all();
 }
 
 Eigen::Index RunFactorCount(const Settings& settings, Eigen::Index n, Eigen::Index m, Eigen::Index leftOut) {

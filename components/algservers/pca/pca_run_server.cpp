@@ -32,10 +32,6 @@ HRESULT ReadRun(STOR_VANE_ID node, RunInput& input, Settings& settings, Eigen::M
   settings = Settings{SCALING(options->m_uScaling), options->m_uMaxFactors, options->m_fProbThreshold,
                       VALIDATING(options->m_uValidation), options->m_uLeaveOut, ROTATING(options->m_uRotation),
                       options->m_uRotatedFactors, options->m_uQThreshFlag != 0};
-  if (HoldsMissing(input.x)) {
-    error = "The X block holds a missing value.";
-    return E_INVALIDARG;
-  }
   return TransformedIncludedX(input, x, error) ? S_OK : E_INVALIDARG;
 }
 

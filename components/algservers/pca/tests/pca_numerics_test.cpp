@@ -57,7 +57,7 @@ TEST(PcaNumericsTest, CutoffsAtTheEdgesOfTheirDegreesOfFreedom) {
 }
 
 TEST(PcaNumericsTest, FRatiosWithoutResidualDegreesOfFreedomAreMissingUnlessNothingIsLeft) {
-  // Four samples of six variables, mean-centred: three factors leave d = 0.
+  // Four samples of six variables, mean-centred (r = 1): three factors leave d = 0.
   Eigen::MatrixXd x(4, 6);
   x << 1, 2, 0, 1, 3, 1, 2, 0, 1, 1, 0, 2, 0, 1, 2, 3, 1, 0, 3, 3, 1, 0, 2, 2;
   x = x.rowwise() - x.colwise().mean();
@@ -65,6 +65,8 @@ TEST(PcaNumericsTest, FRatiosWithoutResidualDegreesOfFreedomAreMissingUnlessNoth
   const Eigen::MatrixXd p = svd.matrixV().leftCols(3), t = x * p;
   Eigen::MatrixXd partial = x;
   partial.row(0) = t.row(0) * p.transpose();  // a sample with no residual at all
+  // and one off the factors' plane.
+  partial.row(1) += (Eigen::MatrixXd::Identity(6, 6) - p * p.transpose()).col(0).transpose();
   const Eigen::MatrixXd tp = partial * p;
   pca::DiagnosticInput in{&partial, &tp, &p, t.colwise().squaredNorm().transpose(), 1.0, 3, SCALING_MEAN_CENTER};
   const Eigen::MatrixXd d = pca::Diagnostics(in);
