@@ -98,7 +98,7 @@ void RotateModel(PcaModel& model, double total) {
   model.rotatedEigenvalues = VarianceTable(r.lambda, total);
 }
 
-bool FitPca(const Eigen::MatrixXd& transformed, const Settings& settings, const Eigen::VectorXd& classes,
+bool FitPca(Eigen::MatrixXd transformed, const Settings& settings, const Eigen::VectorXd& classes,
             PcaModel& out, std::string& error) {
   const Eigen::Index n = transformed.rows(), m = transformed.cols();
   if (m == 0) return Refuse(error, "No X variable is included.");
@@ -115,7 +115,6 @@ bool FitPca(const Eigen::MatrixXd& transformed, const Settings& settings, const 
   model.settings = settings;
   model.factors = RunFactorCount(settings, n, m, leftOut);
   if (model.factors < 1) return Refuse(error, "The data leave no factor to compute.");
-  model.transformed = transformed;
   model.preprocessed = transformed;
   if (!FitColumnScaling(settings.scaling, model.preprocessed, model.offset, model.factor, error)) return false;
   LeadingFactors fit;
@@ -136,6 +135,7 @@ bool FitPca(const Eigen::MatrixXd& transformed, const Settings& settings, const 
   if (settings.qThreshold)
     model.theta = fit.spectrum.size() ? ThetaFromSpectrum(fit.spectrum, model.factors, n)
                                       : ThetaFromTraces(model.preprocessed, fit.lambda, model.factors);
+  model.transformed = std::move(transformed);
   model.optimal = OptimalCount(model, total);
   RotateModel(model, total);
   out = std::move(model);

@@ -19,9 +19,10 @@ Eigen::Index RunFactorCount(const Settings& settings, Eigen::Index n, Eigen::Ind
 bool ValidationPress(const Eigen::MatrixXd& transformed, const Settings& settings, const Eigen::VectorXd& classes,
                      Eigen::Index factors, Eigen::VectorXd& press, std::string& error);
 
-// Refused with a text, out unchanged: a missing value, fewer than two samples, no variable, a
-// preprocessing or validation that cannot be had, no factor to compute.
-bool FitPca(const Eigen::MatrixXd& transformed, const Settings& settings, const Eigen::VectorXd& classes,
+// transformed is taken by value, so a caller done with its rows can move them in. Refused with a
+// text, out unchanged: a missing value, fewer than two samples, no variable, a preprocessing or
+// validation that cannot be had, no factor to compute.
+bool FitPca(Eigen::MatrixXd transformed, const Settings& settings, const Eigen::VectorXd& classes,
             PcaModel& out, std::string& error);
 
 // The optimal count: the PRESS test with validation, the indicator function without.

@@ -48,7 +48,7 @@ class PcaRunServer final : public ServerObject<IPcaRun, IPcaReloadTheta, IPcaRel
       HRESULT hr = ReadRun(node, input, settings, x, error);
       if (FAILED(hr)) return ServerFail(hr, error.c_str());
       PcaModel fitted;
-      if (!FitPca(x, settings, input.validationClasses, fitted, error)) return ServerFail(E_INVALIDARG, error.c_str());
+      if (!FitPca(std::move(x), settings, input.validationClasses, fitted, error)) return ServerFail(E_INVALIDARG, error.c_str());
       model_ = std::move(fitted);
       return S_OK;
     } catch (const std::bad_alloc&) {
