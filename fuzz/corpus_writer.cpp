@@ -702,8 +702,7 @@ void serverIntake() {
 // A saved PCA run's arrays, as a result keeps them, in the layout of the reload target; then the
 // same with the theta and loadings left out, with a short scores array, and with a missing X.
 void pcaReloadSeed(const char* name, uint8_t mask, const pca::PcaModel& model, int shorten, uint8_t flags) {
-  const Eigen::MatrixXd x = model.transformed;
-  Bytes input = {uint8_t(x.rows() - 2), uint8_t(x.cols() - 1), uint8_t(model.settings.scaling), 2, mask,
+  Bytes input = {uint8_t(pca::Samples(model) - 2), uint8_t(pca::Variables(model) - 1), uint8_t(model.settings.scaling), 2, mask,
                  uint8_t(model.factors), flags, 0};
   const Eigen::MatrixXd parts[] = {model.eigenvalues, model.loadings, model.scores, model.error.col(0),
                                    model.offset.transpose(), model.factor.transpose(), model.theta};

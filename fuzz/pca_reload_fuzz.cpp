@@ -42,7 +42,7 @@ void Destroy(SAFEARRAY* a) {
 
 // Every answer of an accepted reload: a matrix of a sound shape, or a refusal with its text.
 void AskEverything(const pca::PcaModel& model) {
-  const Eigen::Index n = model.transformed.rows(), m = model.transformed.cols();
+  const Eigen::Index n = pca::Samples(model), m = pca::Variables(model);
   for (unsigned which = 0; which <= 21; ++which)
     for (unsigned k = 0; k <= unsigned(model.factors) + 1; ++k) {
       Eigen::MatrixXd out;

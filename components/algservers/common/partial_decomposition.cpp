@@ -31,6 +31,8 @@ class CrossProduct {
   mutable Eigen::VectorXd inner_;
 };
 
+constexpr Eigen::Index kRowBlock = 256;
+
 void FixSigns(LeadingFactors& out) {
   for (Eigen::Index a = 0; a < out.loadings.cols(); ++a) {
     Eigen::Index at = 0;
@@ -42,7 +44,7 @@ void FixSigns(LeadingFactors& out) {
 // Scores from the data; lambda their squared norms.
 void Finish(const Eigen::MatrixXd& x, LeadingFactors& out) {
   FixSigns(out);
-  out.scores.noalias() = x * out.loadings;
+  out.scores = ThinProduct(x, out.loadings);
   out.lambda = out.scores.colwise().squaredNorm().transpose();
 }
 
@@ -66,7 +68,7 @@ bool Lanczos(const Eigen::MatrixXd& x, Eigen::Index count, LeadingFactors& out) 
     out.loadings = vectors;
   } else {
     // Sample-side vectors u give loadings X^T u / |X^T u|.
-    out.loadings.noalias() = x.transpose() * vectors;
+    out.loadings = ThinTransposedProduct(x, vectors);
     for (Eigen::Index a = 0; a < count; ++a) {
       const double norm = out.loadings.col(a).norm();
       if (norm <= 0) return false;
@@ -79,6 +81,24 @@ bool Lanczos(const Eigen::MatrixXd& x, Eigen::Index count, LeadingFactors& out) 
 }
 
 }  // namespace
+
+Eigen::MatrixXd ThinProduct(const Eigen::MatrixXd& x, const Eigen::MatrixXd& v) {
+  Eigen::MatrixXd out(x.rows(), v.cols());
+  for (Eigen::Index r = 0; r < x.rows(); r += kRowBlock) {
+    const Eigen::Index b = std::min(kRowBlock, x.rows() - r);
+    out.middleRows(r, b).noalias() = x.middleRows(r, b) * v;
+  }
+  return out;
+}
+
+Eigen::MatrixXd ThinTransposedProduct(const Eigen::MatrixXd& x, const Eigen::MatrixXd& u) {
+  Eigen::MatrixXd out = Eigen::MatrixXd::Zero(x.cols(), u.cols());
+  for (Eigen::Index r = 0; r < x.rows(); r += kRowBlock) {
+    const Eigen::Index b = std::min(kRowBlock, x.rows() - r);
+    out.noalias() += x.middleRows(r, b).transpose() * u.middleRows(r, b);
+  }
+  return out;
+}
 
 bool FitLeadingFactorsDense(const Eigen::MatrixXd& x, Eigen::Index count, LeadingFactors& out, std::string& error) {
   if (!CountFits(x, count, error)) return false;

@@ -22,6 +22,11 @@ struct LeadingFactors {
 constexpr double kLanczosShare = 0.25;
 constexpr Eigen::Index kDenseSide = 200;
 
+// x v and x^T u for a thin v or u (a few columns), by blocks of rows of x: the general product
+// packs all of a tall x for a few columns and was several times slower.
+Eigen::MatrixXd ThinProduct(const Eigen::MatrixXd& x, const Eigen::MatrixXd& v);
+Eigen::MatrixXd ThinTransposedProduct(const Eigen::MatrixXd& x, const Eigen::MatrixXd& u);
+
 // The first count factors of x; refused with a text for a count of 0 or above min(rows, cols).
 // Each factor's sign is fixed so that its largest loading is positive.
 bool FitLeadingFactors(const Eigen::MatrixXd& x, Eigen::Index count, LeadingFactors& out, std::string& error);

@@ -11,5 +11,7 @@
 // rows: included samples by every X variable, transformed in place. Refused with a text, rows
 // unchanged.
 bool TransformRuns(const RunInput& input, Eigen::MatrixXd& rows, std::string& error);
-// The included X of input after its transforms, the columns of excluded variables dropped.
-bool TransformedIncludedX(const RunInput& input, Eigen::MatrixXd& x, std::string& error);
+// The included X of input after its transforms, the columns of excluded variables dropped. The
+// rows are transformed in place and, with every variable included, moved into x: input.x is
+// then left empty.
+bool TransformedIncludedX(RunInput& input, Eigen::MatrixXd& x, std::string& error);

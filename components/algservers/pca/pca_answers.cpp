@@ -28,9 +28,9 @@ bool Diagnosed(const PcaModel& model, Eigen::Index k, Eigen::MatrixXd& out, std:
 }
 
 bool Thresholded(const PcaModel& model, Eigen::Index k, Eigen::MatrixXd& out, std::string& error) {
-  if (!Have(model.transformed, "data", error) || !Have(model.error, "errors", error)) return false;
+  if (!Have(model.error, "errors", error)) return false;
   const Eigen::RowVectorXd theta = model.theta.size() ? Eigen::RowVectorXd(model.theta.row(k - 1)) : Eigen::RowVectorXd();
-  out = Thresholds(model.transformed.rows(), model.transformed.cols(), k, model.settings.scaling, model.error(k - 1, 0),
+  out = Thresholds(Samples(model), Variables(model), k, model.settings.scaling, model.error(k - 1, 0),
                    model.settings.probability, model.theta.size() ? &theta : nullptr);
   return true;
 }
@@ -76,7 +76,6 @@ const Eigen::MatrixXd* Stored(const PcaModel& model, unsigned which, const char*
     case PCA_MAT_ROTATED_EIGENVALUES: return what = "rotated eigenvalues", &model.rotatedEigenvalues;
     case PCA_MAT_ROTATED_SCORES: return what = "rotated scores", &model.rotatedScores;
     case PCA_MAT_ROTATED_LOADINGS: return what = "rotated loadings", &model.rotatedLoadings;
-    case PCA_MAT_TRANSFORMED_X: return what = "transformed X", &model.transformed;
     case PCA_MAT_PREPROCESSED_X: return what = "preprocessed X", &model.preprocessed;
     case PCA_MAT_THETA: return what = "Q critical quantities", &model.theta;
     default: return nullptr;
@@ -93,6 +92,15 @@ bool ResultMatrix(const PcaModel& model, unsigned which, unsigned count, Eigen::
   if (Eigen::Index(count) > model.factors) {
     error = "The factor count exceeds the factors computed.";
     return false;
+  }
+  if (which == PCA_MAT_TRANSFORMED_X) {
+    if (model.transformed.size()) {
+      out = model.transformed;
+      return true;
+    }
+    if (!Have(model.preprocessed, "transformed X", error)) return false;
+    out = (model.preprocessed.array().rowwise() * model.factor.array()).rowwise() + model.offset.array();
+    return true;
   }
   const char* what = "";
   if (const Eigen::MatrixXd* stored = Stored(model, which, what)) {

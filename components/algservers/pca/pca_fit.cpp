@@ -115,7 +115,12 @@ bool FitPca(Eigen::MatrixXd transformed, const Settings& settings, const Eigen::
   model.settings = settings;
   model.factors = RunFactorCount(settings, n, m, leftOut);
   if (model.factors < 1) return Refuse(error, "The data leave no factor to compute.");
-  model.preprocessed = transformed;
+  Eigen::VectorXd press;
+  if (settings.validation != VALIDATING_NONE &&
+      !ValidationPress(transformed, settings, classes, model.factors, press, error))
+    return false;
+  // Scaled in place: a table of millions of values is not copied.
+  model.preprocessed = std::move(transformed);
   if (!FitColumnScaling(settings.scaling, model.preprocessed, model.offset, model.factor, error)) return false;
   LeadingFactors fit;
   if (!FitLeadingFactors(model.preprocessed, model.factors, fit, error)) return false;
@@ -125,8 +130,6 @@ bool FitPca(Eigen::MatrixXd transformed, const Settings& settings, const Eigen::
   model.eigenvalues = VarianceTable(fit.lambda, total);
   const Eigen::VectorXd rss = ResidualSums(fit.lambda, total);
   if (settings.validation != VALIDATING_NONE) {
-    Eigen::VectorXd press;
-    if (!ValidationPress(transformed, settings, classes, model.factors, press, error)) return false;
     model.error.resize(model.factors, 2);
     model.error << press, rss;
   } else {
@@ -135,7 +138,6 @@ bool FitPca(Eigen::MatrixXd transformed, const Settings& settings, const Eigen::
   if (settings.qThreshold)
     model.theta = fit.spectrum.size() ? ThetaFromSpectrum(fit.spectrum, model.factors, n)
                                       : ThetaFromTraces(model.preprocessed, fit.lambda, model.factors);
-  model.transformed = std::move(transformed);
   model.optimal = OptimalCount(model, total);
   RotateModel(model, total);
   out = std::move(model);

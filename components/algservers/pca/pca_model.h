@@ -21,10 +21,12 @@ struct Settings {
 
 struct PcaModel {
   Settings settings;
-  // Included samples by included variables: after the transforms, and after preprocessing too.
-  Eigen::MatrixXd transformed;
+  // Included samples by included variables after preprocessing, and the preprocessing; the data
+  // are kept once, so the transformed X is the preprocessed one scaled back. Only without a
+  // preprocessing (a reload given no offset or factor) is the transformed X kept as it came.
   Eigen::MatrixXd preprocessed;
   Eigen::RowVectorXd offset, factor;
+  Eigen::MatrixXd transformed;
   // F x 3: eigenvalue, percent, cumulative percent.
   Eigen::MatrixXd eigenvalues;
   // F x 1 (RSS) or F x 2 (PRESS, RSS); column 1 gives s0.
@@ -37,5 +39,9 @@ struct PcaModel {
   Eigen::Index factors = 0;
   Eigen::Index optimal = 0;
 };
+
+// The included samples and variables of the model's data.
+inline Eigen::Index Samples(const PcaModel& m) { return m.preprocessed.size() ? m.preprocessed.rows() : m.transformed.rows(); }
+inline Eigen::Index Variables(const PcaModel& m) { return m.preprocessed.size() ? m.preprocessed.cols() : m.transformed.cols(); }
 
 }  // namespace pca

@@ -64,7 +64,7 @@ bool Read(const Part& part, Eigen::Index rows, Eigen::Index cols, Eigen::MatrixX
 
 }  // namespace
 
-bool ReloadPca(const Eigen::MatrixXd& transformed, const Settings& settings, const StoredArrays& arrays,
+bool ReloadPca(Eigen::MatrixXd transformed, const Settings& settings, const StoredArrays& arrays,
                unsigned count, PcaModel& out, std::string& error) {
   const Eigen::Index n = transformed.rows(), m = transformed.cols();
   if (m == 0) return Refuse(error, "No X variable is included.");
@@ -84,7 +84,6 @@ bool ReloadPca(const Eigen::MatrixXd& transformed, const Settings& settings, con
   model.settings = settings;
   model.factors = factors;
   model.optimal = count ? Eigen::Index(count) : 1;
-  model.transformed = transformed;
   Eigen::MatrixXd offset, factor, errorColumn;
   if (!Read(parts[0], factors, 3, model.eigenvalues, error) || !Read(parts[1], m, factors, model.loadings, error) ||
       !Read(parts[2], n, factors, model.scores, error) || !Read(parts[3], factors, 1, model.error, error) ||
@@ -94,8 +93,10 @@ bool ReloadPca(const Eigen::MatrixXd& transformed, const Settings& settings, con
   if (offset.size() && factor.size()) {
     model.offset = offset.col(0).transpose();
     model.factor = factor.col(0).transpose();
-    model.preprocessed = transformed;
-    if (!ApplyColumnScaling(model.offset, model.factor, model.preprocessed, error)) return false;
+    if (!ApplyColumnScaling(model.offset, model.factor, transformed, error)) return false;
+    model.preprocessed = std::move(transformed);
+  } else {
+    model.transformed = std::move(transformed);
   }
   if (model.eigenvalues.size() && model.preprocessed.size()) RotateModel(model, model.preprocessed.squaredNorm());
   out = std::move(model);

@@ -28,7 +28,7 @@ struct StoredArrays {
 // allow); count is the chosen number of factors, at most F (0 is taken as 1). Refused with a
 // text, out unchanged: an array that is not one-dimensional single precision, that is short or
 // long for the data, a missing value in X, no included variable, fewer than two samples.
-bool ReloadPca(const Eigen::MatrixXd& transformed, const Settings& settings, const StoredArrays& arrays,
+bool ReloadPca(Eigen::MatrixXd transformed, const Settings& settings, const StoredArrays& arrays,
                unsigned count, PcaModel& out, std::string& error);
 
 }  // namespace pca

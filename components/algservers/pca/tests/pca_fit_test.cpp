@@ -72,7 +72,7 @@ TEST(PcaFitTest, FactorsMatchTheFullSvdOfTheSamePreprocessingForEveryScaling) {
       EXPECT_LT(pcatest::SignedColumnError(Answer(model, PCA_MAT_SCORES, 0), ref.scores), 1e-4);
       EXPECT_LT(pcatest::SignedColumnError(Answer(model, PCA_MAT_LOADINGS, 0), ref.loadings), 1e-4);
       EXPECT_LT(Relative(Answer(model, PCA_MAT_PREPROCESSED_X, 0), ref.x), 1e-12);
-      EXPECT_EQ(Answer(model, PCA_MAT_TRANSFORMED_X, 0), x) << "before preprocessing";
+      EXPECT_LT(Relative(Answer(model, PCA_MAT_TRANSFORMED_X, 0), x), 1e-15) << "before preprocessing";
     }
   }
   Settings autoscaled;
