@@ -20,6 +20,8 @@
 #include "qem/algorithms/base_res.h"
 #include "qem/algorithms/calib_res.h"
 #include "qem/algorithms/cluster_data_set.h"
+#include "qem/drivers/hca_res.h"
+#include "qem/drivers/xform_alg_res.h"
 #include "qem/files/slv_id.h"
 #include "qem/files/solvarine_io.h"
 #include "qem/workspace/exclude.h"
@@ -27,6 +29,9 @@
 #include "shared/axis_info_tr.h"
 #include "shared/char_buff.h"
 #include "shared/model_pca.h"
+#include "shared/model_fb_reg.h"
+#include "qem/models/pls_model.h"
+#include "velmar/system/mvhl_file.h"
 #include "shared/cluster_tr.h"
 #include "shared/data_cert.h"
 #include "shared/n_mark.h"
@@ -285,6 +290,102 @@ void modelFiles() {
     fuzz::Require(EncodeStoreFile(store, root, kSvFileBinaryModel, bytes), "a model file is written");
     seed("model_file", "pca_version_" + std::to_string(version), Bytes(bytes.begin(), bytes.end()));
   }
+}
+
+// Binary model files of regression models (PLS with OSC, PLS-DA with class sizes, PCR of one Y)
+// and the OSC products stream of a PLS model.
+NVectorFloat* filledFloats(ULONG d0, ULONG d1, float first) {
+  auto* v = new NVectorFloat(2, d0, d1);
+  for (ULONG i = 0; i < d0; ++i)
+    for (ULONG j = 0; j < d1; ++j) v->Set(first + 0.5f * (i * d1 + j), i, j);
+  return v;
+}
+
+void regressionModelFiles() {
+  struct Kind {
+    const char* name;
+    ULONG algorithm, ys, osc;
+  } kinds[] = {{"pls_osc", 5, 2, 1}, {"plsda_classes", 12, 2, 0}, {"pcr_one_y", 6, 1, 0}};
+  for (const Kind& k : kinds) {
+    auto* m = new ModelFBReg("Full Data:REG1", k.algorithm);
+    m->SetFromAlgResult(true);
+    m->SetModelVersion(500);
+    m->SetNumSamples(6);
+    m->SetXVarsTotal(3);
+    m->SetXVarsIncl(2);
+    m->SetScaling(2);
+    m->SetValidation(1);
+    m->SetLeaveOutNumber(1);
+    m->SetProbability(0.95f);
+    m->SetNumOSCComponents(k.osc);
+    m->SetOSCTolerance(0.001f);
+    m->SetXFOptions(new TransformOptionsTR(filledTransforms()->GetTransformOptionsTR()));
+    auto* bitmap = new NMark(1, 1, 3);
+    bitmap->Set(1, 1);
+    m->SetColumnBitmap(bitmap);
+    m->CreatePerYRecords(k.ys);
+    auto* names = new NStringChar(1, k.ys);
+    for (ULONG i = 0; i < k.ys; ++i) names->Set(std::to_string(i + 1).c_str(), i);
+    m->SetYNames(names);
+    for (ULONG member = kFBRegXMeans; member < kFBRegMemberCount; ++member) {
+      auto* v = new NVectorFloat(1, member == kFBRegXMeans || member == kFBRegXNorms ? 2 : k.ys);
+      for (ULONG i = 0; i < v->NumElements(); ++i) v->Set(1.0f + i, i);
+      m->SetMember(member, v);
+    }
+    for (ULONG y = 0; y < k.ys; ++y) {
+      ModelFBRegPerY* r = m->GetPerY(y);
+      r->SetBestComponent(2);
+      r->SetLimits(-1.0f, 3.0f);
+      r->SetMember(kPerYV, filledFloats(2, 2, 1));
+      r->SetMember(kPerYS, filledFloats(2, 2, 2));
+      r->SetMember(kPerYUY, filledFloats(1, 2, 1));
+      r->SetMember(kPerYScores, filledFloats(2, 6, 0));
+      r->SetMember(kPerYStdError, filledFloats(6, 2, 0.5f));
+      r->SetMember(kPerYModelResidual, filledFloats(1, 2, 4));
+      if (k.osc) {
+        r->SetMember(kPerYOSCWeights, filledFloats(1, 2, 0.25f));
+        r->SetMember(kPerYOSCLoadings, filledFloats(1, 2, 0.75f));
+      }
+    }
+    NodeStore store;
+    STOR_VANE_ID root = 0, node = 0;
+    store.Create(0, 0, &root);
+    store.SetType(root, 8);
+    store.Create(root, 3, &node);
+    store.SetType(node, 9);
+    store.SetLabel(node, "Full Data:REG1");
+    store.PutRecord(node, m);
+    std::vector<BYTE> bytes;
+    fuzz::Require(EncodeStoreFile(store, root, kSvFileBinaryModel, bytes), "a regression model file is written");
+    seed("regression_model_file", k.name, Bytes(bytes.begin(), bytes.end()));
+  }
+
+  auto* model = new PlsModel("osc", nullptr);
+  model->AddRef();
+  model->SetModelVersion(500);
+  model->GetRecord()->SetNumOSCComponents(1);
+  model->CreateResArray(2);
+  for (ULONG i = 1; i <= 2; ++i) {
+    Matrix* w = new Matrix(1, 3);
+    Matrix* l = new Matrix(1, 3);
+    w->AddRef();
+    l->AddRef();
+    for (ULONG r = 1; r <= 3; ++r) {
+      w->Set(1, r, 0.5f * r);
+      l->Set(1, r, -0.25f * r);
+    }
+    model->SetOSCproducts(i, w, l);
+    w->Release();
+    l->Release();
+  }
+  std::string path = fuzz::ScratchPath("osc_seed");
+  auto* file = new MvhlFile(path.c_str(), 0);
+  file->AddRef();
+  fuzz::Require(file->Create() && model->SaveOSCproducts(file), "the OSC products are written");
+  file->Close();
+  file->Release();
+  model->Release();
+  seed("osc_products", "two_ys", fuzz::ReadFile(path));
 }
 
 template <class V>
@@ -599,6 +700,34 @@ void resultArchives() {
   seed("result_archives", "object_0_version_1", v1);
 }
 
+// HCA result archives as the result writes them: the samples and the variables, a long folder name.
+void hcaResults() {
+  struct Seed {
+    const char* name;
+    const char* folder;
+    LONG linkage;
+    bool samples;
+  };
+  for (const Seed& s : {Seed{"samples", "HCA", 2, true}, Seed{"variables", "HCA on a longer folder name", 6, false}}) {
+    auto* res = held(new HCARes);
+    res->GetAlgResTR()->SetClusterMethod(s.linkage);
+    res->GetAlgResTR()->SetSmpVectors(s.samples);
+    res->OMFolderName_Share(new MvName(s.folder, 0));
+    seed("hca_result", s.name, archiveOf(res));
+    res->Release();
+  }
+}
+
+// Transform results with the folder name "XFORM" and with none (no name bytes at all).
+void xformResults() {
+  for (const char* folder : {"XFORM", ""}) {
+    XFormAlgRes* res = held(new XFormAlgRes);
+    if (folder[0]) res->OMFolderName_Share(new MvName(folder, 0));
+    seed("xform_alg_res", folder[0] ? "folder_xform" : "no_folder", archiveOf(res));
+    res->Release();
+  }
+}
+
 }  // namespace
 
 // Set files written by the preference layer itself: an empty set and one with an entry of each type.
@@ -851,6 +980,7 @@ int main(int argc, char** argv) {
   pageFiles();
   storeFiles();
   modelFiles();
+  regressionModelFiles();
   taggedRecords();
   archives();
   olderTransformForms();
@@ -861,6 +991,8 @@ int main(int argc, char** argv) {
   preferenceSets();
   exclusionBitmaps();
   resultArchives();
+  hcaResults();
+  xformResults();
   serverIntake();
   pcaReload();
   svMergeSets();

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <string>
+#include <utility>
 
 #include "platform/kernel/handle_table.h"
 
@@ -10,6 +12,9 @@ namespace {
 
 std::mutex cursorMutex;
 std::map<ULONG, HCURSOR>* systemCursors = new std::map<ULONG, HCURSOR>;
+// Module resources by (module, name); a cursor is made on first registration.
+std::map<std::pair<HINSTANCE, std::string>, HCURSOR>* namedCursors =
+    new std::map<std::pair<HINSTANCE, std::string>, HCURSOR>;
 std::atomic<HCURSOR> current{0};
 std::atomic<int> displayCount{0};
 
@@ -34,6 +39,22 @@ HCURSOR LoadCursor(HINSTANCE module, ULONG id) {
   HCURSOR& h = (*systemCursors)[id];
   if (!h) h = platform::HandleRegister(platform::HandleKind::Cursor, reinterpret_cast<void*>(uintptr_t{id}));
   return h;
+}
+
+HCURSOR LoadCursor(HINSTANCE module, const char* name) {
+  if (!name) return 0;
+  std::lock_guard<std::mutex> lock(cursorMutex);
+  auto it = namedCursors->find({module, name});
+  return it == namedCursors->end() ? 0 : it->second;
+}
+
+BOOL RegisterCursorResource(HINSTANCE module, const char* name) {
+  if (!name) return FALSE;
+  std::lock_guard<std::mutex> lock(cursorMutex);
+  HCURSOR& h = (*namedCursors)[{module, name}];
+  if (h) return FALSE;
+  h = platform::HandleRegister(platform::HandleKind::Cursor, namedCursors);
+  return h ? TRUE : FALSE;
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {

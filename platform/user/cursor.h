@@ -11,6 +11,11 @@ constexpr ULONG IDC_SIZEALL = 32646;
 
 // module 0 with a system id; 0 for an unknown id.
 HCURSOR LoadCursor(HINSTANCE module, ULONG id);
+// A cursor resource the module has registered under the name; 0 for none. Loading it again gives
+// the same cursor.
+HCURSOR LoadCursor(HINSTANCE module, const char* name);
+// Registers a named cursor resource of the module; false for a null name or one taken.
+BOOL RegisterCursorResource(HINSTANCE module, const char* name);
 HCURSOR SetCursor(HCURSOR cursor);  // the previous cursor
 HCURSOR GetCursor();
 int ShowCursor(BOOL show);  // the new display count; the cursor shows while it is >= 0

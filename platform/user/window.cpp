@@ -292,6 +292,30 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
   return SetWindowPos(hwnd, 0, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
+// The topmost visible child of parent (0: the desktop) holding the point, or 0.
+static HWND topmostAt(HWND parent, POINT point) {
+  HWND found = 0;
+  for (auto& entry : state().windows) {
+    const Window& w = entry.second;
+    RECT r;
+    if (w.parent != parent || !(w.style & WS_VISIBLE) || !GetWindowRect(w.hwnd, &r)) continue;
+    if (PtInRect(&r, point)) found = w.hwnd;  // handles grow, so the map's last is the newest
+  }
+  return found;
+}
+
+HWND WindowFromPoint(POINT point) {
+  HWND hit = 0;
+  for (HWND below = topmostAt(0, point); below; below = topmostAt(below, point)) hit = below;
+  return hit;
+}
+
+BOOL PtInRect(const RECT* rect, POINT point) {
+  return rect && point.x >= rect->left && point.x < rect->right && point.y >= rect->top && point.y < rect->bottom
+             ? TRUE
+             : FALSE;
+}
+
 BOOL ShowWindow(HWND hwnd, int show) {
   Window* w = find(hwnd);
   if (!w) return FALSE;

@@ -116,6 +116,12 @@ HDC GetWindowDC(HWND hwnd);
 
 HWND SetFocus(HWND hwnd);  // the previous focus
 HWND GetFocus();
+// The deepest visible window whose rectangle holds the screen point, 0 over none. Among
+// siblings the newest is on top, as windows are stacked when they are made.
+HWND WindowFromPoint(POINT point);
+// Whether the point lies in the rectangle: right and bottom edges are outside.
+BOOL PtInRect(const RECT* rect, POINT point);
+
 HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();
 HWND GetCapture();

@@ -339,12 +339,12 @@ void Alg::UpdateOptionsDlgCtrlData(ULONG control, DlgCtrlData* data, ULONG first
   if (classInfo) classInfo->Shake();
 }
 
-ULONG Alg::GetOptActions(ULONG control, ULONG action) {
-  return GetAlgObjectPtr() ? driver_->GetOptActions(control, action) : 0;
+List* Alg::GetOptActions(ULONG control, ULONG action) {
+  return GetAlgObjectPtr() ? driver_->GetOptActions(control, action) : nullptr;
 }
 
-ULONG Alg::CtrlSelectAction(ULONG control, ULONG selected, const char* text) {
-  return GetAlgObjectPtr() ? driver_->CtrlSelectAction(control, selected, text) : 0;
+List* Alg::CtrlSelectAction(ULONG control, ULONG selected, const char* text) {
+  return GetAlgObjectPtr() ? driver_->CtrlSelectAction(control, selected, text) : nullptr;
 }
 
 // --- questions after an edit of the table ---

@@ -72,8 +72,8 @@ class QEM_API Alg : public Element {
   bool SetOptionsDlgCtrlData(ULONG control, DlgCtrlData* data);
   void UpdateOptionsDlgCtrlData(ULONG control, DlgCtrlData* data, ULONG first, ULONG second, int* enabled,
                                 MvName* xclName);
-  ULONG GetOptActions(ULONG control, ULONG action);
-  ULONG CtrlSelectAction(ULONG control, ULONG selected, const char* text);
+  List* GetOptActions(ULONG control, ULONG action);
+  List* CtrlSelectAction(ULONG control, ULONG selected, const char* text);
 
   // Nonzero when the result of the node stays valid after the edit; 0 for a node without one.
   ULONG AlgResOKWithCVarDelete(Datum* result, ULONG index);

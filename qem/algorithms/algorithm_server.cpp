@@ -149,8 +149,6 @@ bool AlgorithmServer::DoCompleteLoading(AlgResultID* id, AlgContext* context) {
   return done;
 }
 
-MvNames* AlgorithmServer::DoGetAlgInfo(AlgContext* context) { return GetAlgInfo(context); }
-
 DataType* AlgorithmServer::DoAlgVerbByName(const char* verb, AlgResultID* id, ULONG first, ULONG second) {
   ULONG n = verbs_ && verb ? verbs_->Size() : 0;
   for (ULONG i = 0; i < n; ++i) {
@@ -208,13 +206,21 @@ bool AlgorithmServer::CanSaveObject() { return false; }
 bool AlgorithmServer::AlgResOKWithCVarDelete(ULONG, AlgContext*) { return true; }
 bool AlgorithmServer::AlgResOKWithYVarExclude(TransformOptionsTR* transforms) { return !aligns(transforms); }
 bool AlgorithmServer::AlgResOKWithYVarInclude(TransformOptionsTR* transforms) { return !aligns(transforms); }
-bool AlgorithmServer::AlgResOKWithXVarInsert(ULONG, AlgContext*) { return true; }
+bool AlgorithmServer::AlgResOKWithXVarInsert(ULONG index, AlgContext* context) {
+  return !TrnOptsUseVariableAtOrAfter(index, context);
+}
 bool AlgorithmServer::AlgResOKWithCVarInsert(ULONG, AlgContext*) { return true; }
 bool AlgorithmServer::CanInsertDepVar() { return true; }
 bool AlgorithmServer::AlgResOKWithYVarDelete(TransformOptionsTR* transforms) { return !aligns(transforms); }
-bool AlgorithmServer::AlgResOKWithRowInsert(ULONG, AlgContext*) { return true; }
-bool AlgorithmServer::AlgResOKWithRowDelete(ULONG, AlgContext*) { return true; }
-bool AlgorithmServer::AlgResOKWithExcludedXVarDelete(ULONG, AlgContext*) { return true; }
+bool AlgorithmServer::AlgResOKWithRowInsert(ULONG index, AlgContext* context) {
+  return !TrnOptsUseSampleAtOrAfter(index, context);
+}
+bool AlgorithmServer::AlgResOKWithRowDelete(ULONG index, AlgContext* context) {
+  return !TrnOptsUseSampleAtOrAfter(index, context);
+}
+bool AlgorithmServer::AlgResOKWithExcludedXVarDelete(ULONG index, AlgContext* context) {
+  return !TrnOptsUseVariableAtOrAfter(index, context);
+}
 
 bool AlgorithmServer::AlgResultUsesValuesInRange(AlgResultID* id, TransformOptionsTR*, ULONG firstCol,
                                                  ULONG firstRow, ULONG lastCol, ULONG lastRow) {
@@ -236,8 +242,8 @@ bool AlgorithmServer::AlgResultUsesValuesInRange(AlgResultID* id, TransformOptio
   return used;
 }
 
-ULONG AlgorithmServer::GetOptActions(ULONG, ULONG) { return 0; }
-ULONG AlgorithmServer::CtrlSelectAction(ULONG, ULONG, const char*) { return 0; }
+List* AlgorithmServer::GetOptActions(ULONG, ULONG) { return nullptr; }
+List* AlgorithmServer::CtrlSelectAction(ULONG, ULONG, const char*) { return nullptr; }
 void AlgorithmServer::UpdateOptionsDlgCtrlData(ULONG, DlgCtrlData*, ULONG, ULONG, int*, ULONG, ULONG, Matrix*) {}
 const char* AlgorithmServer::GetOptionsDlgName() { return nullptr; }
 ULONG AlgorithmServer::GetOptionsDlgNumCtrls() { return 0; }

@@ -12,6 +12,12 @@ class TextString;
 struct ILanguageServer;
 struct IMvAppAccess;
 
+// Builds the library's workspace once the host has set the identity and the home folder; false
+// when a step fails (the steps after it are not done).
+QEM_API bool qemInit();
+// Tears the workspace down and saves the active preference set; false without a preference set.
+QEM_API bool qemDestroy();
+
 // The host's choice of application; only this product is accepted.
 enum AppType : ULONG { APP_SOLVARINE = 1 };
 

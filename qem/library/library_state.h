@@ -59,6 +59,7 @@ struct QEM_API LibraryState {
   SSMReceptor* selectionReceptor = nullptr;
   ViewSetManager* views = nullptr;
   NStringChar* viewResources = nullptr;  // {8 views, 28 resource rows}
+  ULONG viewResourcesTag = 0;
   XclSetManager* xclSets = nullptr;
   XSMReceptor* xclReceptor = nullptr;
   ColorBuffer* colors = nullptr;
@@ -69,7 +70,9 @@ struct QEM_API LibraryState {
   UserPref* prefs = nullptr;
   BitArray2* missingValues = nullptr;
   bool newXclPermitted = false;  // true from the first commit or reset on
-  DropID* dropPosition = nullptr;
+  bool dropPositionSet = false;  // a drop point is remembered for the next chart window
+  LONG dropPositionX = 0;
+  LONG dropPositionY = 0;
   Datum** plotStack = nullptr;  // kPlotStackDepth entries once the first plot is pushed
   ULONG plotStackCount = 0;
   PlotDescriptor* plotForUpdate = nullptr;

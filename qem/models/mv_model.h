@@ -17,6 +17,7 @@ class DataType;
 class Matrix;
 class MvName;
 class TransformOptionsTR;
+class Vector;
 
 // What a driver describes a model with: an object the model keeps a reference on, and a value.
 struct ModelDescriptor {
@@ -130,6 +131,26 @@ class QEM_API MvModel : public Element {
   // The computed transform vectors and masks of the linked result, fetched into the record.
   void SetEnhancedXformResults(ULONG role);
   DataType* GenEnhancedXformResults(ULONG role) const;
+
+  // Pieces of the model text files (model_text.cpp): numbers "%.*e" with precision 5, each line
+  // ended by "\n" on a text-mode file.
+  bool WriteEntireVector(FILE* file, Vector* v, bool asInteger);
+  // The vector of the included X variables spread over all X variables, fill at the excluded.
+  bool WriteXVector(FILE* file, Vector* v, float fill, bool asInteger);
+  bool WriteBitmapAsVector(FILE* file, DataBitmap* bitmap);
+  bool WriteAsciiTransforms(FILE* file);
+  bool WriteAsciiEnhancedTransforms(FILE* file);
+  bool WriteAsciiScaling(FILE* file);
+  bool WriteAsciiValidation(FILE* file);
+  bool WriteAsciiNumSamples(FILE* file);
+  bool WriteAsciiInclusionBitmap(FILE* file);
+  bool WriteAsciiEnhancedTransformMasks(FILE* file);
+  bool WriteAsciiEnhancedTransformOther(FILE* file);
+  // Whether a transform is one the plain text form cannot express.
+  bool UsesNewTransforms() const;
+  // V S^-1 UY over the first k factors (one column per Y), with one reference; null when S does
+  // not invert or the shapes do not fit.
+  static Matrix* CalcRegression(ULONG k, Matrix* s, Matrix* v, Matrix* uy);
 
  protected:
   // Takes a tag on the record (the model's own); false when none could be taken.

@@ -62,7 +62,9 @@ class RecordingStore final : public IShareData {
   FORWARD(SetNodeType, (STOR_VANE_ID node, ULONG type), (node, type))
   FORWARD(GetLabel, (STOR_VANE_ID node, ULONG size, char* buffer), (node, size, buffer))
   FORWARD(SetLabel, (STOR_VANE_ID node, const char* label), (node, label))
-  FORWARD(PutRecord, (STOR_VANE_ID node, TagRef* record), (node, record))
+  HRESULT PutRecord(STOR_VANE_ID node, TagRef* record) override {
+    return failPuts ? E_OUTOFMEMORY : inner_->PutRecord(node, record);
+  }
   FORWARD(FirstChild, (STOR_VANE_ID node, STOR_VANE_ID* child), (node, child))
   FORWARD(GetParent, (STOR_VANE_ID node, STOR_VANE_ID* parent), (node, parent))
   FORWARD(NextSibling, (STOR_VANE_ID node, STOR_VANE_ID* sibling), (node, sibling))
@@ -91,6 +93,7 @@ class RecordingStore final : public IShareData {
   RESERVED(68) RESERVED(69) RESERVED(70) RESERVED(71)
 
   bool failWrites = false;  // when set, slot 48 fails as a full disk would, writing nothing
+  bool failPuts = false;    // when set, slot 16 refuses every record
   ULONG reportKind = 0;  // when set, the kind a successful load reports instead of the real one
   std::vector<std::string> connects;
   std::vector<ULONG> askedKinds;

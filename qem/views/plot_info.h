@@ -21,6 +21,11 @@ class QEM_API PlotInfo : public RefClass {
   const char* GetBitmapID() const { return bitmapID_.empty() ? nullptr : bitmapID_.c_str(); }
   void SetDisplayName(const char* text) { displayName_ = text ? text : ""; }
   void SetBitmapID(const char* text) { bitmapID_ = text ? text : ""; }
+  // What the object tree shows: the display name and the bitmap name ("OM_MATRIX", ...).
+  void SetOMDisplay(const char* name, const char* bitmap) {
+    SetDisplayName(name);
+    SetBitmapID(bitmap);
+  }
 
  private:
   ULONG viewID_;

@@ -54,6 +54,20 @@ ULONG CentralBroadcastFacility::Broadcast(BROADCAST_VERB verb, RefClass* payload
   return 1;
 }
 
+ULONG CentralBroadcastFacility::SubscriberCount(BROADCAST_VERB verb) const {
+  List* channel = verb < kBroadcastVerbs ? channels_[verb] : nullptr;
+  ULONG n = 0;
+  for (ListNode* node = channel ? channel->FirstListNode() : nullptr; node; node = node->NxtNode()) ++n;
+  return n;
+}
+
+BroadcastReceptor* CentralBroadcastFacility::Subscriber(BROADCAST_VERB verb, ULONG i) const {
+  List* channel = verb < kBroadcastVerbs ? channels_[verb] : nullptr;
+  for (ListNode* node = channel ? channel->FirstListNode() : nullptr; node; node = node->NxtNode(), --i)
+    if (i == 0) return static_cast<BroadcastReceptor*>(node->Content());
+  return nullptr;
+}
+
 // Before start-up and during shutdown, after the hub has gone first, there is no one to tell.
 ULONG qemCBFBroadcast(BROADCAST_VERB verb, RefClass* payload) {
   CentralBroadcastFacility* hub = qemLibraryState().hub;

@@ -56,6 +56,9 @@ class QEM_API CentralBroadcastFacility : public RefClass {
   // Calls every subscriber of the verb in subscription order, whatever each answers; 1 when the
   // verb has subscribers, else 0. The caller keeps the payload.
   ULONG Broadcast(BROADCAST_VERB verb, RefClass* payload);
+  // The subscribers of the verb in delivery order, so the order start-up fixes can be seen.
+  ULONG SubscriberCount(BROADCAST_VERB verb) const;
+  BroadcastReceptor* Subscriber(BROADCAST_VERB verb, ULONG i) const;
 
  private:
   List* channels_[kBroadcastVerbs];

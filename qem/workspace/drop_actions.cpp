@@ -8,6 +8,7 @@
 #include "qem/charts/mv_chart.h"
 #include "qem/charts/mv_plot.h"
 #include "qem/charts/plot_descriptor.h"
+#include "qem/frame/drag_drop_functions.h"
 #include "qem/frame/mv_application.h"
 #include "qem/library/library_functions.h"
 #include "qem/library/library_state.h"
@@ -121,7 +122,7 @@ bool qemPDStackAddCombined(const char* name) {
 
 bool qemDropOpen(DtObjectEnum* nodes, bool) {
   if (!nodes) return false;
-  if (nodes->GetTotal() > 1) qemLibraryState().dropPosition = nullptr;
+  if (nodes->GetTotal() > 1) qemDropPosClear();
   for (ULONG i = 1; i <= nodes->GetTotal(); ++i)
     if (DtObject* node = (*nodes)[i]) openNode(node);
   return true;
@@ -133,10 +134,8 @@ bool qemDropCombine(DtObjectEnum* nodes) {
   if (several && !qemPDStackAddCombined("User")) return false;
   for (ULONG i = 1; i <= nodes->GetTotal(); ++i) addToCombined((*nodes)[i]);
   ULONG firstSet = xclHandleOf((*nodes)[1]);
-  if (several) {
-    Datum* combined = qemPDStackCommit(nullptr);
-    if (combined) qemOpenPlotDatum(combined->GetHandle());
-  }
+  // The combined plot is filed under the main data, so showing the set's plots opens it once.
+  if (several) qemPDStackCommit(nullptr);
   qemShowExclusionPlots(firstSet);
   qemRemoveExclusionPlots(firstSet);
   return true;

@@ -16,6 +16,7 @@
 #include "qem/workspace/datum.h"
 #include "qem/workspace/file_functions.h"
 #include "qem/workspace/main_table_functions.h"
+#include "qem/workspace/selection_set_manager.h"
 #include "qem/workspace/workspace_functions.h"
 #include "velmar/containers/bit_array2.h"
 #include "velmar/data/mv_name.h"
@@ -106,6 +107,7 @@ void qemDataReset() {
   if (s.centralData) s.centralData->Reset();
   if (s.modelSet) s.modelSet->Reset();
   qemXSMReset();
+  if (s.selections) s.selections->Reset();
   if (s.dataSets) s.dataSets->Reset();
   qemDataChangedSet(false);
   i_compressheap(0);

@@ -250,8 +250,12 @@ CharBuff* qemGenRichModInfo(const char* path) {
 
 bool qemSaveModel(const char* path, MvModel* model, ModelSaveType type) {
   bool saved = false;
+  bool known = type >= MST_Binary && type <= MST_GuidedWave;
   if (!path || !*path || !model) {
     declareText(kSaveSource, "No model or no file name to save it to.");
+  } else if (known && !model->CanSaveType(type)) {
+    // Refused before any file is opened, so nothing on disk changes.
+    declareText(kSaveSource, "Model not saved. This model cannot be saved in that form.");
   } else {
     switch (type) {
       case MST_Binary: saved = saveBinary(path, model); break;

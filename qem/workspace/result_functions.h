@@ -15,6 +15,7 @@ class Datum;
 class DlgCtrlData;
 class DtObject;
 class Exclude;
+class List;
 class MvEnum;
 class MvModel;
 class MvName;
@@ -51,8 +52,9 @@ QEM_API bool qemAlgOptSetData(const char* alg, ULONG control, DlgCtrlData* data)
 QEM_API void qemAlgOptUpdateData(const char* alg, ULONG control, DlgCtrlData* data, ULONG first, ULONG second,
                                  int* enabled, MvName* xclName);
 QEM_API DlgCtrlData* qemGetAlgOptData(const char* alg, ULONG control, int* enabled, MvName* xclName);
-QEM_API ULONG qemGenAlgCtrlSelectAction(const char* alg, ULONG control, ULONG selected, const char* text);
-QEM_API ULONG qemGenAlgOptActionsIndicated(const char* alg, ULONG control, ULONG action);
+// Lists of CtrlReqNode with one reference for the caller; null for none.
+QEM_API List* qemGenAlgCtrlSelectAction(const char* alg, ULONG control, ULONG selected, const char* text);
+QEM_API List* qemGenAlgOptActionsIndicated(const char* alg, ULONG control, ULONG action);
 
 // Runs and predictions: the result's identity with one reference for the caller, null on failure
 // and for a run whose result exists already. Options the caller passes stay the caller's.

@@ -88,14 +88,14 @@ DlgCtrlData* qemGetAlgOptData(const char* alg, ULONG control, int* enabled, MvNa
   return entry ? entry->GetOptionsDlgCtrlData(control, enabled, xclName) : nullptr;
 }
 
-ULONG qemGenAlgCtrlSelectAction(const char* alg, ULONG control, ULONG selected, const char* text) {
+List* qemGenAlgCtrlSelectAction(const char* alg, ULONG control, ULONG selected, const char* text) {
   Alg* entry = qemASMGet(alg);
-  return entry ? entry->CtrlSelectAction(control, selected, text) : 0;
+  return entry ? entry->CtrlSelectAction(control, selected, text) : nullptr;
 }
 
-ULONG qemGenAlgOptActionsIndicated(const char* alg, ULONG control, ULONG action) {
+List* qemGenAlgOptActionsIndicated(const char* alg, ULONG control, ULONG action) {
   Alg* entry = qemASMGet(alg);
-  return entry ? entry->GetOptActions(control, action) : 0;
+  return entry ? entry->GetOptActions(control, action) : nullptr;
 }
 
 #define ASK_WITH(name)                                     \

@@ -15,3 +15,17 @@ TEST(Cursor, SystemCursorsAreStableValuesAndSetReturnsThePrevious) {
   EXPECT_EQ(ShowCursor(FALSE), -1);
   EXPECT_EQ(ShowCursor(TRUE), 0);
 }
+
+TEST(Cursor, NamedCursorsBelongToTheModuleThatRegisteredThem) {
+  EXPECT_EQ(LoadCursor(0x4001u, "DRAGOBJ"), 0u);
+  ASSERT_TRUE(RegisterCursorResource(0x4001u, "DRAGOBJ"));
+  ASSERT_TRUE(RegisterCursorResource(0x4001u, "DROPZONE"));
+  EXPECT_FALSE(RegisterCursorResource(0x4001u, "DRAGOBJ"));
+  EXPECT_FALSE(RegisterCursorResource(0x4001u, nullptr));
+  HCURSOR drag = LoadCursor(0x4001u, "DRAGOBJ");
+  EXPECT_NE(drag, 0u);
+  EXPECT_EQ(LoadCursor(0x4001u, "DRAGOBJ"), drag);
+  EXPECT_NE(LoadCursor(0x4001u, "DROPZONE"), drag);
+  EXPECT_EQ(LoadCursor(0x4002u, "DRAGOBJ"), 0u) << "another module's";
+  EXPECT_EQ(LoadCursor(0x4001u, static_cast<const char*>(nullptr)), 0u);
+}

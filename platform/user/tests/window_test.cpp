@@ -160,3 +160,30 @@ TEST(KeysAndScreen, InjectedStateIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowTest, TheWindowAtAPointIsTheDeepestVisibleNewestOne) {
+  RECT r{10, 20, 50, 50};
+  EXPECT_TRUE(PtInRect(&r, POINT{10, 20}));
+  EXPECT_FALSE(PtInRect(&r, POINT{50, 30})) << "the right edge is outside";
+  EXPECT_FALSE(PtInRect(&r, POINT{20, 50})) << "the bottom edge is outside";
+  EXPECT_FALSE(PtInRect(nullptr, POINT{20, 30}));
+
+  // Two overlapping top-level windows at (500, 500) and (520, 500); a child inside the second.
+  HWND below = CreateWindowEx(0, "WindowTestClass", "a", WS_VISIBLE, 500, 500, 100, 100, 0, 0, 0, nullptr);
+  HWND above = CreateWindowEx(0, "WindowTestClass", "b", WS_VISIBLE, 520, 500, 100, 100, 0, 0, 0, nullptr);
+  HWND child = CreateWindowEx(0, "WindowTestClass", "c", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, above, 0, 0, nullptr);
+  EXPECT_EQ(WindowFromPoint(POINT{505, 505}), below);
+  EXPECT_EQ(WindowFromPoint(POINT{525, 505}), above) << "the newer window is on top";
+  EXPECT_EQ(WindowFromPoint(POINT{535, 515}), child);
+  ShowWindow(child, SW_HIDE);
+  EXPECT_EQ(WindowFromPoint(POINT{535, 515}), above) << "hidden windows are passed through";
+  ShowWindow(above, SW_HIDE);
+  EXPECT_EQ(WindowFromPoint(POINT{535, 515}), below);
+  EXPECT_EQ(WindowFromPoint(POINT{700, 700}), 0u);
+  DestroyWindow(above);
+  DestroyWindow(below);
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 
 #include "interfaces/storvane.h"
 #include "qem/algorithms/algorithm_server.h"
+#include "qem/tests/driver_makers.h"
 #include "qem/tests/table_fixture.h"
 #include "qem/workspace/result_functions.h"
 #include "shared/n_mark.h"
@@ -30,15 +31,14 @@ class AlgRegistryTest : public qemtest::TableFixture {
  protected:
   void SetUp() override {
     TableFixture::SetUp();
-    for (ULONG r = 0; r < kAlgTableRows; ++r) qemASMTable()[r].maker = makeDriver;
   }
   void TearDown() override {
-    for (ULONG r = 0; r < kAlgTableRows; ++r) qemASMTable()[r].maker = nullptr;
     LibraryState& s = qemLibraryState();
     if (s.algorithms) s.algorithms->Release();
     s.algorithms = nullptr;
     TableFixture::TearDown();
   }
+  qemtest::ScopedDriverMakers makers_{makeDriver};
 };
 
 TEST_F(AlgRegistryTest, TwelveEntriesByIdNameAndOrder) {

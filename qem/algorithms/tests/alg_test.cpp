@@ -9,8 +9,10 @@
 #include "qem/algorithms/alg_result_id.h"
 #include "qem/algorithms/algorithm_server.h"
 #include "qem/algorithms/base_res.h"
+#include "qem/algorithms/ctrl_req_node.h"
 #include "qem/tests/workspace_fixture.h"
 #include "qem/workspace/datum.h"
+#include "velmar/containers/list.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/data/transform_options.h"
 #include "velmar/data/ulong.h"
@@ -34,10 +36,12 @@ struct Refusing : AlgorithmServer {
     rect = {c0, r0, c1, r1};
     return false;
   }
-  ULONG GetOptActions(ULONG control, ULONG action) override { return control * 100 + action; }
-  ULONG CtrlSelectAction(ULONG control, ULONG selected, const char* text) override {
+  List* GetOptActions(ULONG control, ULONG action) override {
+    return NewCtrlReqList(new CtrlReqNode{action, control, {}});
+  }
+  List* CtrlSelectAction(ULONG control, ULONG selected, const char* text) override {
     lastText = text;
-    return control + selected;
+    return NewCtrlReqList(new CtrlReqNode{selected, control, {}});
   }
   const char* GetOptionsDlgName() override { return "PLSOPTIONS"; }
   bool ask(const char* what, ULONG index) {
@@ -134,8 +138,12 @@ TEST_F(AlgTest, CellRangeQuestion) {
 
 TEST_F(AlgTest, DialogOperationsPassTheirArgumentsThrough) {
   EXPECT_STREQ(alg_->GetOptionsDlgName(), "PLSOPTIONS");
-  EXPECT_EQ(alg_->GetOptActions(3, 4), 304u);
-  EXPECT_EQ(alg_->CtrlSelectAction(10, 5, "pick"), 15u);
+  for (List* actions : {alg_->GetOptActions(3, 4), alg_->CtrlSelectAction(3, 4, "pick")}) {
+    ASSERT_NE(FirstCtrlReq(actions), nullptr);
+    EXPECT_EQ(FirstCtrlReq(actions)->kind, 4u);
+    EXPECT_EQ(FirstCtrlReq(actions)->control, 3u);
+    actions->Release();
+  }
   EXPECT_EQ(driver_->lastText, "pick");
   EXPECT_EQ(alg_->GetOptionsDlgNumCtrls(), 0u);
   int enabled = 7;

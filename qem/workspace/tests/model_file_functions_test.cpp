@@ -29,6 +29,7 @@ class ScriptedModel : public MvModel {
     if (!record) record = new ModelPCA(name);
     AdoptRecord(record);
   }
+  bool CanSaveType(ULONG type) override { return type != MST_ASCII || !refusesText; }
   bool WriteAsciiModel(FILE* file) override { return write(file, "ascii\n"); }
   bool WriteAsciiEnhancedModel(FILE* file) override { return write(file, "enhanced\n"); }
   bool WriteGalacticModel(const char* path) override { return outside(path); }
@@ -36,6 +37,7 @@ class ScriptedModel : public MvModel {
   bool LoadInfo() override { return ++infoLoads > 0; }
 
   bool writes = true;
+  bool refusesText = false;
   int infoLoads = 0;
   std::vector<std::string> outsidePaths;
 
@@ -241,6 +243,12 @@ TEST_F(ModelFileFunctionsTest, TextAndOutsideFormsAndAnUnknownType) {
 
   EXPECT_FALSE(qemSaveModel(folder_.File("no/such/folder/model.txt").c_str(), model, MST_ASCII));
   EXPECT_EQ(testkit::NewestError(), 0u);  // reported
+
+  // A kind the model does not offer is refused before any file is touched.
+  model->refusesText = true;
+  EXPECT_FALSE(qemSaveModel(path.c_str(), model, MST_ASCII));
+  EXPECT_EQ(testkit::ReadWhole(path), "enhanced\r\n");
+  model->refusesText = false;
 
   for (ModelSaveType type : {MST_Galactic, MST_GuidedWave}) EXPECT_TRUE(qemSaveModel("/d/m.spc", model, type));
   EXPECT_EQ(model->outsidePaths, (std::vector<std::string>{"/d/m.spc", "/d/m.spc"}));
