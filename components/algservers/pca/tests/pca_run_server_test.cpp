@@ -170,6 +170,12 @@ TEST_F(PcaRunServerTest, AReloadWithTheRunsArraysAnswersAsTheRunDid) {
   EXPECT_EQ(Get(second, PCA_MAT_SCORES, 0).rows(), 178);
   EXPECT_TRUE(Get(second, PCA_MAT_RESIDUALS, 3).size() == 0);
   EXPECT_NE(Declared(second, IID_IPcaRun).find("loadings"), std::string::npos);
+  // Without an offset X cannot be preprocessed: the transformed X is kept, the rest refused.
+  ASSERT_EQ(plain->ReloadResults(data.subset, &arrays[0], &arrays[1], &arrays[2], &arrays[3], nullptr, &arrays[5], 3),
+            S_OK);
+  EXPECT_LT((Get(second, PCA_MAT_TRANSFORMED_X, 0) - pcatest::Wine()).norm() / pcatest::Wine().norm(), 1e-7);
+  EXPECT_TRUE(Get(second, PCA_MAT_PREPROCESSED_X, 0).size() == 0);
+  EXPECT_NE(Declared(second, IID_IPcaRun).find("preprocessed X"), std::string::npos);
   plain->Release();
   second->Release();
   DestroyArrays();
