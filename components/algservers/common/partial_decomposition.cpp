@@ -4,32 +4,48 @@
 
 #include <Spectra/SymEigsSolver.h>
 
+#include "components/algservers/common/big_buffers.h"
+
 namespace {
 
-// v -> G v with G the cross-product of the smaller side, never formed.
+// v -> G v with G the cross-product of the smaller side, never formed. The products run on a
+// single-precision copy of x, which halves the memory each step streams; the factors are then
+// taken back to double precision through the scores (X V in double).
 class CrossProduct {
  public:
   using Scalar = double;
-  CrossProduct(const Eigen::MatrixXd& x, bool variables) : x_(x), variables_(variables) {}
-  Eigen::Index rows() const { return variables_ ? x_.cols() : x_.rows(); }
+  CrossProduct(const Eigen::MatrixXd& x, bool variables) : variables_(variables) {
+    xf_.resize(x.rows(), x.cols());
+    AdviseHugePages(xf_.data(), size_t(xf_.size()) * sizeof(float));
+    xf_ = x.cast<float>();
+  }
+  Eigen::Index rows() const { return variables_ ? xf_.cols() : xf_.rows(); }
   Eigen::Index cols() const { return rows(); }
   void perform_op(const double* in, double* out) const {
-    Eigen::Map<const Eigen::VectorXd> v(in, rows());
+    const Eigen::VectorXf v = Eigen::Map<const Eigen::VectorXd>(in, rows()).cast<float>();
     Eigen::Map<Eigen::VectorXd> w(out, rows());
     if (variables_) {
-      inner_.noalias() = x_ * v;
-      w.noalias() = x_.transpose() * inner_;
+      inner_.noalias() = xf_ * v;
+      w = (xf_.transpose() * inner_).cast<double>();
     } else {
-      inner_.noalias() = x_.transpose() * v;
-      w.noalias() = x_ * inner_;
+      inner_.noalias() = xf_.transpose() * v;
+      w = (xf_ * inner_).cast<double>();
     }
   }
 
  private:
-  const Eigen::MatrixXd& x_;
+  Eigen::MatrixXf xf_;
   bool variables_;
-  mutable Eigen::VectorXd inner_;
+  mutable Eigen::VectorXf inner_;
 };
+
+// Rayleigh-Ritz in double precision on the subspace of loadings: the k x k problem of the
+// scores' cross-product turns the single-precision vectors into the best ones they span.
+void Refine(const Eigen::MatrixXd& x, Eigen::MatrixXd& loadings) {
+  const Eigen::MatrixXd scores = ThinProduct(x, loadings);
+  Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> small(scores.transpose() * scores);
+  loadings = loadings * small.eigenvectors().rowwise().reverse();
+}
 
 constexpr Eigen::Index kRowBlock = 256;
 
@@ -64,17 +80,13 @@ bool Lanczos(const Eigen::MatrixXd& x, Eigen::Index count, LeadingFactors& out) 
   solver.compute(Spectra::SortRule::LargestAlge, 1000, 1e-10);
   if (solver.info() != Spectra::CompInfo::Successful) return false;
   const Eigen::MatrixXd vectors = solver.eigenvectors();
-  if (variables) {
-    out.loadings = vectors;
-  } else {
-    // Sample-side vectors u give loadings X^T u / |X^T u|.
-    out.loadings = ThinTransposedProduct(x, vectors);
-    for (Eigen::Index a = 0; a < count; ++a) {
-      const double norm = out.loadings.col(a).norm();
-      if (norm <= 0) return false;
-      out.loadings.col(a) /= norm;
-    }
-  }
+  // Sample-side vectors u give loadings along X^T u; either way an orthonormal basis for the
+  // refinement.
+  const Eigen::MatrixXd basis = variables ? vectors : ThinTransposedProduct(x, vectors);
+  Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(basis);
+  if (qr.rank() < count) return false;
+  out.loadings = qr.householderQ() * Eigen::MatrixXd::Identity(basis.rows(), count);
+  Refine(x, out.loadings);
   out.spectrum.resize(0);
   Finish(x, out);
   return true;
