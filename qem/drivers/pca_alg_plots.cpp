@@ -154,7 +154,7 @@ bool PCAAlg::AddScoreContribPlots(AlgResultID* id, bool predicted) {
     PlotSpec().title = "Score Contrib";
     return GenModelMatrixViewInfo(id, 1) != nullptr;
   }
-  const ULONG folder = qemAddScoreContribDatum(id->GetAlgResRootHDtm(), "Score Contrib", factors);
+  const ULONG folder = qemAddScoreContribDatum(id->GetAlgResRootHDtm(), "Score Contrib", 0);
   if (folder == kNoHandle) return false;
   AddArrayPlotEntry(id->GetHXcl(), folder, "Score Contrib", nullptr);
   PlotSpec().folder1 = "Score Contrib";
