@@ -368,6 +368,21 @@ TEST_F(PcaAlgTest, TheRunOptionsCarryTheFieldsAndTheClassValuesForClassValidatio
   dropErrors();
 }
 
+// Class validation leaves out one class at a time: the run needs the active class variable.
+TEST_F(PcaAlgTest, ClassValidationRunsOverTheActiveClassVariable) {
+  EXPECT_EQ(run({3, 0, 0, 3}), nullptr);
+  std::string text;
+  EXPECT_NE(testkit::TakeError(nullptr, &text), 0u);
+  EXPECT_NE(text.find("Class validation needs an active class variable"), std::string::npos) << text;
+  dropErrors();
+  ASSERT_TRUE(qemACActivate(1));
+  AlgResultID* id = run({3, 0, 0, 3});
+  ASSERT_NE(id, nullptr);
+  ASSERT_NE(item(id, "Error"), nullptr);
+  EXPECT_EQ(item(id, "Error")->GetCols(), 2u) << "PRESS beside the calibration fit";
+  EXPECT_EQ(record(id)->GetValidation(), VALIDATING_CLASS);
+}
+
 // --- reload ---
 
 TEST_F(PcaAlgTest, AReloadAnswersAsTheRunWithAndWithoutTheta) {
