@@ -6,16 +6,40 @@
 #include "components/algservers/common/run_input.h"
 #include "components/algservers/common/server_arrays.h"
 #include "components/algservers/common/server_object.h"
-#include "components/algservers/common/transform_step.h"
+#include "components/algservers/common/big_buffers.h"
 #include "components/algservers/pca/pca_answers.h"
 #include "components/algservers/pca/pca_fit.h"
 #include "components/algservers/pca/pca_reload.h"
+#include "components/algservers/xform/apply_transforms.h"
 #include "interfaces/algservers/pca.h"
 #include "velmar/com/com_access.h"
 
 namespace pca {
 
 namespace {
+
+// The run's transforms on the full-width rows of input, in place, then the included columns,
+// moved into x when every variable is included; input.x is left empty or as it was.
+bool TransformedIncludedX(RunInput& input, Eigen::MatrixXd& x, std::string& error) {
+  if (const TransformOptionsTR* record = input.Transforms(); record && record->GetArrayIdx()) {
+    TransformOutcome outcome;
+    if (!ApplyTransforms(*record, input.x, input.y, {}, outcome, error)) return false;
+  }
+  Eigen::Index kept = 0;
+  for (bool in : input.xIncluded) kept += in ? 1 : 0;
+  if (kept == input.x.cols()) {
+    x = std::move(input.x);
+    input.x.resize(0, 0);
+    return true;
+  }
+  Eigen::MatrixXd out;
+  ResizeBig(out, input.x.rows(), kept);
+  Eigen::Index c = 0;
+  for (size_t v = 0; v < input.xIncluded.size(); ++v)
+    if (input.xIncluded[v]) out.col(c++) = input.x.col(static_cast<Eigen::Index>(v));
+  x = std::move(out);
+  return true;
+}
 
 // The run's settings and its transformed included X, read from a node of the store.
 HRESULT ReadRun(STOR_VANE_ID node, RunInput& input, Settings& settings, Eigen::MatrixXd& x, std::string& error) {

@@ -7,6 +7,7 @@
 #include "components/algservers/common/server_arrays.h"
 #include "components/algservers/common/tests/tree_builder.h"
 #include "components/algservers/pca/tests/pca_test_data.h"
+#include "components/algservers/xform/apply_transforms.h"
 #include "interfaces/algservers/pca.h"
 #include "testing/declared_errors.h"
 #include "testing/error_store_test.h"
@@ -169,6 +170,12 @@ TEST_F(PcaRunServerTest, AReloadWithTheRunsArraysAnswersAsTheRunDid) {
   EXPECT_EQ(Get(second, PCA_MAT_SCORES, 0).rows(), 178);
   EXPECT_TRUE(Get(second, PCA_MAT_RESIDUALS, 3).size() == 0);
   EXPECT_NE(Declared(second, IID_IPcaRun).find("loadings"), std::string::npos);
+  // Without an offset X cannot be preprocessed: the transformed X is kept, the rest refused.
+  ASSERT_EQ(plain->ReloadResults(data.subset, &arrays[0], &arrays[1], &arrays[2], &arrays[3], nullptr, &arrays[5], 3),
+            S_OK);
+  EXPECT_LT((Get(second, PCA_MAT_TRANSFORMED_X, 0) - pcatest::Wine()).norm() / pcatest::Wine().norm(), 1e-7);
+  EXPECT_TRUE(Get(second, PCA_MAT_PREPROCESSED_X, 0).size() == 0);
+  EXPECT_NE(Declared(second, IID_IPcaRun).find("preprocessed X"), std::string::npos);
   plain->Release();
   second->Release();
   DestroyArrays();
@@ -209,6 +216,27 @@ TEST_F(PcaRunServerTest, AReloadRefusesIntakeThatDoesNotFitWithAText) {
   twoDimensional->cDims = 1;
   SafeArrayDestroy(twoDimensional);
   DestroyArrays();
+}
+
+TEST_F(PcaRunServerTest, TransformsRunOnTheFullRowsBeforeTheExcludedColumnIsDropped) {
+  const Eigen::MatrixXd x = pcatest::Small();
+  auto* options = Options(2, false);
+  auto* xfm = new TransformOptionsTR;
+  const ULONG methods[] = {XFM_SNV};
+  xfm->SetUsedMethods(1, methods);
+  options->TrnOpts_Share(xfm);
+  RunTree t = Push(x, options, {1});
+  ASSERT_EQ(run->RunNode(t.options, 0), S_OK);
+  Eigen::MatrixXd rows = x.cast<float>().cast<double>();
+  TransformOutcome outcome;
+  std::string error;
+  ASSERT_TRUE(ApplyTransforms(*xfm, rows, Eigen::MatrixXd(), {}, outcome, error)) << error;
+  Eigen::MatrixXd want(rows.rows(), 3);
+  want << rows.col(0), rows.col(2), rows.col(3);
+  const Eigen::MatrixXd got = Get(run, PCA_MAT_TRANSFORMED_X, 0);
+  ASSERT_EQ(got.cols(), 3);
+  EXPECT_LT((got - want).norm() / want.norm(), 1e-6);
+  EXPECT_GT((want - x(Eigen::all, std::vector<Eigen::Index>{0, 2, 3})).norm(), 1.0) << "the transform changed X";
 }
 
 TEST_F(PcaRunServerTest, ARunThatCannotBeHadFailsWithItsText) {
