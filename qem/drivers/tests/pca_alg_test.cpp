@@ -487,6 +487,16 @@ TEST_F(PcaAlgTest, LimitsOfTheFactorCount) {
   delete leaveOut;
 }
 
+// An edit of the X block invalidates a run; one of the class column alone does not.
+TEST_F(PcaAlgTest, OnlyEditsOfTheXBlockTouchARun) {
+  AlgResultID* id = run({});
+  ASSERT_NE(id, nullptr);
+  Datum* root = id->GetAlgResRootDatum();
+  EXPECT_EQ(entry_->AlgResultUsesValuesInRange(root, 2, 3, 2, 3), 1u);
+  EXPECT_EQ(entry_->AlgResultUsesValuesInRange(root, 5, 1, 5, 12), 0u) << "the class column";
+  EXPECT_EQ(entry_->AlgResultUsesValuesInRange(root, 4, 1, 5, 1), 1u) << "a range reaching into X";
+}
+
 // --- one-byte counts ---
 
 TEST_F(PcaAlgTest, CountsAboveOneByteAreRefusedOnEntryAndTheOldValuesStay) {
