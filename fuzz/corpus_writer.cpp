@@ -22,6 +22,7 @@
 #include "qem/algorithms/calib_res.h"
 #include "qem/algorithms/cluster_data_set.h"
 #include "qem/drivers/hca_res.h"
+#include "qem/drivers/pca_opts_res.h"
 #include "qem/drivers/xform_alg_res.h"
 #include "qem/files/slv_id.h"
 #include "qem/files/solvarine_io.h"
@@ -823,6 +824,30 @@ void xformResults() {
   }
 }
 
+// PCA result archives: a run with every field set, a prediction, and the older version-2 form.
+void pcaResults() {
+  for (bool prediction : {false, true}) {
+    PCARes* res = held(new PCARes(prediction));
+    PCAResTR* r = res->GetPCAResTR();
+    r->SetComponents(prediction ? 3 : 7);
+    r->SetRotationType(prediction ? ROTATING_NONE : ROTATING_WEIGHTED);
+    r->SetRotateNum(4);
+    r->SetValidation(VALIDATING_CROSS);
+    r->SetLeaveOut(2);
+    r->SetQthreshFlag(!prediction);
+    r->SetThingySetting(2);
+    res->SetAdjustInfoFlag(true);
+    res->OMFolderName_Share(new MvName(prediction ? "PCA Predict" : "PCA", 0));
+    Bytes block = archiveOf(res);
+    seed("pca_res", prediction ? "prediction" : "run", block);
+    if (!prediction && block.size() > 47) {
+      block[43] = 2;  // the version word of the older form
+      seed("pca_res", "version_2", block);
+    }
+    res->Release();
+  }
+}
+
 }  // namespace
 
 // Set files written by the preference layer itself: an empty set and one with an entry of each type.
@@ -1185,6 +1210,7 @@ int main(int argc, char** argv) {
   resultArchives();
   hcaResults();
   xformResults();
+  pcaResults();
   serverIntake();
   pcaReload();
   svMergeSets();
