@@ -30,6 +30,10 @@
 #include "shared/char_buff.h"
 #include "shared/model_pca.h"
 #include "shared/model_fb_reg.h"
+#include "shared/model_als.h"
+#include "shared/model_knn.h"
+#include "shared/model_simca.h"
+#include "shared/model_smcr.h"
 #include "qem/models/pls_model.h"
 #include "velmar/system/mvhl_file.h"
 #include "shared/cluster_tr.h"
@@ -386,6 +390,95 @@ void regressionModelFiles() {
   file->Release();
   model->Release();
   seed("osc_products", "two_ys", fuzz::ReadFile(path));
+}
+
+// Binary model files of the classification and curve-resolution models: SIMCA of three classes
+// (one without calibration-transfer spectra), KNN with and without class-fit members, ALS, MCR.
+void classificationModelSeed(const char* name, ModelBase* m) {
+  m->SetFromAlgResult(true);
+  m->SetModelVersion(500);
+  m->SetNumSamples(6);
+  m->SetXVarsTotal(3);
+  m->SetXVarsIncl(2);
+  m->SetComponentTotal(3);
+  m->SetScaling(2);
+  m->SetXFOptions(new TransformOptionsTR(filledTransforms()->GetTransformOptionsTR()));
+  auto* bitmap = new NMark(1, 1, 3);
+  bitmap->Set(1, 1);
+  m->SetColumnBitmap(bitmap);
+  NodeStore store;
+  STOR_VANE_ID root = 0, node = 0;
+  store.Create(0, 0, &root);
+  store.SetType(root, 8);
+  store.Create(root, 3, &node);
+  store.SetType(node, 9);
+  store.SetLabel(node, "Full Data:CLS1");
+  store.PutRecord(node, m);
+  std::vector<BYTE> bytes;
+  fuzz::Require(EncodeStoreFile(store, root, kSvFileBinaryModel, bytes), "a classification model file is written");
+  seed("classification_model_file", name, Bytes(bytes.begin(), bytes.end()));
+}
+
+void classificationModelFiles() {
+  auto* simca = new ModelSIMCA("Full Data:SIMCA1");
+  simca->SetProbThreshold(0.95f);
+  simca->SetMember(kSimcaOffset, filledFloats(1, 2, 1));
+  simca->SetMember(kSimcaFactor, filledFloats(1, 2, 1));
+  simca->SetMember(kSimcaGPCAV, filledFloats(2, 2, 0));
+  simca->CreateClassTable(3);
+  for (ULONG i = 0; i < 3; ++i) {
+    ModelSIMCAClass* c = simca->GetClass(i);
+    c->SetFields(i + 1, 2, 2, 1, 3, 1.0f + i, 4.0f, 0, 2);
+    c->SetMember(kSimcaClassOffset, filledFloats(1, 2, 0));
+    c->SetMember(kSimcaClassFactor, filledFloats(1, 2, 1));
+    c->SetMember(kSimcaClassU, filledFloats(2, 2, 0));
+    c->SetMember(kSimcaClassV, filledFloats(2, 2, 1));
+    c->SetMember(kSimcaClassS, filledFloats(2, 2, 1));
+    c->SetMember(kSimcaClassGlobalScores, filledFloats(2, 2, 0));
+    if (i < 2) c->SetMember(kSimcaClassAdjustSpectra, filledFloats(2, 1, 0));
+  }
+  simca->GetSubResultName(1);
+  classificationModelSeed("simca_three_classes", simca);
+
+  for (bool classFit : {true, false}) {
+    auto* knn = new ModelKNN("Full Data:KNN1");
+    knn->SetK(2);
+    knn->SetMember(kKnnOffset, filledFloats(1, 2, 1));
+    knn->SetMember(kKnnFactor, filledFloats(1, 2, 1));
+    if (classFit) {
+      knn->SetMember(kKnnNearDistMean, filledFloats(1, 2, 0.5f));
+      knn->SetMember(kKnnNearDistStdDev, filledFloats(1, 2, 0.25f));
+    }
+    knn->SetMember(kKnnTrainSet, filledFloats(2, 6, 0));
+    auto* indices = new NVectorFloat(2, 1, 6);
+    for (ULONG r = 0; r < 6; ++r) indices->Set(r < 3 ? 1.0f : 2.0f, 0, r);
+    knn->SetMember(kKnnClassIndices, indices);
+    auto* info = new NVectorFloat(2, 2, 2);
+    for (ULONG r = 0; r < 2; ++r) info->Set(1.0f + r, 0, r), info->Set(3.0f, 1, r);
+    knn->SetMember(kKnnClassInfo, info);
+    auto* order = new NVectorFloat(2, 2, 3);
+    order->Set(2.0f, 0, 0), order->Set(1.0f, 0, 1), order->Set(5.0f, 1, 0);
+    knn->SetMember(kKnnBestOrderMat, order);
+    knn->GetSubResultName(1);
+    classificationModelSeed(classFit ? "knn_class_fit" : "knn_plain", knn);
+  }
+
+  auto* als = new ModelALS("Full Data:ALS1");
+  als->SetNumSources(2);
+  als->SetConstraints(1, 1, 2, 0, 1);
+  als->SetMember(kAlsOffset, filledFloats(1, 2, 1));
+  als->SetMember(kAlsFactor, filledFloats(1, 2, 1));
+  als->SetMember(kAlsProfiles, filledFloats(2, 2, 0));
+  classificationModelSeed("als", als);
+
+  auto* mcr = new ModelSMCR("Full Data:MCR1");
+  mcr->SetBestSetting(11);
+  mcr->SetNumBestSettings(21);
+  mcr->SetMember(kSmcrOffset, filledFloats(1, 2, 1));
+  mcr->SetMember(kSmcrFactor, filledFloats(1, 2, 1));
+  mcr->SetMember(kSmcrScoreBounds, filledFloats(2, 3, 0));
+  mcr->SetMember(kSmcrV, filledFloats(3, 2, 0));
+  classificationModelSeed("mcr", mcr);
 }
 
 template <class V>
@@ -981,6 +1074,7 @@ int main(int argc, char** argv) {
   storeFiles();
   modelFiles();
   regressionModelFiles();
+  classificationModelFiles();
   taggedRecords();
   archives();
   olderTransformForms();
