@@ -6,7 +6,8 @@
 
 namespace {
 
-platform::ServedClass served[] = {{&CLSID_KNNRun, platform::ClassFactory(knn::NewKnnRunServer)}};
+platform::ServedClass served[] = {{&CLSID_KNNRun, platform::ClassFactory(knn::NewKnnRunServer)},
+                                  {&CLSID_KNNPredict, platform::ClassFactory(knn::NewKnnPredictServer)}};
 
 }  // namespace
 
