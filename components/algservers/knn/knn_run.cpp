@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "components/algservers/common/column_scaling.h"
+#include "components/algservers/common/server_arrays.h"
 #include "interfaces/algservers/knn.h"
 
 namespace knn {
@@ -109,6 +110,37 @@ bool ReloadRun(const Eigen::MatrixXd& transformed, const StoredRun& stored, unsi
   fit.factor = stored.factor;
   run = std::move(fit);
   return true;
+}
+
+namespace {
+
+bool Array(SAFEARRAY* array, unsigned cols, unsigned rows, Eigen::MatrixXd& out, const char* name, std::string& error) {
+  std::string why;
+  if (!array || FAILED(SafeArrayToMatrix(array, cols, rows, out, why))) {
+    error = std::string("The stored ") + name + " cannot be read: " + (why.empty() ? "none was given." : why);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReloadFromArrays(const Eigen::MatrixXd& transformed, const ReloadArrays& arrays, unsigned classes, unsigned k,
+                      unsigned scaling, unsigned kmax, KnnRun& run, std::string& error) {
+  const auto n = unsigned(transformed.rows()), m = unsigned(transformed.cols());
+  if (kmax == 0 || kmax > kKNNMaxNeighbors || classes == 0 || classes > n)
+    return Refuse(error, "The stored run of %u neighbors and %u classes does not fit its data.", kmax, classes);
+  StoredRun stored;
+  Eigen::MatrixXd off, fac;
+  if (!Array(arrays.classValues, 1, n, stored.classValues, "class values", error) ||
+      !Array(arrays.classInfo, 2, classes, stored.classInfo, "class table", error) ||
+      !Array(arrays.votes, kmax, n, stored.votes, "votes", error) ||
+      !Array(arrays.offset, 1, m, off, "offset", error) || !Array(arrays.factor, 1, m, fac, "factor", error))
+    return false;
+  stored.offset = off.col(0).transpose();
+  stored.factor = fac.col(0).transpose();
+  stored.k = int(k);
+  return ReloadRun(transformed, stored, scaling, kmax, run, error);
 }
 
 bool RunMatrix(const KnnRun& run, unsigned which, unsigned k, Eigen::MatrixXd& out, std::string& error) {

@@ -5,6 +5,7 @@
 #include <Eigen/Dense>
 
 #include "components/algservers/knn/knn_numerics.h"
+#include "platform/com/safearray.h"
 
 namespace knn {
 
@@ -42,6 +43,18 @@ bool FitRun(Eigen::MatrixXd transformed, Eigen::MatrixXd scaled, Eigen::RowVecto
 // Refused with a text, run unchanged, when the arrays do not fit the rows or one another.
 bool ReloadRun(const Eigen::MatrixXd& transformed, const StoredRun& stored, unsigned scaling, unsigned kmax,
                KnnRun& run, std::string& error);
+
+// The reload's arrays as the server is handed them (any may be null), checked against the
+// sizes the rows, the run options and the caller give, then ReloadRun.
+struct ReloadArrays {
+  SAFEARRAY* classValues = nullptr;
+  SAFEARRAY* classInfo = nullptr;
+  SAFEARRAY* votes = nullptr;
+  SAFEARRAY* offset = nullptr;
+  SAFEARRAY* factor = nullptr;
+};
+bool ReloadFromArrays(const Eigen::MatrixXd& transformed, const ReloadArrays& arrays, unsigned classes, unsigned k,
+                      unsigned scaling, unsigned kmax, KnnRun& run, std::string& error);
 
 // Run matrix which (KnnMatrix) at k (0: the optimal k).
 bool RunMatrix(const KnnRun& run, unsigned which, unsigned k, Eigen::MatrixXd& out, std::string& error);

@@ -27,14 +27,7 @@ HRESULT ReadKnnRun(STOR_VANE_ID node, RunInput& input, const RunOptionsKNN*& opt
   return S_OK;
 }
 
-bool Array(SAFEARRAY** array, ULONG cols, ULONG rows, Eigen::MatrixXd& out, const char* name, std::string& error) {
-  std::string why;
-  if (!array || FAILED(SafeArrayToMatrix(*array, cols, rows, out, why))) {
-    error = std::string("The stored ") + name + " cannot be read: " + (why.empty() ? "none was given." : why);
-    return false;
-  }
-  return true;
-}
+SAFEARRAY* At(SAFEARRAY** array) { return array ? *array : nullptr; }
 
 class KnnRunServer final : public ServerObject<IUKNNRun, IUKNNReload> {
  public:
@@ -142,25 +135,10 @@ class KnnRunServer final : public ServerObject<IUKNNRun, IUKNNReload> {
     if (FAILED(hr)) return hr;
     PreprocessedX x;
     if (!PreprocessRunX(input, SCALING_NONE, x, error)) return E_INVALIDARG;
-    const auto n = ULONG(x.transformed.rows()), m = ULONG(x.transformed.cols());
-    const ULONG kmax = options->m_uMaxNeighbors;
-    if (kmax == 0 || kmax > kKNNMaxNeighbors || classes == 0 || classes > n) {
-      error = "The stored run asks " + std::to_string(kmax) + " neighbors of " + std::to_string(classes) +
-              " classes; " + std::to_string(n) + " samples cannot hold them.";
-      return E_INVALIDARG;
-    }
-    StoredRun stored;
-    Eigen::MatrixXd off, fac;
-    if (!Array(classValues, 1, n, stored.classValues, "class values", error) ||
-        !Array(classInfo, 2, classes, stored.classInfo, "class table", error) ||
-        !Array(votes, kmax, n, stored.votes, "votes", error) || !Array(offset, 1, m, off, "offset", error) ||
-        !Array(factor, 1, m, fac, "factor", error))
-      return E_INVALIDARG;
-    stored.offset = off.col(0).transpose();
-    stored.factor = fac.col(0).transpose();
-    stored.k = k;
     KnnRun fit;
-    if (!ReloadRun(x.transformed, stored, options->m_uScaling, kmax, fit, error)) return E_INVALIDARG;
+    if (!ReloadFromArrays(x.transformed, {At(classValues), At(classInfo), At(votes), At(offset), At(factor)}, classes,
+                          k, options->m_uScaling, options->m_uMaxNeighbors, fit, error))
+      return E_INVALIDARG;
     run_ = std::move(fit);
     return S_OK;
   }
