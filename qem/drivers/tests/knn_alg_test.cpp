@@ -1,0 +1,152 @@
+// The KNN driver over the real workspace, data store and KNN server: the items of a run, the
+// class-fit items only when every class has four samples or more, the transfer order, the
+// reload of a stored result, and the suggested number of neighbours.
+#include "qem/drivers/knn_alg.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "qem/algorithms/alg.h"
+#include "qem/algorithms/alg_context.h"
+#include "qem/algorithms/alg_result_id.h"
+#include "qem/algorithms/alg_set_manager.h"
+#include "qem/drivers/knn_opts.h"
+#include "qem/drivers/knn_res.h"
+#include "qem/tests/chart_fixture.h"
+#include "qem/workspace/result_functions.h"
+#include "shared/alg_res_tr.h"
+#include "testing/declared_errors.h"
+#include "velmar/com/com_access.h"
+#include "velmar/data/mv_name.h"
+#include "velmar/data/mv_names.h"
+#include "velmar/data/transform_options.h"
+#include "velmar/numerics/matrix.h"
+#include "velmar/numerics/vector.h"
+
+namespace {
+
+// Two X variables and one class variable on 13 samples: classes 1, 2 and 3 of four samples each
+// around (0, 0), (5, 0) and (0, 5), and a 13th sample of class 3.
+class KnnAlgTest : public qemtest::ChartFixture {
+ protected:
+  void SetUp() override {
+    ChartFixture::SetUp();
+    useRecordingStore();
+    makeTable(2, 1, 0, 13);
+    Matrix* m = table()->GetMatrix();
+    const float dx[] = {0, 0.5f, -0.4f, 0.2f};
+    const float dy[] = {0.1f, -0.3f, 0.4f, 0.6f};
+    for (ULONG r = 1; r <= 13; ++r) {
+      const ULONG c = r == 13 ? 2 : (r - 1) / 4;
+      m->Set(1, r, (c == 1 ? 5.0f : 0.0f) + dx[(r - 1) % 4] * (1 + 0.1f * c));
+      m->Set(2, r, (c == 2 ? 5.0f : 0.0f) + dy[(r - 1) % 4] * (1 + 0.2f * c));
+      m->Set(3, r, float(c + 1));
+    }
+    table()->SetActiveClass(1);
+    driver_ = new KNNAlg;
+    name_ = new MvName("KNN", 0);
+    name_->AddRef();
+    LibraryState& state = qemLibraryState();
+    state.algorithms = new AlgSetManager;
+    state.algorithms->AddRef();
+    ASSERT_GE(state.algorithms->Add(3, name_, driver_, 3), 0);
+    entry_ = state.algorithms->Get(ALGO_ID(3));
+    ASSERT_NE(entry_, nullptr);
+  }
+  void TearDown() override {
+    for (AlgResultID* id : ids_) id->Release();
+    LibraryState& state = qemLibraryState();
+    if (state.algorithms) state.algorithms->Release();
+    state.algorithms = nullptr;
+    name_->Release();
+    ChartFixture::TearDown();
+  }
+  AlgResultID* run(ULONG set, ULONG neighbors, int storeAdjust) {
+    auto* o = new KNNOptions;
+    o->AddRef();
+    o->SetScaling(static_cast<SCALING>(1));
+    o->SetComponents(neighbors);
+    o->SetStoreAdjustInfo(storeAdjust);
+    EXPECT_NE(entry_->GetAlgObjectPtr(), nullptr);
+    EXPECT_TRUE(entry_->SetOptions(o));
+    o->Release();
+    auto* transforms = new TransformOptions;
+    transforms->AddRef();
+    AlgResultID* id = entry_->AlgRun(set, nullptr, transforms);
+    transforms->Release();
+    if (id) ids_.push_back(id);
+    return id;
+  }
+  static Matrix* item(AlgResultID* id, const char* name) {
+    return qemAlgResAvailable(id, name, nullptr) ? dynamic_cast<Matrix*>(qemGetAlgResult(id, name, nullptr)) : nullptr;
+  }
+
+  KNNAlg* driver_ = nullptr;
+  MvName* name_ = nullptr;
+  Alg* entry_ = nullptr;
+  std::vector<AlgResultID*> ids_;
+};
+
+TEST_F(KnnAlgTest, ClassesOfFourOrMoreGiveTheClassFitItemsAndThresholds) {
+  AlgResultID* id = run(makeSet("all", {}, {}), 5, 1);
+  ASSERT_NE(id, nullptr);
+  for (const char* name : {"MissV", "ClassVals", "ClassInfo", "VoteM", "TransformedXData", "ClassFitAkaGoodness"})
+    EXPECT_NE(item(id, name), nullptr) << name;
+  EXPECT_TRUE(qemAlgResAvailable(id, "Offset", nullptr));
+  EXPECT_TRUE(qemAlgResAvailable(id, "ModelNearDistMean", nullptr));
+  Matrix* thresholds = item(id, "ClassFitThresholds");
+  ASSERT_NE(thresholds, nullptr);
+  EXPECT_EQ(thresholds->GetRows(), 1u);
+  EXPECT_EQ(thresholds->GetCols(), 3u);
+  Matrix* order = item(id, "BestOrderOfSamples");
+  ASSERT_NE(order, nullptr);
+  EXPECT_EQ(order->GetCols(), 3u);
+  EXPECT_GE(order->GetRows(), 1u);
+  for (ULONG c = 1; c <= 3; ++c) {
+    const float s = order->Get(c, 1);
+    EXPECT_GE(s, 1.0f);
+    EXPECT_EQ(table()->GetMatrix()->Get(3, ULONG(s)), float(c)) << "a sample of its own class";
+  }
+  KNNResTR* r = dynamic_cast<KNNRes*>(id->GetBaseRes())->GetAlgResTR();
+  EXPECT_EQ(r->GetNumClasses(), 3u);
+  EXPECT_EQ(r->GetComponents(), 5u);
+  EXPECT_EQ(r->GetThingySetting(), 1u) << "well separated classes: k = 1 misses none";
+  EXPECT_EQ(r->GetClassVarIndex(), 1u);
+  Matrix* table = dynamic_cast<Matrix*>(driver_->DoAlgVerb(0, id, 0, 0));
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->GetCols(), 3u);
+  table->AddRef(), table->Release();
+  MvNames* names = driver_->GenClassNames(id);
+  ASSERT_NE(names, nullptr);
+  ASSERT_EQ(names->Size(), 3u);
+  EXPECT_STREQ(names->Ref(names->GetBaseIndex() + 2), "Class3");
+  names->Release();
+}
+
+TEST_F(KnnAlgTest, AClassOfThreeGivesNoClassFitItems) {
+  AlgResultID* id = run(makeSet("short", {}, {12, 13}), 3, 0);  // class 3 keeps three samples
+  ASSERT_NE(id, nullptr);
+  for (const char* name : {"ClassFitAkaGoodness", "ClassFitThresholds", "BestOrderOfSamples"})
+    EXPECT_EQ(item(id, name), nullptr) << name;
+  EXPECT_FALSE(qemAlgResAvailable(id, "ModelNearDistMean", nullptr));
+  EXPECT_NE(item(id, "VoteM"), nullptr);
+}
+
+TEST_F(KnnAlgTest, AServerRefusalLeavesNoResult) {
+  EXPECT_EQ(run(makeSet("all", {}, {}), 13, 0), nullptr) << "13 neighbours of 13 samples";
+  std::string text;
+  EXPECT_EQ(testkit::TakeError(nullptr, &text), kComponentErrorMessage);
+  EXPECT_NE(text.find("maximum number of neighbors (13)"), std::string::npos) << text;
+}
+
+TEST(KnnSuggestTest, SuggestionsFollowTheSmallestClassAndTheSampleCount) {
+  const struct {
+    ULONG samples, smallest, expected;
+  } cases[] = {{7, 3, 5}, {40, 6, 10}, {1, 0, 1}, {5, 0, 4}, {8, 0, 3}, {30, 0, 10}, {3, 4, 2}, {2, 1, 1}};
+  for (const auto& c : cases)
+    EXPECT_EQ(KNNAlg::SuggestNeighbors(c.samples, c.smallest), c.expected) << c.samples << " " << c.smallest;
+}
+
+}  // namespace
