@@ -177,8 +177,14 @@ ULONG KNNAlg::GetMaxComponents(BaseRes* result) {
 }
 
 ULONG KNNAlg::GetOptimalComponents(ULONG resultHandle, ULONG) {
+  auto* res = dynamic_cast<BaseRes*>(qemGetAlgResult(resultHandle, nullptr, nullptr));
   const ULONG k = GetBestI(resultHandle, 0);
-  if (BaseRes* res = dynamic_cast<BaseRes*>(qemGetAlgResult(resultHandle, nullptr, nullptr))) res->ThingySetting_Set(k);
+  // A store that holds no choice for the result leaves the record's own.
+  if (k == 0) {
+    KNNResTR* r = recordOf(res);
+    return r ? r->GetThingySetting() : 0;
+  }
+  if (res) res->ThingySetting_Set(k);
   return k;
 }
 
@@ -492,25 +498,4 @@ bool KNNAlg::MakeAlgPlots(AlgResultID* id) {
   if (AlgResAvailable(id, "INFO", nullptr)) AddNotesEntry(id);
   qemPDStackCommit(id->GetAlgResRootDatum());
   return true;
-}
-
-void KNNAlg::LoadDefaultOptions() {
-  auto* o = new KNNOptions;
-  if (NoMemoryFor(o, "KNNAlg::LoadDefaultOptions")) return;
-  SetCurrentOptions(o);
-  InitPredictionPrefs();
-  o->SetScaling(static_cast<SCALING>(qemUserPrefUIntGet(kSection, "KNN_Scaling", "2/0/5")));
-  o->SetComponents(qemUserPrefUIntGet(kSection, "KNN_Neighbors", "1/1/56"));
-  o->SetStoreAdjustInfo(qemUserPrefBoolGet(kSection, "KNN_StoreAdjustInfo", false) ? 1 : 0);
-}
-
-void KNNAlg::SaveOptionsAsPrefs() {
-  KNNOptions* o = Current();
-  if (!o) return;
-  char text[48];
-  std::snprintf(text, sizeof text, "%u/%u/%u", unsigned(o->GetScaling()), 0u, 5u);
-  qemUserPrefUIntSet(kSection, "KNN_Scaling", text);
-  std::snprintf(text, sizeof text, "%u/%u/%u", unsigned(o->GetComponents()), 1u, 56u);
-  qemUserPrefUIntSet(kSection, "KNN_Neighbors", text);
-  qemUserPrefBoolSet(kSection, "KNN_StoreAdjustInfo", o->GetStoreAdjustInfo() != 0);
 }

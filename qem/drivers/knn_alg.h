@@ -16,6 +16,7 @@ struct IShareData;
 class QEM_API KNNAlg : public AlgorithmServer {
  public:
   static constexpr ALGO_ID kAlgoID = 3;
+  static constexpr ULONG kDialogControls = 7;
 
   KNNAlg();
   ~KNNAlg() override;
@@ -40,6 +41,12 @@ class QEM_API KNNAlg : public AlgorithmServer {
   float GetProbThreshold(BaseRes* result) override;
   ULONG GetClassVarIndex(BaseRes* result) override;
   void LoadDefaultOptions() override;
+  const char* GetOptionsDlgName() override;
+  ULONG GetOptionsDlgNumCtrls() override;
+  const ULONG* GetOptionsDlgCtrlList() override;
+  DlgCtrlData* GetOptionsDlgCtrlData(ULONG control, int* enabled, AlgContext* context) override;
+  bool SetOptionsDlgCtrlData(ULONG control, DlgCtrlData* data) override;
+  MvNames* GetAlgInfo(AlgContext* context) override;
   ULONG ForceScriptBestI(AlgResultID* id, ULONG count) override;
 
   // The run-options node under the context's data-store node, holding a RunOptionsKNN over the

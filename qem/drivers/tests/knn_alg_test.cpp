@@ -12,6 +12,7 @@
 #include "qem/algorithms/alg_context.h"
 #include "qem/algorithms/alg_result_id.h"
 #include "qem/algorithms/alg_set_manager.h"
+#include "qem/algorithms/dlg_ctrl_data.h"
 #include "qem/drivers/knn_opts.h"
 #include "qem/drivers/knn_res.h"
 #include "qem/tests/chart_fixture.h"
@@ -139,6 +140,42 @@ TEST_F(KnnAlgTest, AServerRefusalLeavesNoResult) {
   std::string text;
   EXPECT_EQ(testkit::TakeError(nullptr, &text), kComponentErrorMessage);
   EXPECT_NE(text.find("maximum number of neighbors (13)"), std::string::npos) << text;
+}
+
+TEST_F(KnnAlgTest, TheDialogShowsTheSuggestionAndTheRangeAndTakesTheTypedCount) {
+  driver_->LoadDefaultOptions();
+  ASSERT_NE(driver_->Current(), nullptr);
+  EXPECT_EQ(driver_->GetOptionsDlgNumCtrls(), 7u);
+  EXPECT_EQ(driver_->GetOptionsDlgCtrlList()[8], 304u);
+  AlgContext seven;
+  seven.hXcl = makeSet("seven", {}, {1, 2, 5, 6, 9, 10});  // 7 samples, classes 2, 2 and 3 samples
+  auto text = [&](ULONG control, AlgContext* context) {
+    int enabled = 0;
+    DlgCtrlData* d = driver_->GetOptionsDlgCtrlData(control, &enabled, context);
+    EXPECT_EQ(enabled, 1);
+    std::string t = d ? d->text : "<none>";
+    delete d;
+    return t;
+  };
+  EXPECT_EQ(text(305, &seven), "(1-6)");
+  EXPECT_EQ(text(304, &seven), "3") << "the smallest class of 2 suggests 3";
+  AlgContext one;
+  one.hXcl = makeSet("one", {}, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
+  EXPECT_EQ(text(305, &one), "(0-0)");
+  table()->SetActiveClass(0);
+  EXPECT_EQ(text(304, &seven), "1") << "without an active class variable: the stored maximum";
+
+  DlgCtrlData typed;
+  typed.text = "40";
+  EXPECT_TRUE(driver_->SetOptionsDlgCtrlData(304, &typed)) << "above S - 1 is accepted as typed";
+  EXPECT_EQ(driver_->Current()->GetComponents(), 40u);
+  typed.text = "4x";
+  EXPECT_FALSE(driver_->SetOptionsDlgCtrlData(304, &typed));
+  EXPECT_EQ(driver_->Current()->GetComponents(), 40u);
+  DlgCtrlData check;
+  check.check = 1;
+  EXPECT_TRUE(driver_->SetOptionsDlgCtrlData(306, &check));
+  EXPECT_EQ(driver_->Current()->GetStoreAdjustInfo(), 1);
 }
 
 TEST(KnnSuggestTest, SuggestionsFollowTheSmallestClassAndTheSampleCount) {
