@@ -129,11 +129,13 @@ KNNOptions* KNNAlg::Current() const { return dynamic_cast<KNNOptions*>(CurrentOp
 DataType* KNNAlg::InstVar(VarType type) { return type == DT_AlgResults ? new KNNRes : nullptr; }
 const char* KNNAlg::ShortName() { return "KNN"; }
 ALGO_ID KNNAlg::GetAlgoID() { return kAlgoID; }
-AlgResultID* KNNAlg::Predict(AlgContext*) {
-  declare("KNNAlg :: DoPredictions", "KNN predictions are not available in this build.");
-  return nullptr;
+bool KNNAlg::BuildPdtItems(AlgResultID* id) {
+  if (!id) return false;
+  AddResultPlotEntry(id);
+  if (AlgResAvailable(id, "INFO", nullptr)) AddNotesEntry(id);
+  qemPDStackCommit(id->GetAlgResRootDatum());
+  return true;
 }
-bool KNNAlg::BuildPdtItems(AlgResultID*) { return false; }
 
 Options* KNNAlg::CopyOptions(bool prediction) {
   auto* copy = new KNNOptions;

@@ -47,6 +47,7 @@ class QEM_API KNNAlg : public AlgorithmServer {
   DlgCtrlData* GetOptionsDlgCtrlData(ULONG control, int* enabled, AlgContext* context) override;
   bool SetOptionsDlgCtrlData(ULONG control, DlgCtrlData* data) override;
   MvNames* GetAlgInfo(AlgContext* context) override;
+  MvModel* CreateModel(MvName* name, ModelBase* stored) override;
   ULONG ForceScriptBestI(AlgResultID* id, ULONG count) override;
 
   // The run-options node under the context's data-store node, holding a RunOptionsKNN over the
@@ -62,6 +63,9 @@ class QEM_API KNNAlg : public AlgorithmServer {
   // "Class%i" per row of "ClassInfo", or "Class??" for each class without it; one reference for
   // the caller.
   MvNames* GenClassNames(AlgResultID* id);
+  // "MissClass": K columns (predicted) by K + 1 rows (actual, the last "Unmodeled"), K the rows
+  // of classInfo; a predicted value outside the model's classes counts nowhere. A new matrix.
+  static Matrix* MissClassTable(Matrix* classInfo, Vector* actual, Vector* predicted);
   // A run matrix or vector as a new Matrix (the caller's); null on a failure (nothing posted).
   static Matrix* GetRunMatrix(IUKNNRun* server, BYTE which, BYTE k);
   static Vector* GetRunVector(IUKNNRun* server, BYTE which);
@@ -72,6 +76,9 @@ class QEM_API KNNAlg : public AlgorithmServer {
   // "BestOrderOfSamples": per class (a column), the 1-based sample numbers of the transfer
   // samples the prediction preferences pick among the class's rows, zero padded to L rows.
   Matrix* BestOrder(AlgResultID* id, AlgContext* context, Matrix* classInfo);
+  // Predict's steps after the result set exists; false when one failed (declared).
+  bool PredictInto(AlgResultID* id, AlgContext* context, KNNOptions* o, ULONG adjustRows, SAFEARRAY** block,
+                   SAFEARRAY** classVector, int perClass);
 };
 
 // A new driver for the registry, or null when memory is short.

@@ -178,6 +178,23 @@ TEST_F(KnnAlgTest, TheDialogShowsTheSuggestionAndTheRangeAndTakesTheTypedCount) 
   EXPECT_EQ(driver_->Current()->GetStoreAdjustInfo(), 1);
 }
 
+TEST_F(KnnAlgTest, MissClassCountsActualByPredictedWithUnmodeledLastAndSkipsForeignVotes) {
+  Matrix info(2, 2);
+  info.Set(1, 1, 1.0f), info.Set(2, 1, 4.0f), info.Set(1, 2, 2.0f), info.Set(2, 2, 4.0f);
+  const float actual[] = {1, 1, 2, 2, 7, 2};
+  const float predicted[] = {1, 2, 2, 2, 1, 9};  // the last is no model class
+  Vector a(6, 0), p(6, 0);
+  for (ULONG i = 1; i <= 6; ++i) a.Set(i, actual[i - 1]), p.Set(i, predicted[i - 1]);
+  Matrix* t = KNNAlg::MissClassTable(&info, &a, &p);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->GetCols(), 2u);
+  ASSERT_EQ(t->GetRows(), 3u);
+  const float expected[3][2] = {{1, 1}, {0, 2}, {1, 0}};  // rows actual 1, 2, Unmodeled
+  for (ULONG r = 1; r <= 3; ++r)
+    for (ULONG c = 1; c <= 2; ++c) EXPECT_EQ(t->Get(c, r), expected[r - 1][c - 1]) << r << "," << c;
+  t->AddRef(), t->Release();
+}
+
 TEST(KnnSuggestTest, SuggestionsFollowTheSmallestClassAndTheSampleCount) {
   const struct {
     ULONG samples, smallest, expected;
