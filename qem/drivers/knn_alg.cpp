@@ -88,6 +88,12 @@ bool add(ULONG root, const char* name, DataType* item, bool flag = true) {
   return item && qemAddDatum(root, name, item, nullptr, flag);
 }
 
+// A new vector holding a copy of column c of m (a plain Vector(m, c) only views m).
+Vector* columnCopy(Matrix* m, ULONG c) {
+  Vector view(m, c);
+  return new Vector(&view);
+}
+
 // The smallest class size of a class table (column 2); 0 without one.
 ULONG smallestClass(Matrix* info) {
   if (!info || info->GetRows() == 0 || info->GetCols() < 2) return 0;
@@ -266,7 +272,7 @@ Vector* KNNAlg::GetRunVector(IUKNNRun* server, BYTE which) {
   SafeArrayDestroy(a);
   if (!m) return nullptr;
   Counted<Matrix> held = Counted<Matrix>::Hold(m);
-  return new Vector(m, 1);
+  return columnCopy(m, 1);
 }
 
 bool KNNAlg::PutRunOptions(AlgContext* context, IShareData* store, STOR_VANE_ID& node, SCALING scaling,
@@ -366,7 +372,8 @@ AlgResultID* KNNAlg::ExtractResults(AlgResultID* made, AlgContext* context) {
     Matrix* near = GetRunMatrix(server, KNN_MAT_NEAR_DISTANCES, 0);
     Counted<Matrix> nearHeld = Counted<Matrix>::Hold(near);
     ok = near && add(root, "ClassFitAkaGoodness", GetRunMatrix(server, KNN_MAT_CLASS_FIT, 0)) &&
-         add(root, "ModelNearDistMean", new Vector(near, 1)) && add(root, "ModelNearDistStdDev", new Vector(near, 2));
+         add(root, "ModelNearDistMean", columnCopy(near, 1)) &&
+         add(root, "ModelNearDistStdDev", columnCopy(near, 2));
   }
   ok = ok && StoreTrnOptsVectors(context, root) &&
        add(root, "TransformedXData", GetRunMatrix(server, KNN_MAT_TRANSFORMED_X, 0));

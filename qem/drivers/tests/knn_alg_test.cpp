@@ -15,6 +15,7 @@
 #include "qem/algorithms/dlg_ctrl_data.h"
 #include "qem/drivers/knn_opts.h"
 #include "qem/drivers/knn_res.h"
+#include "qem/models/knn_model.h"
 #include "qem/tests/chart_fixture.h"
 #include "qem/workspace/result_functions.h"
 #include "shared/alg_res_tr.h"
@@ -193,6 +194,40 @@ TEST_F(KnnAlgTest, MissClassCountsActualByPredictedWithUnmodeledLastAndSkipsFore
   for (ULONG r = 1; r <= 3; ++r)
     for (ULONG c = 1; c <= 2; ++c) EXPECT_EQ(t->Get(c, r), expected[r - 1][c - 1]) << r << "," << c;
   t->AddRef(), t->Release();
+}
+
+TEST_F(KnnAlgTest, AModelOfTheRunPredictsTheSamplesClassesWithMissClass) {
+  const ULONG all = makeSet("all", {}, {});
+  AlgResultID* id = run(all, 3, 0);
+  ASSERT_NE(id, nullptr);
+  // The model reads the run's record from an item named after the algorithm.
+  auto* described = new KNNRes(false, dynamic_cast<KNNRes*>(id->GetBaseRes())->GetAlgResTR());
+  described->SetXclHandle(id->GetBaseRes()->GetXclHandle());
+  ASSERT_TRUE(qemAddDatum(id->GetAlgResRootHDtm(), "KNN", described, nullptr, true));
+  KnnModel model("m", nullptr);
+  model.SetAlgResultSource(id->GetAlgResRootHDtm());
+  ASSERT_TRUE(model.UpdateAlgLinked());
+  driver_->LoadDefaultOptions();
+  AlgResultID* predicted = entry_->AlgPredict(all, &model);
+  std::string why;
+  testkit::NewestError(nullptr, &why);
+  ASSERT_NE(predicted, nullptr) << why;
+  ids_.push_back(predicted);
+  Matrix* votes = item(predicted, "TestVote");
+  ASSERT_NE(votes, nullptr);
+  ASSERT_EQ(votes->GetRows(), 13u);
+  for (ULONG r = 1; r <= 13; ++r) EXPECT_EQ(votes->Get(1, r), table()->GetMatrix()->Get(3, r)) << r;
+  EXPECT_NE(item(predicted, "ClassFitAkaGoodness"), nullptr);
+  Matrix* miss = item(predicted, "MissClass");
+  ASSERT_TRUE(model.IsAtOrAfterVersion(270));
+  ASSERT_NE(model.GetClassVarName(), nullptr);
+  ASSERT_NE(miss, nullptr);
+  EXPECT_EQ(miss->GetRows(), 4u) << "three classes and Unmodeled";
+  EXPECT_EQ(miss->GetCols(), 3u);
+  EXPECT_EQ(miss->Get(3, 3), 5.0f);
+  EXPECT_EQ(miss->Get(1, 1) + miss->Get(2, 2) + miss->Get(3, 3), 13.0f);
+  ASSERT_NE(dynamic_cast<KNNRes*>(predicted->GetBaseRes())->GetPdtCVarName(), nullptr);
+  EXPECT_EQ(dynamic_cast<KNNRes*>(predicted->GetBaseRes())->GetAlgResTR()->GetThingySetting(), 1u);
 }
 
 TEST(KnnSuggestTest, SuggestionsFollowTheSmallestClassAndTheSampleCount) {
