@@ -166,7 +166,7 @@ MvNames* KNNAlg::GetAlgInfo(AlgContext* context) {
   if (!prediction) InfoMaxNeighbors(h, list);
   InfoOptimalNeighbors(h, list);
   InfoProbThreshold(h, prediction, list);
-  InfoCalibTransfer(context, false, list);
+  InfoCalibTransfer(context, prediction, list);
   return list;
 }
 

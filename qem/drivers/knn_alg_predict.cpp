@@ -17,6 +17,7 @@
 #include "qem/workspace/driver_block_functions.h"
 #include "qem/workspace/result_functions.h"
 #include "shared/alg_res_tr.h"
+#include "shared/transform_options_tr.h"
 #include "velmar/com/com_access.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/data/scalar.h"
@@ -185,7 +186,19 @@ bool KNNAlg::PredictInto(AlgResultID* id, AlgContext* context, KNNOptions* o, UL
   }
   if (res) res->SetPdtCVarName(cvarName);
   SetBestI(id, model->Get_kBest(), nullptr);
+  // The information text from a context of the model and this prediction's adjustment; with
+  // class means the number per class is shown as 0 ("Mean").
+  AlgContext info;
+  info.hResult = root;
+  info.hXcl = context->hXcl;
+  ContextFromModel(&info, model);
+  info.adjustType = o->GetAdjustType();
+  info.adjustNumberPerClass = o->GetUseClassMean() ? 0 : ULONG(perClass < 0 ? 0 : perClass);
+  info.adjustPiecewiseWindowPts = o->GetAdjustWindow();
+  info.predProbLimit = o->GetPdtProbLimit();
+  if (auto* xf = static_cast<TransformOptionsTR*>(model->GetRecord()->m_pXFOptions))
+    if (xf->GetType() == kTypeTransformOptionsTR) info.TrnOpts_Share(xf);
+  if (auto* text = dynamic_cast<MvName*>(qemGetAlgResult(id, "INFO", nullptr))) ComposeAlgInfo(&info, text);
   context->hResult = root;
-  if (auto* text = dynamic_cast<MvName*>(qemGetAlgResult(id, "INFO", nullptr))) ComposeAlgInfo(context, text);
   return true;
 }

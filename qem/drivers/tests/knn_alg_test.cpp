@@ -227,6 +227,9 @@ TEST_F(KnnAlgTest, AModelOfTheRunPredictsTheSamplesClassesWithMissClass) {
   EXPECT_EQ(miss->Get(3, 3), 5.0f);
   EXPECT_EQ(miss->Get(1, 1) + miss->Get(2, 2) + miss->Get(3, 3), 13.0f);
   ASSERT_NE(dynamic_cast<KNNRes*>(predicted->GetBaseRes())->GetPdtCVarName(), nullptr);
+  auto* info = dynamic_cast<MvName*>(qemGetAlgResult(predicted, "INFO", nullptr));
+  ASSERT_NE(info, nullptr);
+  EXPECT_NE(std::string(info->Text()).find("KNN Predict"), std::string::npos) << info->Text();
   EXPECT_EQ(dynamic_cast<KNNRes*>(predicted->GetBaseRes())->GetAlgResTR()->GetThingySetting(), 1u);
 }
 
