@@ -233,6 +233,19 @@ TEST_F(KnnAlgTest, AModelOfTheRunPredictsTheSamplesClassesWithMissClass) {
   EXPECT_EQ(dynamic_cast<KNNRes*>(predicted->GetBaseRes())->GetAlgResTR()->GetThingySetting(), 1u);
 }
 
+TEST_F(KnnAlgTest, CompletionRefusesAClassIndexBeyondTheClassBlock) {
+  AlgResultID* id = run(makeSet("all", {}, {}), 3, 0);
+  ASSERT_NE(id, nullptr);
+  KNNResTR* r = dynamic_cast<KNNRes*>(id->GetBaseRes())->GetAlgResTR();
+  AlgContext context;
+  context.hXcl = id->GetBaseRes()->GetXclHandle();
+  context.hResult = id->GetAlgResRootHDtm();
+  for (ULONG index : {0u, 2u}) {
+    r->SetClassVarIndex(index);
+    EXPECT_FALSE(driver_->CompleteLoading(id, &context)) << index;
+  }
+}
+
 TEST(KnnSuggestTest, SuggestionsFollowTheSmallestClassAndTheSampleCount) {
   const struct {
     ULONG samples, smallest, expected;
