@@ -71,6 +71,8 @@
 #include "velmar/numerics/record_conversions.h"
 #include "components/algservers/pca/pca_fit.h"
 #include "fuzz/pca_reload_format.h"
+#include "components/algservers/knn/knn_run.h"
+#include "fuzz/knn_intake_format.h"
 #include "velmar/numerics/s_vector.h"
 #include "velmar/numerics/vector.h"
 #include "velmar/system/mvhl_file.h"
@@ -978,6 +980,31 @@ void pcaReload() {
   pcaReloadSeed("run_missing_x", 0x3F, model, 0, 1);
 }
 
+// A KNN run of 12 samples by 4 variables (kmax 5) as its reload and as a model: the whole
+// arrays, the votes cut short, and the model with a class outside its table.
+void knnIntake() {
+  const Eigen::MatrixXd x = knn_intake_format::Data(12, 4);
+  knn::KnnRun run;
+  std::string error;
+  Eigen::MatrixXd scaled = x;
+  fuzz::Require(knn::FitRun(x, scaled, Eigen::RowVectorXd::Zero(4), Eigen::RowVectorXd::Ones(4),
+                            knn_intake_format::Classes(12), 0, 5, run, error), "a KNN run");
+  Eigen::MatrixXd info(run.table.Size(), 2);
+  info << run.table.values, run.table.counts;
+  auto write = [&](const char* name, uint8_t mode, const Eigen::MatrixXd& third, const Eigen::MatrixXd& classes) {
+    Bytes input = {10, 3, 0, 5, uint8_t(run.table.Size()), 3, 0x1F, mode};
+    const Eigen::MatrixXd parts[] = {classes, info, third, run.offset.transpose(), run.factor.transpose()};
+    for (const Eigen::MatrixXd& part : parts) knn_intake_format::PutArray(input, part);
+    seed("knn_intake", name, input);
+  };
+  write("reload_whole", 0, run.votes, run.classes);
+  write("reload_short_votes", 0, run.votes.topRows(11), run.classes);
+  write("model_whole", 1, x, run.classes);
+  Eigen::MatrixXd odd = run.classes;
+  odd(4) = 9;
+  write("model_class_outside_table", 1, x, odd);
+}
+
 // Data sets as the data-store merge tests build them: blocks of floats and of doubles, wide and
 // plain names, a child the merge prunes, a block only one set has, and the refused forms.
 void svMergeSets() {
@@ -1213,6 +1240,7 @@ int main(int argc, char** argv) {
   pcaResults();
   serverIntake();
   pcaReload();
+  knnIntake();
   svMergeSets();
   projectFiles();
   dataFiles();
