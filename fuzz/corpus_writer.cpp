@@ -23,6 +23,7 @@
 #include "qem/algorithms/cluster_data_set.h"
 #include "qem/drivers/hca_res.h"
 #include "qem/drivers/pca_opts_res.h"
+#include "qem/drivers/simca_res.h"
 #include "qem/drivers/xform_alg_res.h"
 #include "qem/files/slv_id.h"
 #include "qem/files/solvarine_io.h"
@@ -850,6 +851,33 @@ void pcaResults() {
   }
 }
 
+// SIMCA result sets (global scope with calibration transfer; local without) and a class result.
+void simcaResults() {
+  for (bool global : {true, false}) {
+    auto* set = held(new SIMSETRes);
+    SIMResTR* r = set->GetAlgResTR();
+    r->SetScope(global ? SCOPE_GLOBAL : SCOPE_LOCAL);
+    r->SetCalibTransfer(global ? 1 : 0);
+    r->SetNumClasses(3);
+    r->SetComponents(5);
+    r->SetClassVarIndex(1);
+    r->SetScaling(SCALING_AUTOSCALE);
+    r->SetProbThreshold(0.95f);
+    set->OMFolderName_Share(new MvName("SIMCA", 0));
+    seed("simca_result", global ? "set_global" : "set_local", archiveOf(set));
+    set->Release();
+  }
+  auto* cls = held(new SIMRes);
+  SIMSubResTR* c = cls->GetAlgResTR();
+  c->SetClassIndex(2);
+  c->SetClassValue(3);
+  c->SetClassSize(71);
+  c->SetThingySetting(3);
+  c->SetClassStat(910.0);
+  seed("simca_result", "class", archiveOf(cls));
+  cls->Release();
+}
+
 }  // namespace
 
 // Set files written by the preference layer itself: an empty set and one with an entry of each type.
@@ -1238,6 +1266,7 @@ int main(int argc, char** argv) {
   hcaResults();
   xformResults();
   pcaResults();
+  simcaResults();
   serverIntake();
   pcaReload();
   knnIntake();
