@@ -66,6 +66,8 @@
 #include "velmar/errors/data_error_buffer.h"
 #include "velmar/memory/heap_manager.h"
 #include "velmar/numerics/matrix.h"
+#include "components/algservers/pca/pca_fit.h"
+#include "fuzz/pca_reload_format.h"
 #include "velmar/numerics/s_vector.h"
 #include "velmar/numerics/vector.h"
 #include "velmar/system/mvhl_file.h"
@@ -919,6 +921,36 @@ void serverIntake() {
   serverIntakeArray("array_two_dims", VT_R4, 2, 2, 3, 6);
 }
 
+// A saved PCA run's arrays, as a result keeps them, in the layout of the reload target; then the
+// same with the theta and loadings left out, with a short scores array, and with a missing X.
+void pcaReloadSeed(const char* name, uint8_t mask, const pca::PcaModel& model, int shorten, uint8_t flags) {
+  Bytes input = {uint8_t(pca::Samples(model) - 2), uint8_t(pca::Variables(model) - 1), uint8_t(model.settings.scaling), 2, mask,
+                 uint8_t(model.factors), flags, 0};
+  const Eigen::MatrixXd parts[] = {model.eigenvalues, model.loadings, model.scores, model.error.col(0),
+                                   model.offset.transpose(), model.factor.transpose(), model.theta};
+  for (int k = 0; k < pca_reload_format::kArrays; ++k) {
+    if (!(mask & (1 << k))) continue;
+    Eigen::MatrixXd part = parts[k];
+    if (k == 2 && shorten) part = part.topRows(part.rows() - 1);
+    pca_reload_format::PutArray(input, part);
+  }
+  seed("pca_reload", name, input);
+}
+
+void pcaReload() {
+  pca::Settings s;
+  s.scaling = SCALING_AUTOSCALE;
+  s.factors = 3;
+  s.qThreshold = true;
+  pca::PcaModel model;
+  std::string error;
+  fuzz::Require(pca::FitPca(pca_reload_format::Data(12, 5), s, Eigen::VectorXd(), model, error), "a PCA run");
+  pcaReloadSeed("run_with_theta", 0x7F, model, 0, 0);
+  pcaReloadSeed("run_without_theta_or_loadings", 0x3D, model, 0, 0);
+  pcaReloadSeed("run_short_scores", 0x3F, model, 1, 0);
+  pcaReloadSeed("run_missing_x", 0x3F, model, 0, 1);
+}
+
 // Data sets as the data-store merge tests build them: blocks of floats and of doubles, wide and
 // plain names, a child the merge prunes, a block only one set has, and the refused forms.
 void svMergeSets() {
@@ -1056,6 +1088,7 @@ int main(int argc, char** argv) {
   hcaResults();
   xformResults();
   serverIntake();
+  pcaReload();
   svMergeSets();
   projectFiles();
   return 0;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "components/algservers/common/big_buffers.h"
+
 #include "shared/subset_tr.h"
 
 KeptRecord& KeptRecord::operator=(KeptRecord&& other) noexcept {
@@ -155,7 +157,7 @@ bool ReadIncludedRows(SubsetTR* subset, Eigen::MatrixXd& x) {
   std::vector<ULONG> keep;
   if (!IncludedSamples(subset, samples, keep)) return false;
   const Eigen::Index n = static_cast<Eigen::Index>(keep.size());
-  x.resize(n, vars);
+  ResizeBig(x, n, vars);
   for (ULONG v = 0; v < vars; ++v) {
     double* out = x.col(v).data();
     if (const float* row = PlainVariableRow(block, v)) {
