@@ -186,30 +186,67 @@ void InitialEstimates(const Eigen::MatrixXd& x, const std::vector<Eigen::Index>&
   }
 }
 
+Eigen::MatrixXd NnlsRows(const Eigen::MatrixXd& gram, const Eigen::MatrixXd& products) {
+  // A strictly positive unconstrained solution is already the constrained one, so only rows
+  // with a non-positive entry go through the active-set method.
+  const Eigen::LDLT<Eigen::MatrixXd> ldlt(gram);
+  const bool regular = ldlt.info() == Eigen::Success && ldlt.isPositive() && ldlt.rcond() > 1e-12;
+  Eigen::MatrixXd out = regular ? Eigen::MatrixXd(ldlt.solve(products.transpose()).transpose())
+                                : Eigen::MatrixXd::Zero(products.rows(), products.cols());
+  for (Eigen::Index r = 0; r < out.rows(); ++r)
+    if (!regular || !(out.row(r).array() > 0).all()) out.row(r) = FastNnls(gram, products.row(r).transpose()).transpose();
+  return out;
+}
+
 namespace {
 
-// One factor given the other: target (count by s) fits x^T-side products, solved column by column
-// under non-negativity, else all at once; then unimodality along each column.
+// One factor given the other: row r of the result fits row r of the products with the other
+// factor's cross-products, under non-negativity or not; then unimodality along each column.
 Eigen::MatrixXd SolveFactor(const Eigen::MatrixXd& gram, const Eigen::MatrixXd& products, bool nonNeg, bool unimodal) {
-  Eigen::MatrixXd out(products.rows(), products.cols());
-  if (nonNeg) {
-    for (Eigen::Index r = 0; r < products.rows(); ++r) out.row(r) = FastNnls(gram, products.row(r).transpose()).transpose();
-  } else {
-    out = gram.completeOrthogonalDecomposition().solve(products.transpose()).transpose();
-  }
+  Eigen::MatrixXd out = nonNeg ? NnlsRows(gram, products)
+                               : Eigen::MatrixXd(gram.completeOrthogonalDecomposition().solve(products.transpose()).transpose());
   if (unimodal)
     for (Eigen::Index c = 0; c < out.cols(); ++c) out.col(c) = UnimodalFit(out.col(c));
   return out;
 }
 
-void SolveProfiles(const Eigen::MatrixXd& x, const Constraints& k, Eigen::MatrixXd& profiles, Eigen::MatrixXd& amounts) {
-  profiles = SolveFactor(amounts.transpose() * amounts, x.transpose() * amounts, k.nonNegProfiles, k.unimodProfiles);
-  if (k.closure == kClosureProfiles) CloseProfiles(profiles, amounts);
+// Each step leaves the cross-products it solved from, so the fit of the new pair costs
+// O((n + m) s^2): sum E^2 = sum X^2 - 2 sum(F .* P) + sum(G_F .* G_other).
+struct Step {
+  Eigen::MatrixXd products, gram;
+};
+
+void SolveProfiles(const Eigen::MatrixXd& x, const Constraints& k, Eigen::MatrixXd& profiles, Eigen::MatrixXd& amounts,
+                   Step& step) {
+  step.gram = amounts.transpose() * amounts;
+  step.products.noalias() = x.transpose() * amounts;
+  profiles = SolveFactor(step.gram, step.products, k.nonNegProfiles, k.unimodProfiles);
+  if (k.closure == kClosureProfiles) {
+    const Eigen::RowVectorXd norms = profiles.colwise().norm();
+    CloseProfiles(profiles, amounts);
+    // The products and the gram follow the amounts' new scale.
+    for (Eigen::Index c = 0; c < norms.size(); ++c)
+      if (norms(c) != 0 && std::isfinite(norms(c))) {
+        step.products.col(c) *= norms(c);
+        step.gram.row(c) *= norms(c);
+        step.gram.col(c) *= norms(c);
+      }
+  }
 }
 
-void SolveAmounts(const Eigen::MatrixXd& x, const Constraints& k, Eigen::MatrixXd& profiles, Eigen::MatrixXd& amounts) {
-  amounts = SolveFactor(profiles.transpose() * profiles, x * profiles, k.nonNegAmounts, k.unimodAmounts);
+void SolveAmounts(const Eigen::MatrixXd& x, const Constraints& k, Eigen::MatrixXd& profiles, Eigen::MatrixXd& amounts,
+                  Step& step) {
+  step.gram = profiles.transpose() * profiles;
+  step.products.noalias() = x * profiles;
+  amounts = SolveFactor(step.gram, step.products, k.nonNegAmounts, k.unimodAmounts);
   if (k.closure == kClosureAmounts) CloseAmounts(amounts);
+}
+
+double StepFit(double total, const Eigen::MatrixXd& solved, const Step& step) {
+  if (total == 0) return 0;
+  const double e = total - 2 * solved.cwiseProduct(step.products).sum() +
+                   (solved.transpose() * solved).cwiseProduct(step.gram).sum();
+  return 100 * std::sqrt(std::max(e, 0.0) / total);
 }
 
 }  // namespace
@@ -227,20 +264,26 @@ bool Resolve(const Eigen::MatrixXd& x, bool fromColumns, const Constraints& cons
     return false;
   }
   Eigen::MatrixXd amounts = out.initialAmounts, profiles = out.initialProfiles;
+  const double total = x.squaredNorm();
   double previous = LackOfFit(x, amounts, profiles);
   unsigned iterations = 0;
   double change = 0;
   const unsigned limit = std::max(stop.maxIterations, 1u);
+  Step step;
   while (iterations < limit) {
+    double fit = 0;
     if (fromColumns) {
-      SolveProfiles(x, constraints, profiles, amounts);
-      SolveAmounts(x, constraints, profiles, amounts);
+      SolveProfiles(x, constraints, profiles, amounts, step);
+      SolveAmounts(x, constraints, profiles, amounts, step);
+      fit = StepFit(total, amounts, step);
     } else {
-      SolveAmounts(x, constraints, profiles, amounts);
-      SolveProfiles(x, constraints, profiles, amounts);
+      SolveAmounts(x, constraints, profiles, amounts, step);
+      SolveProfiles(x, constraints, profiles, amounts, step);
+      fit = StepFit(total, profiles, step);
     }
     ++iterations;
-    const double fit = LackOfFit(x, amounts, profiles);
+    // Near an exact fit the short form loses its digits to cancellation.
+    if (fit < 1e-3) fit = LackOfFit(x, amounts, profiles);
     const double delta = std::fabs(previous - fit);
     change = fit > 0 ? delta / fit : 0;
     previous = fit;
@@ -251,7 +294,7 @@ bool Resolve(const Eigen::MatrixXd& x, bool fromColumns, const Constraints& cons
   out.amounts = std::move(amounts);
   out.iterations = iterations;
   out.convergence = change;
-  out.lackOfFit = previous;
+  out.lackOfFit = LackOfFit(x, out.amounts, out.profiles);
   return true;
 }
 

@@ -21,6 +21,9 @@ std::vector<Eigen::Index> PureColumns(const Eigen::MatrixXd& x, Eigen::Index cou
 // cross-products, so one product serves every right-hand side).
 Eigen::VectorXd FastNnls(const Eigen::MatrixXd& ata, const Eigen::VectorXd& atb, double tolerance = 0);
 
+// FastNnls for every row of products (one right-hand side a row), on one gram.
+Eigen::MatrixXd NnlsRows(const Eigen::MatrixXd& gram, const Eigen::MatrixXd& products);
+
 // The least-squares fit to y that rises to the position of y's maximum and falls after it.
 Eigen::VectorXd UnimodalFit(const Eigen::VectorXd& y);
 

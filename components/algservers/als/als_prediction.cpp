@@ -4,20 +4,24 @@
 
 namespace als {
 
-void PredictAmounts(const PredictionModel& model, const Eigen::MatrixXd& x, Prediction& out) {
+Eigen::MatrixXd NewAmounts(const PredictionModel& model, const Eigen::MatrixXd& x) {
   const Eigen::MatrixXd& s = model.profiles;
   const Eigen::MatrixXd gram = s.transpose() * s;
   const Eigen::MatrixXd products = x * s;  // samples by sources, one cross-product for every sample
   Eigen::MatrixXd amounts(x.rows(), s.cols());
   if (model.nonNegAmounts) {
-    for (Eigen::Index r = 0; r < x.rows(); ++r) amounts.row(r) = FastNnls(gram, products.row(r).transpose()).transpose();
+    amounts = NnlsRows(gram, products);
   } else {
     amounts = gram.completeOrthogonalDecomposition().solve(products.transpose()).transpose();
   }
   if (model.closeAmounts) CloseAmounts(amounts);
-  out.reconstructed = amounts * s.transpose();
+  return amounts;
+}
+
+void PredictAmounts(const PredictionModel& model, const Eigen::MatrixXd& x, Prediction& out) {
+  out.amounts = NewAmounts(model, x);
+  out.reconstructed.noalias() = out.amounts.lazyProduct(model.profiles.transpose());
   out.residuals = x - out.reconstructed;
-  out.amounts = std::move(amounts);
 }
 
 bool PreprocessForModel(const PredictionModel& model, Eigen::MatrixXd& x, std::string& error) {

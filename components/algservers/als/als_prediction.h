@@ -19,7 +19,9 @@ struct Prediction {
   Eigen::MatrixXd amounts, residuals, reconstructed;
 };
 
-// x: new samples by the model's variables, already preprocessed.
+// x: new samples by the model's variables, already preprocessed. The amounts alone, and with
+// the residuals and the reconstruction.
+Eigen::MatrixXd NewAmounts(const PredictionModel& model, const Eigen::MatrixXd& x);
 void PredictAmounts(const PredictionModel& model, const Eigen::MatrixXd& x, Prediction& out);
 
 // The model's preprocessing on x; refused when the widths differ.
