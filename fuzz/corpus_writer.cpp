@@ -21,6 +21,7 @@
 #include "qem/algorithms/calib_res.h"
 #include "qem/algorithms/cluster_data_set.h"
 #include "qem/drivers/hca_res.h"
+#include "qem/drivers/als_res.h"
 #include "qem/drivers/xform_alg_res.h"
 #include "qem/files/slv_id.h"
 #include "qem/files/solvarine_io.h"
@@ -813,6 +814,23 @@ void hcaResults() {
   }
 }
 
+// ALS result archives as the result writes them: a run with its constraints, a prediction.
+void alsResults() {
+  for (bool prediction : {false, true}) {
+    auto* res = held(new ALSRes(prediction));
+    ALSResTR* r = res->GetAlgResTR();
+    r->SetComponents(4);
+    r->SetThingySetting(2);
+    r->SetNonNegativityOfAmounts(1);
+    r->SetClosureChoice(CLOSURE_AMOUNTS);
+    r->SetIterations(17);
+    r->SetTolerance(0.1f);
+    res->OMFolderName_Share(new MvName(prediction ? "ALS prediction" : "ALS", 0));
+    seed("als_result", prediction ? "prediction" : "run", archiveOf(res));
+    res->Release();
+  }
+}
+
 // Transform results with the folder name "XFORM" and with none (no name bytes at all).
 void xformResults() {
   for (const char* folder : {"XFORM", ""}) {
@@ -1130,6 +1148,7 @@ int main(int argc, char** argv) {
   exclusionBitmaps();
   resultArchives();
   hcaResults();
+  alsResults();
   xformResults();
   serverIntake();
   pcaReload();
