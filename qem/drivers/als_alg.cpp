@@ -262,8 +262,12 @@ bool ALSAlg::PutRunOptions(AlgContext* context, IShareData* store, ULONG maxIter
     if (transforms) transforms->ShakeTag();
     return false;
   }
-  const uint32_t nonNeg = (o->GetNonNegativityOfAmounts() ? 1u : 0u) | (o->GetNonNegativityOfProfiles() ? 1u << 16 : 0u);
-  const uint32_t unimod = (o->GetUnimodalityOfAmounts() ? 1u : 0u) | (o->GetUnimodalityOfProfiles() ? 1u << 16 : 0u);
+  // Each flag goes as a 16-bit boolean, -1 true and 0 false, amounts in the low half.
+  auto pair = [](int amounts, int profiles) {
+    return (amounts ? 0xFFFFu : 0u) | (profiles ? 0xFFFF0000u : 0u);
+  };
+  const uint32_t nonNeg = pair(o->GetNonNegativityOfAmounts(), o->GetNonNegativityOfProfiles());
+  const uint32_t unimod = pair(o->GetUnimodalityOfAmounts(), o->GetUnimodalityOfProfiles());
   record->Init(o->GetScaling(), o->GetComponents(), nonNeg, unimod, o->GetClosureChoice(),
                o->GetInitialEstimatesSource(), maxIterations, tolerance, 0);
   record->TrnOpts_Share(transforms);

@@ -145,8 +145,8 @@ TEST_F(AlsAlgTest, TheRunOptionsCarryTheFieldsAndAStoreRefusalIsDeclared) {
   EXPECT_EQ(r->m_uScaling, 2u);
   EXPECT_EQ(r->m_uSources, 4u);
   EXPECT_EQ(r->m_iNonNegAmounts, 0);
-  EXPECT_NE(r->m_iNonNegProfiles, 0);
-  EXPECT_NE(r->m_iUnimodAmounts, 0);
+  EXPECT_EQ(r->m_iNonNegProfiles, -1);
+  EXPECT_EQ(r->m_iUnimodAmounts, -1);
   EXPECT_EQ(r->m_iUnimodProfiles, 0);
   EXPECT_EQ(r->m_uClosure, 1u);
   EXPECT_EQ(r->m_uInitEstimates, 1u);
