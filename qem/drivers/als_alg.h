@@ -1,7 +1,8 @@
 #pragma once
 // The driver of ALS curve resolution (algorithm 11, "ALS"): its options, the options dialog, the
-// preferences and the run options it writes for the ALS run server. The result extraction, the
-// plots, the verbs, the reload and the predictions are not yet part of it.
+// preferences, the run options it writes for the ALS run server, the run and the result set made
+// from the server's answers. The source plots, the verbs, the reload and the predictions are not
+// yet part of it.
 #include "platform/kernel/types.h"
 #include "qem/algorithms/algorithm_server.h"
 #include "qem/qem_api.h"
@@ -31,6 +32,10 @@ class QEM_API ALSAlg : public AlgorithmServer {
   const char* ShortName() override;
   ALGO_ID GetAlgoID() override;
   void LoadDefaultOptions() override;
+  AlgResultID* Run(AlgContext* context) override;
+  AlgResultID* ExtractResults(AlgResultID* made, AlgContext* context) override;
+  // The result's array-plot entry and its notes, committed; the other plots are still to come.
+  bool MakeAlgPlots(AlgResultID* id) override;
 
   // The run-options node under the context's data-store node, holding a RunOptionsALS over the
   // run's transforms with the iteration limit and tolerance given; false, declared, when a step
