@@ -247,8 +247,12 @@ void ALSAlg::SaveOptionsAsPrefs() {
 
 bool ALSAlg::PutRunOptions(AlgContext* context, IShareData* store, ULONG maxIterations, float tolerance,
                            STOR_VANE_ID& node) {
+  return WriteRunOptions(Current(), context, store, maxIterations, tolerance, node);
+}
+
+bool ALSAlg::WriteRunOptions(const ALSOptions* o, AlgContext* context, IShareData* store, ULONG maxIterations,
+                             float tolerance, STOR_VANE_ID& node) {
   node = 0;
-  ALSOptions* o = Current();
   if (!context || !o || !store) {
     declare(kPutSource, "The ALS run has no options or no data store to run with.");
     return false;

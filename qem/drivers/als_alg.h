@@ -36,6 +36,14 @@ class QEM_API ALSAlg : public AlgorithmServer {
   AlgResultID* ExtractResults(AlgResultID* made, AlgContext* context) override;
   // The result's array-plot entry and its notes, committed; the other plots are still to come.
   bool MakeAlgPlots(AlgResultID* id) override;
+  // A result read from a project file gets a new run engine rebound to its stored arrays.
+  bool CompleteLoading(AlgResultID* id, AlgContext* context) override;
+  // The chosen number of sources of the result set, mirrored into its record.
+  ULONG GetOptimalComponents(ULONG resultHandle, ULONG subModel) override;
+  // The stored result's settings written as run options and its stored arrays given to the
+  // engine's reload; false when the options cannot be written, the engine has no reload or the
+  // reload refuses.
+  bool ReloadEngine(AlgResultID* id, IUnknown* engine, AlgContext* context);
 
   // The run-options node under the context's data-store node, holding a RunOptionsALS over the
   // run's transforms with the iteration limit and tolerance given; false, declared, when a step
@@ -51,6 +59,9 @@ class QEM_API ALSAlg : public AlgorithmServer {
   ALSOptions* Current() const;
 
  private:
+  bool WriteRunOptions(const ALSOptions* values, AlgContext* context, IShareData* store, ULONG maxIterations,
+                       float tolerance, STOR_VANE_ID& node);
+
   MvName* dialogName_;
 };
 

@@ -18,6 +18,7 @@
 #include "shared/run_options_tr.h"
 #include "qem/workspace/datum.h"
 #include "qem/workspace/result_functions.h"
+#include "qem/workspace/selection_functions.h"
 #include "qem/workspace/workspace_functions.h"
 #include "shared/alg_res_tr.h"
 #include "velmar/com/com_access.h"
@@ -186,4 +187,81 @@ bool ALSAlg::MakeAlgPlots(AlgResultID* id) {
   AddResultPlotEntry(id);
   if (AlgResAvailable(id, "INFO", nullptr)) AddNotesEntry(id);
   return qemPDStackCommit(id->GetAlgResRootDatum()) != nullptr;
+}
+
+namespace {
+
+// A stored item as an array for the engine, or null when the result lacks it.
+SAFEARRAY* storedArray(AlgResultID* id, const char* item, VarType kind) {
+  DataType* d = qemGetAlgResult(id, item, nullptr);
+  return d ? GenSAFromDatatype(d, kind) : nullptr;
+}
+
+}  // namespace
+
+bool ALSAlg::ReloadEngine(AlgResultID* id, IUnknown* engine, AlgContext* context) {
+  auto* res = id ? dynamic_cast<ALSRes*>(id->GetBaseRes()) : nullptr;
+  ALSResTR* r = res ? res->GetAlgResTR() : nullptr;
+  if (!r || !engine || !context) return false;
+  ALSOptions stored;
+  stored.SetScaling(r->GetScaling());
+  stored.SetComponents(r->GetComponents());
+  stored.SetNonNegativityOfAmounts(r->GetNonNegativityOfAmounts());
+  stored.SetNonNegativityOfProfiles(r->GetNonNegativityOfProfiles());
+  stored.SetUnimodalityOfAmounts(r->GetUnimodalityOfAmounts());
+  stored.SetUnimodalityOfProfiles(r->GetUnimodalityOfProfiles());
+  stored.SetClosureChoice(r->GetClosureChoice());
+  stored.SetInitialEstimatesSource(r->GetInitialEstimatesSource());
+  const ULONG chosen = GetOptimalComponents(id->GetAlgResRootHDtm(), 0);
+  IShareData* store = qemSvInterface();
+  STOR_VANE_ID node = 0;
+  if (!WriteRunOptions(&stored, context, store, r->GetMaxIterations(), r->GetTolerance(), node)) return false;
+  IUALSReload* reload = nullptr;
+  bool done = false;
+  if (SUCCEEDED(engine->QueryInterface(IID_IUALSReload, reinterpret_cast<void**>(&reload))) && reload) {
+    SAFEARRAY* arrays[5] = {storedArray(id, "ALSOffset", DT_Vector), storedArray(id, "ALSFactor", DT_Vector),
+                            storedArray(id, "ALSPureIndices", DT_Vector), storedArray(id, "ALSProfilesPadded", DT_Matrix),
+                            storedArray(id, "ALSAmountsPadded", DT_Matrix)};
+    done = SUCCEEDED(reload->ReloadResults(node, &arrays[0], &arrays[1], arrays[2] ? &arrays[2] : nullptr,
+                                           arrays[3] ? &arrays[3] : nullptr, arrays[4] ? &arrays[4] : nullptr,
+                                           chosen));
+    if (!done) ProcessCOMErrorBSTR(reload, IID_IUALSReload);
+    for (SAFEARRAY* a : arrays)
+      if (a) SafeArrayDestroy(a);
+    reload->Release();
+  }
+  store->DeleteNode(node);
+  return done;
+}
+
+bool ALSAlg::CompleteLoading(AlgResultID* id, AlgContext* context) {
+  auto* res = id ? dynamic_cast<ALSRes*>(id->GetBaseRes()) : nullptr;
+  ALSResTR* r = res ? res->GetAlgResTR() : nullptr;
+  if (!r || !context) return false;
+  const ULONG chosen = r->GetThingySetting();
+  SetBestI(id, chosen, nullptr);
+  auto* engine = static_cast<IUALSRun*>(GetCOMInterface(CLSID_ALSRun, IID_IUALSRun, false));
+  if (!engine) return false;
+  const ULONG root = id->GetAlgResRootHDtm();
+  Counted<DataValueType> kept = Counted<DataValueType>::Hold(new DataValueType(static_cast<IUnknown*>(engine)));
+  bool ok = kept && qemAddDatum(root, "IDoAlgRun", kept.get(), nullptr, false) && ReloadEngine(id, engine, context) &&
+            TrnOptsValidForLoad(context->hXcl, root);
+  if (ok && !qemAlgResAvailable(id, "ALSProfilesPadded", nullptr))
+    addItem(root, "ALSProfilesPadded", engineMatrix(engine, ALS_MAT_PROFILES, BYTE(chosen)));
+  if (ok && !qemAlgResAvailable(id, "ALSAmountsPadded", nullptr))
+    addItem(root, "ALSAmountsPadded", engineMatrix(engine, ALS_MAT_AMOUNTS, BYTE(chosen)));
+  engine->Release();
+  return ok;
+}
+
+ULONG ALSAlg::GetOptimalComponents(ULONG resultHandle, ULONG) {
+  char* key = ComposeBestIKey(resultHandle, nullptr);
+  ULONG n = key ? qemSSMGetBestI(key) : 0;
+  delete[] key;
+  auto* result = dynamic_cast<BaseRes*>(qemGetAlgResult(resultHandle, nullptr, nullptr));
+  AlgResTR* record = result ? result->GetAlgResTR() : nullptr;
+  // Without a chosen-factor store entry the record's mirror stands.
+  if (n == 0 && record) return record->GetThingySetting();
+  if (result) result->ThingySetting_Set(n);
+  return n;
 }
