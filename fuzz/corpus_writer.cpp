@@ -24,6 +24,7 @@
 #include "qem/drivers/hca_res.h"
 #include "qem/drivers/pca_opts_res.h"
 #include "qem/drivers/simca_res.h"
+#include "qem/drivers/als_res.h"
 #include "qem/drivers/xform_alg_res.h"
 #include "qem/files/slv_id.h"
 #include "qem/files/solvarine_io.h"
@@ -74,6 +75,8 @@
 #include "fuzz/pca_reload_format.h"
 #include "components/algservers/knn/knn_run.h"
 #include "fuzz/knn_intake_format.h"
+#include "fuzz/als_intake_format.h"
+#include "components/algservers/als/als_run.h"
 #include "velmar/numerics/s_vector.h"
 #include "velmar/numerics/vector.h"
 #include "velmar/system/mvhl_file.h"
@@ -817,6 +820,23 @@ void hcaResults() {
   }
 }
 
+// ALS result archives as the result writes them: a run with its constraints, a prediction.
+void alsResults() {
+  for (bool prediction : {false, true}) {
+    auto* res = held(new ALSRes(prediction));
+    ALSResTR* r = res->GetAlgResTR();
+    r->SetComponents(4);
+    r->SetThingySetting(2);
+    r->SetNonNegativityOfAmounts(1);
+    r->SetClosureChoice(CLOSURE_AMOUNTS);
+    r->SetIterations(17);
+    r->SetTolerance(0.1f);
+    res->OMFolderName_Share(new MvName(prediction ? "ALS prediction" : "ALS", 0));
+    seed("als_result", prediction ? "prediction" : "run", archiveOf(res));
+    res->Release();
+  }
+}
+
 // Transform results with the folder name "XFORM" and with none (no name bytes at all).
 void xformResults() {
   for (const char* folder : {"XFORM", ""}) {
@@ -1031,6 +1051,48 @@ void knnIntake() {
   Eigen::MatrixXd odd = run.classes;
   odd(4) = 9;
   write("model_class_outside_table", 1, x, odd);
+}
+
+// A three-source ALS run of the target's data with its arrays as the reload takes them, the same
+// without the pure picks and padded pair, with a short offset and with a missing X; the first
+// also carries the run's model parts for a prediction.
+void alsIntakeSeed(const char* name, uint8_t mask, const als::AlsRun& run, bool shortOffset, uint8_t missing,
+                   bool model) {
+  const Eigen::Index n = run.x.rows(), m = run.x.cols();
+  Bytes input = {uint8_t(n - 2), uint8_t(m - 1), uint8_t(run.settings.maxSources), 2, mask, 0x07, missing,
+                 uint8_t(model ? 0x80 | 0x07 | 0x08 : 0)};
+  Eigen::MatrixXd picks(Eigen::Index(run.picks.size()), 1);
+  for (size_t k = 0; k < run.picks.size(); ++k) picks(Eigen::Index(k), 0) = double(run.picks[k] + 1);
+  Eigen::MatrixXd profiles = Eigen::MatrixXd::Zero(m, run.settings.maxSources), amounts = Eigen::MatrixXd::Zero(n, run.settings.maxSources);
+  profiles.leftCols(2) = run.solutions[1]->profiles;
+  amounts.leftCols(2) = run.solutions[1]->amounts;
+  Eigen::MatrixXd offset = run.offset.transpose();
+  if (shortOffset) offset = offset.topRows(m - 1).eval();
+  const Eigen::MatrixXd parts[] = {offset, run.factor.transpose(), picks, profiles, amounts};
+  for (int k = 0; k < als_intake_format::kReloadArrays; ++k)
+    if (mask & (1 << k)) als_intake_format::PutArray(input, parts[k]);
+  if (model) {
+    als_intake_format::PutArray(input, run.solutions[1]->profiles);
+    als_intake_format::PutArray(input, run.offset.transpose());
+    als_intake_format::PutArray(input, run.factor.transpose());
+  }
+  seed("als_intake", name, input);
+}
+
+void alsIntake() {
+  als::RunSettings settings;
+  settings.maxSources = 3;
+  settings.constraints.nonNegAmounts = settings.constraints.nonNegProfiles = true;
+  settings.stop = {20, 0.1};
+  const Eigen::MatrixXd x = als_intake_format::Data(12, 5);
+  als::AlsRun run;
+  std::string error;
+  fuzz::Require(als::FitAls(x, Eigen::RowVectorXd::Zero(5), Eigen::RowVectorXd::Ones(5), settings, run, error),
+                "an ALS run");
+  alsIntakeSeed("run_with_model", 0x1F, run, false, 0, true);
+  alsIntakeSeed("run_without_picks_or_padded", 0x03, run, false, 0, false);
+  alsIntakeSeed("run_short_offset", 0x1F, run, true, 0, false);
+  alsIntakeSeed("run_missing_x", 0x1F, run, false, 1, false);
 }
 
 // Data sets as the data-store merge tests build them: blocks of floats and of doubles, wide and
@@ -1264,12 +1326,14 @@ int main(int argc, char** argv) {
   exclusionBitmaps();
   resultArchives();
   hcaResults();
+  alsResults();
   xformResults();
   pcaResults();
   simcaResults();
   serverIntake();
   pcaReload();
   knnIntake();
+  alsIntake();
   svMergeSets();
   projectFiles();
   dataFiles();

@@ -1,0 +1,129 @@
+// What the ALS servers take in: a stored run's arrays, of any type, shape and length, handed
+// over with the data they are said to belong to, and the parts of a stored model that new
+// samples are resolved against. A refused intake says why and keeps nothing; an accepted one
+// answers every request with a matrix of its shape or a text.
+#include <algorithm>
+#include <cstring>
+
+#include "components/algservers/als/als_prediction.h"
+#include "components/algservers/als/als_reload.h"
+#include "components/algservers/common/server_arrays.h"
+#include "fuzz/als_intake_format.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+namespace fmt = als_intake_format;
+
+SAFEARRAY* ArrayAt(const uint8_t*& data, size_t& size) {
+  if (size < 4) {
+    size = 0;
+    return nullptr;
+  }
+  const VARTYPE types[] = {VT_R4, VT_R8, VT_I4};
+  const VARTYPE vt = types[data[0] % 3];
+  const USHORT dims = data[1];
+  const ULONG count = std::min<ULONG>(ULONG(data[2]) | ULONG(data[3]) << 8, fmt::kMaxElements);
+  data += 4;
+  size -= 4;
+  SAFEARRAY* a = SafeArrayCreateVector(vt, 0, count);
+  if (!a) return nullptr;
+  const size_t bytes = std::min<size_t>(size, size_t(count) * a->cbElements);
+  if (bytes) std::memcpy(a->pvData, data, bytes);
+  data += bytes;
+  size -= bytes;
+  a->cDims = dims;
+  return a;
+}
+
+void Destroy(SAFEARRAY* a) {
+  if (!a) return;
+  a->cDims = 1;
+  SafeArrayDestroy(a);
+}
+
+void AskEverything(als::AlsRun& run) {
+  const Eigen::Index n = run.x.rows(), m = run.x.cols(), max = run.settings.maxSources;
+  for (unsigned which = 0; which <= 10; ++which)
+    for (unsigned s = 0; s <= unsigned(max) + 1; ++s) {
+      Eigen::MatrixXd out;
+      std::string error;
+      if (!als::ResultMatrix(run, which, s, out, error)) {
+        fuzz::Require(!error.empty(), "a refused request says why");
+        continue;
+      }
+      fuzz::Require(which <= 2 || which == 9 || s <= unsigned(max), "no count beyond the maximum is answered");
+      fuzz::Require(out.rows() == n || out.rows() == m || out.rows() == max, "rows of the data or the sources");
+      fuzz::Require(run.current >= 1 && run.current <= max, "the current count fits the run");
+    }
+}
+
+// A model from the parts given, then the prediction of X.
+void Predict(const Eigen::MatrixXd& x, uint8_t parts, const uint8_t*& data, size_t& size) {
+  SAFEARRAY* given[fmt::kModelParts] = {};
+  for (int k = 0; k < fmt::kModelParts; ++k)
+    if (parts & (1 << k)) given[k] = ArrayAt(data, size);
+  const ULONG m = ULONG(x.cols());
+  const ULONG s = given[0] && given[0]->cDims == 1 ? std::max<ULONG>(1, given[0]->rgsabound[0].cElements / m) : 1;
+  als::PredictionModel model;
+  Eigen::MatrixXd offset, factor;
+  std::string error;
+  model.nonNegAmounts = parts & 8;
+  model.closeAmounts = parts & 16;
+  const bool read = SUCCEEDED(SafeArrayToMatrix(given[0], s, m, model.profiles, error)) &&
+                    SUCCEEDED(SafeArrayToMatrix(given[1], 1, m, offset, error)) &&
+                    SUCCEEDED(SafeArrayToMatrix(given[2], 1, m, factor, error));
+  for (SAFEARRAY* a : given) Destroy(a);
+  if (!read || !model.profiles.allFinite() || !offset.allFinite() || !factor.allFinite() ||
+      (factor.array() == 0).any())
+    return;
+  model.offset = offset.col(0).transpose();
+  model.factor = factor.col(0).transpose();
+  Eigen::MatrixXd samples = x;
+  if (!als::PreprocessForModel(model, samples, error)) {
+    fuzz::Require(!error.empty(), "a refused prediction says why");
+    return;
+  }
+  // Profiles beyond the single-precision range make no sense as a model; the solve must still
+  // give one amount per sample and source.
+  als::Prediction out;
+  als::PredictAmounts(model, samples, out);
+  fuzz::Require(out.amounts.rows() == x.rows() && out.amounts.cols() == model.profiles.cols(), "amounts per sample");
+  if (model.nonNegAmounts && out.amounts.allFinite() && !model.closeAmounts)
+    fuzz::Require(out.amounts.minCoeff() >= 0, "non-negative amounts");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::ErrorScope errors;
+  if (size < fmt::kHeader) return 0;
+  const Eigen::Index n = 2 + data[0] % (fmt::kMaxSamples - 1), m = 1 + data[1] % fmt::kMaxVariables;
+  als::RunSettings settings;
+  settings.maxSources = data[2];
+  const unsigned count = data[3];
+  const uint8_t mask = data[4], flags = data[5], model = data[7];
+  settings.fromColumns = flags & 1;
+  settings.constraints = {bool(flags & 2), bool(flags & 4), bool(flags & 8), bool(flags & 16), (flags >> 5) % 3};
+  settings.stop = {20, 0.1};
+  Eigen::MatrixXd x = fmt::Data(n, m);
+  if (data[6] & 1) x(n / 2, m / 2) = 1e38;
+  data += fmt::kHeader;
+  size -= fmt::kHeader;
+  SAFEARRAY* given[fmt::kReloadArrays] = {};
+  for (int k = 0; k < fmt::kReloadArrays; ++k)
+    if (mask & (1 << k)) given[k] = ArrayAt(data, size);
+  als::AlsRun run;
+  run.current = 300;  // a sentinel no reload makes
+  std::string error;
+  if (SUCCEEDED(als::ReloadFromArrays(x, settings, {given[0], given[1], given[2], given[3], given[4]}, count, run,
+                                      error))) {
+    fuzz::Require(run.settings.maxSources >= 1 && run.settings.maxSources <= std::min(n, m), "the sources fit the data");
+    AskEverything(run);
+  } else {
+    fuzz::Require(!error.empty() && run.current == 300, "a refused reload says why and keeps nothing");
+  }
+  for (SAFEARRAY* a : given) Destroy(a);
+  if (model & 0x80) Predict(x, model, data, size);
+  return 0;
+}

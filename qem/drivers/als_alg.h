@@ -1,0 +1,69 @@
+#pragma once
+// The driver of ALS curve resolution (algorithm 11, "ALS"): its options, the options dialog, the
+// preferences, the run options it writes for the ALS run server, the run and the result set made
+// from the server's answers. The source plots, the verbs, the reload and the predictions are not
+// yet part of it.
+#include "platform/kernel/types.h"
+#include "qem/algorithms/algorithm_server.h"
+#include "qem/qem_api.h"
+
+class ALSOptions;
+struct IShareData;
+
+class QEM_API ALSAlg : public AlgorithmServer {
+ public:
+  static constexpr ALGO_ID kAlgoID = 11;
+  static constexpr ULONG kDialogControls = 18;
+  static constexpr ULONG kVerbs = 11;
+
+  ALSAlg();
+  ~ALSAlg() override;
+
+  bool CompareOptions(Options* options, AlgContext* context) override;
+  DataType* InstVar(VarType type) override;
+  Options* CopyOptions(bool prediction) override;
+  bool SetOptions(Options* options) override;
+  bool CanSaveObject() override;
+  const char* GetOptionsDlgName() override;
+  ULONG GetOptionsDlgNumCtrls() override;
+  const ULONG* GetOptionsDlgCtrlList() override;
+  DlgCtrlData* GetOptionsDlgCtrlData(ULONG control, int* enabled, AlgContext* context) override;
+  bool SetOptionsDlgCtrlData(ULONG control, DlgCtrlData* data) override;
+  const char* ShortName() override;
+  ALGO_ID GetAlgoID() override;
+  void LoadDefaultOptions() override;
+  AlgResultID* Run(AlgContext* context) override;
+  AlgResultID* ExtractResults(AlgResultID* made, AlgContext* context) override;
+  // The result's array-plot entry and its notes, committed; the other plots are still to come.
+  bool MakeAlgPlots(AlgResultID* id) override;
+  // A result read from a project file gets a new run engine rebound to its stored arrays.
+  bool CompleteLoading(AlgResultID* id, AlgContext* context) override;
+  // The chosen number of sources of the result set, mirrored into its record.
+  ULONG GetOptimalComponents(ULONG resultHandle, ULONG subModel) override;
+  // The stored result's settings written as run options and its stored arrays given to the
+  // engine's reload; false when the options cannot be written, the engine has no reload or the
+  // reload refuses.
+  bool ReloadEngine(AlgResultID* id, IUnknown* engine, AlgContext* context);
+
+  // The run-options node under the context's data-store node, holding a RunOptionsALS over the
+  // run's transforms with the iteration limit and tolerance given; false, declared, when a step
+  // of its own fails (a data-store call that answers a failure included).
+  bool PutRunOptions(AlgContext* context, IShareData* store, ULONG maxIterations, float tolerance,
+                     STOR_VANE_ID& node);
+  // The current options as the "ALS_Options" preferences; nothing without options.
+  void SaveOptionsAsPrefs();
+  // The smaller of the included samples and X variables of the context's exclusion set; 0
+  // without one.
+  static ULONG SmallerSide(AlgContext* context);
+
+  ALSOptions* Current() const;
+
+ private:
+  bool WriteRunOptions(const ALSOptions* values, AlgContext* context, IShareData* store, ULONG maxIterations,
+                       float tolerance, STOR_VANE_ID& node);
+
+  MvName* dialogName_;
+};
+
+// A new driver, or null when memory is short.
+QEM_API AlgorithmServer* NewALSAlg();
