@@ -26,7 +26,8 @@ struct Block {
   double xFactor = 1, yFactor = 1, firstX = 0, lastX = 0;
   bool hasFirstX = false, hasLastX = false;
   long long points = -1;
-  Table table = Table::kNone;
+  Table table = Table::kNone;  // the table whose lines are being read
+  Table form = Table::kNone;   // the block's table, once it has begun
   size_t tableLine = 0, dataLine = 0;
   std::vector<double> x, y;  // raw; y is NaN where missing
   bool endedInDif = false;
@@ -187,7 +188,7 @@ class Reader {
       return fail(line_, "the table ##" + raw + "=" + value + " cannot be read as a spectrum");
     if (xy && (k.points < 0 || !k.hasFirstX || !k.hasLastX))
       return fail(line_, "##XYDATA= needs ##FIRSTX=, ##LASTX= and ##NPOINTS= before it");
-    k.table = xy ? Table::kXyData : Table::kXyPoints;
+    k.table = k.form = xy ? Table::kXyData : Table::kXyPoints;
     k.tableLine = line_;
     k.dataLine = 0;
     return true;
@@ -235,9 +236,15 @@ class Reader {
         if (!parseDouble(text, v)) return fail(line_, "\"" + text + "\" is not a number");
         out.push_back(Token{Token::kValue, v});
       } else {
-        std::string text = std::to_string(lead < 0 ? -lead : lead) + std::string(digits, q);
-        if (kind == Token::kDup && text.find('.') != std::string::npos) return fail(line_, "a DUP count is not whole");
-        double v = std::strtod(text.c_str(), nullptr);
+        // Whole numbers, the common case, without a text round trip.
+        double v = lead < 0 ? -lead : lead;
+        const char* d = digits;
+        while (d < q && *d != '.' && v < 1e15) v = v * 10 + (*d++ - '0');
+        if (d < q) {
+          std::string text = std::to_string(lead < 0 ? -lead : lead) + std::string(digits, q);
+          if (kind == Token::kDup) return fail(line_, "a DUP count is not whole");
+          v = std::strtod(text.c_str(), nullptr);
+        }
         out.push_back(Token{kind, lead < 0 ? -v : v});
       }
       s = q;
@@ -318,23 +325,23 @@ class Reader {
       return true;
     }
     if (!k.tableLine) return fail(k.line, "the block holds no ##XYDATA= or ##XYPOINTS= table");
-    if (k.table == Table::kXyPoints && k.x.size() != k.y.size()) return fail(k.tableLine, "the table ends with an abscissa without its value");
+    if (k.form == Table::kXyPoints && k.x.size() != k.y.size()) return fail(k.tableLine, "the table ends with an abscissa without its value");
     if (k.points >= 0 && static_cast<long long>(k.y.size()) != k.points)
       return fail(k.tableLine, "the table holds " + std::to_string(k.y.size()) + " values where ##NPOINTS= says " +
                                    std::to_string(k.points));
     if (k.y.empty()) return fail(k.tableLine, "the table holds no values");
-    std::vector<std::string> names(k.y.size());
-    for (size_t i = 0; i < names.size(); ++i) {
-      double x = k.table == Table::kXyData || k.x.empty() ? EvenAbscissa(k.firstX, k.lastX, names.size(), i)
-                                                         : k.x[i] * k.xFactor;
+    std::vector<float>& axis = table.rows == 0 ? axis_ : blockAxis_;
+    axis.resize(k.y.size());
+    for (size_t i = 0; i < axis.size(); ++i) {
+      double x = k.form == Table::kXyData ? EvenAbscissa(k.firstX, k.lastX, axis.size(), i) : k.x[i] * k.xFactor;
       if (!(std::fabs(x) <= FLT_MAX)) return fail(k.tableLine, "an abscissa lies outside the range of single precision");
-      names[i] = ShortestFloatText(static_cast<float>(x));
+      axis[i] = static_cast<float>(x);
     }
     if (table.rows == 0) {
-      table.names[kSpectrumX] = names;
+      for (float x : axis) table.names[kSpectrumX].push_back(ShortestFloatText(x));
       for (int b = kSpectrumClass; b < kSpectrumBlocks; ++b)
         for (const Column& c : k.columns[b]) table.names[b].push_back(c.name);
-    } else if (names != table.names[kSpectrumX]) {
+    } else if (blockAxis_ != axis_) {
       return fail(k.line, "the block's abscissae differ from those of the first block");
     }
     for (int b = kSpectrumClass; b < kSpectrumBlocks; ++b) {
@@ -359,6 +366,9 @@ class Reader {
   // The values sample by sample, turned column by column once all are read.
   std::vector<float> rowsX_;
   std::vector<float> colsRows_[kSpectrumBlocks];
+
+ private:
+  std::vector<float> axis_, blockAxis_;  // the first block's abscissae, and the one being closed
 
  private:
   const char* p_;

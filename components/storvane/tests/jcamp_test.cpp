@@ -58,6 +58,7 @@ TEST_F(SpectrumTest, JcampRefusalsNameTheLineAndWhy) {
        "##BLOCKS= says 3 where the file holds 1"},
       {block("100 10 11 12 12 12 10 1#\n"), "line 10: the character '#'"},
       {"no labels at all\n", "the file holds no spectrum"},
+      {"##TITLE=t\n##XYPOINTS=(XY..XY)\n1, 2\n3\n##END=\n", "line 2: the table ends with an abscissa without its value"},
   };
   for (const Case& c : cases) {
     std::string got = decode(c.text);
