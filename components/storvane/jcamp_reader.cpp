@@ -389,6 +389,10 @@ void transpose(const std::vector<float>& byRow, size_t rows, std::vector<float>&
 }  // namespace
 
 bool DecodeJcamp(const BYTE* data, size_t size, DetachedNode* tree, std::string* reason) {
+  if (const void* nul = std::memchr(data, 0, size)) {
+    if (reason) *reason = "byte offset " + std::to_string(static_cast<const BYTE*>(nul) - data) + ": the file holds a NUL byte";
+    return false;
+  }
   Reader reader(data, size);
   SpectrumTable table;
   if (!reader.Run(table)) {
