@@ -122,4 +122,87 @@ TEST_F(SpectrumTest, JcampRefusalsLeaveTheStoreAsItWasAndDeclare) {
   sv_->DeleteNode(root);
 }
 
+TEST_F(SpectrumTest, SpectralFormatsAreWalkedAndRecognised) {
+  struct Walk {
+    ULONG type, id, text, code, flags;
+    const char* extension;
+  } walks[] = {{kSvFileJcamp, 5, 10864, 300, 0x105, "jdx"}, {kSvFileSpc, 6, 10865, 400, 0x106, "spc"}};
+  for (const Walk& w : walks) {
+    ULONG count = 0, id = 0, u = 0, next = 0;
+    char ext[8] = {};
+    ASSERT_EQ(sv_->GetFormatCount(w.type, &count), S_OK);
+    EXPECT_EQ(count, 1u);
+    ASSERT_EQ(sv_->GetFirstFormat(w.type, &id), S_OK);
+    EXPECT_EQ(id, w.id);
+    EXPECT_EQ(sv_->GetFormatTextNumber(w.type, id, &u), S_OK);
+    EXPECT_EQ(u, w.text);
+    EXPECT_EQ(sv_->GetFormatCode(w.type, id, &u), S_OK);
+    EXPECT_EQ(u, w.code);
+    EXPECT_EQ(sv_->GetFormatFlags(id, &u), S_OK);
+    EXPECT_EQ(u, w.flags);
+    EXPECT_EQ(sv_->GetFormatExtension(w.type, id, sizeof ext, ext), S_OK);
+    EXPECT_STREQ(ext, w.extension);
+    EXPECT_EQ(sv_->GetNextFormat(w.type, id, &next), S_OK);
+    EXPECT_EQ(next, 999u);
+  }
+  // By content under names that say nothing, and by the format's flags under one that misleads.
+  STOR_VANE_ID root = Table();
+  std::string jdx = Path("a.dat"), spc = Path("b.bin"), misnamed = Path("c.csv");
+  ASSERT_EQ(Write(root, Path("x.jdx"), kSvFileJcamp), S_OK);
+  ASSERT_EQ(Write(root, Path("x.spc"), kSvFileSpc), S_OK);
+  testkit::WriteWhole(jdx, testkit::ReadWhole(Path("x.jdx")));
+  testkit::WriteWhole(spc, testkit::ReadWhole(Path("x.spc")));
+  testkit::WriteWhole(misnamed, testkit::ReadWhole(Path("x.jdx")));
+  struct Reading {
+    std::string path;
+    ULONG flags, kind;
+  } reads[] = {{jdx, 0, kSvFileJcamp}, {spc, 0, kSvFileSpc}, {misnamed, 0x105, kSvFileJcamp}};
+  for (const Reading& r : reads) {
+    ULONG kind = 0;
+    STOR_VANE_ID back = Read(r.path, r.flags, &kind);
+    ASSERT_NE(back, 0u) << r.path;
+    EXPECT_EQ(kind, r.kind) << r.path;
+    ExpectSameTree(sv_, root, sv_, back);
+    sv_->DeleteNode(back);
+  }
+  sv_->DeleteNode(root);
+}
+
+// Every truncation of a written compound file, and every single-byte change of its first block,
+// is either read or refused with the store as it was.
+TEST_F(SpectrumTest, JcampByteSweepReadsOrRefusesCleanly) {
+  STOR_VANE_ID root = Table();
+  std::string path = Path("sweep.jdx");
+  ASSERT_EQ(Write(root, path, kSvFileJcamp), S_OK);
+  const std::string good = testkit::ReadWhole(path);
+  STOR_VANE_ID target = 0;
+  ASSERT_EQ(sv_->CreateNode(0, 0, &target), S_OK);
+  size_t refused = 0;
+  auto attempt = [&](const std::string& bytes) {
+    testkit::WriteWhole(path, bytes);
+    STOR_VANE_ID file = 0;
+    ULONG kind = kSvFileJcamp;
+    if (FAILED(sv_->OpenFile(target, path.c_str(), 0, &kind, &file))) {
+      ++refused;
+      EXPECT_EQ(testkit::NewestError(), kSvMsgTextRefused);
+      EXPECT_EQ(Children(target), 0u) << "a refused file adds nothing";
+      return;
+    }
+    sv_->CloseFile(file);
+    STOR_VANE_ID child = 0;
+    while (sv_->FirstChild(target, &child) == S_OK && child) sv_->DeleteNode(child);
+  };
+  for (size_t n = 0; n < good.size(); ++n) attempt(good.substr(0, n));
+  EXPECT_EQ(refused, good.rfind("##END=") + 6) << "a compound file cut short lacks its last ##END=";
+  size_t firstBlockEnd = good.find("##END=");
+  for (size_t i = 0; i < firstBlockEnd; ++i)
+    for (char to : {'\0', '#', '=', 'J', '?', '\n'}) {
+      std::string b = good;
+      b[i] = to;
+      attempt(b);
+    }
+  sv_->DeleteNode(target);
+  sv_->DeleteNode(root);
+}
+
 }  // namespace
