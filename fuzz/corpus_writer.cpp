@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "components/storvane/delimited_text.h"
+#include "components/storvane/jcamp_reader.h"
+#include "components/storvane/jcamp_writer.h"
+#include "components/storvane/spc_reader.h"
+#include "components/storvane/spc_writer.h"
 #include "components/storvane/store_file.h"
 #include "fuzz/pref_set_support.h"
 #include "qem/prefs/user_pref.h"
@@ -1301,6 +1305,66 @@ void dataFiles() {
   }
 }
 
+// The bytes after the byte that chooses the reader.
+Bytes chosen(char reader, const void* data, size_t size) {
+  Bytes b(size + 1);
+  b[0] = static_cast<BYTE>(reader);
+  if (size) std::memcpy(b.data() + 1, data, size);
+  return b;
+}
+
+// Spectral files: JCAMP-DX fixtures in every compression form and a compound file, what the
+// writers make of them in both formats, and integer-valued SPC files; each after the byte that
+// chooses the reader.
+void spectrumFiles() {
+  const std::string head = "##TITLE=s1\n##JCAMP-DX=4.24\n##XFACTOR=1\n##YFACTOR=0.5\n##FIRSTX=100\n##LASTX=106\n"
+                           "##NPOINTS=7\n##XYDATA=(X++(Y..Y))\n";
+  const std::pair<const char*, std::string> texts[] = {
+      {"affn", head + "100 10 11 12 12\n104 12 10 ?\n##END=\n"},
+      {"pac", head + "100+10+11+12+12\n104+12+10+11\n##END=\n"},
+      {"dif_dup", head + "100A0JJ%Tk\n105A0J\n##END=\n"},
+      {"bad_check", head + "100A0JJ%Tk\n105B0J\n##END=\n"},
+      {"compound", "##TITLE=link\n##BLOCKS=2\n##TITLE=a\n##$CLASS Kind=3\n##$Y Conc=?\n##XYPOINTS=(XY..XY)\n"
+                   "1, 1.5; 2, ?\n4, 2\n##END=\n##TITLE=b\n##$CLASS Kind=4\n##$Y Conc=0.5\n##XYPOINTS=(XY..XY)\n"
+                   "1, 1\n2, 2\n4, 3\n##END=\n##END=\n"},
+  };
+  for (const auto& t : texts) {
+    seed("spectrum_file", std::string("jcamp_") + t.first, chosen('j', t.second.data(), t.second.size()));
+    DetachedNode tree;
+    if (!DecodeJcamp(reinterpret_cast<const BYTE*>(t.second.data()), t.second.size(), &tree, nullptr)) continue;
+    NodeStore store;
+    STOR_VANE_ID root = 0;
+    store.Create(0, 0, &root);
+    store.Graft(root, std::move(tree));
+    std::vector<BYTE> jcamp, spc;
+    fuzz::Require(EncodeJcamp(store, root, jcamp, nullptr) && EncodeSpc(store, root, spc, nullptr),
+                  "a seed spectrum is written");
+    seed("spectrum_file", std::string("written_jcamp_") + t.first, chosen('j', jcamp.data(), jcamp.size()));
+    seed("spectrum_file", std::string("written_spc_") + t.first, chosen('s', spc.data(), spc.size()));
+  }
+  for (BYTE flags : {BYTE(0x00), BYTE(0x01), BYTE(0x04)}) {
+    Bytes b(1 + 512, 0);
+    b[0] = 's';
+    b[1] = flags;
+    b[2] = 0x4B;
+    b[4] = 16;
+    b[5] = 2;
+    double first = 1, last = 2;
+    std::memcpy(&b[9], &first, 8);
+    std::memcpy(&b[17], &last, 8);
+    b[25] = flags & 0x04 ? 2 : 1;
+    for (int sub = 0; sub < (flags & 0x04 ? 2 : 1); ++sub) {
+      Bytes header(32, 0);
+      header[1] = 16;
+      b.insert(b.end(), header.begin(), header.end());
+      const BYTE values32[] = {0, 0, 1, 0, 0, 0, 0xFE, 0xFF}, values16[] = {1, 0, 0xFE, 0xFF};
+      if (flags & 0x01) b.insert(b.end(), values16, values16 + 4);
+      else b.insert(b.end(), values32, values32 + 8);
+    }
+    seed("spectrum_file", "spc_integer_" + std::to_string(flags), b);
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -1337,5 +1401,6 @@ int main(int argc, char** argv) {
   svMergeSets();
   projectFiles();
   dataFiles();
+  spectrumFiles();
   return 0;
 }

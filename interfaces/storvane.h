@@ -30,6 +30,8 @@ constexpr ULONG kSvFileRecognise = 0;  // on load: take the kind the file holds
 constexpr ULONG kSvFileNative = 1;
 constexpr ULONG kSvFileText = 2;  // delimited text: comma- or tab-separated values
 constexpr ULONG kSvFileBinaryModel = 4;
+constexpr ULONG kSvFileSpc = 5;    // spectra in the SPC binary layout
+constexpr ULONG kSvFileJcamp = 9;  // spectra as JCAMP-DX text
 
 // Failure statuses of our own (the usual E_POINTER, E_INVALIDARG, E_OUTOFMEMORY also occur).
 constexpr HRESULT SV_E_NO_NODE = static_cast<HRESULT>(0x80040201u);       // unknown or deleted node

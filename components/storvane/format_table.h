@@ -6,7 +6,7 @@
 #include "platform/kernel/types.h"
 
 constexpr ULONG kSvFormatEnd = 999;
-constexpr ULONG kSvFormatStoreTree = 2, kSvFormatCsv = 3, kSvFormatTsv = 4;
+constexpr ULONG kSvFormatStoreTree = 2, kSvFormatCsv = 3, kSvFormatTsv = 4, kSvFormatJcamp = 5, kSvFormatSpc = 6;
 
 struct SvFormat {
   ULONG id;

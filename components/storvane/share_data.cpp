@@ -13,6 +13,10 @@
 
 #include "components/storvane/delimited_text.h"
 #include "components/storvane/format_table.h"
+#include "components/storvane/jcamp_reader.h"
+#include "components/storvane/jcamp_writer.h"
+#include "components/storvane/spc_reader.h"
+#include "components/storvane/spc_writer.h"
 #include "components/storvane/node_store.h"
 #include "components/storvane/store_file.h"
 #include "platform/com/error_info.h"
@@ -75,19 +79,27 @@ bool hasExtension(const std::string& path, const char* ext) {
   return true;
 }
 
-// Whether the file's head looks like the store's own file rather than text: empty, beginning
-// with (part of) the store's magic, or holding a NUL byte, which text never does.
-bool looksLikeStoreFile(const std::string& path) {
+// The kind the file's head says: the store's own file when empty, beginning with (part of) the
+// store's magic, or holding a NUL byte that no text holds, unless it is an SPC file (version
+// byte 0x4B); JCAMP-DX when it begins with a "##" label; text otherwise.
+ULONG kindByContent(const std::string& path) {
   FILE* f = std::fopen(platform::NativePath(path.c_str()).c_str(), "rb");
-  if (!f) return true;  // the store's reader reports the missing file
+  if (!f) return kSvFileRecognise;  // the store's reader reports the missing file
   std::vector<BYTE> head(kHeadBytes);
   size_t n = std::fread(head.data(), 1, head.size(), f);
   std::fclose(f);
   const BYTE magic[4] = {BYTE(kSvFileMagic), BYTE(kSvFileMagic >> 8), BYTE(kSvFileMagic >> 16),
                          BYTE(kSvFileMagic >> 24)};
   size_t prefix = n < 4 ? n : 4;
-  return n == 0 || std::memcmp(head.data(), magic, prefix) == 0 || std::memchr(head.data(), 0, n) != nullptr;
+  if (n == 0 || std::memcmp(head.data(), magic, prefix) == 0) return kSvFileRecognise;
+  if (n >= 2 && head[1] == kSpcVersionByte) return kSvFileSpc;
+  if (std::memchr(head.data(), 0, n)) return kSvFileRecognise;
+  size_t i = n >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF ? 3 : 0;
+  while (i < n && std::isspace(head[i])) ++i;
+  return i + 1 < n && head[i] == '#' && head[i + 1] == '#' ? kSvFileJcamp : kSvFileText;
 }
+
+bool isSpectral(ULONG kind) { return kind == kSvFileJcamp || kind == kSvFileSpc; }
 
 // The kind a file to read is taken as: what the flags' format or the expected kind says, else
 // by extension, then by content; text when nothing else fits.
@@ -96,10 +108,13 @@ ULONG kindToRead(const std::string& path, ULONG flags, ULONG expected, const Del
   const SvFormat* chosen = SvFormatOfFlags(flags);
   if (chosen && chosen->fileType == kSvFileText) *text = chosen->id == kSvFormatTsv ? &kTsvFormat : &kCsvFormat;
   if (chosen && chosen->fileType == kSvFileNative && expected == kSvFileRecognise) return kSvFileNative;
+  if (chosen && isSpectral(chosen->fileType) && expected == kSvFileRecognise) return chosen->fileType;
   if (expected != kSvFileRecognise || *text) return *text ? kSvFileText : expected;
   if (hasExtension(path, ".csv") || hasExtension(path, ".tsv") || hasExtension(path, ".txt")) return kSvFileText;
-  if (hasExtension(path, ".svt") || looksLikeStoreFile(path)) return kSvFileRecognise;  // the file says which
-  return kSvFileText;
+  if (hasExtension(path, ".jdx") || hasExtension(path, ".dx")) return kSvFileJcamp;
+  if (hasExtension(path, ".spc")) return kSvFileSpc;
+  if (hasExtension(path, ".svt")) return kSvFileRecognise;  // the file says which
+  return kindByContent(path);
 }
 
 // The text format a write as that kind uses: the flags' format, else the path's extension.
@@ -262,7 +277,8 @@ class ShareData final : public IShareData, public ISupportErrorInfo {
     std::lock_guard<std::mutex> hold(lock_);
     *file = 0;
     if (!store_.Find(root)) return fail(SV_E_NO_NODE, "CreateFile");
-    if (fileType != kSvFileNative && fileType != kSvFileBinaryModel && fileType != kSvFileText)
+    if (fileType != kSvFileNative && fileType != kSvFileBinaryModel && fileType != kSvFileText &&
+        !isSpectral(fileType))
       return fail(SV_E_NOT_SUPPORTED, "CreateFile");
     if (!*path || !isFolder(path)) return fail(SV_E_WRITE, "CreateFile");
     return openHandle(OpenedFile{true, root, path, fileType}, file, "CreateFile");
@@ -274,11 +290,15 @@ class ShareData final : public IShareData, public ISupportErrorInfo {
     if (!store_.Find(root)) return fail(SV_E_NO_NODE, "OpenFile");
     const DelimitedFormat* text = nullptr;
     ULONG want = kindToRead(path, flags, *fileType, &text);
-    if (want != kSvFileRecognise && want != kSvFileNative && want != kSvFileBinaryModel && want != kSvFileText)
+    if (want != kSvFileRecognise && want != kSvFileNative && want != kSvFileBinaryModel && want != kSvFileText &&
+        !isSpectral(want))
       return fail(SV_E_NOT_SUPPORTED, "OpenFile");
-    ULONG kind = kSvFileText;
+    ULONG kind = want;
     DetachedNode tree;
-    HRESULT hr = want == kSvFileText ? ReadDelimitedFile(path, text, &tree) : ReadStoreFile(path, &kind, &tree);
+    HRESULT hr = want == kSvFileText    ? ReadDelimitedFile(path, text, &tree)
+                 : want == kSvFileJcamp ? ReadJcampFile(path, &tree)
+                 : want == kSvFileSpc   ? ReadSpcFile(path, &tree)
+                                        : ReadStoreFile(path, &kind, &tree);
     if (FAILED(hr)) return fail(hr, "OpenFile");
     STOR_VANE_ID handle = 0;
     if (FAILED(hr = openHandle(OpenedFile{false, root, path, kind}, &handle, "OpenFile"))) return hr;
@@ -307,6 +327,8 @@ class ShareData final : public IShareData, public ISupportErrorInfo {
     if (target.kind == kSvFileText)
       return check(WriteDelimitedFile(store_, target.root, textFormatToWrite(target.path, flags), target.path),
                    "WriteFile");
+    if (target.kind == kSvFileJcamp) return check(WriteJcampFile(store_, target.root, target.path), "WriteFile");
+    if (target.kind == kSvFileSpc) return check(WriteSpcFile(store_, target.root, target.path), "WriteFile");
     return check(WriteStoreFile(store_, target.root, target.kind, target.path), "WriteFile");
   }
   HRESULT CloseFile(STOR_VANE_ID file) override {

@@ -15,6 +15,8 @@ constexpr char kSlv[] = "Solvarine Projects (*.slv)|*.slv|";
 constexpr char kSvt[] = "Data-Store Trees (*.svt)|*.svt|";
 constexpr char kCsv[] = "Comma-Separated Values (*.csv)|*.csv|";
 constexpr char kTsv[] = "Tab-Separated Values (*.tsv;*.txt)|*.tsv;*.txt|";
+constexpr char kJdx[] = "JCAMP-DX Spectra (*.jdx;*.dx)|*.jdx;*.dx|";
+constexpr char kSpc[] = "SPC Spectra (*.spc)|*.spc|";
 constexpr char kAll[] = "All Files (*.*)|*.*|";
 
 class FileSetManagerTest : public qemtest::QemFixture {
@@ -42,15 +44,16 @@ class FileSetManagerTest : public qemtest::QemFixture {
 };
 
 TEST_F(FileSetManagerTest, FiltersListTheFormatsInCodeOrder) {
-  EXPECT_EQ(filters(false, false, false), std::string(kSlv) + kCsv + kTsv + kSvt);
-  EXPECT_EQ(filters(true, false, false), std::string(kSlv) + kCsv + kTsv + kSvt + kAll);
+  EXPECT_EQ(filters(false, false, false), std::string(kSlv) + kCsv + kTsv + kJdx + kSpc + kSvt);
+  EXPECT_EQ(filters(true, false, false), std::string(kSlv) + kCsv + kTsv + kJdx + kSpc + kSvt + kAll);
   // Saving offers only saveable formats, never the project file, which its own writer saves.
-  EXPECT_EQ(filters(false, true, false), std::string(kCsv) + kTsv + kSvt);
-  EXPECT_EQ(filters(true, true, false), std::string(kCsv) + kTsv + kSvt + kAll);
+  EXPECT_EQ(filters(false, true, false), std::string(kCsv) + kTsv + kJdx + kSpc + kSvt);
+  EXPECT_EQ(filters(true, true, false), std::string(kCsv) + kTsv + kJdx + kSpc + kSvt + kAll);
   EXPECT_TRUE(set_->IsFileTypeSaveable(2));
   EXPECT_TRUE(set_->IsFileTypeSaveable(1));
   EXPECT_FALSE(set_->IsFileTypeSaveable(19));
-  EXPECT_FALSE(set_->IsFileTypeSaveable(5));  // no formats
+  EXPECT_TRUE(set_->IsFileTypeSaveable(5));
+  EXPECT_FALSE(set_->IsFileTypeSaveable(7));  // no formats
   EXPECT_FALSE(set_->IsFileTypeSaveable(4));  // no file object
 }
 
@@ -61,7 +64,8 @@ TEST_F(FileSetManagerTest, TheNthFilterNamesItsTypeAndFormat) {
     FILE_TYPE_TAG type;
     ULONG index, saveable;
   } cases[] = {
-      {0, 19, 0, 0}, {1, 2, 0, 1}, {2, 2, 1, 1}, {3, 1, 0, 1}, {4, 0, 99, 99}, {5, 0, 99, 99}, {40, 0, 99, 99},
+      {0, 19, 0, 0}, {1, 2, 0, 1}, {2, 2, 1, 1}, {3, 9, 0, 1},      {4, 5, 0, 1},
+      {5, 1, 0, 1},  {6, 0, 99, 99}, {7, 0, 99, 99}, {40, 0, 99, 99},
   };
   for (const Case& c : cases) {
     ULONG index = 99, saveable = 99;
@@ -75,7 +79,7 @@ TEST_F(FileSetManagerTest, TheNthFilterNamesItsTypeAndFormat) {
 TEST_F(FileSetManagerTest, ATypeWhoseWalkFailsAtTheEndTakesNoPart) {
   store()->failLastNextFormatOf = 2;
   EXPECT_EQ(set_->GetIoDescriptor(2), nullptr);
-  EXPECT_EQ(filters(true, false, false), std::string(kSlv) + kSvt + kAll);
+  EXPECT_EQ(filters(true, false, false), std::string(kSlv) + kJdx + kSpc + kSvt + kAll);
   EXPECT_EQ(set_->ExtractNthFileType(kCsv, 0, nullptr, nullptr), 0u);
   EXPECT_FALSE(set_->IsFileTypeSaveable(2));
   store()->failLastNextFormatOf = 0;
