@@ -1,5 +1,6 @@
 #include "components/algservers/pca/pca_predict.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -37,10 +38,26 @@ AtK Degrees(const PcaPredictModel& model, Eigen::Index k) {
   return a;
 }
 
+// Q of every row, the residuals made a block of rows at a time so the whole residual matrix is
+// never held.
+Eigen::VectorXd ResidualSquares(const Eigen::MatrixXd& x, const Eigen::MatrixXd& t, const Eigen::MatrixXd& v,
+                                Eigen::Index k) {
+  constexpr Eigen::Index kBlock = 256;
+  Eigen::VectorXd q(x.rows());
+  Eigen::MatrixXd e;
+  for (Eigen::Index r0 = 0; r0 < x.rows(); r0 += kBlock) {
+    const Eigen::Index b = std::min(kBlock, x.rows() - r0);
+    e = x.middleRows(r0, b);
+    if (k > 0) e.noalias() -= t.middleRows(r0, b).leftCols(k) * v.leftCols(k).transpose();
+    q.segment(r0, b) = e.rowwise().squaredNorm();
+  }
+  return q;
+}
+
 // T2, sample residual (augmented on request), F ratio, probability and Q of every new row.
 Eigen::MatrixXd Diagnose(const PcaPredictModel& model, const PcaPrediction& done, Eigen::Index k) {
   const AtK a = Degrees(model, k);
-  const Eigen::VectorXd q = Residuals(done.x, done.scores, model.loadings, k).rowwise().squaredNorm();
+  const Eigen::VectorXd q = ResidualSquares(done.x, done.scores, model.loadings, k);
   Eigen::MatrixXd out(done.x.rows(), 5);
   for (Eigen::Index i = 0; i < done.x.rows(); ++i) {
     double t2 = 0;
