@@ -2,6 +2,7 @@
 // What the PCA prediction server keeps of a stored model, and the projection of new rows on it:
 // the model's adjustment, its offset and factor, then the scores on its loadings and the
 // diagnostics against the model's own sample count and s0.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@
 
 #include "components/algservers/common/adjustment.h"
 #include "shared/alg_enums.h"
+
+class ModelPCA;
 
 namespace pca {
 
@@ -32,6 +35,10 @@ struct PcaPrediction {
   bool augment = false;
 };
 
+// A member of the record as rows by columns (a one-dimensional one is one column); false without it.
+bool MemberMatrix(const ModelPCA& record, uint32_t member, Eigen::MatrixXd& out);
+// The record's stores in double precision, then CheckPredictModel; refused with a text.
+bool ReadPredictModel(const ModelPCA& record, PcaPredictModel& model, std::string& error);
 // Refused with a text: shapes that do not fit one another, an optimal count outside 1..F,
 // missing or non-finite values, a zero divisor.
 bool CheckPredictModel(const PcaPredictModel& model, std::string& error);

@@ -10,65 +10,15 @@
 #include "components/algservers/xform/apply_transforms.h"
 #include "interfaces/algservers/pca.h"
 #include "shared/model_pca.h"
-#include "shared/n_mark.h"
 #include "velmar/com/com_access.h"
 
 namespace pca {
 
 namespace {
 
-// A member as rows by columns: a one-dimensional record is one column.
-bool Member(const ModelPCA& record, ULONG member, Eigen::MatrixXd& out) {
-  NVectorFloat* v = record.GetMember(member);
-  if (!v || v->NumDimensions() < 1 || v->NumDimensions() > 2) return false;
-  const ULONG cols = v->NumDimensions() == 1 ? 1 : v->DimensionSize(0);
-  const ULONG rows = v->NumDimensions() == 1 ? v->DimensionSize(0) : v->DimensionSize(1);
-  out.resize(rows, cols);
-  for (ULONG c = 0; c < cols; ++c)
-    for (ULONG r = 0; r < rows; ++r) out(r, c) = v->NumDimensions() == 1 ? v->Get(r) : v->Get(c, r);
-  return true;
-}
-
 bool Fail(std::string& error, const std::string& text) {
   error = text;
   return false;
-}
-
-// The model columns over every X variable: the bitmap marks an excluded one.
-bool Columns(const ModelPCA& record, Eigen::Index m, std::vector<bool>& columns) {
-  auto* bitmap = static_cast<NMark*>(record.m_pColumnBitmap);
-  const ULONG total = record.m_uXVarsTotal;
-  if (!bitmap || bitmap->GetType() != kTypeNMark) {
-    columns.assign(size_t(m), true);
-    return true;
-  }
-  if (bitmap->NumDimensions() != 1 || bitmap->DimensionSize(0) != total) return false;
-  columns.assign(total, false);
-  for (ULONG v = 0; v < total; ++v) columns[v] = bitmap->Get(v) == 0;
-  return true;
-}
-
-bool ReadModel(const ModelPCA& record, PcaPredictModel& model, std::string& error) {
-  Eigen::MatrixXd offset, factor, s, s0;
-  if (!Member(record, kPcaV, model.loadings)) return Fail(error, "The PCA model has no loadings.");
-  if (!Member(record, kPcaScores, model.scores)) return Fail(error, "The PCA model has no scores.");
-  if (!Member(record, kPcaS, s) || s.cols() < 1) return Fail(error, "The PCA model has no eigenvalues.");
-  if (!Member(record, kPcaSZero, s0) || s0.cols() != 1) return Fail(error, "The PCA model has no s0.");
-  if (!Member(record, kPcaOffset, offset) || !Member(record, kPcaFactor, factor) || offset.cols() != 1 ||
-      factor.cols() != 1)
-    return Fail(error, "The PCA model has no preprocessing offset and factor.");
-  if (record.HasMember(kPcaThetaForQcrit) && !Member(record, kPcaThetaForQcrit, model.theta))
-    return Fail(error, "The PCA model's Q critical quantities cannot be read.");
-  model.offset = offset.col(0).transpose();
-  model.factor = factor.col(0).transpose();
-  model.lambda = s.col(0);
-  model.sZero = s0.col(0);
-  model.scaling = SCALING(record.m_uScaling);
-  model.samples = Eigen::Index(record.GetNumSamples());
-  model.optimal = Eigen::Index(record.GetOptimalFactor());
-  if (!Columns(record, model.loadings.rows(), model.columns))
-    return Fail(error, "The PCA model's column map does not cover its X variables.");
-  return CheckPredictModel(model, error);
 }
 
 // The included model columns of full-width rows.
@@ -131,7 +81,7 @@ class PcaPredictServer final : public ServerObject<IUPCAPredict> {
     if (!read || record->GetType() != kTypeModelPCA) return Fail(error, "The model node holds no PCA model."), E_INVALIDARG;
     const auto& pca = *static_cast<ModelPCA*>(record);
     PcaPredictModel model;
-    if (!ReadModel(pca, model, error)) return E_INVALIDARG;
+    if (!ReadPredictModel(pca, model, error)) return E_INVALIDARG;
     KeptRecord transforms;
     if (auto* t = static_cast<TransformOptionsTR*>(pca.m_pXFOptions); t && t->GetType() == kTypeTransformOptionsTR) {
       auto* copy = new TransformOptionsTR(t);
@@ -160,7 +110,7 @@ class PcaPredictServer final : public ServerObject<IUPCAPredict> {
     if (!block || rows == 0 || FAILED(SafeArrayToMatrix(*block, m, rows, transfer, why)))
       return Fail(error, "The adjustment block is not " + std::to_string(rows) + " rows of the model's " +
                              std::to_string(m) + " columns. " + why);
-    if (!Member(pca, kPcaAdjustSpectra, spectra) || spectra.rows() == 0)
+    if (!MemberMatrix(pca, kPcaAdjustSpectra, spectra) || spectra.rows() == 0)
       return Fail(error, "The PCA model keeps no adjustment samples.");
     if (spectra.cols() != Eigen::Index(m))
       return Fail(error, "The PCA model's adjustment samples do not cover its " + std::to_string(m) + " columns.");
