@@ -68,7 +68,10 @@ Eigen::MatrixXd Diagnose(const PcaPredictModel& model, const PcaPrediction& done
     double s2 = a.m > k ? q(i) / double(a.m - k) : 0.0;
     if (done.augment && t2 < kPcaMissing) s2 += a.s0 * a.s0 * t2 / double(a.n - 1);
     double f = kPcaMissing, prob = kPcaMissing;
-    if (a.d > 0 && a.s0 > 0) {
+    if (a.d <= 0 || a.s0 <= 0) {
+      // As in the run: a sample the factors reproduce up to rounding has no residual.
+      if (q(i) <= 1e-12 * done.x.row(i).squaredNorm()) f = prob = 0.0;
+    } else {
       f = s2 * double(a.n) / (double(a.d) * a.s0 * a.s0);
       prob = 1.0 - Fdist(1.0f, float(a.d), float(std::min(f, 1e30)));
     }
