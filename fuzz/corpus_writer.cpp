@@ -306,6 +306,7 @@ void modelFiles() {
     std::vector<BYTE> bytes;
     fuzz::Require(EncodeStoreFile(store, root, kSvFileBinaryModel, bytes), "a model file is written");
     seed("model_file", "pca_version_" + std::to_string(version), Bytes(bytes.begin(), bytes.end()));
+    seed("pca_predict_intake", "refused_version_" + std::to_string(version), Bytes(bytes.begin(), bytes.end()));
   }
 }
 
@@ -316,6 +317,56 @@ NVectorFloat* filledFloats(ULONG d0, ULONG d1, float first) {
   for (ULONG i = 0; i < d0; ++i)
     for (ULONG j = 0; j < d1; ++j) v->Set(first + 0.5f * (i * d1 + j), i, j);
   return v;
+}
+
+// A PCA model file the prediction server accepts: 6 samples, 3 variables (one excluded by the
+// column map), 2 factors with orthonormal loadings, with and without theta.
+void pcaPredictIntake() {
+  for (bool theta : {false, true}) {
+    ModelPCA* m = new ModelPCA("Full Data:PCA1");
+    m->SetFromAlgResult(true);
+    m->SetModelVersion(500);
+    m->SetNumSamples(6);
+    m->SetXVarsTotal(3);
+    m->SetXVarsIncl(2);
+    m->SetComponentTotal(2);
+    m->SetScaling(2);
+    m->SetOptimalFactor(1);
+    m->SetProbability(0.95f);
+    auto* bitmap = new NMark(1, 1, 3);
+    bitmap->Set(0, 0), bitmap->Set(0, 1), bitmap->Set(1, 2);
+    m->SetColumnBitmap(bitmap);
+    auto vec = [](std::initializer_list<float> v) {
+      auto* out = new NVectorFloat(1, ULONG(v.size()));
+      ULONG i = 0;
+      for (float x : v) out->Set(x, i++);
+      return out;
+    };
+    auto mat = [](ULONG cols, ULONG rows, std::initializer_list<float> v) {  // column after column
+      auto* out = new NVectorFloat(2, cols, rows);
+      ULONG i = 0;
+      for (float x : v) out->Set(x, i / rows, i % rows), ++i;
+      return out;
+    };
+    m->SetMember(kPcaOffset, vec({1.0f, 2.0f}));
+    m->SetMember(kPcaFactor, vec({1.0f, 1.0f}));
+    m->SetMember(kPcaScores, mat(2, 6, {1, -1, 2, -2, 0.5f, -0.5f, 0.1f, -0.2f, 0.3f, -0.1f, 0.2f, -0.3f}));
+    m->SetMember(kPcaV, mat(2, 2, {0.6f, 0.8f, -0.8f, 0.6f}));
+    m->SetMember(kPcaS, mat(3, 2, {10.5f, 0.28f, 97.4f, 2.6f, 97.4f, 100.0f}));
+    m->SetMember(kPcaSZero, vec({0.2f, 0.0f}));
+    if (theta) m->SetMember(kPcaThetaForQcrit, mat(3, 2, {0.056f, 0.0f, 0.003f, 0.0f, 0.0002f, 0.0f}));
+    NodeStore store;
+    STOR_VANE_ID root = 0, node = 0;
+    store.Create(0, 0, &root);
+    store.SetType(root, 8);
+    store.Create(root, 3, &node);
+    store.SetType(node, 9);
+    store.SetLabel(node, "Full Data:PCA1");
+    store.PutRecord(node, m);
+    std::vector<BYTE> bytes;
+    fuzz::Require(EncodeStoreFile(store, root, kSvFileBinaryModel, bytes), "a model file is written");
+    seed("pca_predict_intake", theta ? "accepted_theta" : "accepted", Bytes(bytes.begin(), bytes.end()));
+  }
 }
 
 void regressionModelFiles() {
@@ -1377,6 +1428,7 @@ int main(int argc, char** argv) {
   pageFiles();
   storeFiles();
   modelFiles();
+  pcaPredictIntake();
   regressionModelFiles();
   classificationModelFiles();
   taggedRecords();

@@ -83,3 +83,42 @@ struct IPcaReload : IUnknown {
  protected:
   ~IPcaReload() = default;
 };
+
+// {5D0C2A71-93E4-4B8F-A6C2-7E1B04F3D9A2}
+constexpr CLSID CLSID_PcaPredict = {0x5D0C2A71, 0x93E4, 0x4B8F, {0xA6, 0xC2, 0x7E, 0x1B, 0x04, 0xF3, 0xD9, 0xA2}};
+// {C3F81E26-4A57-4D09-B1E8-62D5A97C0B34}
+constexpr IID IID_IUPCAPredict = {0xC3F81E26, 0x4A57, 0x4D09, {0xB1, 0xE8, 0x62, 0xD5, 0xA9, 0x7C, 0x0B, 0x34}};
+
+// Prediction matrices (n_p predicted samples, m model columns, F model factors, N adjustment
+// rows, k a factor count: 0 asks for the model's optimal count, a count above F is refused).
+enum PcaPredictMatrix : unsigned char {
+  PCA_PDT_SCORES = 0,               // n_p x F
+  PCA_PDT_DIAGNOSTICS = 1,          // n_p x 5 at k, against the model's n and s0
+  PCA_PDT_RESIDUALS = 2,            // n_p x m at k
+  PCA_PDT_RECONSTRUCTED = 3,        // n_p x m at k
+  PCA_PDT_THRESHOLDS = 4,           // 1 x 5 at k, in the order of the diagnostics
+  PCA_PDT_SCORE_RANGE = 5,          // 2 x F: minimum, maximum of the model scores
+  PCA_PDT_ADJUSTED_X = 6,           // N x m: the transfer rows after the adjustment
+  PCA_PDT_FACTOR_CONTRIBUTION = 7,  // n_p x m at k = a: x_ij p_ja
+  PCA_PDT_SCORE_STATS = 9,          // 2 x F: mean, standard deviation of the model scores
+  PCA_PDT_ERROR_CONTRIBUTION = 12,  // n_p x m at k: e_ij squared
+  PCA_PDT_SCORE_CONTRIBUTION = 13,  // n_p x m at k: the T2 contributions
+  PCA_PDT_PREPROCESSED_X = 18,      // n_p x m
+};
+
+struct IUPCAPredict : IUnknown {
+  // 3: reads the PCA model record of a model node (type 9). adjustType 0 is none, 1 bias, 2
+  // ratio, 3 direct, 4 piecewise direct standardisation with window points; block holds rows
+  // transfer samples of the new instrument (rows x m, column after column, in transformed
+  // units); reserved is 0. A refusal keeps the model loaded before.
+  virtual HRESULT LoadModel(STOR_VANE_ID model, ULONG adjustType, ULONG window, float tolerance, ULONG rows,
+                            SAFEARRAY** block, ULONG reserved) = 0;
+  // 4: projects the included samples of a data-subset node; p is the probability of the
+  // thresholds; augment 1.0 widens each sample residual by its score distance.
+  virtual HRESULT PredictNode(STOR_VANE_ID data, float p, float augment) = 0;
+  // 5
+  virtual HRESULT GetPredictMatrix(BYTE which, BYTE count, ULONG* cols, ULONG* rows, SAFEARRAY** values) = 0;
+
+ protected:
+  ~IUPCAPredict() = default;
+};

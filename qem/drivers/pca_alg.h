@@ -14,6 +14,7 @@ class PCAResTR;
 class RefLineTable;
 class Vector;
 struct IPcaRun;
+struct IUPCAPredict;
 
 // The run fields a run-options node carries, from the options or from a stored result's record.
 struct PCARunSettings {
@@ -59,6 +60,7 @@ class QEM_API PCAAlg : public AlgorithmServer {
   MvNames* GenOutlierDiagNames(bool prediction) override;
   DataType* DoAlgVerb(ULONG verb, AlgResultID* id, ULONG first, ULONG second) override;
   AlgResultID* Run(AlgContext* context) override;
+  AlgResultID* Predict(AlgContext* context) override;
   AlgResultID* ExtractResults(AlgResultID* id, AlgContext* context) override;
   const char* ShortName() override;
   ALGO_ID GetAlgoID() override;
@@ -94,6 +96,8 @@ class QEM_API PCAAlg : public AlgorithmServer {
   // new Vector or null, nothing logged.
   static Matrix* GenATLAlgRunResultMatrix(IPcaRun* server, ULONG which, ULONG count);
   static Vector* GetRunVector(IPcaRun* server, ULONG which);
+  // A prediction matrix as a new Matrix (count 0) or null; nothing is logged.
+  static Matrix* GetPdtMatrix(IUPCAPredict* server, ULONG which, ULONG count);
   // The F x 5 threshold table, row i the five thresholds at i factors; a row whose request failed
   // holds the missing value.
   static Matrix* GenThresholdTable(IPcaRun* server, ULONG factors);
@@ -116,6 +120,8 @@ class QEM_API PCAAlg : public AlgorithmServer {
 
  private:
   bool ExtractInto(IPcaRun* server, DataType* engine, AlgContext* context, AlgResultID* id);
+  bool PredictInto(AlgResultID* id, AlgContext* context, PCAOptions* o, ULONG rows, SAFEARRAY** block);
+  DataType* PdtMatrixAt(AlgResultID* id, ULONG which, ULONG count);
   bool AddMatrixPlots(AlgResultID* id);
   bool AddScoreContribPlots(AlgResultID* id, bool predicted);
   bool AddRotationPlots(AlgResultID* id);

@@ -6,6 +6,7 @@
 
 #include "qem/algorithms/alg_context.h"
 #include "qem/algorithms/dlg_ctrl_data.h"
+#include "qem/algorithms/option_texts.h"
 #include "qem/drivers/pca_alg.h"
 #include "qem/drivers/pca_opts.h"
 #include "qem/drivers/pca_opts_res.h"
@@ -122,10 +123,20 @@ bool PCAAlg::CompareOptions(Options* options, AlgContext* context) {
   return same;
 }
 
-Options* PCAAlg::CopyOptions(bool) {
+Options* PCAAlg::CopyOptions(bool prediction) {
   auto* copy = new PCAOptions;
   if (NoMemoryFor(copy, "PCAAlg::CopyOptions")) return nullptr;
   copy->Copy(Current());
+  if (prediction) {
+    copy->SetPredProbLimit(static_cast<float>(GetPdtClassificationProb()));
+    copy->SetAugmentSampleResiduals(GetPdtClassificationAugmentChoice() ? 1 : 0);
+    copy->SetAdjustType(static_cast<ULONG>(GetPdtClassificationAdjustType()));
+    copy->SetAdjustWindow(GetPdtClassificationAdjustWindow());
+    if (MvName* mask = GetPdtClassificationAdjustMaskVarName()) {
+      copy->SetAdjustMaskName(mask);
+      mask->Release();
+    }
+  }
   return copy;
 }
 

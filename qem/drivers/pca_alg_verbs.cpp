@@ -62,6 +62,11 @@ DataType* PCAAlg::RunMatrixAt(AlgResultID* id, ULONG which, ULONG count) {
   return server ? GenATLAlgRunResultMatrix(server, which, count) : nullptr;
 }
 
+DataType* PCAAlg::PdtMatrixAt(AlgResultID* id, ULONG which, ULONG count) {
+  auto* server = static_cast<IUPCAPredict*>(GetEngineObject(id, true));
+  return server ? GetPdtMatrix(server, which, count) : nullptr;
+}
+
 DataType* PCAAlg::FactorSelectTable(AlgResultID* id) {
   auto* lambda = qemAlgResAvailable(id, "hLambda", nullptr) ? dynamic_cast<Matrix*>(qemGetAlgResult(id, "hLambda", nullptr))
                                                            : nullptr;
@@ -79,16 +84,18 @@ DataType* PCAAlg::FactorSelectTable(AlgResultID* id) {
 }
 
 RefLineTable* PCAAlg::GenOutlierRefLines(AlgResultID* id, bool prediction) {
-  // Predictions have no server of their own here yet: their thresholds come with the model.
-  if (prediction || !id) return nullptr;
+  if (!id) return nullptr;
   const ULONG best = GetOptimalComponents(id->GetAlgResRootHDtm(), 0);
-  Counted<DataType> t = Counted<DataType>::Hold(RunMatrixAt(id, PCA_MAT_THRESHOLDS, best));
+  // The prediction's thresholds come as one row, the run's as one column.
+  Counted<DataType> t = Counted<DataType>::Hold(prediction ? PdtMatrixAt(id, PCA_PDT_THRESHOLDS, best)
+                                                           : RunMatrixAt(id, PCA_MAT_THRESHOLDS, best));
   auto* thresholds = dynamic_cast<Matrix*>(t.get());
   if (!thresholds) return nullptr;
   auto* lines = new (std::nothrow) RefLineTable;
   if (NoMemoryFor(lines, kVerbSource)) return nullptr;
-  for (ULONG i = 1; i <= thresholds->GetRows(); ++i) {
-    const float value = thresholds->Get(1, i);
+  const ULONG count = prediction ? thresholds->GetCols() : thresholds->GetRows();
+  for (ULONG i = 1; i <= count; ++i) {
+    const float value = prediction ? thresholds->Get(i, 1) : thresholds->Get(1, i);
     lines->add(value, 0.0f, 90.0f, i, kAnyColumn);
     lines->add(0.0f, value, 0.0f, kAnyColumn, i);
   }
@@ -111,18 +118,24 @@ DataType* PCAAlg::DoAlgVerb(ULONG verb, AlgResultID* id, ULONG, ULONG a) {
       return new Ulong(1);
     }
     case 5: return RunMatrixAt(id, PCA_MAT_PREPROCESSED_X, 0);
+    case 6: return PdtMatrixAt(id, PCA_PDT_PREPROCESSED_X, 0);
     case 7: return RunMatrixAt(id, PCA_MAT_RECONSTRUCTED, best());
+    case 8: return PdtMatrixAt(id, PCA_PDT_ERROR_CONTRIBUTION, best());
     case 9: best(); return itemCopy(id, "Standard Errors");
+    case 10: return PdtMatrixAt(id, PCA_PDT_RESIDUALS, best());
+    case 11: return PdtMatrixAt(id, PCA_PDT_RECONSTRUCTED, best());
+    case 12: return PdtMatrixAt(id, PCA_PDT_DIAGNOSTICS, best());
     case 14: best(); return FactorSelectTable(id);
     case 15: best(); return itemCopy(id, "hVEigen");
     case 16: return RunMatrixAt(id, PCA_MAT_FACTOR_CONTRIBUTION, a);
+    case 17: return PdtMatrixAt(id, PCA_PDT_FACTOR_CONTRIBUTION, a);
     case 18: return RunMatrixAt(id, PCA_MAT_SCORE_CONTRIBUTION, best());
+    case 19: return PdtMatrixAt(id, PCA_PDT_SCORE_CONTRIBUTION, best());
     case 20: return itemCopy(id, "hLc");
     case 21: return itemCopy(id, "hVLoading");
     case 22: return itemCopy(id, "hLs");
     case 23: return itemCopy(id, "hVScore");
     case 24: return itemCopy(id, "hLs");
-    // 6, 8, 10-12, 17 and 19 are the prediction server's, which a PCA prediction binds.
     default: return nullptr;
   }
 }

@@ -16,11 +16,13 @@
 #include "qem/algorithms/alg_context.h"
 #include "qem/algorithms/alg_result_id.h"
 #include "qem/algorithms/alg_set_manager.h"
+#include "qem/algorithms/option_texts.h"
 #include "qem/algorithms/dlg_ctrl_data.h"
 #include "qem/algorithms/tests/result_fixture.h"
 #include "qem/charts/plot_descriptor.h"
 #include "qem/drivers/pca_opts.h"
 #include "qem/drivers/pca_opts_res.h"
+#include "qem/models/pca_model.h"
 #include "qem/prefs/user_pref.h"
 #include "qem/tests/chart_fixture.h"
 #include "qem/views/view_info.h"
@@ -39,6 +41,8 @@
 #include "velmar/containers/data_bitmap.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/data/mv_names.h"
+#include "velmar/data/ulong.h"
+#include "velmar/com/com_access.h"
 #include "velmar/data/transform_options.h"
 #include "velmar/errors/error_manager.h"
 #include "velmar/numerics/matrix.h"
@@ -742,6 +746,111 @@ TEST_F(PcaAlgTest, ColumnNamesAndInformationLines) {
   EXPECT_EQ(lines[1], "");
   AlgContext none;
   EXPECT_TRUE(qemtest::taken(driver_->GetAlgInfo(&none)).empty());
+}
+
+
+// A model made from a run, read the way a model of a finished result reads its record.
+class PcaPredictTest : public PcaAlgTest {
+ protected:
+  PcaModel* modelOf(AlgResultID* id) {
+    auto* described = new PCARes(false, record(id));
+    described->SetXclHandle(id->GetBaseRes()->GetXclHandle());
+    EXPECT_TRUE(qemAddDatum(id->GetAlgResRootHDtm(), "PCA", described, nullptr, true));
+    auto* model = new PcaModel("Wine:PCA", nullptr);
+    model->AddRef();
+    model->SetAlgResultSource(id->GetAlgResRootHDtm());
+    EXPECT_TRUE(model->UpdateAlgLinked());
+    models_.push_back(model);
+    return model;
+  }
+  AlgResultID* predict(PcaModel* model) {
+    AlgResultID* id = entry_->AlgPredict(set_, model);
+    if (id) ids_.push_back(id);
+    return id;
+  }
+  void TearDown() override {
+    for (PcaModel* m : models_) m->Release();
+    PcaAlgTest::TearDown();
+  }
+  std::vector<PcaModel*> models_;
+};
+
+TEST_F(PcaPredictTest, TheRunsOwnSamplesPredictedWithItsModelGiveTheRunsScoresAndDiagnostics) {
+  AlgResultID* run1 = run({3});
+  ASSERT_NE(run1, nullptr);
+  PcaModel* model = modelOf(run1);
+  AlgResultID* id = predict(model);
+  std::string why;
+  testkit::NewestError(nullptr, &why);
+  ASSERT_NE(id, nullptr) << why;
+  expectSame(item(id, "hLs"), item(run1, "hLs"), "scores");
+  Counted<DataType> mine = Counted<DataType>::Hold(driver_->DoAlgVerb(12, id, 0, 0));
+  Counted<DataType> theirs = Counted<DataType>::Hold(driver_->DoAlgVerb(2, run1, 0, 0));
+  expectSame(dynamic_cast<Matrix*>(mine.get()), dynamic_cast<Matrix*>(theirs.get()), "diagnostics");
+  for (ULONG verb : {6u, 8u, 10u, 11u, 19u}) {
+    Counted<DataType> m = Counted<DataType>::Hold(driver_->DoAlgVerb(verb, id, 0, 0));
+    auto* matrix = dynamic_cast<Matrix*>(m.get());
+    ASSERT_NE(matrix, nullptr) << verb;
+    EXPECT_EQ(matrix->GetRows(), 12u) << verb;
+  }
+  Counted<DataType> single = Counted<DataType>::Hold(driver_->DoAlgVerb(17, id, 0, 2));
+  ASSERT_NE(dynamic_cast<Matrix*>(single.get()), nullptr);
+
+  PCAResTR* r = record(id);
+  EXPECT_EQ(id->GetBaseRes()->ID_Translate(), 3u);
+  EXPECT_EQ(r->GetThingySetting(), model->GetBestComponent());
+  EXPECT_EQ(r->GetComponents(), 3u);
+  EXPECT_FALSE(r->GetQthreshFlag()) << "the model holds no theta";
+  for (const char* name : {"INFO", "hLs", "ModelNumSamps", "ScoreStats", "StdHiLo", "PredProbLimit",
+                           "AugmentSampleResiuals", "AdjustType", "AdjustNumberPerClass", "AdjustPiecewiseWindowPts",
+                           "Standard Errors", "IDoAlgPredict"})
+    EXPECT_TRUE(qemAlgResAvailable(id, name, nullptr)) << name;
+  EXPECT_FALSE(qemAlgResAvailable(id, "AdjustedTransformedXBlock", nullptr));
+  auto* perClass = dynamic_cast<Ulong*>(qemGetAlgResult(id, "AdjustNumberPerClass", nullptr));
+  ASSERT_NE(perClass, nullptr);
+  EXPECT_EQ(perClass->Get(), 0u);
+  auto* samples = dynamic_cast<Ulong*>(qemGetAlgResult(id, "ModelNumSamps", nullptr));
+  ASSERT_NE(samples, nullptr);
+  EXPECT_EQ(samples->Get(), 12u);
+  EXPECT_NE(plot(id, "Scores"), nullptr);
+  EXPECT_NE(plot(id, "Outlier Diagnostics"), nullptr);
+
+  auto* info = dynamic_cast<MvName*>(qemGetAlgResult(id, "INFO", nullptr));
+  ASSERT_NE(info, nullptr);
+  const std::string text = info->Text();
+  size_t at = 0;
+  for (const char* line : {"PCA Predict", "Model name:", "Augmented Residual:", "Calib Transfer:"}) {
+    const size_t found = text.find(line, at);
+    EXPECT_NE(found, std::string::npos) << line << " in order in " << text;
+    if (found != std::string::npos) at = found;
+  }
+}
+
+TEST_F(PcaPredictTest, ThePredictionCopyTakesTheClassificationPreferences) {
+  Counted<Options> copy = Counted<Options>::Hold(driver_->CopyOptions(true));
+  auto* o = dynamic_cast<PCAOptions*>(copy.get());
+  ASSERT_NE(o, nullptr);
+  EXPECT_FLOAT_EQ(o->GetPredProbLimit(), float(GetPdtClassificationProb()));
+  EXPECT_EQ(o->GetAdjustType(), ULONG(GetPdtClassificationAdjustType()));
+  EXPECT_EQ(o->GetAdjustWindow(), GetPdtClassificationAdjustWindow());
+  EXPECT_EQ(o->GetAugmentSampleResiduals() != 0, GetPdtClassificationAugmentChoice());
+}
+
+TEST_F(PcaPredictTest, AModelTheServerRefusesLeavesNoResult) {
+  AlgResultID* run1 = run({3});
+  ASSERT_NE(run1, nullptr);
+  PcaModel* model = modelOf(run1);
+  // A model the server refuses: its loadings hold a missing value.
+  model->GetRecord()->GetMember(kPcaV)->Set(1e38f, 0, 0);
+  ASSERT_TRUE(qemRemoveAlgResult(run1->GetAlgResRootDatum()));
+  ASSERT_FALSE(qemAlgResultsExist());
+  dropErrors();
+  EXPECT_EQ(predict(model), nullptr);
+  std::string text;
+  EXPECT_EQ(testkit::TakeError(nullptr, &text), kComponentErrorMessage);
+  EXPECT_NE(text.find("missing value"), std::string::npos) << text;
+  EXPECT_FALSE(qemAlgResultsExist()) << "the half-made prediction is taken out";
+  dropErrors();
 }
 
 }  // namespace
