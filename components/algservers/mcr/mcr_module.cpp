@@ -6,7 +6,8 @@
 
 namespace {
 
-platform::ServedClass served[] = {{&CLSID_MCRRun, platform::ClassFactory(mcr::NewMcrRunServer)}};
+platform::ServedClass served[] = {{&CLSID_MCRRun, platform::ClassFactory(mcr::NewMcrRunServer)},
+                                  {&CLSID_MCRPredict, platform::ClassFactory(mcr::NewMcrPredictServer)}};
 
 }  // namespace
 
