@@ -73,6 +73,8 @@
 #include "fuzz/pca_reload_format.h"
 #include "components/algservers/knn/knn_run.h"
 #include "fuzz/knn_intake_format.h"
+#include "components/algservers/mcr/mcr_run.h"
+#include "fuzz/mcr_intake_format.h"
 #include "velmar/numerics/s_vector.h"
 #include "velmar/numerics/vector.h"
 #include "velmar/system/mvhl_file.h"
@@ -1005,6 +1007,30 @@ void knnIntake() {
   write("model_class_outside_table", 1, x, odd);
 }
 
+// An MCR run of 10 samples by 12 variables as its reload and as a model: the whole arrays,
+// the bounds cut short, and a chosen position beyond the band.
+void mcrIntake() {
+  const Eigen::MatrixXd x = mcr_intake_format::Data(10, 12);
+  mcr::McrRun run;
+  std::string error;
+  fuzz::Require(mcr::FitRun(x, Eigen::RowVectorXd::Zero(12), Eigen::RowVectorXd::Ones(12), run, error), "an MCR run");
+  const mcr::Resolution& r = run.resolution;
+  auto reload = [&](const char* name, uint8_t position, const Eigen::MatrixXd& bounds) {
+    Bytes input = {8, 10, position, 0xFF, 0};
+    const Eigen::MatrixXd parts[] = {run.offset.transpose(), run.factor.transpose(), r.eigenvalues, r.loadings,
+                                     r.scores, r.nLoadings, r.nScores, bounds};
+    for (const Eigen::MatrixXd& part : parts) mcr_intake_format::PutArray(input, part);
+    seed("mcr_intake", name, input);
+  };
+  reload("reload_whole", 5, r.bounds);
+  reload("reload_short_bounds", 5, r.bounds.topRows(3));
+  reload("reload_position_22", 22, r.bounds);
+  Bytes model = {8, 10, 11, 0x0F, 1};
+  const Eigen::MatrixXd parts[] = {run.offset.transpose(), run.factor.transpose(), r.bounds, r.nLoadings};
+  for (const Eigen::MatrixXd& part : parts) mcr_intake_format::PutArray(model, part);
+  seed("mcr_intake", "model_whole", model);
+}
+
 // Data sets as the data-store merge tests build them: blocks of floats and of doubles, wide and
 // plain names, a child the merge prunes, a block only one set has, and the refused forms.
 void svMergeSets() {
@@ -1241,6 +1267,7 @@ int main(int argc, char** argv) {
   serverIntake();
   pcaReload();
   knnIntake();
+  mcrIntake();
   svMergeSets();
   projectFiles();
   dataFiles();
