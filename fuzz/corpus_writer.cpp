@@ -22,6 +22,7 @@
 #include "qem/algorithms/calib_res.h"
 #include "qem/algorithms/cluster_data_set.h"
 #include "qem/drivers/hca_res.h"
+#include "qem/drivers/cres_res.h"
 #include "qem/drivers/pca_opts_res.h"
 #include "qem/drivers/xform_alg_res.h"
 #include "qem/files/slv_id.h"
@@ -1007,6 +1008,26 @@ void knnIntake() {
   write("model_class_outside_table", 1, x, odd);
 }
 
+// MCR result archives as the result writes them: a run at the mean, a prediction at the outer
+// bound on a longer folder name.
+void cresResults() {
+  struct Seed {
+    const char* name;
+    const char* folder;
+    bool prediction;
+    BYTE chosen;
+  };
+  for (const Seed& s : {Seed{"run", "MCR", false, 11}, Seed{"prediction", "MCR on a longer folder name", true, 21}}) {
+    auto* res = held(new CRESRes(s.prediction));
+    res->GetAlgResTR()->SetComponents(2);
+    res->GetAlgResTR()->SetOptimalSolution(21);
+    res->GetAlgResTR()->SetThingySetting(s.chosen);
+    res->OMFolderName_Share(new MvName(s.folder, 0));
+    seed("cres_result", s.name, archiveOf(res));
+    res->Release();
+  }
+}
+
 // An MCR run of 10 samples by 12 variables as its reload and as a model: the whole arrays,
 // the bounds cut short, and a chosen position beyond the band.
 void mcrIntake() {
@@ -1268,6 +1289,7 @@ int main(int argc, char** argv) {
   pcaReload();
   knnIntake();
   mcrIntake();
+  cresResults();
   svMergeSets();
   projectFiles();
   dataFiles();
