@@ -26,6 +26,7 @@
 #include "qem/algorithms/calib_res.h"
 #include "qem/algorithms/cluster_data_set.h"
 #include "qem/drivers/hca_res.h"
+#include "qem/drivers/cres_res.h"
 #include "qem/drivers/pca_opts_res.h"
 #include "qem/drivers/simca_res.h"
 #include "qem/drivers/als_res.h"
@@ -81,6 +82,8 @@
 #include "fuzz/knn_intake_format.h"
 #include "fuzz/als_intake_format.h"
 #include "components/algservers/als/als_run.h"
+#include "components/algservers/mcr/mcr_run.h"
+#include "fuzz/mcr_intake_format.h"
 #include "velmar/numerics/s_vector.h"
 #include "velmar/numerics/vector.h"
 #include "velmar/system/mvhl_file.h"
@@ -1150,6 +1153,50 @@ void alsIntake() {
   alsIntakeSeed("run_missing_x", 0x1F, run, false, 1, false);
 }
 
+// MCR result archives as the result writes them: a run at the mean, a prediction at the outer
+// bound on a longer folder name.
+void cresResults() {
+  struct Seed {
+    const char* name;
+    const char* folder;
+    bool prediction;
+    BYTE chosen;
+  };
+  for (const Seed& s : {Seed{"run", "MCR", false, 11}, Seed{"prediction", "MCR on a longer folder name", true, 21}}) {
+    auto* res = held(new CRESRes(s.prediction));
+    res->GetAlgResTR()->SetComponents(2);
+    res->GetAlgResTR()->SetOptimalSolution(21);
+    res->GetAlgResTR()->SetThingySetting(s.chosen);
+    res->OMFolderName_Share(new MvName(s.folder, 0));
+    seed("cres_result", s.name, archiveOf(res));
+    res->Release();
+  }
+}
+
+// An MCR run of 10 samples by 12 variables as its reload and as a model: the whole arrays,
+// the bounds cut short, and a chosen position beyond the band.
+void mcrIntake() {
+  const Eigen::MatrixXd x = mcr_intake_format::Data(10, 12);
+  mcr::McrRun run;
+  std::string error;
+  fuzz::Require(mcr::FitRun(x, Eigen::RowVectorXd::Zero(12), Eigen::RowVectorXd::Ones(12), run, error), "an MCR run");
+  const mcr::Resolution& r = run.resolution;
+  auto reload = [&](const char* name, uint8_t position, const Eigen::MatrixXd& bounds) {
+    Bytes input = {8, 10, position, 0xFF, 0};
+    const Eigen::MatrixXd parts[] = {run.offset.transpose(), run.factor.transpose(), r.eigenvalues, r.loadings,
+                                     r.scores, r.nLoadings, r.nScores, bounds};
+    for (const Eigen::MatrixXd& part : parts) mcr_intake_format::PutArray(input, part);
+    seed("mcr_intake", name, input);
+  };
+  reload("reload_whole", 5, r.bounds);
+  reload("reload_short_bounds", 5, r.bounds.topRows(3));
+  reload("reload_position_22", 22, r.bounds);
+  Bytes model = {8, 10, 11, 0x0F, 1};
+  const Eigen::MatrixXd parts[] = {run.offset.transpose(), run.factor.transpose(), r.bounds, r.nLoadings};
+  for (const Eigen::MatrixXd& part : parts) mcr_intake_format::PutArray(model, part);
+  seed("mcr_intake", "model_whole", model);
+}
+
 // Data sets as the data-store merge tests build them: blocks of floats and of doubles, wide and
 // plain names, a child the merge prunes, a block only one set has, and the refused forms.
 void svMergeSets() {
@@ -1450,6 +1497,8 @@ int main(int argc, char** argv) {
   pcaReload();
   knnIntake();
   alsIntake();
+  mcrIntake();
+  cresResults();
   svMergeSets();
   projectFiles();
   dataFiles();
