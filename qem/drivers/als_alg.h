@@ -1,8 +1,7 @@
 #pragma once
 // The driver of ALS curve resolution (algorithm 11, "ALS"): its options, the options dialog, the
 // preferences, the run options it writes for the ALS run server, the run and the result set made
-// from the server's answers. The source plots, the verbs, the reload and the predictions are not
-// yet part of it.
+// from the server's answers, the verbs the plots evaluate and the reload of a stored result.
 #include "platform/kernel/types.h"
 #include "qem/algorithms/algorithm_server.h"
 #include "qem/qem_api.h"
@@ -58,7 +57,34 @@ class QEM_API ALSAlg : public AlgorithmServer {
 
   ALSOptions* Current() const;
 
+  DataType* DoAlgVerb(ULONG verb, AlgResultID* id, ULONG first, ULONG second) override;
+  // The padded solution items replaced in place by the engine's solution at the chosen number.
+  void RefreshPaddedResults(AlgResultID* id);
+  // 1 when the engine takes the wanted number of sources as its current solution (or already has).
+  ULONG ForceScriptBestI(AlgResultID* id, ULONG wanted) override;
+  MvNames* GetAlgInfo(AlgContext* context) override;
+  MvNames* GenVarianceColumnNames(ULONG kind, AlgResultID* id) override;
+  bool AlgResultUsesValuesInRange(AlgResultID* id, TransformOptionsTR* transforms, ULONG firstCol, ULONG firstRow,
+                                  ULONG lastCol, ULONG lastRow) override;
+  ULONG GetMaxComponents(BaseRes* result) override;
+  SCALING GetScaling(BaseRes* result) override;
+  ULONG GetNumIncludedSamples(BaseRes* result) override;
+  ULONG GetNumIncludedXVars(BaseRes* result) override;
+  // New 64-byte texts the caller frees with delete[]; null without a record.
+  const char* GetClosureText(BaseRes* result) override;
+  const char* GetInitialEstimatesText(BaseRes* result) override;
+  const char* GetUnimodalityText(BaseRes* result) override;
+  const char* GetNonNegativityText(BaseRes* result) override;
+  const char* GetConvergenceText(BaseRes* result) override;
+  const char* GetIterationsText(BaseRes* result) override;
+  // "Source 1" .. "Source n", held once by the caller; null when memory is short.
+  static MvNames* GenSourceNames(ULONG n);
+
  private:
+  // A new matrix of the run engine kept in the result, or null.
+  DataType* EngineMatrixAt(AlgResultID* id, ULONG which, ULONG count);
+  // The eigenvalue table, with the lack of fit as its last column when the run has one.
+  DataType* SolutionSelectTable(AlgResultID* id);
   bool WriteRunOptions(const ALSOptions* values, AlgContext* context, IShareData* store, ULONG maxIterations,
                        float tolerance, STOR_VANE_ID& node);
 

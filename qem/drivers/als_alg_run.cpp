@@ -71,7 +71,9 @@ void readRunPrefs(ULONG& maxIterations, float& tolerance) {
   maxIterations = qemUserPrefUIntGet(kSection, "Max Iterations", "60/60/60");
   tolerance = qemUserPrefFloatGet(kSection, "Tolerance", "0.100000/0.100000/0.100000");
   if (maxIterations == kPrefUIntFailed) maxIterations = RunOptionsALS::kDefaultMaxIterations;
-  if (tolerance == kPrefFloatFailed || !(tolerance >= 0)) tolerance = RunOptionsALS::kDefaultTolerance;
+  // Without a preference set the float reader answers its own no-store value, not the failure one.
+  if (tolerance == kPrefFloatFailed || tolerance == kPrefsNoFloat || !(tolerance >= 0))
+    tolerance = RunOptionsALS::kDefaultTolerance;
 }
 
 // Removes a result set that could not be completed, so no half-made result stays behind.

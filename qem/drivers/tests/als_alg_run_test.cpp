@@ -27,64 +27,11 @@
 #include "velmar/numerics/matrix.h"
 #include "velmar/numerics/vector.h"
 
+#include "qem/drivers/tests/als_run_fixture.h"
+
 namespace {
 
-class AlsAlgRunTest : public qemtest::ChartFixture {
- protected:
-  static constexpr ULONG kVars = 12, kSamples = 9;
-  void SetUp() override {
-    ChartFixture::SetUp();
-    useRecordingStore();
-    makeTable(kVars, 1, 1, kSamples);
-    // Two sources, each alone in its half of the variables, mixed in varying amounts.
-    for (ULONG v = 1; v <= kVars; ++v)
-      for (ULONG r = 1; r <= kSamples; ++r) {
-        const double a = 1 + double(r % 4), b = 0.5 + double((r * 3) % 5);
-        const double p = v <= 7 ? 1 + std::sin(double(v)) * 0.5 : 0, q = v >= 6 ? 1 + std::cos(double(v)) * 0.5 : 0;
-        table()->GetMatrix()->Set(v, r, float(a * p + b * q));
-      }
-    set_ = makeSet("s", {}, {});
-    driver_ = new ALSAlg;
-    name_ = new MvName("ALS", 0);
-    name_->AddRef();
-    LibraryState& state = qemLibraryState();
-    state.algorithms = new AlgSetManager;
-    state.algorithms->AddRef();
-    ASSERT_GE(state.algorithms->Add(11, name_, driver_, 1), 0);
-    entry_ = state.algorithms->Get(ALGO_ID(11));
-    ASSERT_NE(entry_, nullptr);
-  }
-  void TearDown() override {
-    for (AlgResultID* id : ids_) id->Release();
-    LibraryState& state = qemLibraryState();
-    if (state.algorithms) state.algorithms->Release();
-    state.algorithms = nullptr;
-    name_->Release();
-    ChartFixture::TearDown();
-  }
-  AlgResultID* run(ULONG sources) {
-    auto* o = new ALSOptions;
-    o->AddRef();
-    o->SetComponents(sources);
-    o->SetNonNegativityOfAmounts(1);
-    o->SetNonNegativityOfProfiles(1);
-    o->SetInitialEstimatesSource(INIT_ESTIMATES_FROM_COLUMNS);
-    EXPECT_TRUE(entry_->SetOptions(o));
-    o->Release();
-    auto* transforms = new TransformOptions;
-    transforms->AddRef();
-    AlgResultID* id = entry_->AlgRun(set_, nullptr, transforms);
-    transforms->Release();
-    if (id) ids_.push_back(id);
-    return id;
-  }
-
-  ALSAlg* driver_ = nullptr;
-  MvName* name_ = nullptr;
-  Alg* entry_ = nullptr;
-  ULONG set_ = 0;
-  std::vector<AlgResultID*> ids_;
-};
+class AlsAlgRunTest : public qemtest::AlsRunFixture {};
 
 TEST_F(AlsAlgRunTest, ARunKeepsTheServersAnswersAndTheChosenSolution) {
   AlgResultID* id = run(3);
@@ -103,6 +50,8 @@ TEST_F(AlsAlgRunTest, ARunKeepsTheServersAnswersAndTheChosenSolution) {
   EXPECT_LE(r->GetThingySetting(), 3u);
   EXPECT_GE(r->GetIterations(), 1u);
   EXPECT_EQ(r->GetMaxIterations(), 60u);
+  // With no preference store the default tolerance holds, not the reader's no-store value.
+  EXPECT_FLOAT_EQ(r->GetTolerance(), 0.1f);
   auto* profiles = dynamic_cast<Matrix*>(qemGetAlgResult(id, "ALSProfilesPadded", nullptr));
   ASSERT_NE(profiles, nullptr);
   EXPECT_EQ(profiles->GetRows(), kVars);
