@@ -33,8 +33,12 @@ class QEM_API ALSAlg : public AlgorithmServer {
   void LoadDefaultOptions() override;
   AlgResultID* Run(AlgContext* context) override;
   AlgResultID* ExtractResults(AlgResultID* made, AlgContext* context) override;
-  // The result's array-plot entry and its notes, committed; the other plots are still to come.
+  // Solution select, scores, loadings, the source plots, residuals and reconstruction; false when
+  // one that the result cannot do without fails.
   bool MakeAlgPlots(AlgResultID* id) override;
+  // One matrix line plot of the verb's sources over the included samples (amounts) or X
+  // variables (profiles), committed under the result root.
+  bool AddSourcePlot(AlgResultID* id, const char* name, const char* verb, bool amounts);
   // A result read from a project file gets a new run engine rebound to its stored arrays.
   bool CompleteLoading(AlgResultID* id, AlgContext* context) override;
   // The chosen number of sources of the result set, mirrored into its record.

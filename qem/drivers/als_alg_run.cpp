@@ -184,13 +184,6 @@ AlgResultID* ALSAlg::ExtractResults(AlgResultID* made, AlgContext* context) {
   return id;
 }
 
-bool ALSAlg::MakeAlgPlots(AlgResultID* id) {
-  if (!id) return false;
-  AddResultPlotEntry(id);
-  if (AlgResAvailable(id, "INFO", nullptr)) AddNotesEntry(id);
-  return qemPDStackCommit(id->GetAlgResRootDatum()) != nullptr;
-}
-
 namespace {
 
 // A stored item as an array for the engine, or null when the result lacks it.
