@@ -6,8 +6,10 @@
 #include "qem/algorithms/algorithm_server.h"
 #include "qem/qem_api.h"
 
+class ALSModel;
 class ALSOptions;
 struct IShareData;
+struct IUALSPredict;
 
 class QEM_API ALSAlg : public AlgorithmServer {
  public:
@@ -61,6 +63,13 @@ class QEM_API ALSAlg : public AlgorithmServer {
 
   ALSOptions* Current() const;
 
+  MvModel* CreateModel(MvName* name, ModelBase* stored) override;
+  // A prediction with the context's ALS model: its amounts, residuals and reconstruction with
+  // their plots; null, declared, when the model or the prediction server fails, and then no
+  // result set stays behind.
+  AlgResultID* Predict(AlgContext* context) override;
+  // The source profiles and amounts, residuals and reconstruction of a prediction.
+  bool BuildPdtItems(AlgResultID* id) override;
   DataType* DoAlgVerb(ULONG verb, AlgResultID* id, ULONG first, ULONG second) override;
   // The padded solution items replaced in place by the engine's solution at the chosen number.
   void RefreshPaddedResults(AlgResultID* id);
@@ -85,6 +94,8 @@ class QEM_API ALSAlg : public AlgorithmServer {
   static MvNames* GenSourceNames(ULONG n);
 
  private:
+  AlgResultID* PredictInto(AlgContext* context, ALSModel* model, IUALSPredict* server);
+  bool AddPdtSourcePlot(AlgResultID* id, bool amounts);
   // A new matrix of the run engine kept in the result, or null.
   DataType* EngineMatrixAt(AlgResultID* id, ULONG which, ULONG count);
   // The eigenvalue table, with the lack of fit as its last column when the run has one.
