@@ -8,6 +8,8 @@
 #include "qem/algorithms/alg_set_manager.h"
 #include "qem/algorithms/counted.h"
 #include "velmar/data/mv_names.h"
+#include "qem/workspace/datum.h"
+#include "qem/workspace/workspace_functions.h"
 #include "qem/drivers/tests/als_run_fixture.h"
 
 namespace {
@@ -77,6 +79,17 @@ TEST_F(AlsAlgVerbsTest, VerbsGiveTheStoredItemsAndTheEnginesSolutionAtTheChosenN
   // A run has no prediction items, and numbers past the list give nothing.
   for (ULONG none : {9u, 10u, 11u}) EXPECT_EQ(verb(none, id).get(), nullptr) << none;
   EXPECT_EQ(driver_->DoAlgVerb(0, nullptr, 0, 0), nullptr);
+}
+
+TEST_F(AlsAlgVerbsTest, WithoutALackOfFitTableSolutionSelectIsTheEigenvalueTableItself) {
+  AlgResultID* id = run(3);
+  ASSERT_NE(id, nullptr);
+  Datum* fit = id->GetAlgResRootDatum()->GetDatum("ALSLackOfFit");
+  ASSERT_NE(fit, nullptr);
+  qemDSMRemove(fit, true);
+  ASSERT_FALSE(qemAlgResAvailable(id, "ALSLackOfFit", nullptr));
+  Counted<DataType> select = verb(0, id);
+  EXPECT_EQ(select.get(), qemGetAlgResult(id, "ALSEigenval", nullptr));
 }
 
 TEST_F(AlsAlgVerbsTest, AForcedNumberOfSourcesBecomesCurrentAndRefreshesThePaddedItemsInPlace) {
