@@ -1,7 +1,8 @@
 #pragma once
 // The driver of ALS curve resolution (algorithm 11, "ALS"): its options, the options dialog, the
 // preferences, the run options it writes for the ALS run server, the run and the result set made
-// from the server's answers, the verbs the plots evaluate and the reload of a stored result.
+// from the server's answers, its plots and the verbs they evaluate, the reload of a stored result
+// and predictions with an ALS model.
 #include "platform/kernel/types.h"
 #include "qem/algorithms/algorithm_server.h"
 #include "qem/qem_api.h"
