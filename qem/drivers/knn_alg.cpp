@@ -144,10 +144,8 @@ Options* KNNAlg::CopyOptions(bool prediction) {
     copy->SetAdjustType(static_cast<ULONG>(GetPdtClassificationAdjustType()));
     copy->SetAdjustWindow(GetPdtClassificationAdjustWindow());
     copy->SetUseClassMean(GetClassificationMeanChoice() ? 1 : 0);
-    if (MvName* mask = GetPdtClassificationAdjustMaskVarName()) {
-      copy->SetAdjustMaskName(mask);
-      mask->Release();
-    }
+    // The preference's name comes without a reference of ours: the copy takes the only one.
+    if (MvName* mask = GetPdtClassificationAdjustMaskVarName()) copy->SetAdjustMaskName(mask);
   }
   return copy;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,12 +13,17 @@
 #include "qem/algorithms/alg_context.h"
 #include "qem/algorithms/alg_result_id.h"
 #include "qem/algorithms/alg_set_manager.h"
+#include "qem/algorithms/counted.h"
 #include "qem/algorithms/dlg_ctrl_data.h"
 #include "qem/charts/plot_descriptor.h"
 #include "qem/drivers/knn_opts.h"
 #include "qem/drivers/knn_res.h"
 #include "qem/models/knn_model.h"
+#include "platform/kernel/ini_file.h"
+#include "qem/prefs/pref_functions.h"
+#include "qem/prefs/user_pref.h"
 #include "qem/tests/chart_fixture.h"
+#include "qem/workspace/block_functions.h"
 #include "qem/views/view_info.h"
 #include "qem/workspace/datum.h"
 #include "qem/workspace/expression.h"
@@ -29,6 +35,7 @@
 #include "velmar/data/mv_name.h"
 #include "velmar/data/mv_names.h"
 #include "velmar/data/transform_options.h"
+#include "velmar/data/ulong.h"
 #include "grafon/plot/ref_line_table.h"
 #include "velmar/numerics/matrix.h"
 #include "velmar/numerics/vector.h"
@@ -424,6 +431,67 @@ TEST_F(KnnAlgTest, CompletionRefusesAResultWithoutOffset) {
   ASSERT_NE(offset, nullptr);
   root->Remove(offset);
   EXPECT_FALSE(driver_->CompleteLoading(id, &context));
+}
+
+// With class means the adjustment keeps the prepared number per class in its item while the
+// information text shows the number as 0 ("Mean").
+TEST_F(KnnAlgTest, UseClassMeanShowsAdjustNumberZeroInTheInfo) {
+  makeTable(2, 2, 0, 13);  // a second class variable: the transfer mask
+  Matrix* m = table()->GetMatrix();
+  for (ULONG r = 1; r <= 13; ++r) {
+    const ULONG c = r == 13 ? 2 : (r - 1) / 4;
+    m->Set(1, r, (c == 1 ? 5.0f : 0.0f) + 0.1f * float(r % 4));
+    m->Set(2, r, (c == 2 ? 5.0f : 0.0f) - 0.1f * float(r % 3));
+    m->Set(3, r, float(c + 1));
+    m->Set(4, r, (r - 1) % 4 < 2 ? 1.0f : 0.0f);  // two mask samples per class
+  }
+  table()->SetActiveClass(1);
+  const ULONG all = makeSet("all", {}, {});
+  AlgResultID* id = run(all, 3, 1);  // the model keeps the transfer samples
+  ASSERT_NE(id, nullptr);
+  // The adjustment's checker holds the model by reference: it lives on the heap here.
+  auto* held = new KnnModel("m", nullptr);
+  held->AddRef();
+  Counted<KnnModel> owner = Counted<KnnModel>::Adopt(held);
+  KnnModel& model = *held;
+  describe(id, model);
+  std::filesystem::create_directory(root_ / "prefs");
+  WritePrivateProfileString("Morvenhale Locations", "Solvarine 5.0", (root_ / "prefs").c_str(), "Morvenhale.ini");
+  auto* prefs = new UserPref;
+  prefs->AddRef();
+  qemLibraryState().prefs = prefs;
+  driver_->LoadDefaultOptions();  // writes the prediction preferences' defaults
+  MvNames* classNames = qemGenMainClassNames();
+  ASSERT_NE(classNames, nullptr);
+  classNames->AddRef();
+  const std::string mask = classNames->Ref(classNames->GetBaseIndex() + 1);
+  classNames->Release();
+  EXPECT_TRUE(qemUserPrefUIntSet("Prediction Options", "Classfication Adjust Type", "1/0/4"));
+  EXPECT_TRUE(qemUserPrefStrSet("Prediction Options", "Classfication Adjust Mask Var", mask.c_str()));
+  EXPECT_TRUE(qemUserPrefBoolSet("Prediction Options", "Classification Category Mean for Adjust No=0, Yes=1", true));
+  Options* copy = driver_->CopyOptions(true);  // the prediction's options, as the prediction dialog takes them
+  ASSERT_NE(copy, nullptr);
+  copy->AddRef();
+  EXPECT_TRUE(driver_->SetOptions(copy));
+  copy->Release();
+  AlgResultID* predicted = entry_->AlgPredict(all, &model);
+  if (predicted) ids_.push_back(predicted);
+  std::string why;
+  testkit::NewestError(nullptr, &why);
+  qemLibraryState().prefs = nullptr;
+  prefs->Release();
+  ASSERT_NE(predicted, nullptr) << why;
+  auto* perClass = dynamic_cast<Ulong*>(qemGetAlgResult(predicted, "AdjustNumberPerClass", nullptr));
+  ASSERT_NE(perClass, nullptr);
+  auto* type = dynamic_cast<Ulong*>(qemGetAlgResult(predicted, "AdjustType", nullptr));
+  ASSERT_NE(type, nullptr);
+  EXPECT_EQ(type->Get(), 1u);
+  EXPECT_GT(perClass->Get(), 0u) << "the prepared number is kept";
+  auto* info = dynamic_cast<MvName*>(qemGetAlgResult(predicted, "INFO", nullptr));
+  ASSERT_NE(info, nullptr);
+  const std::string text = info->Text();
+  EXPECT_NE(text.find(", Mean"), std::string::npos) << text;
+  EXPECT_EQ(text.find(", " + std::to_string(perClass->Get()) + "\n"), std::string::npos) << text;
 }
 
 TEST(KnnSuggestTest, SuggestionsFollowTheSmallestClassAndTheSampleCount) {
