@@ -135,14 +135,6 @@ KNNOptions* KNNAlg::Current() const { return dynamic_cast<KNNOptions*>(CurrentOp
 DataType* KNNAlg::InstVar(VarType type) { return type == DT_AlgResults ? new KNNRes : nullptr; }
 const char* KNNAlg::ShortName() { return "KNN"; }
 ALGO_ID KNNAlg::GetAlgoID() { return kAlgoID; }
-bool KNNAlg::BuildPdtItems(AlgResultID* id) {
-  if (!id) return false;
-  AddResultPlotEntry(id);
-  if (AlgResAvailable(id, "INFO", nullptr)) AddNotesEntry(id);
-  qemPDStackCommit(id->GetAlgResRootDatum());
-  return true;
-}
-
 Options* KNNAlg::CopyOptions(bool prediction) {
   auto* copy = new KNNOptions;
   if (NoMemoryFor(copy, "KNNAlg::CopyOptions")) return nullptr;
@@ -152,10 +144,8 @@ Options* KNNAlg::CopyOptions(bool prediction) {
     copy->SetAdjustType(static_cast<ULONG>(GetPdtClassificationAdjustType()));
     copy->SetAdjustWindow(GetPdtClassificationAdjustWindow());
     copy->SetUseClassMean(GetClassificationMeanChoice() ? 1 : 0);
-    if (MvName* mask = GetPdtClassificationAdjustMaskVarName()) {
-      copy->SetAdjustMaskName(mask);
-      mask->Release();
-    }
+    // The preference's name comes without a reference of ours: the copy takes the only one.
+    if (MvName* mask = GetPdtClassificationAdjustMaskVarName()) copy->SetAdjustMaskName(mask);
   }
   return copy;
 }
@@ -499,12 +489,4 @@ DataType* KNNAlg::DoAlgVerb(ULONG verb, AlgResultID* id, ULONG, ULONG) {
     case 8: return GetRunMatrix(server, KNN_MAT_PREPROCESSED_X, 0);
     default: return nullptr;
   }
-}
-
-bool KNNAlg::MakeAlgPlots(AlgResultID* id) {
-  if (!id) return false;
-  AddResultPlotEntry(id);
-  if (AlgResAvailable(id, "INFO", nullptr)) AddNotesEntry(id);
-  qemPDStackCommit(id->GetAlgResRootDatum());
-  return true;
 }

@@ -49,6 +49,14 @@ class QEM_API KNNAlg : public AlgorithmServer {
   MvNames* GetAlgInfo(AlgContext* context) override;
   MvModel* CreateModel(MvName* name, ModelBase* stored) override;
   ULONG ForceScriptBestI(AlgResultID* id, ULONG count) override;
+  MvNames* GenVarianceColumnNames(ULONG kind, AlgResultID* id) override;
+  MvNames* GenFactorNames(ULONG count, bool shortForm) override;
+  // A run depends on its class variable: deleting or inserting one before it invalidates it.
+  bool AlgResOKWithCVarDelete(ULONG index, AlgContext* context) override;
+  bool AlgResOKWithCVarInsert(ULONG index, AlgContext* context) override;
+  // Besides the X block, a run reads the class values of its included samples.
+  bool AlgResultUsesValuesInRange(AlgResultID* id, TransformOptionsTR* transforms, ULONG firstCol, ULONG firstRow,
+                                  ULONG lastCol, ULONG lastRow) override;
 
   // The run-options node under the context's data-store node, holding a RunOptionsKNN over the
   // run's transforms; false when a step of its own failed (declared).
@@ -73,6 +81,13 @@ class QEM_API KNNAlg : public AlgorithmServer {
   KNNOptions* Current() const;
 
  private:
+  // The plot entries (knn_alg_plots.cpp); each commits one descriptor, false when a stack call failed.
+  bool AddVotesTable(AlgResultID* id);
+  bool AddMisclassTable(AlgResultID* id);
+  bool AddClassFitPlot(AlgResultID* id, const char* item);
+  bool AddClassFitThresholdsTable(AlgResultID* id);
+  bool AddClassPredictedTable(AlgResultID* id);
+  bool AddPdtMisclassTable(AlgResultID* id);
   // "BestOrderOfSamples": per class (a column), the 1-based sample numbers of the transfer
   // samples the prediction preferences pick among the class's rows, zero padded to L rows.
   Matrix* BestOrder(AlgResultID* id, AlgContext* context, Matrix* classInfo);

@@ -21,6 +21,7 @@
 #include "velmar/com/com_access.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/data/scalar.h"
+#include "velmar/data/ulong.h"
 #include "velmar/errors/error_manager.h"
 #include "velmar/errors/no_memory.h"
 #include "velmar/numerics/conversions.h"
@@ -161,9 +162,9 @@ bool KNNAlg::PredictInto(AlgResultID* id, AlgContext* context, KNNOptions* o, UL
     ok = add(root, "ClassFitAkaGoodness", predictMatrix(server, KNN_PDT_CLASS_FIT)) && add(root, "ClassFitThresholds", row);
   }
   ok = ok && add(root, "PredProbLimit", scalar(o->GetPdtProbLimit())) &&
-       add(root, "AdjustType", scalar(float(o->GetAdjustType()))) &&
-       add(root, "AdjustNumberPerClass", scalar(float(perClass))) &&
-       add(root, "AdjustPiecewiseWindowPts", scalar(float(o->GetAdjustWindow())));
+       add(root, "AdjustType", new Ulong(o->GetAdjustType())) &&
+       add(root, "AdjustNumberPerClass", new Ulong(perClass < 0 ? 0 : ULONG(perClass))) &&
+       add(root, "AdjustPiecewiseWindowPts", new Ulong(o->GetAdjustWindow()));
   if (ok && o->GetAdjustType() != 0)
     if (Matrix* adjusted = predictMatrix(server, KNN_PDT_ADJUSTED_X)) ok = add(root, "AdjustedTransformedXBlock", adjusted);
   server->Release();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,21 @@
 #include "qem/algorithms/alg_context.h"
 #include "qem/algorithms/alg_result_id.h"
 #include "qem/algorithms/alg_set_manager.h"
+#include "qem/algorithms/counted.h"
 #include "qem/algorithms/dlg_ctrl_data.h"
+#include "qem/charts/plot_descriptor.h"
 #include "qem/drivers/knn_opts.h"
 #include "qem/drivers/knn_res.h"
 #include "qem/models/knn_model.h"
+#include "platform/kernel/ini_file.h"
+#include "qem/prefs/pref_functions.h"
+#include "qem/prefs/user_pref.h"
 #include "qem/tests/chart_fixture.h"
+#include "qem/workspace/block_functions.h"
+#include "qem/views/view_info.h"
+#include "qem/workspace/datum.h"
+#include "qem/workspace/expression.h"
+#include "qem/workspace/workspace_functions.h"
 #include "qem/workspace/result_functions.h"
 #include "shared/alg_res_tr.h"
 #include "testing/declared_errors.h"
@@ -24,10 +35,33 @@
 #include "velmar/data/mv_name.h"
 #include "velmar/data/mv_names.h"
 #include "velmar/data/transform_options.h"
+#include "velmar/data/ulong.h"
+#include "grafon/plot/ref_line_table.h"
 #include "velmar/numerics/matrix.h"
 #include "velmar/numerics/vector.h"
 
 namespace {
+
+void descriptors(Datum* node, std::vector<PlotDescriptor*>& out) {
+  for (ULONG k = 0; node && k < node->NumChildren(); ++k) {
+    Datum* child = node->Child(k);
+    if (auto* p = dynamic_cast<PlotDescriptor*>(child->GetData())) out.push_back(p);
+    descriptors(child, out);
+  }
+}
+
+// Whether the plot's data node computes the given verb.
+bool computes(PlotDescriptor* p, const char* verb) {
+  Datum* node = p ? qemDSMGet(p->GetDataHandle()) : nullptr;
+  return node && node->GetExpression() && node->GetExpression()->IsEqual(verb);
+}
+
+std::vector<std::string> namesOf(MvNames* names) {
+  std::vector<std::string> out;
+  for (ULONG k = 0; names && k < names->Size(); ++k) out.push_back(names->Ref(names->GetBaseIndex() + k));
+  if (names) names->Release();
+  return out;
+}
 
 // Two X variables and one class variable on 13 samples: classes 1, 2 and 3 of four samples each
 // around (0, 0), (5, 0) and (0, 5), and a 13th sample of class 3.
@@ -83,6 +117,31 @@ class KnnAlgTest : public qemtest::ChartFixture {
   }
   static Matrix* item(AlgResultID* id, const char* name) {
     return qemAlgResAvailable(id, name, nullptr) ? dynamic_cast<Matrix*>(qemGetAlgResult(id, name, nullptr)) : nullptr;
+  }
+
+  static PlotDescriptor* plot(AlgResultID* id, const std::string& name) {
+    std::vector<PlotDescriptor*> all;
+    descriptors(id->GetAlgResRootDatum(), all);
+    for (PlotDescriptor* p : all)
+      if (name == p->GetDisplayName()) return p;
+    return nullptr;
+  }
+  // The model reads the run's record from an item named after the algorithm.
+  void describe(AlgResultID* id, KnnModel& model) {
+    auto* described = new KNNRes(false, dynamic_cast<KNNRes*>(id->GetBaseRes())->GetAlgResTR());
+    described->SetXclHandle(id->GetBaseRes()->GetXclHandle());
+    ASSERT_TRUE(qemAddDatum(id->GetAlgResRootHDtm(), "KNN", described, nullptr, true));
+    model.SetAlgResultSource(id->GetAlgResRootHDtm());
+    ASSERT_TRUE(model.UpdateAlgLinked());
+  }
+  AlgResultID* predict(ULONG set, KnnModel& model) {
+    driver_->LoadDefaultOptions();
+    AlgResultID* predicted = entry_->AlgPredict(set, &model);
+    std::string why;
+    testkit::NewestError(nullptr, &why);
+    EXPECT_NE(predicted, nullptr) << why;
+    if (predicted) ids_.push_back(predicted);
+    return predicted;
   }
 
   KNNAlg* driver_ = nullptr;
@@ -200,19 +259,10 @@ TEST_F(KnnAlgTest, AModelOfTheRunPredictsTheSamplesClassesWithMissClass) {
   const ULONG all = makeSet("all", {}, {});
   AlgResultID* id = run(all, 3, 0);
   ASSERT_NE(id, nullptr);
-  // The model reads the run's record from an item named after the algorithm.
-  auto* described = new KNNRes(false, dynamic_cast<KNNRes*>(id->GetBaseRes())->GetAlgResTR());
-  described->SetXclHandle(id->GetBaseRes()->GetXclHandle());
-  ASSERT_TRUE(qemAddDatum(id->GetAlgResRootHDtm(), "KNN", described, nullptr, true));
   KnnModel model("m", nullptr);
-  model.SetAlgResultSource(id->GetAlgResRootHDtm());
-  ASSERT_TRUE(model.UpdateAlgLinked());
-  driver_->LoadDefaultOptions();
-  AlgResultID* predicted = entry_->AlgPredict(all, &model);
-  std::string why;
-  testkit::NewestError(nullptr, &why);
-  ASSERT_NE(predicted, nullptr) << why;
-  ids_.push_back(predicted);
+  describe(id, model);
+  AlgResultID* predicted = predict(all, model);
+  ASSERT_NE(predicted, nullptr);
   Matrix* votes = item(predicted, "TestVote");
   ASSERT_NE(votes, nullptr);
   ASSERT_EQ(votes->GetRows(), 13u);
@@ -231,6 +281,24 @@ TEST_F(KnnAlgTest, AModelOfTheRunPredictsTheSamplesClassesWithMissClass) {
   ASSERT_NE(info, nullptr);
   EXPECT_NE(std::string(info->Text()).find("KNN Predict"), std::string::npos) << info->Text();
   EXPECT_EQ(dynamic_cast<KNNRes*>(predicted->GetBaseRes())->GetAlgResTR()->GetThingySetting(), 1u);
+
+  PlotDescriptor* classes = plot(predicted, "Class Predicted");
+  ASSERT_NE(classes, nullptr);
+  EXPECT_STREQ(classes->GetBitmapID(), "OM_VECTOR");
+  EXPECT_TRUE(computes(classes, "BuildPdtClassPredicted"));
+  PlotDescriptor* table = plot(predicted, "Misclassifications");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(namesOf(table->GetViewInfo()->AxisNamesYGenRef()),
+            (std::vector<std::string>{"ActualCS1", "ActualCS2", "ActualCS3", "Unmodeled"}));
+  EXPECT_EQ(namesOf(table->GetViewInfo()->AxisNamesXGenRef()),
+            (std::vector<std::string>{"PredCS1", "PredCS2", "PredCS3"}));
+  PlotDescriptor* fit = plot(predicted, "Class Fit");
+  ASSERT_NE(fit, nullptr);
+  EXPECT_EQ(fit->GetViewID(), 3u) << "three classes: a multiplot";
+  EXPECT_TRUE(computes(fit, "BuildPdtClassFitAkaGoodness"));
+  ASSERT_NE(fit->GetRefLines(), nullptr);
+  EXPECT_EQ(fit->GetRefLines()->Count(), 3u);
+  EXPECT_NE(plot(predicted, "Class Fit Thresholds"), nullptr);
 }
 
 TEST_F(KnnAlgTest, CompletionRefusesAClassIndexBeyondTheClassBlock) {
@@ -244,6 +312,186 @@ TEST_F(KnnAlgTest, CompletionRefusesAClassIndexBeyondTheClassBlock) {
     r->SetClassVarIndex(index);
     EXPECT_FALSE(driver_->CompleteLoading(id, &context)) << index;
   }
+}
+
+// The run's plots: votes per k, the misclassification table named by class value, the misses
+// per k, the class fit with one threshold line per class and the thresholds table.
+TEST_F(KnnAlgTest, ARunOfThreeClassesHasEveryPlotWithThresholdLines) {
+  AlgResultID* id = run(makeSet("all", {}, {}), 5, 0);
+  ASSERT_NE(id, nullptr);
+  for (const char* name : {"X Preprocessed", "Votes", "Misclassifications", "Total Misses", "Class Fit",
+                           "Class Fit Thresholds"})
+    EXPECT_NE(plot(id, name), nullptr) << name;
+  PlotDescriptor* votes = plot(id, "Votes");
+  ASSERT_NE(votes, nullptr);
+  EXPECT_EQ(votes->GetViewID(), 6u);
+  EXPECT_TRUE(votes->GetViewInfo()->IntegerDisplay());
+  EXPECT_EQ(namesOf(votes->GetViewInfo()->AxisNamesXGenRef()),
+            (std::vector<std::string>{"K=1", "K=2", "K=3", "K=4", "K=5"}));
+  EXPECT_EQ(namesOf(votes->GetViewInfo()->AxisNamesYGenRef()).size(), 13u) << "the included samples";
+  PlotDescriptor* table = plot(id, "Misclassifications");
+  ASSERT_NE(table, nullptr);
+  EXPECT_TRUE(computes(table, "BuildMisClass"));
+  EXPECT_EQ(namesOf(table->GetViewInfo()->AxisNamesXGenRef()),
+            (std::vector<std::string>{"PredCS1", "PredCS2", "PredCS3"}));
+  EXPECT_EQ(namesOf(table->GetViewInfo()->AxisNamesYGenRef()),
+            (std::vector<std::string>{"ActualCS1", "ActualCS2", "ActualCS3"}));
+  PlotDescriptor* misses = plot(id, "Total Misses");
+  ASSERT_NE(misses, nullptr);
+  EXPECT_EQ(namesOf(misses->GetViewInfo()->AxisNamesXGenRef()), (std::vector<std::string>{"Misses"}));
+  EXPECT_EQ(namesOf(misses->GetViewInfo()->AxisNamesYGenRef()).back(), "K=5");
+  PlotDescriptor* fit = plot(id, "Class Fit");
+  ASSERT_NE(fit, nullptr);
+  EXPECT_EQ(fit->GetViewID(), 3u);
+  EXPECT_TRUE(computes(fit, "BuildClassFitAkaGoodness"));
+  EXPECT_EQ(namesOf(fit->GetViewInfo()->AxisNamesXGenRef()),
+            (std::vector<std::string>{"Class1", "Class2", "Class3"}));
+  Matrix* thresholds = item(id, "ClassFitThresholds");
+  RefLineTable* lines = fit->GetRefLines();
+  ASSERT_NE(lines, nullptr);
+  ASSERT_NE(thresholds, nullptr);
+  ASSERT_EQ(lines->Count(), 3u);
+  for (UINT c = 0; c < 3; ++c) {
+    float x = 0, y = 0;
+    lines->At(c)->GetRefPoint(x, y);
+    EXPECT_FLOAT_EQ(x, thresholds->Get(c + 1, 1)) << c;
+    EXPECT_EQ(lines->At(c)->GetXColumn(), c + 1);
+    EXPECT_EQ(lines->At(c)->GetYColumn(), kAnyColumn);
+  }
+}
+
+TEST_F(KnnAlgTest, AClassOfThreeGivesNoClassFitPlots) {
+  AlgResultID* id = run(makeSet("short", {}, {12, 13}), 3, 0);
+  ASSERT_NE(id, nullptr);
+  EXPECT_NE(plot(id, "Votes"), nullptr);
+  EXPECT_EQ(plot(id, "Class Fit"), nullptr);
+  EXPECT_EQ(plot(id, "Class Fit Thresholds"), nullptr);
+}
+
+// Two model classes plot the class fit as a 2-D scatter; a model older than the class-variable
+// name, or data whose class variable has another name, gives no misclassification table.
+TEST_F(KnnAlgTest, MissClassNeedsTheModelsClassVariableAndItsVersion) {
+  const ULONG two = makeSet("two", {}, {9, 10, 11, 12, 13});
+  AlgResultID* id = run(two, 3, 0);
+  ASSERT_NE(id, nullptr);
+  const struct {
+    ULONG version;
+    const char* name;
+    bool missClass;
+  } cases[] = {{0, nullptr, true}, {260, nullptr, false}, {0, "Other", false}};
+  for (const auto& c : cases) {
+    KnnModel model("m", nullptr);
+    describe(id, model);
+    if (c.version) model.SetModelVersion(c.version);
+    if (c.name) {
+      MvName other(c.name, 0);
+      model.SetClassVarName(&other);
+    }
+    AlgResultID* predicted = predict(two, model);
+    ASSERT_NE(predicted, nullptr);
+    EXPECT_EQ(item(predicted, "MissClass") != nullptr, c.missClass) << c.version << " " << (c.name ? c.name : "");
+    EXPECT_EQ(plot(predicted, "Misclassifications") != nullptr, c.missClass);
+    PlotDescriptor* fit = plot(predicted, "Class Fit");
+    ASSERT_NE(fit, nullptr);
+    EXPECT_EQ(fit->GetViewID(), 4u) << "two classes: a 2-D scatter";
+    EXPECT_EQ(dynamic_cast<KNNRes*>(predicted->GetBaseRes())->GetPdtCVarName() != nullptr, c.version == 0);
+  }
+}
+
+// A run reads the class values of its included samples: editing one invalidates it, editing an
+// excluded sample's class value does not; inserting a class variable after its own keeps it.
+TEST_F(KnnAlgTest, ClassEditsInvalidateOnlyThroughIncludedSamples) {
+  AlgResultID* id = run(makeSet("no13", {}, {13}), 3, 0);
+  ASSERT_NE(id, nullptr);
+  Datum* root = id->GetAlgResRootDatum();
+  const ULONG classColumn = 3;
+  EXPECT_EQ(entry_->AlgResultUsesValuesInRange(root, classColumn, 13, classColumn, 13), 0u) << "excluded sample";
+  EXPECT_EQ(entry_->AlgResultUsesValuesInRange(root, classColumn, 2, classColumn, 2), 1u) << "included sample";
+  EXPECT_EQ(entry_->AlgResultUsesValuesInRange(root, classColumn, 0, classColumn, 13), 1u) << "row 0 reads as 1";
+  EXPECT_EQ(entry_->AlgResultUsesValuesInRange(root, 1, 13, 1, 13), 0u) << "X of the excluded sample";
+  EXPECT_EQ(entry_->AlgResultUsesValuesInRange(root, 1, 4, 2, 4), 1u);
+  EXPECT_EQ(entry_->AlgResOKWithCVarInsert(root, 1), 0u) << "before the run's class variable";
+  EXPECT_EQ(entry_->AlgResOKWithCVarInsert(root, 2), 1u);
+  AlgContext context;
+  context.result = id->GetBaseRes();
+  EXPECT_FALSE(driver_->AlgResOKWithCVarDelete(1, &context));
+  EXPECT_TRUE(driver_->AlgResOKWithCVarDelete(2, &context));
+  EXPECT_FALSE(driver_->AlgResOKWithCVarDelete(2, nullptr));
+}
+
+TEST_F(KnnAlgTest, CompletionRefusesAResultWithoutOffset) {
+  AlgResultID* id = run(makeSet("all", {}, {}), 3, 0);
+  ASSERT_NE(id, nullptr);
+  AlgContext context;
+  context.hXcl = id->GetBaseRes()->GetXclHandle();
+  context.hResult = id->GetAlgResRootHDtm();
+  Datum* root = id->GetAlgResRootDatum();
+  if (Datum* server = root->GetDatum("IDoAlgRun")) root->Remove(server);
+  Datum* offset = root->GetDatum("Offset");
+  ASSERT_NE(offset, nullptr);
+  root->Remove(offset);
+  EXPECT_FALSE(driver_->CompleteLoading(id, &context));
+}
+
+// With class means the adjustment keeps the prepared number per class in its item while the
+// information text shows the number as 0 ("Mean").
+TEST_F(KnnAlgTest, UseClassMeanShowsAdjustNumberZeroInTheInfo) {
+  makeTable(2, 2, 0, 13);  // a second class variable: the transfer mask
+  Matrix* m = table()->GetMatrix();
+  for (ULONG r = 1; r <= 13; ++r) {
+    const ULONG c = r == 13 ? 2 : (r - 1) / 4;
+    m->Set(1, r, (c == 1 ? 5.0f : 0.0f) + 0.1f * float(r % 4));
+    m->Set(2, r, (c == 2 ? 5.0f : 0.0f) - 0.1f * float(r % 3));
+    m->Set(3, r, float(c + 1));
+    m->Set(4, r, (r - 1) % 4 < 2 ? 1.0f : 0.0f);  // two mask samples per class
+  }
+  table()->SetActiveClass(1);
+  const ULONG all = makeSet("all", {}, {});
+  AlgResultID* id = run(all, 3, 1);  // the model keeps the transfer samples
+  ASSERT_NE(id, nullptr);
+  // The adjustment's checker holds the model by reference: it lives on the heap here.
+  auto* held = new KnnModel("m", nullptr);
+  held->AddRef();
+  Counted<KnnModel> owner = Counted<KnnModel>::Adopt(held);
+  KnnModel& model = *held;
+  describe(id, model);
+  std::filesystem::create_directory(root_ / "prefs");
+  WritePrivateProfileString("Morvenhale Locations", "Solvarine 5.0", (root_ / "prefs").c_str(), "Morvenhale.ini");
+  auto* prefs = new UserPref;
+  prefs->AddRef();
+  qemLibraryState().prefs = prefs;
+  driver_->LoadDefaultOptions();  // writes the prediction preferences' defaults
+  MvNames* classNames = qemGenMainClassNames();
+  ASSERT_NE(classNames, nullptr);
+  classNames->AddRef();
+  const std::string mask = classNames->Ref(classNames->GetBaseIndex() + 1);
+  classNames->Release();
+  EXPECT_TRUE(qemUserPrefUIntSet("Prediction Options", "Classfication Adjust Type", "1/0/4"));
+  EXPECT_TRUE(qemUserPrefStrSet("Prediction Options", "Classfication Adjust Mask Var", mask.c_str()));
+  EXPECT_TRUE(qemUserPrefBoolSet("Prediction Options", "Classification Category Mean for Adjust No=0, Yes=1", true));
+  Options* copy = driver_->CopyOptions(true);  // the prediction's options, as the prediction dialog takes them
+  ASSERT_NE(copy, nullptr);
+  copy->AddRef();
+  EXPECT_TRUE(driver_->SetOptions(copy));
+  copy->Release();
+  AlgResultID* predicted = entry_->AlgPredict(all, &model);
+  if (predicted) ids_.push_back(predicted);
+  std::string why;
+  testkit::NewestError(nullptr, &why);
+  qemLibraryState().prefs = nullptr;
+  prefs->Release();
+  ASSERT_NE(predicted, nullptr) << why;
+  auto* perClass = dynamic_cast<Ulong*>(qemGetAlgResult(predicted, "AdjustNumberPerClass", nullptr));
+  ASSERT_NE(perClass, nullptr);
+  auto* type = dynamic_cast<Ulong*>(qemGetAlgResult(predicted, "AdjustType", nullptr));
+  ASSERT_NE(type, nullptr);
+  EXPECT_EQ(type->Get(), 1u);
+  EXPECT_GT(perClass->Get(), 0u) << "the prepared number is kept";
+  auto* info = dynamic_cast<MvName*>(qemGetAlgResult(predicted, "INFO", nullptr));
+  ASSERT_NE(info, nullptr);
+  const std::string text = info->Text();
+  EXPECT_NE(text.find(", Mean"), std::string::npos) << text;
+  EXPECT_EQ(text.find(", " + std::to_string(perClass->Get()) + "\n"), std::string::npos) << text;
 }
 
 TEST(KnnSuggestTest, SuggestionsFollowTheSmallestClassAndTheSampleCount) {
