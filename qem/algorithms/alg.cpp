@@ -361,7 +361,11 @@ ULONG Alg::withTransforms(Datum* result, const std::function<bool(AlgContext&)>&
 }
 
 ULONG Alg::AlgResOKWithCVarDelete(Datum* result, ULONG index) {
-  return withTransforms(result, [&](AlgContext& c) { return driver_->AlgResOKWithCVarDelete(index, &c); });
+  // The drivers judge a class-variable delete by the result's own class variable, so it goes too.
+  return withTransforms(result, [&](AlgContext& c) {
+    c.result = dynamic_cast<BaseRes*>(result->GetData());
+    return driver_->AlgResOKWithCVarDelete(index, &c);
+  });
 }
 
 ULONG Alg::AlgResOKWithCVarInsert(Datum* result, ULONG index) {

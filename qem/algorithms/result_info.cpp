@@ -65,6 +65,13 @@ std::string vocabulary(MvName* name) {
 
 std::string orEmpty(const char* text) { return text ? text : ""; }
 
+// The constraint and iteration texts are new buffers the caller frees.
+std::string taken(const char* text) {
+  std::string out = orEmpty(text);
+  delete[] text;
+  return out;
+}
+
 BaseRes* resultOf(ULONG handle) { return dynamic_cast<BaseRes*>(qemGetAlgResult(handle, nullptr, nullptr)); }
 
 DataType* item(ULONG handle, const char* name) {
@@ -291,17 +298,17 @@ MvNames* AlgorithmServer::InfoNumSources(ULONG h, bool final, MvNames* list) {
 
 MvNames* AlgorithmServer::InfoConstraints(ULONG h, MvNames* list) {
   BaseRes* result = resultOf(h);
-  list = pair(list, "- Unimodality", orEmpty(GetUnimodalityText(result)));
-  list = pair(list, "- Nonnegativity", orEmpty(GetNonNegativityText(result)));
-  list = pair(list, "- Closure", orEmpty(GetClosureText(result)));
-  return pair(list, "- Initial Estimates", orEmpty(GetInitialEstimatesText(result)));
+  list = pair(list, "- Unimodality", taken(GetUnimodalityText(result)));
+  list = pair(list, "- Nonnegativity", taken(GetNonNegativityText(result)));
+  list = pair(list, "- Closure", taken(GetClosureText(result)));
+  return pair(list, "- Initial Estimates", taken(GetInitialEstimatesText(result)));
 }
 
 MvNames* AlgorithmServer::InfoIterations(ULONG h, MvNames* list) {
   BaseRes* result = resultOf(h);
-  list = pair(list, "# of Iterations:", orEmpty(GetIterationsText(result)));
+  list = pair(list, "# of Iterations:", taken(GetIterationsText(result)));
   const char* convergence = GetConvergenceText(result);
-  return convergence ? pair(list, "Convergence value:", convergence) : list;
+  return convergence ? pair(list, "Convergence value:", taken(convergence)) : list;
 }
 
 MvNames* AlgorithmServer::InfoBestNeighbors(ULONG h, MvNames* list) {

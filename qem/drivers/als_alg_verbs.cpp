@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <new>
 #include <cstring>
 
 #include "interfaces/algservers/als.h"
@@ -43,7 +44,7 @@ Matrix* storedMatrix(AlgResultID* id, const char* item) {
 // A new 64-byte text the caller frees with delete[].
 char* newText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 char* newText(const char* format, ...) {
-  char* text = new char[kTextBytes];
+  char* text = new (std::nothrow) char[kTextBytes];
   if (NoMemoryFor(text, "ALSAlg::GetText")) return nullptr;
   va_list args;
   va_start(args, format);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "qem/algorithms/alg_context.h"
 #include "qem/algorithms/alg_result_id.h"
 #include "qem/algorithms/algorithm_server.h"
 #include "qem/algorithms/base_res.h"
@@ -21,8 +22,14 @@ namespace {
 
 // Answers every validity question "no" and records which were asked and with what.
 struct Refusing : AlgorithmServer {
-  bool AlgResOKWithCVarDelete(ULONG i, AlgContext*) override { return ask("CVarDelete", i); }
-  bool AlgResOKWithCVarInsert(ULONG i, AlgContext*) override { return ask("CVarInsert", i); }
+  bool AlgResOKWithCVarDelete(ULONG i, AlgContext* c) override {
+    handed = c->result;
+    return ask("CVarDelete", i);
+  }
+  bool AlgResOKWithCVarInsert(ULONG i, AlgContext* c) override {
+    handed = c->result;
+    return ask("CVarInsert", i);
+  }
   bool AlgResOKWithExcludedXVarDelete(ULONG i, AlgContext*) override { return ask("ExclXVarDelete", i); }
   bool AlgResOKWithRowDelete(ULONG i, AlgContext*) override { return ask("RowDelete", i); }
   bool AlgResOKWithRowInsert(ULONG i, AlgContext*) override { return ask("RowInsert", i); }
@@ -49,6 +56,7 @@ struct Refusing : AlgorithmServer {
     return false;
   }
   std::vector<std::string> asked;
+  BaseRes* handed = nullptr;  // the result a class-variable question was handed
   std::string rangeID, lastText;
   std::vector<ULONG> rect;
 };
@@ -103,6 +111,12 @@ TEST_F(AlgTest, ValidityQuestionsReachTheDriverOnlyForResults) {
     EXPECT_TRUE(driver_->asked.empty());
     EXPECT_EQ(k.question(*alg_, result_), 0u);  // the driver's "no"
     EXPECT_EQ(driver_->asked, std::vector<std::string>{k.asked});
+  }
+  // Both class-variable questions are judged by the result's own class variable.
+  for (auto ask : {&Alg::AlgResOKWithCVarDelete, &Alg::AlgResOKWithCVarInsert}) {
+    driver_->handed = nullptr;
+    (alg_->*ask)(result_, 1);
+    EXPECT_EQ(driver_->handed, result_->GetData());
   }
   // A result that has not changed stays valid under a plain base driver.
   Alg plain(4, nullptr, new AlgorithmServer, 1);
