@@ -5,6 +5,7 @@
 
 #include "components/algservers/common/column_scaling.h"
 #include "components/algservers/common/validation_folds.h"
+#include "components/algservers/regression/pls1_kernel_folds.h"
 #include "components/algservers/regression/regression_diagnostics.h"
 #include "components/algservers/regression/regression_tables.h"
 #include "components/algservers/regression/regression_validation.h"
@@ -33,8 +34,11 @@ bool FitY(const PlsRun& run, Eigen::Index j, const std::vector<Fold>& folds, uns
   out.f = FitPls1(run.scaled, ys, count);
   out.b = Pls1RegressionVectors(out.f, count);
   out.fitted = ((run.scaled * out.b) * run.yFactor(j)).array() + run.yOffset(j);
-  if (!folds.empty() && !ValidatedPredictions(run.transformed, run.y.col(j), s.scaling, folds, count,
-                                              FitPls1Vectors, out.validated, error))
+  // Without divisors a fold's preprocessing is its centring, which the kernel takes implicitly.
+  if (!folds.empty() && (s.scaling == SCALING_NONE || s.scaling == SCALING_MEAN_CENTER))
+    out.validated = Pls1KernelValidated(run.transformed, run.y.col(j), s.scaling == SCALING_MEAN_CENTER, folds, count);
+  else if (!folds.empty() && !ValidatedPredictions(run.transformed, run.y.col(j), s.scaling, folds, count,
+                                                   FitPls1Vectors, out.validated, error))
     return false;
   out.errors = ErrorsTable(run.y.col(j), out.fitted, out.validated);
   // The deflations are orthogonal in sample space, so each factor takes |X'u_a|^2 of the total.

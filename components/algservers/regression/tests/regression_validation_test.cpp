@@ -1,5 +1,7 @@
 #include "components/algservers/regression/regression_validation.h"
 
+#include "components/algservers/regression/pls1_kernel_folds.h"
+
 #include <gtest/gtest.h>
 
 #include "components/algservers/regression/tests/regression_test_data.h"
@@ -8,8 +10,9 @@ namespace {
 
 // The left-out predictions by refitting the test's NIPALS on each training set with its own
 // means (and, for autoscaling, its own standard deviations).
-Eigen::MatrixXd BruteForce(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, bool autoscale,
+Eigen::MatrixXd BruteForce(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, SCALING scaling,
                            const std::vector<Fold>& folds, Eigen::Index k) {
+  const bool autoscale = scaling == SCALING_AUTOSCALE, centre = scaling != SCALING_NONE;
   Eigen::MatrixXd pred(x.rows(), k);
   for (const Fold& fold : folds) {
     std::vector<Eigen::Index> keep;
@@ -21,9 +24,9 @@ Eigen::MatrixXd BruteForce(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, b
     }
     const Eigen::MatrixXd xt = x(keep, Eigen::all);
     const Eigen::VectorXd yt = y(keep);
-    const Eigen::RowVectorXd mx = regtest::Means(xt);
+    const Eigen::RowVectorXd mx = centre ? regtest::Means(xt) : Eigen::RowVectorXd::Zero(x.cols());
     const Eigen::RowVectorXd sx = autoscale ? regtest::Sds(xt) : Eigen::RowVectorXd::Ones(x.cols());
-    const double my = yt.mean(), sy = autoscale ? std::sqrt((yt.array() - my).square().sum() / double(yt.size() - 1)) : 1.0;
+    const double my = centre ? yt.mean() : 0.0, sy = autoscale ? std::sqrt((yt.array() - my).square().sum() / double(yt.size() - 1)) : 1.0;
     const Eigen::MatrixXd xs = (xt.rowwise() - mx).array().rowwise() / sx.array();
     const regtest::Nipals fit = regtest::NipalsPls1(xs, (yt.array() - my) / sy, k);
     for (Eigen::Index i : fold) {
@@ -63,7 +66,29 @@ TEST(RegressionValidation, RmsecvEqualsARefitOfEveryFold) {
     Eigen::MatrixXd pred;
     ASSERT_TRUE(ValidatedPredictions(x, y, c.scaling, folds, 10, FitPls1Vectors, pred, error)) << error;
     const Eigen::VectorXd got = Rmsecv(pred, y);
-    const Eigen::VectorXd want = Rmsecv(BruteForce(x, y, c.scaling == SCALING_AUTOSCALE, folds, 10), y);
+    const Eigen::VectorXd want = Rmsecv(BruteForce(x, y, c.scaling, folds, 10), y);
+    for (Eigen::Index k = 0; k < 10; ++k)
+      EXPECT_NEAR(got(k), want(k), 1e-5 * want(k)) << c.name << ", factors " << k + 1;
+  }
+}
+
+TEST(RegressionValidation, TheKernelPathEqualsARefitOfEveryFold) {
+  const Case cases[] = {
+      {"leave-one-out, mean-centred", VALIDATING_CROSS, 60, 401, 1, SCALING_MEAN_CENTER},
+      {"leave-one-out, none", VALIDATING_CROSS, 60, 401, 1, SCALING_NONE},
+      {"cross 5", VALIDATING_CROSS, 23, 40, 5, SCALING_MEAN_CENTER},
+      {"step 5, none", VALIDATING_STEP, 23, 40, 5, SCALING_NONE},
+  };
+  for (const Case& c : cases) {
+    Eigen::MatrixXd x;
+    Eigen::VectorXd y;
+    regtest::NirLike(c.n, c.p, x, y, 11);
+    std::vector<Fold> folds;
+    std::string error;
+    ASSERT_TRUE(ValidationFolds(c.kind, c.n, c.leaveOut, Eigen::VectorXd(), folds, error)) << error;
+    const Eigen::MatrixXd pred = Pls1KernelValidated(x, y, c.scaling != SCALING_NONE, folds, 10);
+    const Eigen::VectorXd got = Rmsecv(pred, y);
+    const Eigen::VectorXd want = Rmsecv(BruteForce(x, y, c.scaling, folds, 10), y);
     for (Eigen::Index k = 0; k < 10; ++k)
       EXPECT_NEAR(got(k), want(k), 1e-5 * want(k)) << c.name << ", factors " << k + 1;
   }
