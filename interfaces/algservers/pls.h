@@ -31,7 +31,8 @@ enum PlsMatrix : unsigned char {
   PLS_MAT_S = 7,                    // K x K upper bidiagonal
   PLS_MAT_U = 8,                    // n x K orthonormal
   PLS_MAT_UY = 9,                   // K x 1: U' y
-  PLS_MAT_OUTLIER_DIAGNOSTICS = 10, // n x 5 at k: T2, leverage, studentized residual, F ratio, probability
+  // n x 5 at k: Mahalanobis distance (T2), studentized residual, F ratio, probability, leverage
+  PLS_MAT_OUTLIER_DIAGNOSTICS = 10,
   PLS_MAT_OUTLIER_THRESHOLDS = 11,  // 5 x 1 at k, in the order of the diagnostics
   PLS_MAT_X_RESIDUALS = 12,         // n x m at k
   PLS_MAT_X_RECONSTRUCTED = 13,     // n x m at k

@@ -7,9 +7,9 @@
 // distribution function at the ratio. For d <= 0 the ratios are 1e38 and the cutoffs 0.
 #include <Eigen/Dense>
 
-// n x 5 in that order.
+// n x 5: T2 (the Mahalanobis distance), studentized residual, F ratio, probability, leverage.
 Eigen::MatrixXd OutlierDiagnostics(const Eigen::MatrixXd& u, const Eigen::VectorXd& e, const Eigen::VectorXd& q,
                                    bool centred, int reduce);
-// 5 at probability p: k(n^2 - 1)/(n(n - k)) F(k, n - k; p), min(2k/n, 1), t(d) at (1 + p)/2,
-// F(1, max(d, 1); p), p.
+// 5 at probability p in the order of the diagnostics: k(n^2 - 1)/(n(n - k)) F(k, n - k; p),
+// t(d) at (1 + p)/2, F(1, max(d, 1); p), p, min(2k/n, 1).
 Eigen::VectorXd OutlierThresholds(Eigen::Index n, Eigen::Index k, int reduce, float p);
