@@ -26,7 +26,8 @@ Eigen::MatrixXd BruteForce(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, S
     const Eigen::VectorXd yt = y(keep);
     const Eigen::RowVectorXd mx = centre ? regtest::Means(xt) : Eigen::RowVectorXd::Zero(x.cols());
     const Eigen::RowVectorXd sx = autoscale ? regtest::Sds(xt) : Eigen::RowVectorXd::Ones(x.cols());
-    const double my = centre ? yt.mean() : 0.0, sy = autoscale ? std::sqrt((yt.array() - my).square().sum() / double(yt.size() - 1)) : 1.0;
+    const double my = centre ? yt.mean() : 0.0;
+    const double sy = autoscale ? std::sqrt((yt.array() - my).square().sum() / double(yt.size() - 1)) : 1.0;
     const Eigen::MatrixXd xs = (xt.rowwise() - mx).array().rowwise() / sx.array();
     const regtest::Nipals fit = regtest::NipalsPls1(xs, (yt.array() - my) / sy, k);
     for (Eigen::Index i : fold) {
