@@ -1,0 +1,58 @@
+#pragma once
+// What the PLS run server keeps of a run: the preprocessed X, the Y block with its own
+// preprocessing, and per Y the bidiagonal factors, validated predictions and tables; and the
+// answers it gives from them.
+#include <string>
+#include <vector>
+
+#include <Eigen/Dense>
+
+#include "components/algservers/regression/pls1_bidiag.h"
+#include "shared/alg_enums.h"
+
+namespace pls {
+
+struct Settings {
+  SCALING scaling = SCALING_NONE;
+  unsigned factors = 0;
+  float probability = 0.95f;
+  VALIDATING validation = VALIDATING_NONE;
+  unsigned leaveOut = 1;
+  unsigned oscComponents = 0;
+};
+
+struct PlsY {
+  Pls1Factors f;
+  Eigen::MatrixXd b;          // m x K, in preprocessed units
+  Eigen::MatrixXd fitted;     // n x K, in the units of y
+  Eigen::MatrixXd validated;  // n x K, empty without validation
+  Eigen::MatrixXd errors;     // K x 6
+  Eigen::MatrixXd variance;   // K x 3
+  Eigen::VectorXd rss;        // K
+  unsigned best = 0;
+};
+
+struct PlsRun {
+  Settings settings;
+  Eigen::MatrixXd transformed, scaled;  // n x m
+  Eigen::RowVectorXd xOffset, xFactor;  // m
+  Eigen::MatrixXd y;                    // n x ny, as measured
+  Eigen::RowVectorXd yOffset, yFactor;  // ny
+  std::vector<PlsY> ys;
+  bool Empty() const { return ys.empty(); }
+};
+
+// The factor count a run computes: the asked count clamped to min(n - L, m) less the rank
+// centring costs and to 255 (L the largest fold, 0 without validation); 0 when none is possible.
+unsigned FactorCount(const Settings& s, Eigen::Index samples, Eigen::Index variables, Eigen::Index largestFold);
+
+// A run on the transformed included X (n x m) and the measured Y (n x ny); classes are the
+// class-validation values. Refused with a text, run unchanged.
+bool FitRun(Eigen::MatrixXd transformed, const Eigen::MatrixXd& y, const Eigen::VectorXd& classes,
+            const Settings& settings, PlsRun& run, std::string& error);
+
+// Result matrix which (PlsMatrix) of Y y (from 0) at k (0: the optimal count of that Y). Asking
+// the factor-selection table at k makes k the optimum of that Y.
+bool RunMatrix(PlsRun& run, unsigned which, unsigned y, unsigned k, Eigen::MatrixXd& out, std::string& error);
+
+}  // namespace pls

@@ -1,0 +1,136 @@
+#include "components/algservers/pls/pls_run.h"
+
+#include <gtest/gtest.h>
+
+#include "components/algservers/regression/tests/regression_test_data.h"
+#include "interfaces/algservers/pls.h"
+
+namespace {
+
+using pls::PlsRun;
+using pls::Settings;
+
+void Small(Eigen::MatrixXd& x, Eigen::MatrixXd& y) {
+  x.resize(8, 3);
+  x << 1.0, 2.0, 0.5, 2.0, 1.5, 1.0, 3.0, 3.5, 0.2, 4.0, 2.5, 1.8, 5.0, 4.0, 0.9, 6.0, 6.5, 2.2, 7.0, 5.0, 1.1,
+      8.0, 7.5, 3.0;
+  y.resize(8, 2);
+  y.col(0) << 1.2, 2.1, 2.9, 4.3, 4.8, 6.4, 6.9, 8.3;
+  y.col(1) << 0.3, -0.2, 1.1, 0.4, 0.9, 1.6, 0.8, 2.0;
+}
+
+Eigen::MatrixXd Ask(PlsRun& run, unsigned which, unsigned y, unsigned k) {
+  Eigen::MatrixXd out;
+  std::string error;
+  EXPECT_TRUE(pls::RunMatrix(run, which, y, k, out, error)) << which << ": " << error;
+  return out;
+}
+
+TEST(PlsRun, FittedYIsTheCentredFitPlusTheMeanAndAllFactorsAreLeastSquares) {
+  Eigen::MatrixXd x, y;
+  Small(x, y);
+  PlsRun run;
+  std::string error;
+  ASSERT_TRUE(pls::FitRun(x, y, {}, Settings{SCALING_MEAN_CENTER, 5, 0.95f}, run, error)) << error;
+  ASSERT_EQ(run.ys.size(), 2u);
+  const Eigen::MatrixXd xc = x.rowwise() - x.colwise().mean();
+  for (unsigned j = 0; j < 2; ++j) {
+    const Eigen::VectorXd yc = y.col(j).array() - y.col(j).mean();
+    const Eigen::VectorXd ls = xc.colPivHouseholderQr().solve(yc);
+    // 5 asked, 3 possible (8 samples, 3 variables).
+    EXPECT_EQ(Ask(run, PLS_MAT_ERRORS, j, 0).rows(), 3);
+    const Eigen::MatrixXd b = Ask(run, PLS_MAT_REGRESSION, j, 3);
+    EXPECT_LE((b.col(0) - ls).norm(), 1e-10 * ls.norm());
+    const Eigen::MatrixXd fit = Ask(run, PLS_MAT_Y_FIT, j, 3);
+    const Eigen::VectorXd want = (xc * ls).array() + y.col(j).mean();
+    EXPECT_LE((fit.col(1) - want).norm(), 1e-10 * want.norm());
+    EXPECT_EQ(fit.col(0), y.col(j));
+    EXPECT_TRUE((fit.col(2).array() == 1e38).all());
+    // Without validation the validated columns do not exist and column 1 is RMSEC.
+    const Eigen::MatrixXd e = Ask(run, PLS_MAT_ERRORS, j, 0);
+    const Eigen::MatrixXd f1 = Ask(run, PLS_MAT_Y_FIT, j, 1);
+    EXPECT_NEAR(e(0, 4), (f1.col(1) - y.col(j)).squaredNorm(), 1e-12);
+    EXPECT_NEAR(e(0, 3), std::sqrt(e(0, 4) / 8), 1e-12);
+    EXPECT_EQ(e(0, 0), e(0, 3));
+    EXPECT_EQ(e(0, 1), 1e38);
+  }
+  EXPECT_EQ(run.xOffset, x.colwise().mean());
+  EXPECT_EQ(run.yOffset, y.colwise().mean());
+  Eigen::MatrixXd out;
+  EXPECT_FALSE(pls::RunMatrix(run, PLS_MAT_VALIDATED_Y, 0, 0, out, error));
+  EXPECT_FALSE(pls::RunMatrix(run, PLS_MAT_REGRESSION, 0, 4, out, error));
+  EXPECT_FALSE(pls::RunMatrix(run, PLS_MAT_ERRORS, 2, 0, out, error));
+}
+
+TEST(PlsRun, VarianceTablesAndResidualsAgreeWithTheDeflatedX) {
+  Eigen::MatrixXd x;
+  Eigen::VectorXd y;
+  regtest::NirLike(30, 50, x, y);
+  PlsRun run;
+  std::string error;
+  ASSERT_TRUE(pls::FitRun(x, y, {}, Settings{SCALING_MEAN_CENTER, 4, 0.95f}, run, error)) << error;
+  const Eigen::MatrixXd xc = x.rowwise() - x.colwise().mean();
+  const regtest::Nipals ref = regtest::NipalsPls1(xc, y.array() - y.mean(), 4);
+  const Eigen::MatrixXd var = Ask(run, PLS_MAT_EIGENVALUES, 0, 0), rss = Ask(run, PLS_MAT_RES_SUM_SQUARES, 0, 0);
+  Eigen::MatrixXd deflated = xc;
+  for (Eigen::Index a = 0; a < 4; ++a) {
+    const Eigen::MatrixXd part = ref.t.col(a) * ref.p.col(a).transpose();
+    EXPECT_NEAR(var(a, 0), part.squaredNorm(), 1e-8 * part.squaredNorm());
+    deflated -= part;
+    EXPECT_NEAR(rss(a, 0), deflated.squaredNorm(), 1e-8 * xc.squaredNorm());
+    EXPECT_NEAR(var(a, 2), 100.0 * (1.0 - deflated.squaredNorm() / xc.squaredNorm()), 1e-8);
+  }
+  const Eigen::MatrixXd res = Ask(run, PLS_MAT_X_RESIDUALS, 0, 4);
+  EXPECT_LE((res - deflated).norm(), 1e-8 * xc.norm());
+}
+
+TEST(PlsRun, ValidatedItemsAndTheFactorSelectionSetTheOptimum) {
+  Eigen::MatrixXd x;
+  Eigen::VectorXd y;
+  regtest::NirLike(20, 30, x, y);
+  PlsRun run;
+  std::string error;
+  ASSERT_TRUE(pls::FitRun(x, y, {}, Settings{SCALING_AUTOSCALE, 6, 0.95f, VALIDATING_CROSS, 1}, run, error))
+      << error;
+  const Eigen::MatrixXd val = Ask(run, PLS_MAT_VALIDATED_Y, 0, 0), ess = Ask(run, PLS_MAT_VALIDATED_ESS, 0, 0);
+  const Eigen::MatrixXd e = Ask(run, PLS_MAT_ERRORS, 0, 0);
+  for (Eigen::Index k = 0; k < 6; ++k) {
+    const double press = (val.col(k) - y).squaredNorm();
+    EXPECT_NEAR(e(k, 1), press, 1e-10 * press);
+    EXPECT_NEAR(ess.col(k).sum(), press, 1e-10 * press);
+    EXPECT_NEAR(e(k, 0), std::sqrt(press / 20), 1e-12);
+  }
+  EXPECT_GE(run.ys[0].best, 1u);
+  Ask(run, PLS_MAT_FACTOR_SELECT, 0, 5);
+  EXPECT_EQ(run.ys[0].best, 5u);
+  EXPECT_EQ(Ask(run, PLS_MAT_REGRESSION, 0, 0), Ask(run, PLS_MAT_REGRESSION, 0, 5));
+}
+
+TEST(PlsRun, RefusalsKeepThePreviousRun) {
+  Eigen::MatrixXd x, y;
+  Small(x, y);
+  PlsRun run;
+  std::string error;
+  ASSERT_TRUE(pls::FitRun(x, y, {}, Settings{SCALING_MEAN_CENTER, 2, 0.95f}, run, error));
+  Eigen::MatrixXd bad = x;
+  bad(2, 1) = std::nan("");
+  const struct {
+    const char* name;
+    Eigen::MatrixXd x;
+    Settings s;
+  } cases[] = {
+      {"no factor asked", x, Settings{SCALING_MEAN_CENTER, 0, 0.95f}},
+      {"256 factors", x, Settings{SCALING_MEAN_CENTER, 256, 0.95f}},
+      {"missing value", bad, Settings{SCALING_MEAN_CENTER, 2, 0.95f}},
+      {"class validation without classes", x, Settings{SCALING_MEAN_CENTER, 2, 0.95f, VALIDATING_CLASS, 1}},
+      {"OSC", x, Settings{SCALING_MEAN_CENTER, 2, 0.95f, VALIDATING_NONE, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    error.clear();
+    EXPECT_FALSE(pls::FitRun(c.x, y, {}, c.s, run, error)) << c.name;
+    EXPECT_FALSE(error.empty()) << c.name;
+    EXPECT_EQ(run.ys[0].b.cols(), 2) << c.name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+#include "components/algservers/regression/regression_validation.h"
+
+#include "components/algservers/common/column_scaling.h"
+#include "components/algservers/regression/pls1_bidiag.h"
+
+Eigen::MatrixXd FitPls1Vectors(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, Eigen::Index count) {
+  return Pls1RegressionVectors(FitPls1(x, y, count), count);
+}
+
+namespace {
+
+bool PredictFold(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, SCALING scaling, const Fold& fold,
+                 Eigen::Index count, const RegressionFitter& fit, Eigen::MatrixXd& out, std::string& error) {
+  Eigen::MatrixXd xt = TrainingRows(x, fold), xv = FoldRows(x, fold);
+  Eigen::MatrixXd yt = TrainingRows(y, fold);
+  Eigen::RowVectorXd xo, xf, yo, yf;
+  if (!FitColumnScaling(scaling, xt, xo, xf, error) || !FitColumnScaling(scaling, yt, yo, yf, error) ||
+      !ApplyColumnScaling(xo, xf, xv, error))
+    return false;
+  const Eigen::MatrixXd b = fit(xt, yt.col(0), count);
+  const Eigen::MatrixXd pred = ((xv * b) * yf(0)).array() + yo(0);
+  for (size_t i = 0; i < fold.size(); ++i) out.row(fold[i]) = pred.row(Eigen::Index(i));
+  return true;
+}
+
+}  // namespace
+
+bool ValidatedPredictions(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, SCALING scaling,
+                          const std::vector<Fold>& folds, Eigen::Index count, const RegressionFitter& fit,
+                          Eigen::MatrixXd& out, std::string& error) {
+  Eigen::MatrixXd pred = Eigen::MatrixXd::Zero(x.rows(), count);
+  for (const Fold& fold : folds)
+    if (!PredictFold(x, y, scaling, fold, count, fit, pred, error)) return false;
+  out = std::move(pred);
+  return true;
+}

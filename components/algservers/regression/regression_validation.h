@@ -1,0 +1,24 @@
+#pragma once
+// Validated predictions of a factor regression: each fold is preprocessed from its own training
+// rows (X and y alike), fitted once for every factor count, and its left-out rows predicted in
+// the units of y.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <Eigen/Dense>
+
+#include "components/algservers/common/validation_folds.h"
+
+// Regression vectors (m x count, column k - 1 for k factors) of preprocessed x and y.
+using RegressionFitter =
+    std::function<Eigen::MatrixXd(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, Eigen::Index count)>;
+
+// The PLS1 fitter.
+Eigen::MatrixXd FitPls1Vectors(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, Eigen::Index count);
+
+// n x count left-out predictions of y from x (the transformed X, before column preprocessing).
+// Refused with a text, out unchanged, when a fold's training rows cannot be scaled.
+bool ValidatedPredictions(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, SCALING scaling,
+                          const std::vector<Fold>& folds, Eigen::Index count, const RegressionFitter& fit,
+                          Eigen::MatrixXd& out, std::string& error);

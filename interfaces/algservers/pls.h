@@ -1,0 +1,72 @@
+#pragma once
+// The PLS run server: one object computes a PLS1 regression per Y of a run-options node of the
+// data store and then answers numbered result matrices per Y and the preprocessing vectors.
+// Matrices go out as VT_R4 one-dimensional arrays, column after column, with their column and
+// row counts; 1e38 marks a value that does not exist. A failing entry returns a negative status
+// and leaves its text as this thread's error object.
+#include "interfaces/storvane.h"
+#include "platform/com/safearray.h"
+#include "platform/com/unknown.h"
+#include "platform/com/variant.h"
+
+// {3F799E48-122C-4001-8D78-3DC35CB43C00}
+constexpr CLSID CLSID_PLSRun = {0x3F799E48, 0x122C, 0x4001, {0x8D, 0x78, 0x3D, 0xC3, 0x5C, 0xB4, 0x3C, 0x00}};
+// {5BDDE481-8372-4F4E-978E-A0EE6C9448E0}
+constexpr IID IID_IUPLSRun = {0x5BDDE481, 0x8372, 0x4F4E, {0x97, 0x8E, 0xA0, 0xEE, 0x6C, 0x94, 0x48, 0xE0}};
+
+// The largest factor count a run may ask (it travels as one byte).
+constexpr unsigned kPLSMaxFactors = 255;
+
+// Result matrices of one Y (n included samples, m included X variables, K factors computed, k a
+// factor count; a count 0 asks for the optimal count of that Y, a count above K is refused).
+// The items that take no count ignore it.
+enum PlsMatrix : unsigned char {
+  PLS_MAT_EIGENVALUES = 0,          // K x 3: X variance of factor a, its percent, cumulative percent
+  PLS_MAT_ERRORS = 1,               // K x 6: RMSEV or RMSEC, PRESS val, r val, RMSEC, PRESS cal, r cal
+  PLS_MAT_RES_SUM_SQUARES = 2,      // K x 1: X residual sum of squares at k
+  PLS_MAT_FACTOR_SELECT = 3,        // K x 6 as item 1; asking it at k makes k the optimum of the Y
+  PLS_MAT_Y_FIT = 4,                // n x 3 at k: measured, fitted, validated (1e38 without)
+  PLS_MAT_SCORES = 5,               // n x K: U S, that is the preprocessed X times V
+  PLS_MAT_V = 6,                    // m x K: the NIPALS weights
+  PLS_MAT_S = 7,                    // K x K upper bidiagonal
+  PLS_MAT_U = 8,                    // n x K orthonormal
+  PLS_MAT_UY = 9,                   // K x 1: U' y
+  // n x 5 at k: Mahalanobis distance (T2), studentized residual, F ratio, probability, leverage
+  PLS_MAT_OUTLIER_DIAGNOSTICS = 10,
+  PLS_MAT_OUTLIER_THRESHOLDS = 11,  // 5 x 1 at k, in the order of the diagnostics
+  PLS_MAT_X_RESIDUALS = 12,         // n x m at k
+  PLS_MAT_X_RECONSTRUCTED = 13,     // n x m at k
+  PLS_MAT_REGRESSION = 14,          // m x 1 at k: b_k = V_k S_k^-1 UY_k
+  PLS_MAT_CORRELATION = 15,         // m x 1: correlation of each X column with y
+  PLS_MAT_NIPALS_SCORES = 16,       // n x K
+  PLS_MAT_NIPALS_LOADINGS = 17,     // m x K
+  PLS_MAT_VALIDATED_Y = 18,         // n x K: the left-out predictions at k = 1..K
+  PLS_MAT_VALIDATED_ESS = 19,       // n x K: their squared errors
+  PLS_MAT_VALIDATED_MAHAL = 20,     // n x K: the left-out samples' Mahalanobis distances
+  PLS_MAT_TRANSFORMED_X = 21,       // n x m after the transforms, before the column preprocessing
+  PLS_MAT_PREPROCESSED_X = 22,      // n x m after it
+  PLS_MAT_OSC_WEIGHTS = 23,         // m x c
+  PLS_MAT_OSC_LOADINGS = 24,        // m x c
+  PLS_MAT_OSC_SCORES = 25,          // n x c
+  PLS_MAT_X_OSC = 26,               // n x m: the preprocessed X after the OSC correction
+  PLS_MAT_CONTRIBUTION_SCORES = 27, // n x m at k = a: x_ij w_ja
+};
+enum PlsVector : unsigned char {
+  PLS_VEC_MEANS = 0,  // offsets of the block
+  PLS_VEC_NORMS = 1,  // divisors of the block
+};
+
+struct IUPLSRun : IUnknown {
+  // 3: runs a run-options node (RunOptionsPLS; its parent the data subset); reserved is 0. A
+  // refusal keeps the previous run.
+  virtual HRESULT RunNode(STOR_VANE_ID node, ULONG reserved) = 0;
+  // 4: y counts from 0 over the included Y.
+  virtual HRESULT GetResultMatrix(BYTE which, ULONG y, BYTE count, ULONG* cols, ULONG* rows, SAFEARRAY** values) = 0;
+  // 5: which is a PlsVector; yBlock false gives X's, true Y's (one entry per included Y).
+  virtual HRESULT GetScalingVector(BYTE which, VARIANT_BOOL yBlock, SAFEARRAY** values) = 0;
+  // 6: the optimal factor count of every Y, a VT_R4 one-dimensional array.
+  virtual HRESULT GetOptimalFactors(SAFEARRAY** values) = 0;
+
+ protected:
+  ~IUPLSRun() = default;
+};
