@@ -6,8 +6,6 @@
 #include <filesystem>
 #include <string>
 
-#include "components/storvane/share_data.h"
-#include "platform/com/class_factory.h"
 #include "platform/com/com.h"
 #include "qem/files/file.h"
 #include "qem/library/library_functions.h"
@@ -44,14 +42,11 @@ std::string csvPath() {
   return named && *named ? named : folder() + "/table.csv";
 }
 
-IUnknown* makeStore() { return NewShareData(); }
-
 void buildWorkspace() {
   LibraryState& s = qemLibraryState();
   if (s.centralData) return;
-  static platform::ClassFactory factory(makeStore);
-  DWORD cookie = 0;
-  CoRegisterClassObject(CLSID_Storvane, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
+  // The store is found as every caller finds it: through the build's registry file.
+  setenv("MORVENHALE_REGISTRY", SOLVARINE_REGISTRY_FILE, 0);
   qemSetAppFString(APP_SOLVARINE);
   qemSvInterface();
   s.hub = new CentralBroadcastFacility;
