@@ -113,11 +113,11 @@ TEST_F(AlgTest, ValidityQuestionsReachTheDriverOnlyForResults) {
     EXPECT_EQ(driver_->asked, std::vector<std::string>{k.asked});
   }
   // Both class-variable questions are judged by the result's own class variable.
-  for (auto ask : {&Alg::AlgResOKWithCVarDelete, &Alg::AlgResOKWithCVarInsert}) {
-    driver_->handed = nullptr;
-    (alg_->*ask)(result_, 1);
-    EXPECT_EQ(driver_->handed, result_->GetData());
-  }
+  alg_->AlgResOKWithCVarDelete(result_, 1);
+  EXPECT_EQ(driver_->handed, result_->GetData());
+  driver_->handed = nullptr;
+  alg_->AlgResOKWithCVarInsert(result_, 1);
+  EXPECT_EQ(driver_->handed, result_->GetData());
   // A result that has not changed stays valid under a plain base driver.
   Alg plain(4, nullptr, new AlgorithmServer, 1);
   EXPECT_EQ(plain.AlgResOKWithRowDelete(result_, 1), 1u);
