@@ -1427,7 +1427,7 @@ void spectrumFiles() {
                    "1, 1\n2, 2\n4, 3\n##END=\n##END=\n"},
   };
   for (const auto& t : texts) {
-    seed("spectrum_file", std::string("jcamp_") + t.first, chosen('j', t.second.data(), t.second.size()));
+    seed("signal_file", std::string("jcamp_") + t.first, chosen('j', t.second.data(), t.second.size()));
     DetachedNode tree;
     if (!DecodeJcamp(reinterpret_cast<const BYTE*>(t.second.data()), t.second.size(), &tree, nullptr)) continue;
     NodeStore store;
@@ -1437,8 +1437,8 @@ void spectrumFiles() {
     std::vector<BYTE> jcamp, spc;
     fuzz::Require(EncodeJcamp(store, root, jcamp, nullptr) && EncodeSpc(store, root, spc, nullptr),
                   "a seed spectrum is written");
-    seed("spectrum_file", std::string("written_jcamp_") + t.first, chosen('j', jcamp.data(), jcamp.size()));
-    seed("spectrum_file", std::string("written_spc_") + t.first, chosen('s', spc.data(), spc.size()));
+    seed("signal_file", std::string("written_jcamp_") + t.first, chosen('j', jcamp.data(), jcamp.size()));
+    seed("signal_file", std::string("written_spc_") + t.first, chosen('s', spc.data(), spc.size()));
   }
   for (BYTE flags : {BYTE(0x00), BYTE(0x01), BYTE(0x04)}) {
     Bytes b(1 + 512, 0);
@@ -1459,7 +1459,7 @@ void spectrumFiles() {
       if (flags & 0x01) b.insert(b.end(), values16, values16 + 4);
       else b.insert(b.end(), values32, values32 + 8);
     }
-    seed("spectrum_file", "spc_integer_" + std::to_string(flags), b);
+    seed("signal_file", "spc_integer_" + std::to_string(flags), b);
   }
 }
 

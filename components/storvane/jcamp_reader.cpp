@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "components/storvane/spectrum_table.h"
+#include "components/storvane/signal_table.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ class Reader {
  public:
   Reader(const BYTE* data, size_t size) : p_(reinterpret_cast<const char*>(data)), end_(p_ + size) {}
 
-  bool Run(SpectrumTable& table) {
+  bool Run(SignalTable& table) {
     while (p_ < end_) {
       const char* e = static_cast<const char*>(std::memchr(p_, '\n', static_cast<size_t>(end_ - p_)));
       if (!e) e = end_;
@@ -109,7 +109,7 @@ class Reader {
     return false;
   }
 
-  bool onLine(const char* b, const char* e, SpectrumTable& table) {
+  bool onLine(const char* b, const char* e, SignalTable& table) {
     const char* s = b;
     while (s < e && (*s == ' ' || *s == '\t')) ++s;
     if (e - s >= 2 && s[0] == '#' && s[1] == '#') {
@@ -123,7 +123,7 @@ class Reader {
     return k.table == Table::kXyData ? xyDataLine(k, s, e) : xyPointsLine(k, s, e);
   }
 
-  bool onLabel(const std::string& raw, const std::string& value, SpectrumTable& table) {
+  bool onLabel(const std::string& raw, const std::string& value, SignalTable& table) {
     std::string label = normalised(raw);
     if (!open_.empty()) open_.back().table = Table::kNone;
     if (label == "TITLE") {
@@ -316,7 +316,7 @@ class Reader {
     return true;
   }
 
-  bool closeBlock(SpectrumTable& table) {
+  bool closeBlock(SignalTable& table) {
     Block k = std::move(open_.back());
     open_.pop_back();
     if (k.link) {
@@ -394,7 +394,7 @@ bool DecodeJcamp(const BYTE* data, size_t size, DetachedNode* tree, std::string*
     return false;
   }
   Reader reader(data, size);
-  SpectrumTable table;
+  SignalTable table;
   if (!reader.Run(table)) {
     if (reason) *reason = reader.Reason();
     return false;

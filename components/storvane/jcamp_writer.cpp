@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "components/storvane/jcamp_reader.h"
-#include "components/storvane/spectrum_table.h"
+#include "components/storvane/signal_table.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ bool evenlySpaced(const std::vector<float>& x) {
   return true;
 }
 
-void putBlock(std::string& out, const SpectrumTable& t, const std::vector<float>& x, bool even, size_t r,
+void putBlock(std::string& out, const SignalTable& t, const std::vector<float>& x, bool even, size_t r,
               size_t id) {
   put(out, "TITLE", t.samples[r]);
   put(out, "JCAMP-DX", "4.24");
@@ -77,8 +77,8 @@ bool EncodeJcamp(const NodeStore& store, STOR_VANE_ID root, std::vector<BYTE>& b
     if (reason) *reason = why;
     return false;
   };
-  SpectrumTable t;
-  if (!TakeSpectrumTable(store, root, &t, reason)) return false;
+  SignalTable t;
+  if (!TakeSignalTable(store, root, &t, reason)) return false;
   std::vector<float> x;
   for (const std::string& name : t.names[kSpectrumX]) {
     float v = 0;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "components/storvane/spectrum_table.h"
+#include "components/storvane/signal_table.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ class Decoder {
  public:
   Decoder(const BYTE* data, size_t size) : d_(data), size_(size) {}
 
-  bool Run(SpectrumTable& t) {
+  bool Run(SignalTable& t) {
     if (size_ < kSpcHeaderBytes) return fail(0, "the file is shorter than the 512-byte header");
     BYTE flags = d_[kSpcFlagsAt], version = d_[kSpcVersionAt];
     if (version == 0x4C) return fail(kSpcVersionAt, "the big-endian layout (0x4C) is not read");
@@ -80,7 +80,7 @@ class Decoder {
     return false;
   }
 
-  bool abscissae(BYTE flags, size_t points, SpectrumTable& t) {
+  bool abscissae(BYTE flags, size_t points, SignalTable& t) {
     double first = f64(d_ + kSpcFirstAt), last = f64(d_ + kSpcLastAt);
     if (!(flags & kSpcXValues) && !(std::fabs(first) <= FLT_MAX && std::fabs(last) <= FLT_MAX))
       return fail(kSpcFirstAt, "the first and last abscissae are not finite single-precision numbers");
@@ -94,7 +94,7 @@ class Decoder {
     return true;
   }
 
-  bool logBlock(size_t log, SpectrumTable& t) {
+  bool logBlock(size_t log, SignalTable& t) {
     unsigned long blockSize = u32(d_ + log), textAt = u32(d_ + log + 8);
     if (blockSize < kSpcLogHeaderBytes || blockSize > size_ - log)
       return fail(log, "the log block of " + std::to_string(blockSize) + " bytes does not fit in the file");
@@ -114,7 +114,7 @@ class Decoder {
     return true;
   }
 
-  bool entry(const std::string& line, size_t offset, SpectrumTable& t) {
+  bool entry(const std::string& line, size_t offset, SignalTable& t) {
     size_t eq = line.find('=');
     if (eq == std::string::npos || line.empty() || line[0] != '$') return true;  // another program's entry
     std::string key = line.substr(0, eq), value = line.substr(eq + 1);
@@ -158,7 +158,7 @@ class Decoder {
 
 bool DecodeSpc(const BYTE* data, size_t size, DetachedNode* tree, std::string* reason) {
   Decoder decoder(data, size);
-  SpectrumTable table;
+  SignalTable table;
   if (!decoder.Run(table)) {
     if (reason) *reason = decoder.Reason();
     return false;

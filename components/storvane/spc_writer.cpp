@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "components/storvane/spc_reader.h"
-#include "components/storvane/spectrum_table.h"
+#include "components/storvane/signal_table.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ void putDouble(std::vector<BYTE>& b, size_t at, double d) {
 
 bool lineSafe(const std::string& s) { return s.find_first_of("\r\n") == std::string::npos; }
 
-std::string logText(const SpectrumTable& t) {
+std::string logText(const SignalTable& t) {
   std::string text;
   for (size_t r = 0; r < t.rows; ++r) text += "$SAMPLE " + std::to_string(r + 1) + "=" + t.samples[r] + "\r\n";
   for (int b = kSpectrumClass; b < kSpectrumBlocks; ++b)
@@ -46,8 +46,8 @@ bool EncodeSpc(const NodeStore& store, STOR_VANE_ID root, std::vector<BYTE>& byt
     if (reason) *reason = why;
     return false;
   };
-  SpectrumTable t;
-  if (!TakeSpectrumTable(store, root, &t, reason)) return false;
+  SignalTable t;
+  if (!TakeSignalTable(store, root, &t, reason)) return false;
   std::vector<float> x;
   for (const std::string& name : t.names[kSpectrumX]) {
     float v = 0;

@@ -3,7 +3,7 @@
 // driver overrides only what it serves, and the frame that wraps a run, a prediction and the
 // completion of a stored result with heap compaction, error records and the saved transforms.
 #include "platform/kernel/types.h"
-#include "qem/algorithms/result_plot_spec.h"
+#include "qem/algorithms/result_plot_parameters.h"
 #include "qem/qem_api.h"
 #include "shared/alg_enums.h"
 #include "velmar/data/data_type.h"

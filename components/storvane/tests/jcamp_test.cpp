@@ -1,7 +1,7 @@
 #include <string>
 
 #include "components/storvane/jcamp_reader.h"
-#include "components/storvane/tests/spectrum_test_support.h"
+#include "components/storvane/tests/signal_file_test_support.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "components/storvane/spc_reader.h"
-#include "components/storvane/tests/spectrum_test_support.h"
+#include "components/storvane/tests/signal_file_test_support.h"
 
 namespace {
 

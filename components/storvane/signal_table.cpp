@@ -1,4 +1,4 @@
-#include "components/storvane/spectrum_table.h"
+#include "components/storvane/signal_table.h"
 
 #include <charconv>
 #include <cmath>
@@ -70,7 +70,7 @@ bool ParseFloatText(const char* begin, const char* end, float& value) {
   return r.ec == std::errc() && r.ptr == end && std::isfinite(value);
 }
 
-bool BuildSpectrumTree(const SpectrumTable& table, DetachedNode* tree) {
+bool BuildSpectrumTree(const SignalTable& table, DetachedNode* tree) {
   DetachedNode root;
   root.type = kRootNode;
   ULONG rows = static_cast<ULONG>(table.rows);
@@ -93,14 +93,14 @@ bool BuildSpectrumTree(const SpectrumTable& table, DetachedNode* tree) {
   return true;
 }
 
-bool TakeSpectrumTable(const NodeStore& store, STOR_VANE_ID root, SpectrumTable* table, std::string* reason) {
+bool TakeSignalTable(const NodeStore& store, STOR_VANE_ID root, SignalTable* table, std::string* reason) {
   auto refuse = [&](const std::string& why) {
     if (reason) *reason = why;
     return false;
   };
   const SvNode* top = store.Find(root);
   if (!top) return refuse("there is no data set");
-  *table = SpectrumTable();
+  *table = SignalTable();
   bool any = false;
   for (int k = 0; k < kSpectrumBlocks; ++k) {
     const SvNode* node = childOf(store, *top, kBlockNodes[k]);

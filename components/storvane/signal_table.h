@@ -9,7 +9,7 @@
 
 enum SpectrumBlock { kSpectrumX = 0, kSpectrumClass = 1, kSpectrumY = 2, kSpectrumBlocks = 3 };
 
-struct SpectrumTable {
+struct SignalTable {
   size_t rows = 0;
   std::vector<std::string> names[kSpectrumBlocks];  // per block, its column names
   std::vector<float> values[kSpectrumBlocks];       // per block, column by column (c * rows + r)
@@ -23,9 +23,9 @@ bool ParseFloatText(const char* begin, const char* end, float& value);
 
 // The tree of the table (root 1; blocks 2, 4, 3 with their names 5; sample names 6), or false
 // when there is no memory for it.
-bool BuildSpectrumTree(const SpectrumTable& table, DetachedNode* tree);
+bool BuildSpectrumTree(const SignalTable& table, DetachedNode* tree);
 // The table of the data set at root, or false with the reason it cannot be had.
-bool TakeSpectrumTable(const NodeStore& store, STOR_VANE_ID root, SpectrumTable* table, std::string* reason);
+bool TakeSignalTable(const NodeStore& store, STOR_VANE_ID root, SignalTable* table, std::string* reason);
 // The i-th of n evenly spaced abscissae from first to last; the ends are exact.
 double EvenAbscissa(double first, double last, size_t n, size_t i);
 

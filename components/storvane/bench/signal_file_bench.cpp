@@ -7,7 +7,7 @@
 #include "components/storvane/jcamp_reader.h"
 #include "components/storvane/spc_reader.h"
 #include "components/storvane/spc_writer.h"
-#include "components/storvane/spectrum_table.h"
+#include "components/storvane/signal_table.h"
 
 // Reading 1000 spectra of 2000 points: as a compressed (DIF, DUP) JCAMP-DX compound file and as
 // the same data in an SPC multi-file, both from memory, so the figure is the readers' own.
