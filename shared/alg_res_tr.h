@@ -173,6 +173,9 @@ class VELMAR_API LWRResTR : public AlgResTR {
   ULONG m_uAlgoID;  // the local regression's algorithm id
 
   explicit LWRResTR(bool prediction = false);
+  // The factor count of the local models is the record's chosen setting.
+  BYTE GetBestNumFactors() const { return GetThingySetting(); }
+  void SetBestNumFactors(BYTE n) { SetThingySetting(n); }
   ULONG GetNeighbors() const { return m_uNeighbors; }
   void SetNeighbors(ULONG n) { m_uNeighbors = n; }
   ULONG GetAlgoID() const { return m_uAlgoID; }
