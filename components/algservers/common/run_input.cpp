@@ -150,6 +150,10 @@ HRESULT ReadSubset(IShareData* store, STOR_VANE_ID node, RunInput& in, std::stri
 
 }  // namespace
 
+bool ReadIncludedBlock(SubsetTR* subset, ULONG kind, Eigen::MatrixXd& out) {
+  return subset && IncludedBlock(subset, kind, out);
+}
+
 bool ReadIncludedRows(SubsetTR* subset, Eigen::MatrixXd& x) {
   NVectorFloat* block = subset ? subset->GetDataRef(1) : nullptr;
   if (!IsTable(block)) return false;

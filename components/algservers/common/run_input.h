@@ -63,3 +63,6 @@ HRESULT ReadRunNode(IShareData* store, STOR_VANE_ID node, RunInput& input, std::
 // The included X block of a subset record as included samples by every X variable, each value
 // moved once; false for a record without a two-dimensional X block or with marks that do not fit.
 bool ReadIncludedRows(SubsetTR* subset, Eigen::MatrixXd& x);
+// The included part of block kind (2 class, 3 Y) of a subset record as included samples by
+// included variables; empty without the block. False when the record is not a subset.
+bool ReadIncludedBlock(SubsetTR* subset, ULONG kind, Eigen::MatrixXd& out);
