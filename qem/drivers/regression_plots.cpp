@@ -281,7 +281,7 @@ bool FactorBasedReg::BuildContributionPlots(AlgResultID* id, ULONG factors, ULON
   if (factors <= 1) return GenModelMatrixViewInfo(id, 1) != nullptr;
   const ULONG folder = qemAddScoreContribDatum(id->GetAlgResRootHDtm(), "Score Contrib", y);
   if (folder == kNoHandle) return false;
-  AddArrayPlotEntry(id->GetHXcl(), folder, "Score Contrib", nullptr);
+  AddArrayPlotEntry(id->GetHXcl(), folder, folderText_.c_str(), "Score Contrib");
   PlotSpec().folder2 = "Score Contrib";
   for (ULONG f = 1; f <= factors; ++f)
     if (!GenModelMatrixViewInfo(id, static_cast<int>(f))) return false;

@@ -108,6 +108,8 @@ TEST_F(FactorBasedRegTest, FactorLimitsFollowSamplesVariablesScalingAndValidatio
   } cases[] = {
       {"10 x 50 autoscaled, cross 1", 1, 1, 1, 10, 50, false, 9, 1, "(1-8)"},
       {"10 x 5 mean-centred, none", 2, 0, 1, 10, 5, false, 5, 0, "(1-5)"},
+      {"10 x 10 Pareto, none: as many variables as samples", 5, 0, 1, 10, 10, false, 10, 1, "(1-9)"},
+      {"10 x 10 unscaled", 0, 0, 1, 10, 10, false, 10, 0, "(1-10)"},
       {"class validation, largest class 4", 0, 3, 1, 10, 50, true, 6, 0, "(1-6)"},
       {"class validation without a class table", 0, 3, 1, 10, 50, false, 10, 0, "(1-10)"},
       {"step validation leaving out everything", 2, 2, 10, 10, 50, false, 0, 1, "(0-0)"},

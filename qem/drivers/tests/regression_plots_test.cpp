@@ -53,6 +53,8 @@ TEST_F(RegressionPlotsTest, ACalibrationWithoutValidationHasThreeFitColumnsAndEi
   EXPECT_EQ(titles(id), (Names{"Y5/Y1 name", "Factor Select", "Scores", "Loadings", "Outlier Diagnostics", "Y Fit",
                                "Regression Vector", "X Residuals", "X Reconstructed", "Correlation Spectrum"}));
   EXPECT_EQ(xNames(plot(id, "Factor Select")).size(), 8u);
+  // Every plot of the Y carries its folder text as the second name part.
+  for (PlotDescriptor* p : plots(id)) EXPECT_STREQ(p->GetNamePart(1), "Y5/Y1 name") << p->GetDisplayName();
   PlotDescriptor* fit = plot(id, "Y Fit");
   ASSERT_NE(fit, nullptr);
   EXPECT_EQ(fit->GetViewID(), 4u);
@@ -146,6 +148,10 @@ TEST_F(RegressionPlotsTest, OneFactorGivesOneContributionPlotAndNoFolder) {
   ASSERT_TRUE(driver_.BuildContributionPlots(id, 3, 1, false));
   EXPECT_TRUE(qemAlgResAvailable(id, "Score Contrib", "1"));
   EXPECT_EQ(titles(id), (Names{"Score Contrib", "Factor1", "Factor2", "Factor3"}));
+  for (PlotDescriptor* p : plots(id)) {
+    EXPECT_STREQ(p->GetNamePart(1), "Y5/Y1 name") << p->GetDisplayName();
+    EXPECT_STREQ(p->GetNamePart(2), "Score Contrib") << p->GetDisplayName();
+  }
   EXPECT_EQ(stackDepth(), 0u);
 }
 
