@@ -117,6 +117,9 @@ class QEM_API FactorBasedReg : public AlgorithmServer {
   bool ComponentsValid() const { return componentsValid_; }
 
   // --- plots of a calibration (y from 1; the folder text set by the caller) ---
+  // The Y's folder entry stays open on the plot stack, so that the caller's further plots of
+  // that Y (contributions, OSC) file under it; the caller commits it. A false leaves the plots
+  // added so far on the stack.
   bool BuildCalibPlots(AlgResultID* id, ULONG y, ULONG shownColumn, ULONG varianceType);
   bool BuildScoresPlot(AlgResultID* id, ULONG y, const char* folder, bool prediction);
   bool BuildNipalsScoresPlot(AlgResultID* id, ULONG y, const char* folder);
