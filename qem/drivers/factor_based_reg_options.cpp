@@ -204,8 +204,11 @@ void FactorBasedReg::UpdateOptionsDlgCtrlData(ULONG control, DlgCtrlData* data, 
   switch (control) {
     case 304: {
       if (!limitChange) return;
-      const long most = std::min<long>(DialogLimit(samples, xVars, classInfo), kMaxFactorCount);
-      if (long(o->GetComponents()) > most) o->SetComponents(ULONG(std::max(0L, most)));
+      // Without the panel's set there is nothing to clamp against.
+      if (samples && xVars) {
+        const long most = std::min<long>(DialogLimit(samples, xVars, classInfo), kMaxFactorCount);
+        if (long(o->GetComponents()) > most) o->SetComponents(ULONG(std::max(0L, most)));
+      }
       if (data) data->text = std::to_string(o->GetComponents());
       return;
     }

@@ -133,6 +133,7 @@ TEST_F(FactorBasedRegTest, FactorLimitsFollowSamplesVariablesScalingAndValidatio
   EXPECT_EQ(updated(304, 302, 10, 50), "8");
   EXPECT_EQ(options()->GetComponents(), 8u);
   EXPECT_EQ(updated(304, 314, 10, 5), "") << "an OSC change leaves the factors alone";
+  EXPECT_EQ(updated(304, 307, 0, 0), "8") << "without a set nothing is clamped";
 
   EXPECT_EQ(driver_.MaxComponentsAllowed(10), 5u);
   EXPECT_EQ(driver_.MaxComponentsAllowed(11), 5u);
