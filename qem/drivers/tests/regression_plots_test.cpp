@@ -12,6 +12,7 @@
 #include "qem/drivers/tests/factor_based_reg_fixture.h"
 #include "qem/views/view_info.h"
 #include "qem/workspace/block_functions.h"
+#include "qem/workspace/expression.h"
 #include "qem/workspace/workspace_functions.h"
 #include "velmar/containers/data_bitmap.h"
 #include "velmar/data/ulong.h"
@@ -41,6 +42,16 @@ class RegressionPlotsTest : public qemtest::FactorBasedRegFixture {
     return id;
   }
   static Names xNames(PlotDescriptor* p) { return textsOf(p->GetViewInfo()->AxisNamesXGenRef()); }
+  // The builder a descriptor's data asks for, with its Y index: "verb/first".
+  static std::string data(PlotDescriptor* p) {
+    Datum* node = p ? qemDSMGet(p->GetDataHandle()) : nullptr;
+    Expression* e = node ? node->GetExpression() : nullptr;
+    return e ? std::string(e->Text()) + "/" + std::to_string(e->GetFirstArg()) : "<none>";
+  }
+  static std::string description(PlotDescriptor* p) {
+    Expression* e = p ? p->GetPDExpression() : nullptr;
+    return e ? e->Text() : "<none>";
+  }
 };
 
 TEST_F(RegressionPlotsTest, ACalibrationWithoutValidationHasThreeFitColumnsAndEightVarianceNames) {
@@ -69,7 +80,17 @@ TEST_F(RegressionPlotsTest, ACalibrationWithoutValidationHasThreeFitColumnsAndEi
   PlotDescriptor* scores = plot(id, "Scores");
   EXPECT_EQ(scores->GetViewID(), 5u);
   EXPECT_NE(scores->GetRefLines(), nullptr);
+  // The builders the plots ask for, under Y 1.
+  const struct {
+    const char* plot;
+    const char* data;
+  } builders[] = {{"Scores", "FetchXScores/1"},         {"Outlier Diagnostics", "BuildOutD/1"},
+                  {"Y Fit", "BuildYFit/1"},             {"Regression Vector", "BuildRegression/1"},
+                  {"X Residuals", "BuildXRes/1"},       {"X Reconstructed", "BuildXReconstructed/1"},
+                  {"Correlation Spectrum", "BuildCorrelationSpectrum/1"}};
+  for (const auto& b : builders) EXPECT_EQ(data(plot(id, b.plot)), b.data) << b.plot;
   PlotDescriptor* outliers = plot(id, "Outlier Diagnostics");
+  EXPECT_EQ(description(outliers), "BuildOutDPlotDesc");
   EXPECT_EQ(outliers->GetViewID(), 4u);
   EXPECT_EQ(xNames(outliers).size(), 5u);
   EXPECT_EQ(outliers->GetViewInfo()->IdxAxisXScat(), 5);
@@ -100,11 +121,15 @@ TEST_F(RegressionPlotsTest, AValidatedCalibrationHasFiveFitColumnsTwelveNamesAnd
   EXPECT_EQ(plot(id, "Outlier Diagnostic Thresholds")->GetViewID(), 6u);
 }
 
-TEST_F(RegressionPlotsTest, AMissingSubFolderEndsTheCalibrationPlots) {
+TEST_F(RegressionPlotsTest, AMissingSubFolderAndAnUnknownKindAreRefused) {
   AlgResultID* id = calibration(false, false);
   ASSERT_NE(id, nullptr);
   EXPECT_FALSE(driver_.BuildCalibPlots(id, 3, 1, 0));
   EXPECT_TRUE(titles(id).empty());
+  EXPECT_EQ(stackDepth(), 0u);
+  for (ULONG kind : {0u, 3u, 11u, 21u}) EXPECT_EQ(driver_.SpecScoresPlot(id, kind, 1), false) << kind;
+  for (ULONG kind : {1u, 4u, 24u}) EXPECT_FALSE(driver_.SpecOutlierPlot(kind, 1)) << kind;
+  for (ULONG kind : {2u, 5u, 10u}) EXPECT_FALSE(driver_.SpecVariableVectorPlot(kind, 1)) << kind;
 }
 
 TEST_F(RegressionPlotsTest, ThresholdLinesOfCalibrationAndPredictionInTheirOrder) {
@@ -234,6 +259,14 @@ TEST_F(RegressionPdtPlotsTest, ScoreOvalsNeedAModelOfVersion204) {
     PlotDescriptor* scores = plot(id, "Scores");
     ASSERT_NE(scores, nullptr);
     EXPECT_EQ(scores->GetRefLines() != nullptr, version >= 204) << version;
+    EXPECT_EQ(data(scores), "BuildPdtScores/1");
+    ASSERT_TRUE(driver_.BuildOutlierPlot(id, 1, "Y1 name", true));
+    PlotDescriptor* outliers = plot(id, "Outlier Diagnostics");
+    EXPECT_EQ(data(outliers), "BuildPdtOutD/1");
+    EXPECT_EQ(description(outliers), "BuildPdtOutDPlotDesc");
+    EXPECT_EQ(xNames(outliers).size(), 4u);
+    EXPECT_EQ(outliers->GetViewInfo()->IdxAxisXScat(), 4);
+    EXPECT_EQ(outliers->GetViewInfo()->IdxAxisYScat(), 3);
   }
 }
 
@@ -260,6 +293,8 @@ TEST_F(RegressionPdtPlotsTest, YFitFormsFollowTheMeasuredYAndTheDriver) {
     EXPECT_EQ(fit->GetViewID(), c.view) << c.what;
     EXPECT_EQ(xNames(fit), c.columns) << c.what;
     EXPECT_EQ(linesOf(fit->GetRefLines()).size(), c.lines) << c.what;
+    EXPECT_EQ(data(fit), "BuildPdtYFit/1") << c.what;
+    EXPECT_STREQ(fit->GetNamePart(0), "Y Fit") << c.what;
   }
 }
 
