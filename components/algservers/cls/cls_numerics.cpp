@@ -22,6 +22,11 @@ bool Fail(std::string& error, const char* text) {
 
 unsigned AtLeastOne(Eigen::Index d) { return d > 1 ? static_cast<unsigned>(d) : 1u; }
 
+// The workspace marks a missing value with 1e38, which arrives in double as about 9.99999968e37.
+bool Complete(const Eigen::MatrixXd& m) {
+  return m.allFinite() && (m.size() == 0 || m.cwiseAbs().maxCoeff() < 9.9e37);
+}
+
 }  // namespace
 
 Eigen::MatrixXd BaselineBasis(const Eigen::VectorXd& positions, int d) {
@@ -113,8 +118,8 @@ bool FitAround(Eigen::MatrixXd x, Eigen::MatrixXd c, Eigen::MatrixXd k, const Ei
   const Eigen::Index n = x.rows(), m = x.cols(), p = c.cols();
   if (c.rows() != n || k.rows() != p || k.cols() != m || positions.size() != m)
     return Fail(error, "The pure spectra do not fit the data's Ys and variables.");
-  if (!x.allFinite() || !k.allFinite()) return Fail(error, "The spectra hold missing values.");
-  if (!c.allFinite()) return Fail(error, "Y data contains missing values.");
+  if (!Complete(x) || !Complete(k)) return Fail(error, "The spectra hold missing values.");
+  if (!Complete(c)) return Fail(error, "Y data contains missing values.");
   ClsFit out;
   out.e0 = x - c * k;
   const double total = out.e0.squaredNorm();
@@ -139,7 +144,7 @@ bool FitCalibration(Eigen::MatrixXd x, Eigen::MatrixXd c, const Eigen::VectorXd&
                     std::string& error) {
   const Eigen::Index n = x.rows(), p = c.cols();
   if (p == 0) return Fail(error, "CLS needs at least one included Y.");
-  if (!c.allFinite()) return Fail(error, "Y data contains missing values.");
+  if (!Complete(c)) return Fail(error, "Y data contains missing values.");
   if (n <= p) return Fail(error, "CLS needs more included samples than Ys.");
   if (x.cols() < p) return Fail(error, "CLS needs at least as many included X variables as Ys.");
   Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(c);
