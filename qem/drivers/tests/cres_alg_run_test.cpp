@@ -8,7 +8,14 @@
 #include <string>
 
 #include "qem/drivers/tests/cres_run_fixture.h"
+#include "qem/charts/charts_functions.h"
+#include "qem/charts/view_kinds.h"
+#include "qem/library/library_state.h"
+#include "qem/views/plot_info.h"
+#include "qem/views/view_info.h"
 #include "qem/workspace/datum.h"
+#include "qem/workspace/exclude.h"
+#include "qem/workspace/workspace_functions.h"
 #include "qem/workspace/selection_functions.h"
 #include "velmar/data/mv_names.h"
 
@@ -113,6 +120,23 @@ TEST_F(CresAlgRunTest, ThreeSourcesAreRefusedWithTheServersTextDeclaredOnce) {
   while (testkit::TakeError(nullptr, &why))
     if (why.find("MCR resolves two sources; 3 were asked") != std::string::npos) ++named;
   EXPECT_EQ(named, 1u);
+}
+
+TEST_F(CresAlgRunTest, ARunWhosePlotsFailIsTakenBackOut) {
+  // A full descriptor stack makes the plots fail after the result was committed.
+  LibraryState& state = qemLibraryState();
+  Counted<ViewInfo> view = Counted<ViewInfo>::Hold(new ViewInfo(VCL_Matrix));
+  Counted<PlotInfo> filler = Counted<PlotInfo>::Hold(new PlotInfo(VID_DataTable, VCL_Matrix, view.get(), set_));
+  ULONG pushed = 0;
+  while (state.plotStackCount < kPlotStackDepth && qemPDStackAdd(filler.get())) ++pushed;
+  EXPECT_EQ(run(2), nullptr);
+  for (ULONG k = 0; k < pushed; ++k) qemPDStackCommit(nullptr);
+  Exclude* set = qemXSMGet(set_);
+  ASSERT_NE(set, nullptr);
+  EXPECT_FALSE(set->AlgResultsExist()) << "no half-made result stays in the set";
+  while (testkit::TakeError()) {
+  }
+  EXPECT_NE(run(2), nullptr) << "the same run succeeds once the plots can be made";
 }
 
 TEST_F(CresAlgRunTest, APickDoesNotMoveThePositionAScriptForcesIt) {
