@@ -17,6 +17,7 @@
 #include "qem/drivers/simca_res.h"
 #include "qem/library/library_state.h"
 #include "qem/tests/chart_fixture.h"
+#include "qem/workspace/selection_set_manager.h"
 #include "qem/workspace/result_functions.h"
 #include "shared/alg_res_tr.h"
 #include "testing/declared_errors.h"
@@ -35,6 +36,8 @@ class SimcaRunFixture : public ChartFixture {
   void SetUp() override {
     ChartFixture::SetUp();
     useRecordingStore();
+    qemLibraryState().selections = new SelectionSetManager;  // the chosen-factor store
+    qemLibraryState().selections->AddRef();
     makeTable(kVars, 1, 0, kSamples);
     std::vector<int> classes;
     for (int c : {3, 1, 2})
@@ -65,6 +68,8 @@ class SimcaRunFixture : public ChartFixture {
     LibraryState& state = qemLibraryState();
     if (state.algorithms) state.algorithms->Release();
     state.algorithms = nullptr;
+    state.selections->Release();
+    state.selections = nullptr;
     name_->Release();
     ChartFixture::TearDown();
   }
