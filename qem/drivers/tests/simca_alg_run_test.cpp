@@ -228,7 +228,7 @@ TEST_F(SimcaAlgRunTest, MaximumFactorsAreCappedAtOneByteForTheRecordAndTheServer
   i_free(block);
 }
 
-TEST_F(SimcaAlgRunTest, AClassTooSmallToModelIsRefusedByNameAndLeavesNoResult) {
+TEST_F(SimcaAlgRunTest, AClassTooSmallOrAMissingClassValueIsRefusedByNameAndLeavesNoResult) {
   // Class 2 keeps one sample: autoscaling leaves it nothing to model.
   std::vector<ULONG> out = rowsOf(2);
   out.erase(out.begin());
@@ -237,6 +237,13 @@ TEST_F(SimcaAlgRunTest, AClassTooSmallToModelIsRefusedByNameAndLeavesNoResult) {
   std::string text;
   EXPECT_NE(testkit::TakeError(nullptr, &text), 0u);
   EXPECT_NE(text.find("Class 2"), std::string::npos) << text;
+  EXPECT_FALSE(qemAlgResultsExist());
+  while (testkit::TakeError()) {
+  }
+  table()->GetMatrix()->Set(kClassColumn, 4, 1e38f);
+  EXPECT_EQ(run(all_, SCALING_AUTOSCALE, 2, SCOPE_LOCAL), nullptr);
+  EXPECT_NE(testkit::TakeError(nullptr, &text), 0u);
+  EXPECT_NE(text.find("Sample 4"), std::string::npos) << text;
   EXPECT_FALSE(qemAlgResultsExist());
 }
 
