@@ -258,7 +258,9 @@ class RefusingEngine final : public ISimcaRun {
   explicit RefusingEngine(ISimcaRun* real, int refuse) : real_(real), refuse_(refuse) { ++alive; }
   // Engines not yet destroyed: a result that holds one keeps it alive.
   static int alive;
-  HRESULT QueryInterface(const IID&, void** out) override {
+  HRESULT QueryInterface(const IID& iid, void** out) override {
+    *out = nullptr;
+    if (iid != IID_IUnknown && iid != IID_ISimcaRun) return E_NOINTERFACE;
     *out = this;
     AddRef();
     return S_OK;
