@@ -84,6 +84,9 @@
 #include "components/algservers/als/als_run.h"
 #include "components/algservers/mcr/mcr_run.h"
 #include "fuzz/mcr_intake_format.h"
+#include "fuzz/cls_intake_format.h"
+#include "components/algservers/cls/cls_run.h"
+#include "interfaces/algservers/cls.h"
 #include "velmar/numerics/s_vector.h"
 #include "velmar/numerics/vector.h"
 #include "velmar/system/mvhl_file.h"
@@ -1197,6 +1200,40 @@ void mcrIntake() {
   seed("mcr_intake", "model_whole", model);
 }
 
+// A validated CLS run of 12 samples by 10 variables as its reload and as a model: the whole
+// arrays, the residual cut short, and a baseline beyond the five.
+void clsIntake() {
+  Eigen::MatrixXd x, c;
+  cls_intake_format::Data(12, 10, x, c);
+  cls::ClsRun run;
+  std::string error;
+  const cls::RunValidation loo{VALIDATING_CROSS, 1, Eigen::VectorXd()};
+  fuzz::Require(cls::FitRun(x, c, cls_intake_format::Positions(10), 0.95f, loo, run, error), "a CLS run");
+  auto answer = [&](unsigned which, unsigned baseline) {
+    Eigen::MatrixXd out;
+    cls::RunResult(run, which, 0, baseline, out, error);
+    return out;
+  };
+  auto reload = [&](const char* name, uint8_t baseline, const Eigen::MatrixXd& residual) {
+    Bytes input = {8, 7, baseline, 0xFF, 0};
+    cls_intake_format::PutArray(input, answer(CLS_RES_PURES, 0));
+    cls_intake_format::PutArray(input, residual);
+    for (unsigned d = 1; d <= 5; ++d) cls_intake_format::PutArray(input, answer(CLS_RES_VAL_PREDICTIONS, d));
+    for (unsigned d = 1; d <= 5; ++d) cls_intake_format::PutArray(input, answer(CLS_RES_VAL_X_RESIDUALS, d));
+    seed("cls_intake", name, input);
+  };
+  const Eigen::MatrixXd residual = answer(CLS_RES_MODEL_RESIDUAL, 0);
+  reload("reload_whole", 2, residual);
+  reload("reload_short_residual", 2, residual.topRows(3));
+  reload("reload_baseline_6", 6, residual);
+  Bytes model = {8, 7, 2, 0x0F, 1};
+  cls_intake_format::PutArray(model, answer(CLS_RES_PURES, 0));
+  cls_intake_format::PutArray(model, residual);
+  cls_intake_format::PutArray(model, run.fit.yMeans.transpose());
+  cls_intake_format::PutArray(model, run.fit.yCovariance);
+  seed("cls_intake", "model_whole", model);
+}
+
 // Data sets as the data-store merge tests build them: blocks of floats and of doubles, wide and
 // plain names, a child the merge prunes, a block only one set has, and the refused forms.
 void svMergeSets() {
@@ -1498,6 +1535,7 @@ int main(int argc, char** argv) {
   knnIntake();
   alsIntake();
   mcrIntake();
+  clsIntake();
   cresResults();
   svMergeSets();
   projectFiles();
