@@ -3,7 +3,9 @@
 // powers) and one group per class (factor select, scores with their ovals, loadings, outlier
 // diagnostics and thresholds, residuals, reconstruction, modelling power), then the notes.
 #include <cstdio>
+#include <string>
 
+#include "grafon/plot/ref_line_table.h"
 #include "qem/algorithms/alg_result_id.h"
 #include "qem/algorithms/base_res.h"
 #include "qem/algorithms/counted.h"
