@@ -20,6 +20,9 @@
 #include "qem/library/library_state.h"
 #include "qem/tests/chart_fixture.h"
 #include "qem/workspace/datum.h"
+#include "qem/workspace/main_table_functions.h"
+#include "qem/workspace/selection_set_manager.h"
+#include "qem/workspace/ssm_receptor.h"
 #include "qem/workspace/result_functions.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/data/mv_names.h"
@@ -30,6 +33,15 @@
 namespace qemtest {
 
 class SimcaPlotsFixture : public qemtest::ChartFixture {
+ public:
+  // Autoscaled by the means and standard deviations (divisor n - 1) of the block by.
+  static Eigen::MatrixXd autoscaled(const Eigen::MatrixXd& x, const Eigen::MatrixXd& by) {
+    const Eigen::RowVectorXd mean = by.colwise().mean();
+    const Eigen::RowVectorXd sd =
+        ((by.rowwise() - mean).colwise().squaredNorm() / double(by.rows() - 1)).cwiseSqrt();
+    return (x.rowwise() - mean).array().rowwise() / sd.array();
+  }
+
  protected:
   static constexpr ULONG kVars = 6, kSamples = 25;
   // Sample r (from 1) belongs to class 1, 2 or 5 by r mod 3: sizes 9, 8 and 8.
@@ -37,6 +49,13 @@ class SimcaPlotsFixture : public qemtest::ChartFixture {
 
   void SetUp() override {
     ChartFixture::SetUp();
+    // The chosen counts live in the selection sets.
+    LibraryState& s = qemLibraryState();
+    s.selections = new SelectionSetManager;
+    s.selections->AddRef();
+    s.selectionReceptor = new SSMReceptor(s.selections);
+    s.selectionReceptor->AddRef();
+    s.selectionReceptor->Subscribe(s.hub);
     useRecordingStore();
     makeTable(kVars, 1, 0, kSamples);
     Matrix* m = table()->GetMatrix();
@@ -48,6 +67,7 @@ class SimcaPlotsFixture : public qemtest::ChartFixture {
       }
       m->Set(kVars + 1, r, c);
     }
+    ASSERT_TRUE(qemACActivate(1));
     set_ = makeSet("s", {}, {});
     driver_ = new SIMCAAlg;
     name_ = new MvName("SIMCA", 0);
@@ -65,6 +85,10 @@ class SimcaPlotsFixture : public qemtest::ChartFixture {
     if (state.algorithms) state.algorithms->Release();
     state.algorithms = nullptr;
     name_->Release();
+    state.selectionReceptor->Release();
+    state.selectionReceptor = nullptr;
+    state.selections->Release();
+    state.selections = nullptr;
     ChartFixture::TearDown();
   }
   // Sets the class variable of the samples (1-based) to the value.
@@ -107,14 +131,6 @@ class SimcaPlotsFixture : public qemtest::ChartFixture {
       for (ULONG v = 1; v <= kVars; ++v) x(Eigen::Index(i), Eigen::Index(v - 1)) = table()->GetMatrix()->Get(v, rows[i]);
     return x;
   }
-  // Autoscaled with the block's own means and standard deviations (divisor n - 1).
-  static Eigen::MatrixXd autoscaled(const Eigen::MatrixXd& x, const Eigen::MatrixXd& by) {
-    const Eigen::RowVectorXd mean = by.colwise().mean();
-    const Eigen::RowVectorXd sd =
-        ((by.rowwise() - mean).colwise().squaredNorm() / double(by.rows() - 1)).cwiseSqrt();
-    return (x.rowwise() - mean).array().rowwise() / sd.array();
-  }
-
   // Every plot descriptor at or below the node, depth first.
   static void descriptors(Datum* node, std::vector<PlotDescriptor*>& out) {
     for (ULONG k = 0; node && k < node->NumChildren(); ++k) {
