@@ -77,15 +77,15 @@ bool plotExpression(AlgResultID* id, const char* item) {
 
 bool commit(AlgResultID* id, bool ok) { return qemPDStackCommit(id->GetAlgResRootDatum()) != nullptr && ok; }
 
-}  // namespace
-
 // Every class invalidates the entry, on class-variable changes too when onClassVar is set.
-static bool everyClass(SIMCAAlg* driver, AlgResultID* id, bool onClassVar) {
+bool everyClass(SIMCAAlg* driver, AlgResultID* id, bool onClassVar) {
   const ULONG classes = driver->GetNumSubModels(id->GetBaseRes());
   bool ok = true;
   for (ULONG i = 1; i <= classes; ++i) ok = driver->SetInvalidationAndCompSelLabel(onClassVar, classes, id, i, 0) && ok;
   return ok;
 }
+
+}  // namespace
 
 bool SIMCAAlg::AddClassProjections(AlgResultID* id) {
   Counted<ViewInfo> view = tableView(false);

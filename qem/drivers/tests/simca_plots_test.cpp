@@ -10,6 +10,7 @@
 #include "grafon/plot/ref_line_table.h"
 #include "qem/drivers/tests/simca_plots_fixture.h"
 #include "qem/views/view_info.h"
+#include "qem/workspace/inv_id.h"
 #include "shared/n_vector_float.h"
 #include "shared/view_data_tr.h"
 #include "velmar/numerics/distributions.h"
@@ -115,6 +116,30 @@ TEST_F(SimcaPlotsTest, RunTablesNameTheirAxesByClassValueAndChosenCount) {
   MvName* noSelect = plot(entry(group, "Misclassifications"))->GetSelectionID(0);
   ASSERT_NE(noSelect, nullptr);
   EXPECT_STREQ(noSelect->Text(), "No Select SIMCA (temp)");
+
+  // Every class's chosen count invalidates the run tables; the sample plots follow the class
+  // variable too.
+  Names keys;
+  for (const char* i : {"1", "2", "3"}) {
+    char* key = AlgorithmServer::ComposeBestIKey(root, i);
+    keys.push_back(key);
+    delete[] key;
+  }
+  Names withClassVar = keys;
+  withClassVar.push_back("ClassVarActivated");
+  const struct {
+    const char* name;
+    const Names& keys;
+  } invalidation[] = {{"Class Distances", withClassVar}, {"Class Predicted", withClassVar},
+                      {"Misclassifications", keys},      {"Interclass Distances", keys}};
+  for (const auto& c : invalidation) {
+    InvID* inv = plot(entry(group, c.name))->GetInvalidationID(0);
+    ASSERT_NE(inv, nullptr) << c.name;
+    Names got;
+    MvNames* list = inv->GetNames();
+    for (ULONG k = 0; list && k < list->Size(); ++k) got.push_back(list->Ref(list->GetBaseIndex() + k));
+    EXPECT_EQ(got, c.keys) << c.name;
+  }
 }
 
 TEST_F(SimcaPlotsTest, DistanceLinesSitAtEachClassThresholdOnItsOwnColumn) {
