@@ -185,6 +185,34 @@ TEST_F(SimcaBuildersTest, VerbsGiveTheShapesOfTheirItems) {
   EXPECT_EQ(none->GetRows(), 1u);
 }
 
+TEST_F(SimcaBuildersTest, PredictionVerbsAnswerCopiesOfTheirItems) {
+  AlgResultID* id = run(3);
+  ASSERT_NE(id, nullptr);
+  Datum* root = id->GetAlgResRootDatum();
+  Datum* second = root->GetDatum("2");
+  ASSERT_NE(second, nullptr);
+  const struct {
+    ULONG verb;
+    const char* item;
+    bool perClass;
+  } items[] = {{21, "DistanceClassPredict", false}, {22, "ProbMatrix", false},       {23, "DistanceMatrix", false},
+               {24, "PdtGlobalPCAScores", false},   {25, "PdtMisclassifications", false}, {27, "PredXRes", true},
+               {28, "PredXRecon", true}};
+  float mark = 1;
+  for (const auto& c : items) {
+    auto* m = new Matrix(2, 3);
+    m->Set(2, 3, mark);
+    ASSERT_NE((c.perClass ? second : root)->Add(m, c.item), nullptr) << c.item;
+    Matrix* got = verb(id, c.verb, c.perClass ? 2 : 0);
+    ASSERT_NE(got, nullptr) << c.item;
+    EXPECT_NE(got, m) << c.item;
+    EXPECT_EQ(got->GetRows(), 3u) << c.item;
+    EXPECT_FLOAT_EQ(got->Get(2, 3), mark) << c.item;
+    mark += 1;
+  }
+  EXPECT_EQ(driver_->DoAlgVerb(27, id, 1, 0), nullptr) << "class 1 has no residuals of its own";
+}
+
 TEST_F(SimcaBuildersTest, PreprocessedXShowsEverySampleAsItsModelSeesIt) {
   for (SCOPE scope : {SCOPE_LOCAL, SCOPE_GLOBAL}) {
     AlgResultID* id = run(3, scope);
