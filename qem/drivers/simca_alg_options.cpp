@@ -119,7 +119,10 @@ Options* SIMCAAlg::CopyOptions(bool prediction) {
   if (NoMemoryFor(copy, "SIMCAAlg::CopyOptions")) return nullptr;
   copy->Copy(Current());
   if (prediction) {
-    copy->SetPredProbLimit(static_cast<float>(GetPdtClassificationProb()));
+    // Without a preference set the reader answers its no-store value, no probability: the
+    // copied limit stands then.
+    const double limit = GetPdtClassificationProb();
+    if (limit > 0.0 && limit < 1.0) copy->SetPredProbLimit(static_cast<float>(limit));
     copy->SetAugmentResiduals(GetPdtClassificationAugmentChoice() ? 1 : 0);
     copy->SetAdjustType(static_cast<ULONG>(GetPdtClassificationAdjustType()));
     // The preference's name comes without a reference of ours: the copy takes the only one.
