@@ -95,7 +95,9 @@ Matrix* SIMCAAlg::ComputeXPreprocessed(AlgResultID* id) {
       for (ULONG c = 1; row >= 1 && row <= samples && c <= m; ++c) out->Set(c, row, block->Get(c, j));
     }
   }
-  return out.Release();
+  Matrix* made = out.Release();
+  made->DecRef();  // handed over with no reference, as every verb's answer
+  return made;
 }
 
 bool SIMCAAlg::NamePlotForUpdate(MvNames* x, MvNames* y) {

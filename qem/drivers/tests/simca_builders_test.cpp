@@ -65,7 +65,12 @@ class SimcaBuildersTest : public qemtest::SimcaPlotsFixture {
   // The verb's answer as a matrix held for the test; null when it is not one.
   Matrix* verb(AlgResultID* id, ULONG index, ULONG a) {
     held_.push_back(Counted<DataType>::Hold(driver_->DoAlgVerb(index, id, a, 0)));
-    return dynamic_cast<Matrix*>(held_.back().get());
+    DataType* answer = held_.back().get();
+    // Every answer is handed over without a reference of its own; the frame's node takes one.
+    if (answer) {
+      EXPECT_EQ(answer->GetRefCount(), 1) << "verb " << index;
+    }
+    return dynamic_cast<Matrix*>(answer);
   }
   static PlotDescriptor* findPlot(Datum* node, const std::string& name, int skip = 0) {
     std::vector<PlotDescriptor*> all;
