@@ -27,8 +27,8 @@ constexpr char kVerbSource[] = "SIMCAAlg::DoAlgVerb";
 Matrix* itemCopy(AlgResultID* id, const char* item, ULONG a) {
   const std::string sub = a ? std::to_string(a) : std::string();
   const char* subName = a ? sub.c_str() : nullptr;
-  auto* m = id && qemAlgResAvailable(id, item, subName) ? dynamic_cast<Matrix*>(qemGetAlgResult(id, item, subName))
-                                                        : nullptr;
+  auto* m =
+      id && qemAlgResAvailable(id, item, subName) ? dynamic_cast<Matrix*>(qemGetAlgResult(id, item, subName)) : nullptr;
   Matrix* copy = m ? new Matrix(m) : nullptr;
   return m && NoMemoryFor(copy, kVerbSource) ? nullptr : copy;
 }

@@ -108,10 +108,10 @@ bool SIMCAAlg::AddClassModelPlots(AlgResultID* id, ULONG i, const char* label) {
   const ULONG factors = GetMaxComponents(result), classVar = GetClassVarIndex(result);
   const std::string sub = std::to_string(i);
   if (!GenCompSelViewInfo(id, "BuildEigen", "Factor Select", label, i, 0, 1, nullptr)) return false;
-  Counted<Vector> percent = Counted<Vector>::Hold(
-      AlgResAvailable(id, "PerCentVariancePerFactor", sub.c_str())
-          ? dynamic_cast<Vector*>(qemGetAlgResult(id, "PerCentVariancePerFactor", sub.c_str()))
-          : nullptr);
+  Counted<Vector> percent =
+      Counted<Vector>::Hold(AlgResAvailable(id, "PerCentVariancePerFactor", sub.c_str())
+                                ? dynamic_cast<Vector*>(qemGetAlgResult(id, "PerCentVariancePerFactor", sub.c_str()))
+                                : nullptr);
   ClearPlotSpec();
   PlotSpec().subModelIndex = i;
   PlotSpec().invalidateOnClassVar = 1;
@@ -126,7 +126,8 @@ bool SIMCAAlg::AddClassModelPlots(AlgResultID* id, ULONG i, const char* label) {
   delete PlotSpec().factorRefLines;  // left over only when the descriptor did not take them
   PlotSpec().factorRefLines = nullptr;
   if (!scores) return false;
-  ViewInfo* loadings = GenLoadingsViewInfo(id, "GetLoadings", factors, "Loadings", label, i, kScoresView, percent.get());
+  ViewInfo* loadings =
+      GenLoadingsViewInfo(id, "GetLoadings", factors, "Loadings", label, i, kScoresView, percent.get());
   if (!loadings) return false;
   loadings->PerClassFlag_Set();
   ClearPlotSpec();

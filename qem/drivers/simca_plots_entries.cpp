@@ -2,6 +2,7 @@
 // threshold lines, the distance-threshold table, the predicted classes, the misclassifications
 // and the interclass tables. Each is a matrix view that is not editable, committed under the
 // result root whether or not its steps succeeded, so that the plot stack is left as found.
+#include "grafon/plot/ref_line_table.h"
 #include "interfaces/algservers/simca.h"
 #include "qem/algorithms/alg_result_id.h"
 #include "qem/algorithms/counted.h"
@@ -14,7 +15,6 @@
 #include "qem/workspace/datum.h"
 #include "qem/workspace/expression.h"
 #include "qem/workspace/result_functions.h"
-#include "grafon/plot/ref_line_table.h"
 #include "velmar/data/mv_names.h"
 #include "velmar/errors/no_memory.h"
 #include "velmar/numerics/matrix.h"
@@ -98,8 +98,8 @@ bool SIMCAAlg::AddClassProjections(AlgResultID* id) {
     if (!points || !view->RefPointsShareContents(points.get())) return false;
   }
   if (!push(VID_Plot3D, view.get(), id, "Class Projections")) return false;
-  bool ok = data(id, "BuildGPCAScores", "GlobalPCAProjection", "Class Projections") &&
-            qemPDStackSetSelectionID("Sample", 0);
+  bool ok =
+      data(id, "BuildGPCAScores", "GlobalPCAProjection", "Class Projections") && qemPDStackSetSelectionID("Sample", 0);
   ok = ok && SetInvalidationAndCompSelLabel(true, 0, id, 0, 0);
   return commit(id, ok);
 }
@@ -140,8 +140,8 @@ bool SIMCAAlg::AddClassPredicted(AlgResultID* id) {
   columns->Add("NextBest");
   ownAxis(view.get(), columns.get(), true, "Class");
   if (!push(VID_DataTable, view.get(), id, "Class Predicted")) return false;
-  bool ok = data(id, "BuildSelfPredClass", "Class Predicted", "Class Predicted") &&
-            qemPDStackSetSelectionID("Sample", 0);
+  bool ok =
+      data(id, "BuildSelfPredClass", "Class Predicted", "Class Predicted") && qemPDStackSetSelectionID("Sample", 0);
   ok = ok && everyClass(this, id, true);
   return commit(id, ok);
 }

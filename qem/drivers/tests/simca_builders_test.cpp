@@ -106,7 +106,8 @@ TEST_F(SimcaBuildersTest, VerbsAnswerAtEachClassChosenCount) {
     const Eigen::VectorXd s = (models[c].residuals(x, k).rowwise().squaredNorm() / double(kVars - k)).cwiseSqrt();
     own.col(c) = s / models[c].s0(k);
     for (ULONG r = 1; r <= kSamples; ++r)
-      EXPECT_NEAR(d->Get(ULONG(c + 1), r), own(r - 1, c), 1e-4 * own(r - 1, c) + 1e-6) << "sample " << r << " class " << c;
+      EXPECT_NEAR(d->Get(ULONG(c + 1), r), own(r - 1, c), 1e-4 * own(r - 1, c) + 1e-6)
+          << "sample " << r << " class " << c;
   }
   // Best and next best: the smallest distances among the classes within their thresholds.
   Matrix* best = verb(id, 20, 0);
@@ -153,7 +154,7 @@ TEST_F(SimcaBuildersTest, VerbsGiveTheShapesOfTheirItems) {
   ASSERT_NE(id, nullptr);
   const struct {
     ULONG verb, a, cols, rows;
-  } shapes[] = {{3, 1, 1, kVars}, {4, 3, 3, 8},     {5, 0, 3, 3},       {6, 0, 3, 3},
+  } shapes[] = {{3, 1, 1, kVars}, {4, 3, 3, 8},     {5, 0, 3, 3},         {6, 0, 3, 3},
                 {7, 0, 1, kVars}, {8, 0, 1, kVars}, {11, 0, 3, kSamples}, {15, 0, 4, 3}};
   for (const auto& s : shapes) {
     Matrix* m = verb(id, s.verb, s.a);
@@ -162,8 +163,9 @@ TEST_F(SimcaBuildersTest, VerbsGiveTheShapesOfTheirItems) {
     EXPECT_EQ(m->GetRows(), s.rows) << s.verb;
   }
   // Modelling power is the first column of the server's item at the chosen count.
-  Counted<Matrix> full = Counted<Matrix>::Hold(SIMCAAlg::GetRunMatrixAt(
-      driver_->GetRunEngine(id), SIMCA_ITEM_MODELING_POWER, 1, driver_->GetOptimalComponents(id->GetAlgResRootHDtm(), 1)));
+  Counted<Matrix> full =
+      Counted<Matrix>::Hold(SIMCAAlg::GetRunMatrixAt(driver_->GetRunEngine(id), SIMCA_ITEM_MODELING_POWER, 1,
+                                                     driver_->GetOptimalComponents(id->GetAlgResRootHDtm(), 1)));
   ASSERT_NE(full.get(), nullptr);
   for (ULONG v = 1; v <= kVars; ++v) EXPECT_FLOAT_EQ(verb(id, 3, 1)->Get(1, v), full->Get(1, v));
   // Every sample is counted once in its own class's row.
@@ -200,8 +202,12 @@ TEST_F(SimcaBuildersTest, PredictionVerbsAnswerCopiesOfTheirItems) {
     ULONG verb;
     const char* item;
     bool perClass;
-  } items[] = {{21, "DistanceClassPredict", false}, {22, "ProbMatrix", false},       {23, "DistanceMatrix", false},
-               {24, "PdtGlobalPCAScores", false},   {25, "PdtMisclassifications", false}, {27, "PredXRes", true},
+  } items[] = {{21, "DistanceClassPredict", false},
+               {22, "ProbMatrix", false},
+               {23, "DistanceMatrix", false},
+               {24, "PdtGlobalPCAScores", false},
+               {25, "PdtMisclassifications", false},
+               {27, "PredXRes", true},
                {28, "PredXRecon", true}};
   float mark = 1;
   for (const auto& c : items) {

@@ -3,11 +3,10 @@
 // 5, interleaved in sample order) with structure of their own, its run server, and runs of it.
 #include <gtest/gtest.h>
 
+#include <Eigen/Dense>
 #include <cmath>
 #include <string>
 #include <vector>
-
-#include <Eigen/Dense>
 
 #include "qem/algorithms/alg.h"
 #include "qem/algorithms/alg_context.h"
@@ -21,9 +20,9 @@
 #include "qem/tests/chart_fixture.h"
 #include "qem/workspace/datum.h"
 #include "qem/workspace/main_table_functions.h"
+#include "qem/workspace/result_functions.h"
 #include "qem/workspace/selection_set_manager.h"
 #include "qem/workspace/ssm_receptor.h"
-#include "qem/workspace/result_functions.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/data/mv_names.h"
 #include "velmar/data/transform_options.h"
@@ -37,8 +36,7 @@ class SimcaPlotsFixture : public qemtest::ChartFixture {
   // Autoscaled by the means and standard deviations (divisor n - 1) of the block by.
   static Eigen::MatrixXd autoscaled(const Eigen::MatrixXd& x, const Eigen::MatrixXd& by) {
     const Eigen::RowVectorXd mean = by.colwise().mean();
-    const Eigen::RowVectorXd sd =
-        ((by.rowwise() - mean).colwise().squaredNorm() / double(by.rows() - 1)).cwiseSqrt();
+    const Eigen::RowVectorXd sd = ((by.rowwise() - mean).colwise().squaredNorm() / double(by.rows() - 1)).cwiseSqrt();
     return (x.rowwise() - mean).array().rowwise() / sd.array();
   }
 
@@ -128,7 +126,8 @@ class SimcaPlotsFixture : public qemtest::ChartFixture {
     const std::vector<ULONG> rows = members(value);
     Eigen::MatrixXd x(Eigen::Index(rows.size()), Eigen::Index(kVars));
     for (size_t i = 0; i < rows.size(); ++i)
-      for (ULONG v = 1; v <= kVars; ++v) x(Eigen::Index(i), Eigen::Index(v - 1)) = table()->GetMatrix()->Get(v, rows[i]);
+      for (ULONG v = 1; v <= kVars; ++v)
+        x(Eigen::Index(i), Eigen::Index(v - 1)) = table()->GetMatrix()->Get(v, rows[i]);
     return x;
   }
   // Every plot descriptor at or below the node, depth first.

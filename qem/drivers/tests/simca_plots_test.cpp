@@ -51,19 +51,20 @@ TEST_F(SimcaPlotsTest, ThreeClassesGiveTheRunEntriesAndAGroupPerClassInOrder) {
   ASSERT_NE(id, nullptr);
   Datum* group = runGroup(id);
   ASSERT_NE(group, nullptr);
-  EXPECT_EQ(shown(group), (Names{"X Preprocessed", "Class Projections", "Class Distances", "Class Distance Thresholds",
-                                 "Class Predicted", "Misclassifications", "Interclass Residuals",
-                                 "Interclass Distances", "Discriminating Power", "Total Modeling Power", "CS1", "CS2",
-                                 "CS5", "Notes"}));
-  const Names perClass{"Factor Select", "Scores",      "Loadings",        "Outlier Diagnostics",
-                       "Outlier Diagnostic Thresholds", "X Residuals", "X Reconstructed", "Modeling Power"};
+  EXPECT_EQ(shown(group),
+            (Names{"X Preprocessed", "Class Projections", "Class Distances", "Class Distance Thresholds",
+                   "Class Predicted", "Misclassifications", "Interclass Residuals", "Interclass Distances",
+                   "Discriminating Power", "Total Modeling Power", "CS1", "CS2", "CS5", "Notes"}));
+  const Names perClass{
+      "Factor Select", "Scores",          "Loadings",      "Outlier Diagnostics", "Outlier Diagnostic Thresholds",
+      "X Residuals",   "X Reconstructed", "Modeling Power"};
   for (const char* label : {"CS1", "CS2", "CS5"}) EXPECT_EQ(shown(entry(group, label)), perClass) << label;
 
   const struct {
     const char* name;
     ULONG view;
-  } kinds[] = {{"Class Projections", 5}, {"Class Distances", 3},       {"Class Distance Thresholds", 6},
-               {"Class Predicted", 6},   {"Misclassifications", 6},    {"Interclass Residuals", 6},
+  } kinds[] = {{"Class Projections", 5},   {"Class Distances", 3},    {"Class Distance Thresholds", 6},
+               {"Class Predicted", 6},     {"Misclassifications", 6}, {"Interclass Residuals", 6},
                {"Interclass Distances", 6}};
   for (const auto& k : kinds) {
     PlotDescriptor* p = plot(entry(group, k.name));
@@ -130,8 +131,10 @@ TEST_F(SimcaPlotsTest, RunTablesNameTheirAxesByClassValueAndChosenCount) {
   const struct {
     const char* name;
     const Names& keys;
-  } invalidation[] = {{"Class Distances", withClassVar}, {"Class Predicted", withClassVar},
-                      {"Misclassifications", keys},      {"Interclass Distances", keys}};
+  } invalidation[] = {{"Class Distances", withClassVar},
+                      {"Class Predicted", withClassVar},
+                      {"Misclassifications", keys},
+                      {"Interclass Distances", keys}};
   for (const auto& c : invalidation) {
     InvID* inv = plot(entry(group, c.name))->GetInvalidationID(0);
     ASSERT_NE(inv, nullptr) << c.name;
