@@ -294,6 +294,17 @@ TEST_F(SimcaBuildersTest, PlotVerbsRenameAxesAndDrawThresholdsAtTheChosenCounts)
     EXPECT_EQ(horizontal->GetYColumn(), j);
     EXPECT_FLOAT_EQ(horizontal->GetRefAngle(), 0.0f);
   }
+  // Without its stored table the class's thresholds come from the run server, the same.
+  Datum* stored = root->GetDatum("2")->GetDatum("OutlierDiagThresholds");
+  ASSERT_NE(stored, nullptr);
+  ASSERT_TRUE(root->GetDatum("2")->Remove(stored));
+  lines = update("Outlier Diagnostics", 12, 1)->GetRefLines();
+  ASSERT_TRUE(lines && lines->Count() == 6u);
+  for (ULONG j = 1; j <= 3; ++j) {
+    float x = 0, y = 0;
+    lines->At(2 * (j - 1))->GetRefPoint(x, y);
+    EXPECT_NEAR(x, expected[j - 1], 1e-4 * expected[j - 1]) << j;
+  }
 }
 
 }  // namespace
