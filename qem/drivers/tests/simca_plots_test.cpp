@@ -11,6 +11,7 @@
 #include "qem/drivers/tests/simca_plots_fixture.h"
 #include "qem/views/view_info.h"
 #include "qem/workspace/inv_id.h"
+#include "qem/workspace/workspace_functions.h"
 #include "shared/n_vector_float.h"
 #include "shared/view_data_tr.h"
 #include "velmar/numerics/distributions.h"
@@ -142,6 +143,41 @@ TEST_F(SimcaPlotsTest, RunTablesNameTheirAxesByClassValueAndChosenCount) {
     MvNames* list = inv->GetNames();
     for (ULONG k = 0; list && k < list->Size(); ++k) got.push_back(list->Ref(list->GetBaseIndex() + k));
     EXPECT_EQ(got, c.keys) << c.name;
+  }
+}
+
+TEST_F(SimcaPlotsTest, EntriesDrawTheirDataThroughTheNamedVerbs) {
+  AlgResultID* id = run(4);
+  ASSERT_NE(id, nullptr);
+  Datum* group = runGroup(id);
+  ASSERT_NE(group, nullptr);
+  const struct {
+    const char* folder;
+    const char* name;
+    ULONG verb, a;
+  } cases[] = {{nullptr, "X Preprocessed", 9, 0},
+               {nullptr, "Class Projections", 11, 0},
+               {nullptr, "Class Distances", 18, 0},
+               {nullptr, "Class Predicted", 20, 0},
+               {nullptr, "Misclassifications", 15, 0},
+               {nullptr, "Interclass Distances", 6, 0},
+               {"CS2", "Scores", 1, 2},
+               {"CS2", "Loadings", 10, 2},
+               {"CS5", "Outlier Diagnostics", 4, 3},
+               {"CS5", "X Residuals", 2, 3}};
+  for (const auto& c : cases) {
+    PlotDescriptor* p = plot(entry(c.folder ? entry(group, c.folder) : group, c.name));
+    ASSERT_NE(p, nullptr) << c.name;
+    Datum* data = qemDSMGet(p->GetDataHandle());
+    ASSERT_NE(data, nullptr) << c.name;
+    auto* drawn = dynamic_cast<Matrix*>(data->Evaluate());
+    Counted<DataType> direct = Counted<DataType>::Hold(driver_->DoAlgVerb(c.verb, id, c.a, 0));
+    auto* expected = dynamic_cast<Matrix*>(direct.get());
+    ASSERT_TRUE(drawn && expected) << c.name;
+    ASSERT_EQ(drawn->GetCols(), expected->GetCols()) << c.name;
+    ASSERT_EQ(drawn->GetRows(), expected->GetRows()) << c.name;
+    const ULONG col = drawn->GetCols(), row = drawn->GetRows();
+    EXPECT_FLOAT_EQ(drawn->Get(col, row), expected->Get(col, row)) << c.name;
   }
 }
 
