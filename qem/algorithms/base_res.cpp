@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "qem/workspace/block_functions.h"
+#include "qem/workspace/workspace_functions.h"
 #include "shared/alg_res_tr.h"
+#include "velmar/containers/bounded_reader.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/data/user_id.h"
 #include "velmar/errors/error_manager.h"
@@ -61,6 +64,60 @@ bool BaseRes::RefuseArchive(const char* source, const char* why) {
   err_Declare(source, ERR_ERROR, kDataTypeErrPacked, 1, ERR_PARAM_STRING, why);
   DropRecord();
   return false;
+}
+
+unsigned char* BaseRes::ArchiveWithFolder(ULONG headBytes, ULONG& size, const std::function<void(unsigned char*)>& fill) {
+  ULONG baseSize = 0;
+  unsigned char* base = BaseRes::Archive(baseSize);
+  if (!base) return nullptr;
+  MvName* folder = OMFolderName_GenRef();
+  const char* text = folder && folder->Text() ? folder->Text() : "";
+  const ULONG n = static_cast<ULONG>(std::strlen(text)) + 1;
+  const ULONG total = headBytes + n + baseSize;
+  auto* block = static_cast<unsigned char*>(i_malloc0(total, 0));
+  if (block) {
+    std::memcpy(block, &total, 4);
+    fill(block);
+    std::memcpy(block + headBytes, text, n);
+    std::memcpy(block + headBytes + n, base, baseSize);
+    size = total;
+  }
+  i_free(base);
+  if (folder) folder->Release();
+  return block;
+}
+
+bool BaseRes::RefuseRestore(const char* source, const char* failure, const char* why) {
+  err_PostMessage(failure);
+  return RefuseArchive(source, why);
+}
+
+bool BaseRes::RestoreFolderAndBase(BoundedReader& in, ULONG headBytes, const char* source, const char* failure) {
+  if (in.Left() < headBytes) return RefuseRestore(source, failure, "The result archive is shorter than its head.");
+  const uint8_t* at = in.pos + headBytes;
+  const void* end = std::memchr(at, 0, static_cast<size_t>(in.end - at));
+  if (!end) return RefuseRestore(source, failure, "The folder name of the result is not terminated.");
+  MvName* name = new MvName(reinterpret_cast<const char*>(at), 0);
+  if (!name) return RefuseRestore(source, failure, "No memory for the folder name of the result.");
+  name->AddRef();
+  OMFolderName_Share(name);
+  name->Release();
+  const uint8_t* after = static_cast<const uint8_t*>(end) + 1;
+  BoundedReader rest(after, static_cast<size_t>(in.end - after));
+  if (!BaseRes::Restore(rest)) {
+    // The base declared why; the record goes with it.
+    err_PostMessage(failure);
+    DropRecord();
+    return false;
+  }
+  in.pos = rest.pos;
+  return true;
+}
+
+void BaseRes::SubsetCounts(bool whole, ULONG& vars, ULONG& samples) const {
+  Exclude* set = hXcl_ == kNoXclHandle ? nullptr : qemXSMGet(hXcl_);
+  vars = set ? qemGetNumIndepVarsIncluded(set) : whole ? qemGetNumIndepVars() : 0;
+  samples = set ? qemGetNumSamplesIncluded(set) : whole ? qemGetNumSamples() : 0;
 }
 
 ULONG BaseRes::ID_Translate() const {

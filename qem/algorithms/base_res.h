@@ -6,6 +6,8 @@
 //   0 total size, 4 marker 0xFA402D79, 8 version 2, 12 the identity block (u bytes),
 //   12+u result kind, 16+u 0, 20+u the time stamp with its terminating zero.
 // Version 1 has neither marker nor identity block: total size, kind, 0, time stamp.
+#include <functional>
+
 #include "platform/kernel/types.h"
 #include "qem/qem_api.h"
 #include "velmar/data/data_type.h"
@@ -78,6 +80,18 @@ class QEM_API BaseRes : public DataType {
   void DropRecord();
   // A declared refusal of an archive: the record is dropped.
   bool RefuseArchive(const char* source, const char* why);
+  // The archive of a result class: a head of headBytes (word 0 the total size, set here; fill
+  // writes the rest of it), the folder name with its terminating zero, then the base archive.
+  // Null without a base archive or memory.
+  unsigned char* ArchiveWithFolder(ULONG headBytes, ULONG& size, const std::function<void(unsigned char*)>& fill);
+  // What follows a head of headBytes at in: the folder name with its zero and the base archive.
+  // A refusal posts failure, is declared from source and drops the record.
+  bool RestoreFolderAndBase(BoundedReader& in, ULONG headBytes, const char* source, const char* failure);
+  // A head refused: failure posted, why declared from source, the record dropped.
+  bool RefuseRestore(const char* source, const char* failure, const char* why);
+  // Included X variables and samples of the result's exclusion set, or of the whole data when it
+  // is gone (zero when whole is false).
+  void SubsetCounts(bool whole, ULONG& vars, ULONG& samples) const;
   // A new name of a string store's first entry with one reference for the caller; null for none.
   static MvName* GenNameOfStore(NStringChar* names);
   // The member takes the string store behind the name (none clears it); a name nobody holds is

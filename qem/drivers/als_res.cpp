@@ -21,12 +21,6 @@ bool refuse(const char* why) {
   return false;
 }
 
-// The included counts of the result's exclusion set, or the whole table's when it is gone.
-void includedCounts(ULONG hXcl, ULONG& vars, ULONG& samples) {
-  Exclude* set = hXcl == kNoXclHandle ? nullptr : qemXSMGet(hXcl);
-  vars = set ? qemGetNumIndepVarsIncluded(set) : qemGetNumIndepVars();
-  samples = set ? qemGetNumSamplesIncluded(set) : qemGetNumSamples();
-}
 
 }  // namespace
 
@@ -45,18 +39,9 @@ unsigned char* ALSRes::Archive(ULONG& size) {
   ALSResTR* r = GetAlgResTR();
   if (!r) return nullptr;
   ULONG vars = 0, samples = 0;
-  includedCounts(GetHXcl(), vars, samples);
-  ULONG baseSize = 0;
-  unsigned char* base = BaseRes::Archive(baseSize);
-  if (!base) return nullptr;
-  MvName* folder = OMFolderName_GenRef();
-  const char* text = folder && folder->Text() ? folder->Text() : "";
-  const ULONG n = static_cast<ULONG>(std::strlen(text)) + 1;
-  const ULONG total = kHeadBytes + n + baseSize;
-  auto* block = static_cast<unsigned char*>(i_malloc0(total, 0));
-  if (block) {
-    const ULONG words[] = {total,
-                           vars,
+  SubsetCounts(true, vars, samples);
+  return ArchiveWithFolder(kHeadBytes, size, [&](unsigned char* block) {
+    const ULONG words[] = {vars,
                            samples,
                            static_cast<ULONG>(r->GetScaling()),
                            r->GetComponents(),
@@ -69,16 +54,10 @@ unsigned char* ALSRes::Archive(ULONG& size) {
                            static_cast<ULONG>(r->GetInitialEstimatesSource()),
                            r->GetMaxIterations(),
                            r->GetIterations()};
-    for (ULONG k = 0; k < sizeof words / sizeof words[0]; ++k) put(block, 4 * k, words[k]);
+    for (ULONG k = 0; k < sizeof words / sizeof words[0]; ++k) put(block, 4 * (k + 1), words[k]);
     putFloat(block, 56, r->GetTolerance());
     putFloat(block, 60, r->GetConvergence());
-    std::memcpy(block + kHeadBytes, text, n);
-    std::memcpy(block + kHeadBytes + n, base, baseSize);
-    size = total;
-  }
-  i_free(base);
-  if (folder) folder->Release();
-  return block;
+  });
 }
 
 unsigned char* ALSRes::Archive() {

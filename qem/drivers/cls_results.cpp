@@ -61,19 +61,11 @@ CLSResTR* CLSSETRes::GetResTR() const {
 unsigned char* CLSSETRes::Archive(ULONG& size) {
   CLSResTR* r = GetResTR();
   if (!r) return nullptr;
-  ULONG baseSize = 0;
-  unsigned char* base = BaseRes::Archive(baseSize);
-  if (!base) return nullptr;
-  MvName* folder = OMFolderName_GenRef();
-  const char* text = folder && folder->Text() ? folder->Text() : "";
-  const ULONG n = static_cast<ULONG>(std::strlen(text)) + 1;
-  ULONG total = 0;
-  unsigned char* block = withBase(base, baseSize, kHeadBytes + n, total);
-  if (block) {
-    Exclude* set = GetXclHandle() == kNoXclHandle ? nullptr : qemXSMGet(GetXclHandle());
-    put(block, 0, total);
-    put(block, 4, set ? qemGetNumIndepVarsIncluded(set) : qemGetNumIndepVars());
-    put(block, 8, set ? qemGetNumSamplesIncluded(set) : qemGetNumSamples());
+  ULONG vars = 0, samples = 0;
+  SubsetCounts(true, vars, samples);
+  return ArchiveWithFolder(kHeadBytes, size, [&](unsigned char* block) {
+    put(block, 4, vars);
+    put(block, 8, samples);
     put(block, 12, r->GetComponents());
     put16(block, 16, r->GetValidation());
     put16(block, 18, r->GetLeaveOut());
@@ -83,11 +75,7 @@ unsigned char* CLSSETRes::Archive(ULONG& size) {
     put(block, 32, kMarker);
     put(block, 36, 2);
     put(block, 40, r->GetCalibTransfer() ? 1 : 0);
-    std::memcpy(block + kHeadBytes, text, n);
-    size = total;
-  }
-  if (folder) folder->Release();
-  return block;
+  });
 }
 
 unsigned char* CLSSETRes::Archive() {
@@ -107,14 +95,7 @@ bool CLSSETRes::Restore(BoundedReader& in) {
                      head.ReadU32(word[3]) && head.Read(&validation, 2) && head.Read(&leaveOut, 2) &&
                      head.Read(&prob, 4) && head.Read(&chosen, 4) && head.ReadU32(reserved[0]) &&
                      head.ReadU32(reserved[1]) && head.ReadU32(reserved[2]) && head.ReadU32(transfer);
-  const void* end = whole ? std::memchr(head.pos, 0, head.Left()) : nullptr;
-  if (!end) {
-    err_PostMessage(kRestoreFailure);
-    RefuseArchive("CLSSETRes::Restore", whole ? "The folder name of the CLS result is not terminated."
-                                              : "The CLS result archive is shorter than its head.");
-    DropRecord();
-    return false;
-  }
+  if (!whole) return RefuseRestore("CLSSETRes::Restore", kRestoreFailure, "The CLS result archive is shorter than its head.");
   r->SetComponents(word[3]);
   r->SetValidation(static_cast<VALIDATING>(validation));
   r->SetLeaveOut(leaveOut);
@@ -122,16 +103,7 @@ bool CLSSETRes::Restore(BoundedReader& in) {
   // A stored setting outside a byte (or not a number) cannot name a baseline.
   r->SetThingySetting(std::isfinite(chosen) && chosen >= 0 && chosen < 256 ? static_cast<BYTE>(chosen) : 0);
   r->SetCalibTransfer(transfer != 0);
-  if (auto* name = new MvName(reinterpret_cast<const char*>(head.pos), 0)) {
-    name->AddRef();
-    OMFolderName_Share(name);
-    name->Release();
-  }
-  if (!restoreBase(this, in, static_cast<const uint8_t*>(end) + 1)) {
-    DropRecord();
-    return false;
-  }
-  return true;
+  return RestoreFolderAndBase(in, kHeadBytes, "CLSSETRes::Restore", kRestoreFailure);
 }
 
 CLSRes::CLSRes(bool prediction, CLSSubResTR* record) : BaseRes(record) {

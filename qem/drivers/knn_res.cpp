@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr const char* kRestoreFailure = "KNNRes BaseRes Restore failure.";
+
 void put(unsigned char* block, ULONG at, ULONG value) { std::memcpy(block + at, &value, 4); }
 
 }  // namespace
@@ -36,32 +38,18 @@ void KNNRes::SetPdtCVarName(MvName* name) {
 unsigned char* KNNRes::Archive(ULONG& size) {
   KNNResTR* r = GetAlgResTR();
   if (!r) return nullptr;
-  ULONG baseSize = 0;
-  unsigned char* base = BaseRes::Archive(baseSize);
-  if (!base) return nullptr;
-  MvName* folder = OMFolderName_GenRef();
-  const char* text = folder && folder->Text() ? folder->Text() : "";
-  const ULONG n = static_cast<ULONG>(std::strlen(text)) + 1;
-  const ULONG total = kHeadBytes + n + baseSize;
-  auto* block = static_cast<unsigned char*>(i_malloc0(total, 0));
-  if (block) {
-    Exclude* set = GetXclHandle() == kNoXclHandle ? nullptr : qemXSMGet(GetXclHandle());
-    put(block, 0, total);
-    put(block, 4, set ? qemGetNumIndepVarsIncluded(set) : 0);
-    put(block, 8, set ? qemGetNumSamplesIncluded(set) : 0);
+  ULONG vars = 0, samples = 0;
+  SubsetCounts(false, vars, samples);
+  return ArchiveWithFolder(kHeadBytes, size, [&](unsigned char* block) {
+    put(block, 4, vars);
+    put(block, 8, samples);
     put(block, 12, r->GetNumClasses());
     put(block, 16, r->GetComponents());
     put(block, 20, r->GetThingySetting());
     put(block, 24, r->GetCalibTransfer() ? 1 : 0);
     put(block, 28, static_cast<ULONG>(r->GetScaling()));
     put(block, 32, r->GetClassVarIndex());
-    std::memcpy(block + kHeadBytes, text, n);
-    std::memcpy(block + kHeadBytes + n, base, baseSize);
-    size = total;
-  }
-  i_free(base);
-  if (folder) folder->Release();
-  return block;
+  });
 }
 
 unsigned char* KNNRes::Archive() {
@@ -69,10 +57,7 @@ unsigned char* KNNRes::Archive() {
   return Archive(size);
 }
 
-bool KNNRes::Refuse(const char* why) {
-  err_PostMessage("KNNRes BaseRes Restore failure.");
-  return RefuseArchive("KNNRes::Restore", why);
-}
+bool KNNRes::Refuse(const char* why) { return RefuseRestore("KNNRes::Restore", kRestoreFailure, why); }
 
 bool KNNRes::Restore(BoundedReader& in) {
   KNNResTR* r = GetAlgResTR();
@@ -81,28 +66,11 @@ bool KNNRes::Restore(BoundedReader& in) {
   ULONG word[10] = {};
   for (ULONG& w : word)
     if (!head.ReadU32(w)) return Refuse("The KNN result archive is shorter than its head.");
-  const void* end = std::memchr(head.pos, 0, head.Left());
-  if (!end) return Refuse("The folder name of the KNN result is not terminated.");
-  const char* folder = reinterpret_cast<const char*>(head.pos);
   r->SetNumClasses(word[3]);
   r->SetComponents(word[4]);
   r->SetThingySetting(static_cast<BYTE>(word[5]));
   r->SetCalibTransfer(word[6] != 0);
   r->SetScaling(static_cast<SCALING>(word[7]));
   r->SetClassVarIndex(word[8]);
-  auto* name = new MvName(folder, 0);
-  if (!name) return Refuse("No memory for the folder name of the KNN result.");
-  name->AddRef();
-  OMFolderName_Share(name);
-  name->Release();
-  const uint8_t* after = static_cast<const uint8_t*>(end) + 1;
-  BoundedReader rest(after, static_cast<size_t>(in.end - after));
-  if (!BaseRes::Restore(rest)) {
-    // The base declared why; the record goes with it.
-    err_PostMessage("KNNRes BaseRes Restore failure.");
-    DropRecord();
-    return false;
-  }
-  in.pos = rest.pos;
-  return true;
+  return RestoreFolderAndBase(in, kHeadBytes, "KNNRes::Restore", kRestoreFailure);
 }
