@@ -73,7 +73,7 @@ CharBuff* ALSModel::GenInfo() {
 }
 
 bool ALSModel::LoadInfo() {
-  BaseRes* item = als_ ? ResultItem<BaseRes>(GetAlgResultSource(), "ALS") : nullptr;
+  BaseRes* item = als_ ? modelparts::RunResultObject<BaseRes>(GetAlgResultSource(), "ALS") : nullptr;
   AlgResTR* base = item ? item->GetAlgResTR() : nullptr;
   if (!base || base->GetType() != ALSResTR::kType) return false;
   ALSResTR* run = static_cast<ALSResTR*>(base);

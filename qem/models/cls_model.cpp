@@ -125,7 +125,7 @@ float ClsModel::GetCutoffMDist(float p, ULONG) {
 }
 
 bool ClsModel::LoadInfo() {
-  CLSSETRes* set = cls_ ? ResultItem<CLSSETRes>(GetAlgResultSource(), "CLS") : nullptr;
+  CLSSETRes* set = cls_ ? modelparts::RunResultObject<CLSSETRes>(GetAlgResultSource(), "CLS") : nullptr;
   CLSResTR* run = set ? set->GetResTR() : nullptr;
   if (!run) return false;
   ULONG h = GetAlgResultSource();

@@ -67,7 +67,7 @@ CharBuff* CResModel::GenInfo() {
 }
 
 bool CResModel::LoadInfo() {
-  BaseRes* item = mcr_ ? ResultItem<BaseRes>(GetAlgResultSource(), "MCR") : nullptr;
+  BaseRes* item = mcr_ ? modelparts::RunResultObject<BaseRes>(GetAlgResultSource(), "MCR") : nullptr;
   AlgResTR* base = item ? item->GetAlgResTR() : nullptr;
   if (!base || base->GetType() != MCRResTR::kType) return false;
   MCRResTR* run = static_cast<MCRResTR*>(base);

@@ -77,7 +77,7 @@ CharBuff* KnnModel::GenInfo() {
 }
 
 bool KnnModel::LoadInfo() {
-  BaseRes* item = knn_ ? ResultItem<BaseRes>(GetAlgResultSource(), "KNN") : nullptr;
+  BaseRes* item = knn_ ? modelparts::RunResultObject<BaseRes>(GetAlgResultSource(), "KNN") : nullptr;
   AlgResTR* base = item ? item->GetAlgResTR() : nullptr;
   if (!base || base->GetType() != KNNResTR::kType) return false;
   KNNResTR* run = static_cast<KNNResTR*>(base);

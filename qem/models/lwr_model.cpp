@@ -72,7 +72,7 @@ CharBuff* LWRModel::GenInfo() {
 }
 
 bool LWRModel::LoadInfo() {
-  LWRRes* set = lwr_ ? ResultItem<LWRRes>(GetAlgResultSource(), "LWR") : nullptr;
+  LWRRes* set = lwr_ ? modelparts::RunResultObject<LWRRes>(GetAlgResultSource(), "LWR") : nullptr;
   LWRResTR* run = set ? set->GetResTR() : nullptr;
   if (!run) return false;
   const ULONG xcl = set->GetHXcl();

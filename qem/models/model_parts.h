@@ -32,6 +32,14 @@ T* ResultItem(ULONG handle, const char* name, const char* sub = nullptr) {
   return dynamic_cast<T*>(qemGetAlgResult(handle, name, sub));
 }
 
+// The run's own result object: the item of that name where a result set carries one, else the
+// result set's root, which is where a driver's run registers its result record.
+template <class T>
+T* RunResultObject(ULONG handle, const char* name) {
+  if (qemAlgResAvailable(handle, name, nullptr)) return ResultItem<T>(handle, name);
+  return dynamic_cast<T*>(qemGetAlgResult(handle, nullptr, nullptr));
+}
+
 // A converted copy of a data object as a float array, or null.
 inline NVectorFloat* FloatsOf(DataType* object) {
   TagRef* record = object ? GenTagRefFromDatatype(object) : nullptr;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "qem/algorithms/base_res.h"
+#include "qem/models/model_parts.h"
 #include "qem/workspace/block_functions.h"
 #include "qem/workspace/driver_block_functions.h"
 #include "qem/workspace/result_functions.h"
@@ -116,7 +117,7 @@ float PcaModel::GetCutoffFRatio(float p, ULONG) { return pca_ ? pca_->GetCutoffF
 float PcaModel::GetCutoffSmpResid(float p, ULONG) { return pca_ ? pca_->GetCutoffSmpResid(p) : kModelMissing; }
 
 bool PcaModel::LoadInfo() {
-  BaseRes* item = pca_ ? resultItem<BaseRes>(GetAlgResultSource(), "PCA") : nullptr;
+  BaseRes* item = pca_ ? modelparts::RunResultObject<BaseRes>(GetAlgResultSource(), "PCA") : nullptr;
   AlgResTR* base = item ? item->GetAlgResTR() : nullptr;
   if (!base || base->GetType() != PCAResTR::kType) return false;
   PCAResTR* run = static_cast<PCAResTR*>(base);

@@ -215,7 +215,7 @@ Matrix* SimcaModel::GenAdjustmentSubdata(ULONG j, Matrix* x, Vector* classVar, V
 }
 
 bool SimcaModel::LoadInfo() {
-  BaseRes* item = simca_ ? ResultItem<BaseRes>(GetAlgResultSource(), "SIMCA") : nullptr;
+  BaseRes* item = simca_ ? modelparts::RunResultObject<BaseRes>(GetAlgResultSource(), "SIMCA") : nullptr;
   AlgResTR* base = item ? item->GetAlgResTR() : nullptr;
   if (!base || base->GetType() != SIMResTR::kType) return false;
   SIMResTR* run = static_cast<SIMResTR*>(base);

@@ -74,17 +74,20 @@ class ClassificationFixture : public qemtest::WorkspaceFixture {
   }
 
   // A result set around the run record, committed under "Full Data", with the run's item under
-  // its own name; answers its handle.
-  ULONG MakeResult(AlgResTR* run, const char* item) {
+  // its own name unless told otherwise (a driver's run registers only the root); answers its
+  // handle.
+  ULONG MakeResult(AlgResTR* run, const char* item, bool namedItem = true) {
     BaseRes* root = new BaseRes(run);
     root->SetHXcl(xcl_);
     std::string name = std::string(item) + std::to_string(++results_);
     ULONG h = qemCreateDatum(name.c_str(), root);
     EXPECT_NE(h, kNoHandle);
     EXPECT_TRUE(qemXSMAddAlgResultRoot(xcl_, h));
-    BaseRes* described = new BaseRes(run);
-    described->SetHXcl(xcl_);
-    Add(h, item, described);
+    if (namedItem) {
+      BaseRes* described = new BaseRes(run);
+      described->SetHXcl(xcl_);
+      Add(h, item, described);
+    }
     return h;
   }
 

@@ -24,7 +24,7 @@ std::string Info(MvModel* m) {
 
 class CurveResolutionModelTest : public clstest::ClassificationFixture {
  protected:
-  ULONG MakeAls(BYTE sources) {
+  ULONG MakeAls(BYTE sources, bool namedItem = true) {
     ALSResTR* run = new ALSResTR;
     run->SetComponents(5);
     run->SetThingySetting(sources);
@@ -33,7 +33,7 @@ class CurveResolutionModelTest : public clstest::ClassificationFixture {
     run->SetUnimodalityOfAmounts(1);
     run->SetUnimodalityOfProfiles(1);
     run->SetClosureChoice(CLOSURE_AMOUNTS);
-    ULONG h = MakeResult(run, "ALS");
+    ULONG h = MakeResult(run, "ALS", namedItem);
     Add(h, kTransformOptionsName, new TransformOptions(new TransformOptionsTR));
     Add(h, "ALSOffset", Values({1, 2, 3, 4}));
     Add(h, "ALSFactor", Values({1, 1, 1, 1}));
@@ -91,6 +91,13 @@ TEST_F(CurveResolutionModelTest, AlsProfilesAreCutToTheChosenSources) {
     EXPECT_EQ(m->GetModelVersion(), 500u);
     m->Release();
   }
+}
+
+TEST_F(CurveResolutionModelTest, AModelOfADriversRunFindsTheRunRecordAtTheResultRoot) {
+  ALSModel* m = Linked<ALSModel>(MakeAls(3, false));
+  EXPECT_EQ(m->GetNumSrcs(), 3u);
+  EXPECT_NE(m->GetProfiles(), nullptr);
+  m->Release();
 }
 
 TEST_F(CurveResolutionModelTest, AlsConstraintsNamesTextAndModelFile) {
