@@ -155,6 +155,30 @@ TEST_F(GuidedWaveTest, OneYFileIsLaidOutByteByByteAndItsProductsAreTheTestsOwn) 
   m->Release();
 }
 
+// The table is 16-bit: a file past 64 KiB keeps each offset's low 16 bits, as its readers expect.
+TEST_F(GuidedWaveTest, OffsetsBeyondSixteenBitsKeepTheirLowBits) {
+  exporttest::Shape s = OneY();
+  const uint32_t n = 3000, k = 2;
+  s.xNames.clear();
+  for (uint32_t v = 0; v < n; ++v) s.xNames.push_back(std::to_string(1000 + v));
+  Build(s);
+  PlsModel* m = Linked<PlsModel>("M1");
+  const std::string path = folder_.File("wide.sgw");
+  ASSERT_TRUE(m->WriteGuidedWaveModel(path.c_str()));
+  const Bytes file = ReadAll(path);
+  const uint32_t lengths[16] = {4 * n, 4, 4, 4, 4, 4 * n, 4, 4 * n * k, 4 * n * k, 4 * k, 8 * (k + 1), 4 * (k + 1),
+                                4 * n, 4, 24 * k, 8};
+  uint32_t end = 46;
+  ASSERT_GE(file.size(), 46u);
+  for (int e = 0; e < 17; ++e) {
+    if (e > 0) end += lengths[e - 1];
+    EXPECT_EQ(file[12 + 2 * e] | file[13 + 2 * e] << 8, int(end % 65536)) << "entry " << e;
+  }
+  EXPECT_EQ(file.size(), end);
+  EXPECT_GT(end, 65536u);
+  m->Release();
+}
+
 TEST_F(GuidedWaveTest, EveryYGetsItsFileNamedAfterItWithoutFolderSteps) {
   const struct {
     std::vector<std::string> ys;
