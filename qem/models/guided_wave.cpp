@@ -62,6 +62,18 @@ void putWord(FBRegResults* entry, ULONG w, DataType* object) {
   entry->words[w] = object;
 }
 
+// Sum of squares, minimum and maximum of column c (from 1).
+void columnStats(const Matrix* m, ULONG c, double& ss, double& low, double& high) {
+  ss = 0;
+  low = high = m->Get(c, 1);
+  for (ULONG r = 1; r <= m->GetRows(); ++r) {
+    const double v = m->Get(c, r);
+    ss += v * v;
+    low = std::fmin(low, v);
+    high = std::fmax(high, v);
+  }
+}
+
 double populationVariance(const std::vector<double>& v) {
   if (v.empty()) return 0;
   double mean = 0, ss = 0;
@@ -142,7 +154,7 @@ bool PlsModel::ComputeAndSetGWProducts(ULONG i, const std::vector<double>& y) {
   Matrix* modelResidual = GetModResVec(i);
   const ULONG k = GetComponentTotal(), n = static_cast<ULONG>(y.size());
   if (!entry || !loadings || !scores || !fitted || !ress || !modelResidual || k == 0 || n == 0 ||
-      loadings->GetCols() < k || scores->GetCols() < k || scores->GetRows() != n || fitted->GetCols() < k ||
+      loadings->GetCols() < k || loadings->GetRows() == 0 || scores->GetCols() < k || scores->GetRows() != n || fitted->GetCols() < k ||
       fitted->GetRows() != n || ress->GetRows() < k || modelResidual->GetRows() < k)
     return false;
   SVD svd(scores, 0);
@@ -154,14 +166,9 @@ bool PlsModel::ComputeAndSetGWProducts(ULONG i, const std::vector<double>& y) {
   std::vector<double> q(k), loadingSS(k), scoreSS(k), scoreMin(k), scoreMax(k), yVar(k + 1), xCal(k + 1), xVal(k + 1);
   for (ULONG j = 1; j <= k; ++j) {
     for (ULONG r = 1; r <= n; ++r) q[j - 1] += double(pinv->Get(r, j)) * y[r - 1];
-    for (ULONG r = 1; r <= loadings->GetRows(); ++r) loadingSS[j - 1] += std::pow(double(loadings->Get(j, r)), 2);
-    scoreMin[j - 1] = scoreMax[j - 1] = scores->Get(j, 1);
-    for (ULONG r = 1; r <= n; ++r) {
-      const double t = scores->Get(j, r);
-      scoreSS[j - 1] += t * t;
-      scoreMin[j - 1] = std::fmin(scoreMin[j - 1], t);
-      scoreMax[j - 1] = std::fmax(scoreMax[j - 1], t);
-    }
+    double unused = 0;
+    columnStats(loadings, j, loadingSS[j - 1], unused, unused);
+    columnStats(scores, j, scoreSS[j - 1], scoreMin[j - 1], scoreMax[j - 1]);
   }
   pinv->Shake();
   const double s = double(GetXVarsIncl()) * double(GetNumSmps());

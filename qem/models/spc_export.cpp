@@ -65,6 +65,20 @@ void drop(T*& object) {
   object = nullptr;
 }
 
+// B = pinv(T) y for column i of y; false when T is too ill-conditioned to invert.
+bool coefficientsOf(Matrix* t, const Matrix& y, ULONG i, std::vector<float>& b) {
+  SVD svd(t, 0);
+  Matrix* pinv = svd.Run(true) ? svd.GetPInv(kSvdDefaultRankTolerance) : nullptr;
+  const bool ok = pinv && pinv->GetRows() == t->GetCols() && pinv->GetCols() == y.GetRows();
+  for (ULONG c = 1; ok && c <= t->GetCols(); ++c) {
+    double sum = 0;
+    for (ULONG s = 1; s <= y.GetRows(); ++s) sum += double(pinv->Get(s, c)) * y.Get(i, s);
+    b.push_back(static_cast<float>(sum));
+  }
+  if (pinv) pinv->Shake();
+  return ok;
+}
+
 }  // namespace
 
 SPC::SPC(CalModel* model) : model_(model) {
@@ -169,22 +183,23 @@ void SPC::BuildHeader() {
   header_[13] = static_cast<float>(qemGetNumSamples());
 }
 
-bool SPC::WriteY(const std::string& file, ULONG i, const Matrix& x, const Matrix& y) const {
+bool SPC::ModelMatrices(ULONG i, const Matrix& x, const Matrix& y, Matrices& out) const {
   const ULONG k = model_->GetBestComponent(i - 1), n = x.GetRows();
   Matrix* v = model_->GetV(i - 1);
   Vector* e = model_->GenEigVals(i);
   if (e) e->AddRef();
   bool ok = k > 0 && v && e && e->Size() == k && v->GetCols() >= k && v->GetRows() == x.GetCols();
   for (ULONG c = 1; ok && c <= k; ++c) ok = e->Get(c) > 0;
-  // L = V diag(sqrt e), T = X L D with D = diag(1 / e), then a column of ones.
-  std::vector<float> loadings, inverse(k * k, 0.0f), coefficients;
+  // L = V diag(sqrt e), T = X L D with D = diag(1 / e) (so column c is X v_c / sqrt e_c), and a
+  // column of ones.
+  out.inverse.assign(k * k, 0.0f);
   Matrix* t = ok ? new Matrix(k + 1, n) : nullptr;
   ok = ok && t;
   if (t) t->AddRef();
   for (ULONG c = 1; ok && c <= k; ++c) {
     const double root = std::sqrt(double(e->Get(c)));
-    for (ULONG r = 1; r <= v->GetRows(); ++r) loadings.push_back(static_cast<float>(v->Get(c, r) * root));
-    inverse[(c - 1) * k + (c - 1)] = static_cast<float>(1.0 / e->Get(c));
+    for (ULONG r = 1; r <= v->GetRows(); ++r) out.loadings.push_back(static_cast<float>(v->Get(c, r) * root));
+    out.inverse[(c - 1) * k + (c - 1)] = static_cast<float>(1.0 / e->Get(c));
     for (ULONG s = 1; s <= n; ++s) {
       double sum = 0;
       for (ULONG j = 1; j <= x.GetCols(); ++j) sum += double(x.Get(j, s)) * v->Get(c, j);
@@ -192,41 +207,45 @@ bool SPC::WriteY(const std::string& file, ULONG i, const Matrix& x, const Matrix
     }
   }
   for (ULONG s = 1; ok && s <= n; ++s) t->Set(k + 1, s, 1.0f);
-  if (ok) {
-    SVD svd(t, 0);
-    Matrix* pinv = svd.Run(true) ? svd.GetPInv(kSvdDefaultRankTolerance) : nullptr;
-    ok = pinv && pinv->GetRows() == k + 1 && pinv->GetCols() == n;
-    for (ULONG c = 1; ok && c <= k + 1; ++c) {
-      double b = 0;
-      for (ULONG s = 1; s <= n; ++s) b += double(pinv->Get(s, c)) * y.Get(i, s);
-      coefficients.push_back(static_cast<float>(b));
-    }
-    if (pinv) pinv->Shake();
-  }
+  ok = ok && coefficientsOf(t, y, i, out.coefficients);
   if (t) t->Release();
   if (e) e->Release();
-  if (!ok) return false;
+  return ok;
+}
 
-  std::vector<float> head = header_, name(kNameWords, 0.0f);
-  head[23] = static_cast<float>(k);
+std::vector<float> SPC::NameWords(ULONG i) const {
+  std::vector<float> name(kNameWords, 0.0f);
   MvName* yName = model_->GenYVarName(i);
   const char* text = yName && yName->Text() ? yName->Text() : "";
   for (ULONG c = 0; c < kNameWords - 1 && text[c]; ++c) name[c] = static_cast<float>(static_cast<signed char>(text[c]));
   if (yName) yName->Shake();
-  std::vector<float> tail = {model_->GetModRes(i - 1)};
-  const ULONG scaling = model_->GetScalingMethod();
-  auto append = [&](Vector* values, Vector* ys) {
-    for (ULONG j = 1; values && j <= values->Size(); ++j) tail.push_back(values->Get(j));
-    tail.push_back(ys && i <= ys->Size() ? ys->Get(i) : 0.0f);
-    return values && ys && values->Size() == x.GetCols() && i <= ys->Size();
-  };
-  if (centres(scaling) && !append(model_->GetMeansX(), model_->GetMeansY())) return false;
-  if (divides(scaling) && !append(model_->GetNormsX(), model_->GetNormsY())) return false;
+  return name;
+}
 
+bool SPC::Tail(ULONG i, ULONG xCount, std::vector<float>& tail) const {
+  tail = {model_->GetModRes(i - 1)};
+  auto append = [&](Vector* values, Vector* ys) {
+    if (!values || !ys || values->Size() != xCount || i > ys->Size()) return false;
+    for (ULONG j = 1; j <= values->Size(); ++j) tail.push_back(values->Get(j));
+    tail.push_back(ys->Get(i));
+    return true;
+  };
+  const ULONG scaling = model_->GetScalingMethod();
+  return (!centres(scaling) || append(model_->GetMeansX(), model_->GetMeansY())) &&
+         (!divides(scaling) || append(model_->GetNormsX(), model_->GetNormsY()));
+}
+
+bool SPC::WriteY(const std::string& file, ULONG i, const Matrix& x, const Matrix& y) const {
+  Matrices m;
+  std::vector<float> tail;
+  if (!ModelMatrices(i, x, y, m) || !Tail(i, x.GetCols(), tail)) return false;
+  std::vector<float> head = header_;
+  head[23] = static_cast<float>(model_->GetBestComponent(i - 1));
   FILE* out = std::fopen(file.c_str(), "wb");
   if (!out) return false;
-  ok = writeFloats(out, head) && writeFloats(out, regions_) && writeFloats(out, name) && writeFloats(out, loadings) &&
-       writeFloats(out, coefficients) && writeFloats(out, inverse) && writeFloats(out, tail);
+  bool ok = writeFloats(out, head) && writeFloats(out, regions_) && writeFloats(out, NameWords(i)) &&
+            writeFloats(out, m.loadings) && writeFloats(out, m.coefficients) && writeFloats(out, m.inverse) &&
+            writeFloats(out, tail);
   ok = std::fclose(out) == 0 && ok;
   if (!ok) std::remove(file.c_str());
   return ok;

@@ -37,6 +37,14 @@ class QEM_API SPC {
   bool Refused();
   bool NamesNumeric() const;
   void BuildHeader();
+  // The model matrices of Y i (from 1), each column by column.
+  struct Matrices {
+    std::vector<float> loadings, coefficients, inverse;
+  };
+  bool ModelMatrices(ULONG i, const Matrix& x, const Matrix& y, Matrices& out) const;
+  std::vector<float> NameWords(ULONG i) const;
+  // The model residual, then the means and the norms the scaling keeps.
+  bool Tail(ULONG i, ULONG xCount, std::vector<float>& tail) const;
   bool WriteY(const std::string& file, ULONG i, const Matrix& x, const Matrix& y) const;
 
   CalModel* model_;
