@@ -276,6 +276,7 @@ bool PlsModel::WriteGuidedWaveModel(const char* path) {
     names.push_back(yName && yName->Text() ? yName->Text() : std::to_string(i + 1));
     if (yName) yName->Shake();
     if (!ComputeAndSetGWProducts(i, y)) {
+      declare("Model not saved. The Guided Wave products of Y " + names.back() + " could not be computed.");
       ok = false;
       break;
     }

@@ -228,6 +228,16 @@ TEST_F(GuidedWaveTest, RefusedModelsSayWhyAndLeaveNoFile) {
     TearDown();
     SetUp();
   }
+  // More factors than the run's NIPALS items hold: no products, no file.
+  Build(OneY());
+  PlsModel* wide = Linked<PlsModel>("M6");
+  wide->SetComponentTotal(3);
+  EXPECT_FALSE(wide->WriteGuidedWaveModel(path.c_str()));
+  EXPECT_EQ(Declared(), "Model not saved. The Guided Wave products of Y Fat could not be computed.");
+  EXPECT_TRUE(FilesIn(folder_.Path()).empty());
+  wide->Release();
+  TearDown();
+  SetUp();
   // A model of no run says nothing; one whose X variables are all excluded writes nothing.
   PlsModel unlinked("M4", nullptr);
   EXPECT_FALSE(unlinked.WriteGuidedWaveModel(path.c_str()));
