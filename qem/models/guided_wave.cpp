@@ -34,7 +34,9 @@ constexpr ULONG kTableEntries = 17;
 constexpr ULONG kNipalsLoadings = 18, kQLoadings = 9, kLoadingSS = 10, kScoreSS = 11, kScoreMax = 12,
                 kScoreMin = 13, kLoadingOnes = 14, kYResidualVar = 15, kXResidualCal = 16, kXResidualVal = 17;
 
-void declare(const std::string& text) { err_Declare(kSource, ERR_ERROR, kMsgModelText, 1, ERR_PARAM_STRING, text.c_str()); }
+void declare(const std::string& text) {
+  err_Declare(kSource, ERR_ERROR, kMsgModelText, 1, ERR_PARAM_STRING, text.c_str());
+}
 
 std::vector<float> columnOf(const Matrix* m, ULONG c) {
   std::vector<float> out;
@@ -154,8 +156,8 @@ bool PlsModel::ComputeAndSetGWProducts(ULONG i, const std::vector<double>& y) {
   Matrix* modelResidual = GetModResVec(i);
   const ULONG k = GetComponentTotal(), n = static_cast<ULONG>(y.size());
   if (!entry || !loadings || !scores || !fitted || !ress || !modelResidual || k == 0 || n == 0 ||
-      loadings->GetCols() < k || loadings->GetRows() == 0 || scores->GetCols() < k || scores->GetRows() != n || fitted->GetCols() < k ||
-      fitted->GetRows() != n || ress->GetRows() < k || modelResidual->GetRows() < k)
+      loadings->GetCols() < k || loadings->GetRows() == 0 || scores->GetCols() < k || scores->GetRows() != n ||
+      fitted->GetCols() < k || fitted->GetRows() != n || ress->GetRows() < k || modelResidual->GetRows() < k)
     return false;
   SVD svd(scores, 0);
   Matrix* pinv = svd.GetPInv(kSvdDefaultRankTolerance);
@@ -242,7 +244,10 @@ bool PlsModel::WriteGuidedWaveSingleYModel(const char* fileName, ULONG y) {
   section(15);
   out.Vectors({0.0f, 0.0f}), section(16);
   unsigned char packed[2 * kTableEntries];
-  for (ULONG e = 0; e < kTableEntries; ++e) packed[2 * e] = uint8_t(table[e]), packed[2 * e + 1] = uint8_t(table[e] >> 8);
+  for (ULONG e = 0; e < kTableEntries; ++e) {
+    packed[2 * e] = uint8_t(table[e]);
+    packed[2 * e + 1] = uint8_t(table[e] >> 8);
+  }
   bool ok = out.ok && std::fseek(file, long(header.size()), SEEK_SET) == 0 &&
             std::fwrite(packed, 1, sizeof packed, file) == sizeof packed;
   ok = std::fclose(file) == 0 && ok;

@@ -73,7 +73,8 @@ class ExportFixture : public qemtest::WorkspaceFixture {
     ys_.resize(n, ny);
     for (ULONG r = 0; r < n; ++r) {
       for (ULONG c = 0; c < m; ++c) x_(r, c) = std::sin(0.9 * (r + 1) + 0.37 * (c + 1) * (c + 2)) + 0.1 * c;
-      for (ULONG j = 0; j < ny; ++j) ys_(r, j) = x_(r, 0) - 2 * x_(r, m - 1) + 0.3 * std::cos(1.7 * r + j) + 5 * (j + 1);
+      for (ULONG j = 0; j < ny; ++j)
+        ys_(r, j) = x_(r, 0) - 2 * x_(r, m - 1) + 0.3 * std::cos(1.7 * r + j) + 5 * (j + 1);
     }
     x_ = Stored(x_), ys_ = Stored(ys_);
     Matrix* table = this->table()->GetMatrix();
@@ -127,7 +128,8 @@ class ExportFixture : public qemtest::WorkspaceFixture {
     const Eigen::Index n = xs_.rows(), m = xs_.cols(), k = shape_.factors;
     YRun run;
     run.y = ys_.col(j);
-    run.scores.resize(n, k), run.loadings.resize(m, k), run.v.resize(m, k), run.fitted.resize(n, k), run.ess.resize(n, k);
+    run.scores.resize(n, k), run.loadings.resize(m, k), run.v.resize(m, k);
+    run.fitted.resize(n, k), run.ess.resize(n, k);
     run.ress.resize(k);
     Eigen::MatrixXd e = xs_;
     if (shape_.algorithm == kAlgoPCR) {

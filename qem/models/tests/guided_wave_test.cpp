@@ -47,7 +47,9 @@ struct Golden {
   void End() { ends.push_back(uint32_t(bytes.size())); }
 };
 
-std::vector<double> Col(const Eigen::MatrixXd& m, Eigen::Index c) { return {m.col(c).data(), m.col(c).data() + m.rows()}; }
+std::vector<double> Col(const Eigen::MatrixXd& m, Eigen::Index c) {
+  return {m.col(c).data(), m.col(c).data() + m.rows()};
+}
 std::vector<double> Col(Matrix* m, ULONG c) {
   std::vector<double> out;
   for (ULONG r = 1; m && r <= m->GetRows(); ++r) out.push_back(m->Get(c, r));
@@ -145,7 +147,10 @@ TEST_F(GuidedWaveTest, OneYFileIsLaidOutByteByByteAndItsProductsAreTheTestsOwn) 
   g.End();
   g.Floats({0, 0}), g.End();
   ASSERT_EQ(g.ends.size(), 17u);
-  for (size_t e = 0; e < 17; ++e) g.bytes[12 + 2 * e] = uint8_t(g.ends[e]), g.bytes[13 + 2 * e] = uint8_t(g.ends[e] >> 8);
+  for (size_t e = 0; e < 17; ++e) {
+    g.bytes[12 + 2 * e] = uint8_t(g.ends[e]);
+    g.bytes[13 + 2 * e] = uint8_t(g.ends[e] >> 8);
+  }
 
   EXPECT_EQ(file.size(), 310u);
   EXPECT_EQ(g.ends[0], 46u);
