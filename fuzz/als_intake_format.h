@@ -4,7 +4,8 @@
 // reload arrays given (bit k for array k: offset, factor, pure indices, padded profiles, padded
 // amounts), the settings (bit 0 "from Columns", bits 1-4 non-negativity of amounts and of
 // profiles, unimodality of amounts and of profiles, bits 5-6 the closure), a missing-value flag
-// (bit 0: one cell of X missing) and the mask of the prediction-model parts given (bit 0
+// (bit 0: one cell of X missing; bit 1: the rest of the input is a model file for the prediction
+// server, and nothing else is read) and the mask of the prediction-model parts given (bit 0
 // profiles, 1 offset, 2 factor; bit 3 non-negative amounts, bit 4 closed amounts; with bit 7
 // clear nothing is predicted). Then per array given: its element type (0 single, 1 double, 2
 // integer), its dimension count, its element count (16 bits), and its values (zero where the

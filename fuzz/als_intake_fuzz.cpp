@@ -1,15 +1,21 @@
 // What the ALS servers take in: a stored run's arrays, of any type, shape and length, handed
-// over with the data they are said to belong to, and the parts of a stored model that new
-// samples are resolved against. A refused intake says why and keeps nothing; an accepted one
+// over with the data they are said to belong to, the parts of a stored model that new samples
+// are resolved against, and a model file read into the data store, loaded by the prediction
+// server and asked to predict. A refused intake says why and keeps nothing; an accepted one
 // answers every request with a matrix of its shape or a text.
 #include <algorithm>
 #include <cstring>
 
 #include "components/algservers/als/als_prediction.h"
 #include "components/algservers/als/als_reload.h"
+#include "components/algservers/als/als_servers.h"
 #include "components/algservers/common/server_arrays.h"
 #include "fuzz/als_intake_format.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/server_model_intake.h"
+#include "interfaces/algservers/als.h"
+#include "shared/model_als.h"
+#include "shared/n_mark.h"
 
 namespace {
 
@@ -93,6 +99,44 @@ void Predict(const Eigen::MatrixXd& x, uint8_t parts, const uint8_t*& data, size
     fuzz::Require(out.amounts.minCoeff() >= 0, "non-negative amounts");
 }
 
+// The X variables a model's samples carry: its column map's, else its profiles'.
+ULONG ModelWidth(ModelALS& model) {
+  if (NMark* bitmap = model.GetColumnBitmap(); bitmap && bitmap->NumDimensions() == 1) return bitmap->DimensionSize(0);
+  NVectorFloat* p = model.GetMember(kAlsProfiles);
+  return p && p->NumDimensions() == 2 ? p->DimensionSize(1) : 1;
+}
+
+// Every ALS model of a model file loaded by the prediction server and asked to resolve made
+// samples: amounts, residuals and reconstruction of one row per sample.
+void PredictFromFile(const uint8_t* data, size_t size) {
+  IShareData* sv = fuzz::ProcessStore();
+  IUnknown* made = als::NewAlsPredictServer();
+  IUALSPredict* server = nullptr;
+  if (!sv || !made || FAILED(made->QueryInterface(IID_IUALSPredict, reinterpret_cast<void**>(&server)))) {
+    if (made) made->Release();
+    return;
+  }
+  made->Release();
+  const STOR_VANE_ID root = fuzz::ReadModelFile(sv, data, size);
+  if (root)
+    fuzz::ForEachRecord(sv, root, kTypeModelALS, 4, [&](STOR_VANE_ID node, TagRef* record) {
+      if (FAILED(server->LoadModel(node))) return;
+      auto& model = *static_cast<ModelALS*>(record);
+      const Eigen::Index width = std::min<Eigen::Index>(ModelWidth(model), 4 * fmt::kMaxVariables);
+      STOR_VANE_ID samples = 0;
+      const STOR_VANE_ID subset = fuzz::PushSamples(sv, fmt::Data(6, width), samples);
+      if (SUCCEEDED(server->PredictNode(subset))) {
+        for (BYTE which = 0; which <= 2; ++which) {
+          Eigen::MatrixXd out;
+          fuzz::Require(fuzz::PredictMatrix(server, which, out) && out.rows() == 6, "a row per sample");
+        }
+      }
+      sv->DeleteNode(samples);
+    });
+  if (root) sv->DeleteNode(root);
+  server->Release();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -108,8 +152,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   settings.stop = {20, 0.1};
   Eigen::MatrixXd x = fmt::Data(n, m);
   if (data[6] & 1) x(n / 2, m / 2) = 1e38;
+  const bool modelFile = data[6] & 2;
   data += fmt::kHeader;
   size -= fmt::kHeader;
+  if (modelFile) {
+    PredictFromFile(data, size);
+    return 0;
+  }
   SAFEARRAY* given[fmt::kReloadArrays] = {};
   for (int k = 0; k < fmt::kReloadArrays; ++k)
     if (mask & (1 << k)) given[k] = ArrayAt(data, size);

@@ -30,6 +30,7 @@
 #include "qem/drivers/pca_opts_res.h"
 #include "qem/drivers/simca_res.h"
 #include "qem/drivers/als_res.h"
+#include "qem/drivers/knn_res.h"
 #include "qem/drivers/xform_alg_res.h"
 #include "qem/files/slv_id.h"
 #include "qem/files/solvarine_io.h"
@@ -1089,8 +1090,32 @@ void pcaReload() {
   pcaReloadSeed("run_missing_x", 0x3F, model, 0, 1);
 }
 
+// rows by cols as a (cols, rows) record, as the models keep their matrices.
+NVectorFloat* eigenFloats(const Eigen::MatrixXd& x) {
+  auto* b = new NVectorFloat(2, ULONG(x.cols()), ULONG(x.rows()));
+  for (Eigen::Index c = 0; c < x.cols(); ++c)
+    for (Eigen::Index r = 0; r < x.rows(); ++r) b->Set(float(x(r, c)), ULONG(c), ULONG(r));
+  return b;
+}
+
+// A model file (kind 4) of one model record under a node of type 9 with the label.
+Bytes modelFileOf(TagRef* model, const char* label) {
+  NodeStore store;
+  STOR_VANE_ID root = 0, node = 0;
+  store.Create(0, 0, &root);
+  store.SetType(root, 8);
+  store.Create(root, 3, &node);
+  store.SetType(node, 9);
+  store.SetLabel(node, label);
+  store.PutRecord(node, model);
+  std::vector<BYTE> bytes;
+  fuzz::Require(EncodeStoreFile(store, root, kSvFileBinaryModel, bytes), "a model file is written");
+  return Bytes(bytes.begin(), bytes.end());
+}
+
 // A KNN run of 12 samples by 4 variables (kmax 5) as its reload and as a model: the whole
-// arrays, the votes cut short, and the model with a class outside its table.
+// arrays, the votes cut short, and the model with a class outside its table; a result archive;
+// and the run as a model file, predicted plainly and with an additive adjustment.
 void knnIntake() {
   const Eigen::MatrixXd x = knn_intake_format::Data(12, 4);
   knn::KnnRun run;
@@ -1112,11 +1137,45 @@ void knnIntake() {
   Eigen::MatrixXd odd = run.classes;
   odd(4) = 9;
   write("model_class_outside_table", 1, x, odd);
+
+  auto* res = held(new KNNRes);
+  KNNResTR* r = res->GetAlgResTR();
+  r->SetNumClasses(3), r->SetComponents(5), r->SetThingySetting(3), r->SetScaling(SCALING_AUTOSCALE);
+  r->SetClassVarIndex(1), r->SetCalibTransfer(true);
+  res->OMFolderName_Share(new MvName("KNN", 0));
+  Bytes archive = {10, 3, 0, 5, 3, 3, 0, 2};
+  const Bytes block = archiveOf(res);
+  archive.insert(archive.end(), block.begin(), block.end());
+  seed("knn_intake", "result_archive", archive);
+  res->Release();
+
+  // The run as a model file, with the first two samples of each class kept for an adjustment.
+  auto* model = new ModelKNN("Full Data:KNN1");
+  model->SetFromAlgResult(true);
+  model->SetModelVersion(500);
+  model->SetNumSamples(12);
+  model->SetXVarsTotal(4);
+  model->SetXVarsIncl(4);
+  model->SetK(3);
+  model->SetMember(kKnnOffset, eigenFloats(run.offset.transpose()));
+  model->SetMember(kKnnFactor, eigenFloats(run.factor.transpose()));
+  model->SetMember(kKnnTrainSet, eigenFloats(x));
+  model->SetMember(kKnnClassIndices, eigenFloats(run.classes));
+  model->SetMember(kKnnClassInfo, eigenFloats(info));
+  Eigen::MatrixXd order(2, 3);
+  order << 1, 2, 3, 4, 5, 6;
+  model->SetMember(kKnnBestOrderMat, eigenFloats(order));
+  const Bytes file = modelFileOf(model, "Full Data:KNN1");
+  for (uint8_t type : {0, 1}) {
+    Bytes input = {10, 3, type, 2, 0, 3, 0, 3};
+    input.insert(input.end(), file.begin(), file.end());
+    seed("knn_intake", type ? "model_file_adjusted" : "model_file", input);
+  }
 }
 
 // A three-source ALS run of the target's data with its arrays as the reload takes them, the same
 // without the pure picks and padded pair, with a short offset and with a missing X; the first
-// also carries the run's model parts for a prediction.
+// also carries the run's model parts for a prediction. Then the run's model files.
 void alsIntakeSeed(const char* name, uint8_t mask, const als::AlsRun& run, bool shortOffset, uint8_t missing,
                    bool model) {
   const Eigen::Index n = run.x.rows(), m = run.x.cols();
@@ -1154,6 +1213,25 @@ void alsIntake() {
   alsIntakeSeed("run_without_picks_or_padded", 0x03, run, false, 0, false);
   alsIntakeSeed("run_short_offset", 0x1F, run, true, 0, false);
   alsIntakeSeed("run_missing_x", 0x1F, run, false, 1, false);
+  // The run at 2 as a model file, with non-negative amounts and with closed ones.
+  for (LONG closure : {0, 1}) {
+    auto* model = new ModelALS("Full Data:ALS1");
+    model->SetFromAlgResult(true);
+    model->SetModelVersion(500);
+    model->SetXVarsTotal(5);
+    model->SetNumSources(2);
+    model->SetConstraints(0, 1, closure, 0, 1);
+    auto* offset = new NVectorFloat(1, 5);
+    auto* factor = new NVectorFloat(1, 5);
+    for (ULONG v = 0; v < 5; ++v) offset->Set(0.0f, v), factor->Set(1.0f, v);
+    model->SetMember(kAlsOffset, offset);
+    model->SetMember(kAlsFactor, factor);
+    model->SetMember(kAlsProfiles, eigenFloats(run.solutions[1]->profiles));
+    Bytes input = {10, 4, 3, 2, 0, 0x07, 2, 0};
+    const Bytes file = modelFileOf(model, "Full Data:ALS1");
+    input.insert(input.end(), file.begin(), file.end());
+    seed("als_intake", closure ? "model_file_closed" : "model_file", input);
+  }
 }
 
 // MCR result archives as the result writes them: a run at the mean, a prediction at the outer

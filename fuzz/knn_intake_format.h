@@ -1,7 +1,10 @@
 #pragma once
 // The input layout of the KNN intake target, shared with the seed writer. A header of eight
 // bytes: samples - 2, variables - 1, scaling, maximum neighbours, classes, chosen k, the mask of
-// the five arrays given, and the mode (0: a run's reload; 1: a stored model and a prediction).
+// the five arrays given, and the mode (0: a run's reload; 1: a stored model and a prediction;
+// 2: the rest is a result archive; 3: the rest is a model file, predicted by the server with
+// the adjustment type in byte 2 (mod 5), 1 + byte 3 mod 6 adjustment rows and class means by
+// bit 0 of byte 4).
 // Then per array given: its element type (0 single, 1 double, 2 integer), its dimension count,
 // its element count (16 bits) and its values (zero where the input ends). Reload arrays: class
 // values, class table, votes, offset, factor. Model arrays: class values, class table, training

@@ -1,15 +1,25 @@
-// What the KNN servers take in from stored results and models: a run's arrays for the reload,
-// and a model's training set, classes and preprocessing for a prediction, of any type, shape
-// and length. A refused intake says why and keeps nothing; an accepted one answers every
-// request with a matrix of its shape or a text.
+// What the KNN servers and driver take in from stored results and models: a run's arrays for
+// the reload, a model's training set, classes and preprocessing for a prediction, of any type,
+// shape and length; a result's archive from a project file; and a model file read into the data
+// store, loaded by the prediction server and asked to predict. A refused intake says why and
+// keeps nothing; an accepted one answers every request with a matrix of its shape or a text.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "components/algservers/common/server_arrays.h"
 #include "components/algservers/knn/knn_predict.h"
 #include "components/algservers/knn/knn_run.h"
 #include "fuzz/fuzz_support.h"
+#include "components/algservers/knn/knn_servers.h"
 #include "fuzz/knn_intake_format.h"
+#include "fuzz/server_model_intake.h"
+#include "interfaces/algservers/knn.h"
+#include "qem/drivers/knn_res.h"
+#include "shared/alg_res_tr.h"
+#include "shared/model_knn.h"
+#include "shared/n_mark.h"
+#include "velmar/data/mv_name.h"
 
 namespace {
 
@@ -101,6 +111,94 @@ void Predict(Eigen::Index n, Eigen::Index m, SAFEARRAY* const* given, unsigned s
   }
 }
 
+std::vector<double> FieldsOf(KNNRes* res) {
+  KNNResTR* r = res->GetAlgResTR();
+  return {double(r->GetNumClasses()), double(r->GetComponents()), double(r->GetThingySetting()),
+          double(r->GetCalibTransfer()), double(r->GetScaling()), double(r->GetClassVarIndex())};
+}
+
+bool RestoreInto(KNNRes* res, const Bytes& bytes, size_t& used) {
+  Bytes copy = bytes;  // exactly as long as the block, so a read past it shows
+  unsigned char* end = res->Restore(copy.data(), ULONG(copy.size()));
+  used = end ? size_t(end - copy.data()) : 0;
+  return end != nullptr;
+}
+
+KNNRes* FreshResult() {
+  auto* res = new KNNRes;
+  res->AddRef();
+  res->OMFolderName_Share(new MvName("before", 0));
+  return res;
+}
+
+// A result archive: one that restores archives again and comes back whole; a refused one drops
+// its record.
+void RestoreResult(const uint8_t* data, size_t size) {
+  KNNRes* res = FreshResult();
+  size_t used = 0;
+  if (RestoreInto(res, Bytes(data, data + size), used)) {
+    fuzz::Require(used <= size, "a restore answers an address inside its block");
+    const std::vector<double> fields = FieldsOf(res);
+    const Bytes archive = fuzz::ArchiveOf(res);
+    fuzz::Require(!archive.empty(), "a restored result archives again");
+    KNNRes* back = FreshResult();
+    fuzz::Require(RestoreInto(back, archive, used) && used == archive.size(), "an archive restores whole");
+    fuzz::Require(FieldsOf(back) == fields, "an archive restores its values");
+    back->Release();
+  } else {
+    fuzz::Require(res->GetAlgResTR() == nullptr, "a refused archive drops the record");
+  }
+  res->Release();
+}
+
+// The X variables a model's samples carry: its column map's, else its training set's.
+ULONG ModelWidth(const ModelKNN& model) {
+  if (NMark* bitmap = model.GetColumnBitmap(); bitmap && bitmap->NumDimensions() == 1) return bitmap->DimensionSize(0);
+  NVectorFloat* train = model.GetMember(kKnnTrainSet);
+  return train && train->NumDimensions() >= 1 ? train->DimensionSize(0) : 1;
+}
+
+// Every KNN model of a model file loaded by the prediction server (with an adjustment when the
+// type asks one) and asked to classify made samples.
+void PredictFromFile(const uint8_t* header, const uint8_t* data, size_t size) {
+  IShareData* sv = fuzz::ProcessStore();
+  IUnknown* made = knn::NewKnnPredictServer();
+  IUKNNPredict* server = nullptr;
+  if (!sv || !made || FAILED(made->QueryInterface(IID_IUKNNPredict, reinterpret_cast<void**>(&server)))) {
+    if (made) made->Release();
+    return;
+  }
+  made->Release();
+  const STOR_VANE_ID root = fuzz::ReadModelFile(sv, data, size);
+  const ULONG type = header[2] % 5, rows = 1 + header[3] % 6;
+  if (root)
+    fuzz::ForEachRecord(sv, root, kTypeModelKNN, 4, [&](STOR_VANE_ID node, TagRef* record) {
+      const ULONG width = std::min<ULONG>(ModelWidth(*static_cast<ModelKNN*>(record)), fmt::kMaxVariables * 8);
+      NVectorFloat* train = static_cast<ModelKNN*>(record)->GetMember(kKnnTrainSet);
+      const ULONG kept = train && train->NumDimensions() >= 1 ? std::min<ULONG>(train->DimensionSize(0), width) : 1;
+      ULONG cols = 0, brows = 0;
+      SAFEARRAY* block = MatrixToSafeArray(fmt::Data(Eigen::Index(rows), Eigen::Index(kept)), &cols, &brows);
+      SAFEARRAY* classes = MatrixToSafeArray(fmt::Classes(Eigen::Index(rows)), &cols, &brows);
+      const HRESULT loaded = server->LoadModel(node, type, 3, 1e-4f, rows, &block, &classes,
+                                               header[4] & 1 ? VARIANT_TRUE : VARIANT_FALSE);
+      if (block) SafeArrayDestroy(block);
+      if (classes) SafeArrayDestroy(classes);
+      if (FAILED(loaded)) return;
+      STOR_VANE_ID samples = 0;
+      const STOR_VANE_ID subset = fuzz::PushSamples(sv, fmt::Data(5, Eigen::Index(width)), samples);
+      if (SUCCEEDED(server->PredictNode(subset, 0.95f))) {
+        Eigen::MatrixXd votes, fit;
+        fuzz::Require(fuzz::PredictMatrix(server, KNN_PDT_VOTES, votes) && votes.rows() == 5 && votes.cols() == 1,
+                      "one vote per sample");
+        if (fuzz::PredictMatrix(server, KNN_PDT_CLASS_FIT, fit))
+          fuzz::Require(fit.rows() == 5, "a class fit per sample");
+      }
+      sv->DeleteNode(samples);
+    });
+  if (root) sv->DeleteNode(root);
+  server->Release();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -108,9 +206,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < fmt::kHeader) return 0;
   const Eigen::Index n = 2 + data[0] % (fmt::kMaxSamples - 1), m = 1 + data[1] % fmt::kMaxVariables;
   const unsigned scaling = data[2] % 6, kmax = data[3], classes = data[4], k = data[5];
-  const uint8_t mask = data[6], mode = data[7] & 1;
+  const uint8_t mask = data[6], mode = data[7] & 3;
+  const uint8_t* header = data;
   data += fmt::kHeader;
   size -= fmt::kHeader;
+  if (mode == 2) {
+    RestoreResult(data, size);
+    return 0;
+  }
+  if (mode == 3) {
+    PredictFromFile(header, data, size);
+    return 0;
+  }
   SAFEARRAY* given[fmt::kArrays] = {};
   for (int a = 0; a < fmt::kArrays; ++a)
     if (mask & (1 << a)) given[a] = ArrayAt(data, size);

@@ -135,6 +135,7 @@ KNNOptions* KNNAlg::Current() const { return dynamic_cast<KNNOptions*>(CurrentOp
 DataType* KNNAlg::InstVar(VarType type) { return type == DT_AlgResults ? new KNNRes : nullptr; }
 const char* KNNAlg::ShortName() { return "KNN"; }
 ALGO_ID KNNAlg::GetAlgoID() { return kAlgoID; }
+bool KNNAlg::CanSaveObject() { return true; }
 Options* KNNAlg::CopyOptions(bool prediction) {
   auto* copy = new KNNOptions;
   if (NoMemoryFor(copy, "KNNAlg::CopyOptions")) return nullptr;

@@ -27,6 +27,8 @@ class QEM_API KNNAlg : public AlgorithmServer {
   bool CompareOptions(Options* options, AlgContext* context) override;
   bool MakeAlgPlots(AlgResultID* id) override;
   bool BuildPdtItems(AlgResultID* id) override;
+  // A run keeps its training set and can be stored as a model.
+  bool CanSaveObject() override;
   DataType* DoAlgVerb(ULONG verb, AlgResultID* id, ULONG first, ULONG second) override;
   AlgResultID* Run(AlgContext* context) override;
   AlgResultID* ExtractResults(AlgResultID* engine, AlgContext* context) override;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "qem/library/not_built.h"
+#include "qem/models/spc_export.h"
 #include "shared/block_io.h"
 #include "shared/char_buff.h"
 #include "shared/n_string.h"
@@ -299,9 +299,9 @@ CharBuff* CalModel::GenInfo() {
   return text;
 }
 
-bool CalModel::WriteGalacticModel(const char*) {
-  err_Declare("CalModel::WriteGalacticModel", ERR_ERROR, kQemNotBuiltError, 1, ERR_PARAM_STRING, "not built yet");
-  return false;
+bool CalModel::WriteGalacticModel(const char* path) {
+  SPC exporter(this);
+  return exporter.SaveSPCModel(path);
 }
 
 bool CalModel::SaveOSCproducts(MvhlFile* file) {

@@ -40,7 +40,7 @@ class QEM_API CalModel : public MvModel {
   char* GetNumSmpInfo() override;
   ULONG GetDpVarTotal() override;
   MvName* GenYVarName(ULONG i) override;
-  // Exported with the calibration-file export, which is not in this build yet.
+  // One calibration file per Y (SPC), for a PCR or PLS model still linked to its run.
   bool WriteGalacticModel(const char* path) override;
   bool LoadInfo() override;
   CharBuff* GenInfo() override;

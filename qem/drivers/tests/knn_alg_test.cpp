@@ -175,6 +175,7 @@ TEST_F(KnnAlgTest, ClassesOfFourOrMoreGiveTheClassFitItemsAndThresholds) {
   EXPECT_EQ(r->GetComponents(), 5u);
   EXPECT_EQ(r->GetThingySetting(), 1u) << "well separated classes: k = 1 misses none";
   EXPECT_EQ(r->GetClassVarIndex(), 1u);
+  EXPECT_TRUE(entry_->CanSaveObject()) << "a run can be stored as a model";
   Matrix* table = dynamic_cast<Matrix*>(driver_->DoAlgVerb(0, id, 0, 0));
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->GetCols(), 3u);

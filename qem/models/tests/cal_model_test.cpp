@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "interfaces/storvane.h"
@@ -13,6 +14,7 @@
 #include "shared/n_string.h"
 #include "shared/n_vector_float.h"
 #include "shared/record_streamer.h"
+#include "testing/declared_errors.h"
 #include "testing/scratch_folder.h"
 #include "velmar/system/mvhl_file.h"
 
@@ -272,12 +274,15 @@ TEST_F(CalModelTest, CalibrationTransferSpectraFollowTheBestOrder) {
   m->Release();
 }
 
-TEST_F(CalModelTest, TheCalibrationFileExportIsNotBuiltYet) {
+// The workspace's X names are not wavelengths, so the exporter the model hands over to refuses.
+TEST_F(CalModelTest, TheCalibrationFileExportGoesThroughTheExporter) {
   PlsModel* m = Linked<PlsModel>(MakeResult({}));
-  EXPECT_FALSE(m->WriteGalacticModel("/tmp/never.cal"));
+  testkit::ScratchFolder folder("cal");
+  EXPECT_FALSE(m->WriteGalacticModel(folder.File("never.cal").c_str()));
   std::string source;
-  EXPECT_EQ(testkit::TakeError(&source), 20000u);
-  EXPECT_EQ(source, "CalModel::WriteGalacticModel");
+  EXPECT_EQ(testkit::TakeError(&source), 20952u);
+  EXPECT_EQ(source, "SPC::SaveSPCModel");
+  EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
   m->Release();
 }
 

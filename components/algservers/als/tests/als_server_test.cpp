@@ -4,6 +4,7 @@
 
 #include <Eigen/Dense>
 #include <random>
+#include <vector>
 
 #include "components/algservers/als/tests/als_test_data.h"
 #include "components/algservers/common/server_arrays.h"
@@ -288,6 +289,39 @@ ModelALS* ModelFrom(IUALSRun* run, ULONG s, bool nonNeg, LONG closure) {
   return model;
 }
 
+// One sample's least-squares amounts on the profiles. Non-negative ones by trying every set of
+// free sources: the best set whose plain solution is non-negative is the constrained optimum.
+Eigen::RowVectorXd PlainAmounts(const Eigen::MatrixXd& p, const Eigen::RowVectorXd& x, bool nonNeg) {
+  const Eigen::Index s = p.cols();
+  if (!nonNeg) return p.colPivHouseholderQr().solve(x.transpose()).transpose();
+  Eigen::RowVectorXd best = Eigen::RowVectorXd::Zero(s);
+  double bestError = x.squaredNorm();
+  for (unsigned set = 1; set < (1u << s); ++set) {
+    std::vector<Eigen::Index> free;
+    for (Eigen::Index c = 0; c < s; ++c)
+      if (set & (1u << c)) free.push_back(c);
+    Eigen::MatrixXd sub(p.rows(), Eigen::Index(free.size()));
+    for (size_t k = 0; k < free.size(); ++k) sub.col(Eigen::Index(k)) = p.col(free[k]);
+    const Eigen::VectorXd a = sub.colPivHouseholderQr().solve(x.transpose());
+    if ((a.array() < 0).any()) continue;
+    const double error = (x.transpose() - sub * a).squaredNorm();
+    if (error >= bestError) continue;
+    bestError = error;
+    best.setZero();
+    for (size_t k = 0; k < free.size(); ++k) best(free[k]) = a(Eigen::Index(k));
+  }
+  return best;
+}
+
+// Each sample's amounts within rel of the reference, relative to the reference sample's size.
+void ExpectRowsNear(const Eigen::MatrixXd& got, const Eigen::MatrixXd& want, double rel, const char* what) {
+  ASSERT_EQ(got.rows(), want.rows());
+  ASSERT_EQ(got.cols(), want.cols());
+  for (Eigen::Index r = 0; r < want.rows(); ++r)
+    EXPECT_LE((got.row(r) - want.row(r)).cwiseAbs().maxCoeff(), rel * want.row(r).cwiseAbs().maxCoeff())
+        << what << ", sample " << r;
+}
+
 TEST_F(AlsServerTest, PredictingTheTrainingMixtureGivesTheRunsAmounts) {
   alstest::Mixture mix = alstest::Selective(3, 50, 30, 4);
   std::mt19937 rng(8);
@@ -314,7 +348,15 @@ TEST_F(AlsServerTest, PredictingTheTrainingMixtureGivesTheRunsAmounts) {
     const Eigen::MatrixXd predicted = Take(a, cols, rows);
     ASSERT_EQ(predicted.rows(), 30);
     ASSERT_EQ(predicted.cols(), 3);
-    EXPECT_LT((predicted - amounts).norm(), 1e-4 * amounts.norm());
+    ExpectRowsNear(predicted, amounts, 1e-4, "the run's amounts");
+    // The same amounts by a plain solve on the stored (single-precision) profiles and data.
+    Eigen::MatrixXd profiles = Get(ALS_MAT_PROFILES, 3).cast<float>().cast<double>(), plain(30, 3);
+    const Eigen::MatrixXd stored = mix.x.cast<float>().cast<double>();
+    for (Eigen::Index r = 0; r < 30; ++r) {
+      plain.row(r) = PlainAmounts(profiles, stored.row(r), c.nonNeg);
+      if (c.flags.closure == CLOSURE_AMOUNTS) plain.row(r) /= plain.row(r).sum();
+    }
+    ExpectRowsNear(predicted, plain, 1e-4, "a plain solve");
     ASSERT_EQ(predict->GetPredictMatrix(ALS_PRED_RESIDUALS, 0, &cols, &rows, &a), S_OK);
     const Eigen::MatrixXd residuals = Take(a, cols, rows), runResiduals = Get(ALS_MAT_RESIDUALS, 3);
     EXPECT_LT((residuals - runResiduals).norm(), 1e-4 * (1 + runResiduals.norm()));
