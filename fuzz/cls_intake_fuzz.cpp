@@ -10,6 +10,7 @@
 #include "components/algservers/cls/cls_run.h"
 #include "components/algservers/common/server_arrays.h"
 #include "fuzz/cls_intake_format.h"
+#include "fuzz/array_bytes.h"
 #include "fuzz/fuzz_support.h"
 #include "interfaces/algservers/cls.h"
 
@@ -18,31 +19,10 @@ namespace {
 namespace fmt = cls_intake_format;
 
 SAFEARRAY* ArrayAt(const uint8_t*& data, size_t& size) {
-  if (size < 4) {
-    size = 0;
-    return nullptr;
-  }
-  const VARTYPE types[] = {VT_R4, VT_R8, VT_I4};
-  const VARTYPE vt = types[data[0] % 3];
-  const USHORT dims = data[1];
-  const ULONG count = std::min<ULONG>(ULONG(data[2]) | ULONG(data[3]) << 8, fmt::kMaxElements);
-  data += 4;
-  size -= 4;
-  SAFEARRAY* a = SafeArrayCreateVector(vt, 0, count);
-  if (!a) return nullptr;
-  const size_t bytes = std::min<size_t>(size, size_t(count) * a->cbElements);
-  if (bytes) std::memcpy(a->pvData, data, bytes);
-  data += bytes;
-  size -= bytes;
-  a->cDims = dims;
-  return a;
+  return fuzz::ArrayFromBytes(data, size, fmt::kMaxElements);
 }
 
-void Destroy(SAFEARRAY* a) {
-  if (!a) return;
-  a->cDims = 1;
-  SafeArrayDestroy(a);
-}
+void Destroy(SAFEARRAY* a) { fuzz::DestroyArray(a); }
 
 bool Matrix(SAFEARRAY* a, Eigen::Index cols, Eigen::Index rows, Eigen::MatrixXd& out) {
   std::string error;
