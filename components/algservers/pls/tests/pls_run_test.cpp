@@ -123,7 +123,8 @@ TEST(PlsRun, RefusalsKeepThePreviousRun) {
       {"256 factors", x, Settings{SCALING_MEAN_CENTER, 256, 0.95f}},
       {"missing value", bad, Settings{SCALING_MEAN_CENTER, 2, 0.95f}},
       {"class validation without classes", x, Settings{SCALING_MEAN_CENTER, 2, 0.95f, VALIDATING_CLASS, 1}},
-      {"OSC", x, Settings{SCALING_MEAN_CENTER, 2, 0.95f, VALIDATING_NONE, 1, 1}},
+      {"OSC of every variable", x, Settings{SCALING_MEAN_CENTER, 2, 0.95f, VALIDATING_NONE, 1, 3}},
+      {"OSC tolerance 0", x, Settings{SCALING_MEAN_CENTER, 2, 0.95f, VALIDATING_NONE, 1, 1, 0.0f}},
   };
   for (const auto& c : cases) {
     error.clear();

@@ -87,7 +87,7 @@ TEST(RegressionValidation, TheKernelPathEqualsARefitOfEveryFold) {
     std::vector<Fold> folds;
     std::string error;
     ASSERT_TRUE(ValidationFolds(c.kind, c.n, c.leaveOut, Eigen::VectorXd(), folds, error)) << error;
-    const Eigen::MatrixXd pred = Pls1KernelValidated(x, y, c.scaling != SCALING_NONE, folds, 10);
+    const Eigen::MatrixXd pred = Pls1KernelValidated(x, y, c.scaling != SCALING_NONE, folds, 10).predicted;
     const Eigen::VectorXd got = Rmsecv(pred, y);
     const Eigen::VectorXd want = Rmsecv(BruteForce(x, y, c.scaling, folds, 10), y);
     for (Eigen::Index k = 0; k < 10; ++k)
