@@ -106,6 +106,42 @@ TEST(PlsRun, ValidatedItemsAndTheFactorSelectionSetTheOptimum) {
   EXPECT_EQ(Ask(run, PLS_MAT_REGRESSION, 0, 0), Ask(run, PLS_MAT_REGRESSION, 0, 5));
 }
 
+TEST(PlsRun, OscItemsAreTheTextbookCorrectionAndTheFactorsDescribeTheCorrectedX) {
+  Eigen::MatrixXd x;
+  Eigen::VectorXd y;
+  regtest::NirLike(30, 60, x, y, 3);
+  PlsRun run;
+  std::string error;
+  Settings s{SCALING_MEAN_CENTER, 5, 0.95f, VALIDATING_CROSS, 1, 2, 0.001f};
+  ASSERT_TRUE(pls::FitRun(x, y, {}, s, run, error)) << error;
+  const Eigen::MatrixXd xc = x.rowwise() - x.colwise().mean();
+  const Eigen::VectorXd yc = y.array() - y.mean();
+  const regtest::Textbook d = regtest::Dosc(xc, yc, 2, 0.001f);
+  const Eigen::MatrixXd w = Ask(run, PLS_MAT_OSC_WEIGHTS, 0, 0), p = Ask(run, PLS_MAT_OSC_LOADINGS, 0, 0);
+  const Eigen::MatrixXd t = Ask(run, PLS_MAT_OSC_SCORES, 0, 0), corrected = Ask(run, PLS_MAT_X_OSC, 0, 0);
+  ASSERT_EQ(w.cols(), 2);
+  EXPECT_EQ(p.rows(), 60);
+  EXPECT_EQ(t.rows(), 30);
+  EXPECT_LE((corrected - d.corrected).norm(), 1e-8 * xc.norm());
+  EXPECT_LE((xc - t * p.transpose() - corrected).norm(), 1e-10 * xc.norm());
+  const regtest::Nipals ref = regtest::NipalsPls1(d.corrected, yc, 5);
+  for (unsigned k = 1; k <= 5; ++k) {
+    const Eigen::MatrixXd b = Ask(run, PLS_MAT_REGRESSION, 0, k);
+    EXPECT_LE((b.col(0) - ref.b.col(k - 1)).norm(), 1e-6 * ref.b.col(k - 1).norm()) << k;
+  }
+  const Eigen::MatrixXd res = Ask(run, PLS_MAT_X_RESIDUALS, 0, 5);
+  EXPECT_NEAR(res.squaredNorm(), Ask(run, PLS_MAT_RES_SUM_SQUARES, 0, 0)(4, 0), 1e-8 * xc.squaredNorm());
+  const Eigen::MatrixXd mahal = Ask(run, PLS_MAT_VALIDATED_MAHAL, 0, 0);
+  EXPECT_EQ(mahal.rows(), 30);
+  EXPECT_EQ(mahal.cols(), 5);
+  EXPECT_TRUE((mahal.array() > 0).all());
+  // Without OSC the OSC items are refused.
+  ASSERT_TRUE(pls::FitRun(x, y, {}, Settings{SCALING_MEAN_CENTER, 5, 0.95f}, run, error));
+  Eigen::MatrixXd out;
+  for (unsigned which : {PLS_MAT_OSC_WEIGHTS, PLS_MAT_OSC_LOADINGS, PLS_MAT_OSC_SCORES, PLS_MAT_X_OSC})
+    EXPECT_FALSE(pls::RunMatrix(run, which, 0, 0, out, error)) << which;
+}
+
 TEST(PlsRun, RefusalsKeepThePreviousRun) {
   Eigen::MatrixXd x, y;
   Small(x, y);
