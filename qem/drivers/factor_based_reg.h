@@ -1,0 +1,158 @@
+#pragma once
+// The common base of the factor regressions (PCR, PLS, PLS-DA): the options panel over their
+// CALOptions, the factor limits, the answers read from a result's set record, the column names of
+// their tables, the names of result builders 0 to 29, and the plots of a calibration and of a
+// prediction. A subclass supplies the engine work, the builders' data and the threshold lines.
+#include <string>
+#include <vector>
+
+#include "platform/kernel/types.h"
+#include "qem/algorithms/algorithm_server.h"
+#include "qem/qem_api.h"
+#include "shared/alg_enums.h"
+
+class CALOptions;
+class CalibResTR;
+class Matrix;
+class MvNames;
+class RefLineTable;
+class Vector;
+class ViewInfo;
+
+class QEM_API FactorBasedReg : public AlgorithmServer {
+ public:
+  static constexpr ULONG kBaseVerbCount = 30;
+  static constexpr ULONG kDialogControls = 17;
+  // Factor counts travel as one byte to the servers and in the result records.
+  static constexpr ULONG kMaxFactorCount = 255;
+  static constexpr ALGO_ID kPLSDAAlgoID = 12;
+  static constexpr ULONG kCalibDiagnostics = 5;
+  static constexpr ULONG kPdtDiagnostics = 4;
+
+  // verbCount: the subclass's whole builder list (names 0 to 29 are filled here).
+  explicit FactorBasedReg(ULONG verbCount);
+  ~FactorBasedReg() override;
+
+  // --- the slots the subclasses supply ---
+  bool BuildPdtItems(AlgResultID* id) override = 0;
+  bool CompareOptions(Options* options, AlgContext* context) override = 0;
+  DataType* InstVar(VarType type) override = 0;
+  Options* CopyOptions(bool prediction) override = 0;
+  MvModel* CreateModel(MvName* name, ModelBase* stored) override = 0;
+  bool MakeAlgPlots(AlgResultID* id) override = 0;
+  bool SetOptions(Options* options) override = 0;
+  bool CanSaveObject() override = 0;
+  const char* GetOptionsDlgName() override = 0;
+  DataType* DoAlgVerb(ULONG verb, AlgResultID* id, ULONG first, ULONG second) override = 0;
+  AlgResultID* Run(AlgContext* context) override = 0;
+  AlgResultID* ExtractResults(AlgResultID* id, AlgContext* context) override = 0;
+  AlgResultID* Predict(AlgContext* context) override = 0;
+  const char* ShortName() override = 0;
+  ALGO_ID GetAlgoID() override = 0;
+  bool CompleteLoading(AlgResultID* id, AlgContext* context) override = 0;
+  MvNames* GetAlgInfo(AlgContext* context) override = 0;
+  void LoadDefaultOptions() override = 0;
+  // The threshold lines of Y y's outlier plot at its optimal count (a new table the caller
+  // owns), or null when the engine gives no thresholds; y from 1.
+  virtual RefLineTable* GenOutlierThresholdLines(AlgResultID* id, ULONG y, bool prediction) = 0;
+
+  // --- the options panel (controls 300 to 316) ---
+  void UpdateOptionsDlgCtrlData(ULONG control, DlgCtrlData* data, ULONG changed, ULONG second, int* enabled,
+                                ULONG samples, ULONG xVars, Matrix* classInfo) override;
+  ULONG GetOptionsDlgNumCtrls() override;
+  const ULONG* GetOptionsDlgCtrlList() override;
+  DlgCtrlData* GetOptionsDlgCtrlData(ULONG control, int* enabled, AlgContext* context) override;
+  bool SetOptionsDlgCtrlData(ULONG control, DlgCtrlData* data) override;
+
+  // --- column names and axes ---
+  MvNames* GenVarianceColumnNames(ULONG kind, AlgResultID* id) override;
+  MvNames* GenOutlierDiagNames(bool prediction) override;
+  void SetScorePlotAxes(ViewInfo* view, bool prediction) override;
+
+  // --- factor limits ---
+  ULONG MaxComponentsAllowed(ULONG samples) override;
+  // further: a class table (GetSlvClassInfo) for class validation, or null.
+  void MaxComponentsForValidation(int samples, ULONG xVars, int* limit, int* reduction, void* further) override;
+
+  // --- the result set's record (a CALIBSETRes); 0, false or null without one ---
+  ULONG GetMaxComponents(BaseRes* result) override;
+  // The chosen count of Y subModel (from 1), which the sub-result record then follows.
+  ULONG GetOptimalComponents(ULONG resultHandle, ULONG subModel) override;
+  bool GetCalibTransfer(BaseRes* result) override;
+  ULONG GetNumSubModels(BaseRes* result) override;
+  ULONG GetLeaveOut(BaseRes* result) override;
+  ULONG GetNumIncludedSamples(BaseRes* result) override;
+  ULONG GetNumIncludedXVars(BaseRes* result) override;
+  SCALING GetScaling(BaseRes* result) override;
+  VALIDATING GetValidation(BaseRes* result) override;
+  float GetProbThreshold(BaseRes* result) override;
+  ULONG GetOSCComponents(BaseRes* result) override;
+  // "%i", or "%i (%7.1e)" with the tolerance when there are components: a new[] text of 64
+  // bytes the caller deletes with delete[].
+  const char* GetOSCText(BaseRes* result) override;
+  static CalibResTR* RecordOf(BaseRes* result);
+
+  // --- support for the subclasses ---
+  // Empties the folder text and the Y column table; the start of every plot-building pass.
+  void ResetPlotState();
+  // Entry k (from 0) = the data column of included Y k+1 of the result's exclusion set.
+  bool BuildYColumnTable(AlgResultID* id, ULONG count);
+  // Y k's data column (k from 1); 0 when unknown.
+  ULONG YColumn(ULONG k) const;
+  const std::vector<ULONG>& YColumnTable() const { return yColumns_; }
+  ULONG GetOptimalFactors(AlgResultID* id, ULONG y);
+  // One element per Y of the result, its optimal count; a new vector (count 0) or null.
+  Vector* GenOptimalFactorsVector(AlgResultID* id);
+  // A 5-column "Errors" matrix of Y y from an old file gets the validated r as column 3.
+  bool InsertValidatedCorrelation(Matrix* errors, AlgResultID* id, ULONG y);
+  // "# of OSC components:" with GetOSCText.
+  MvNames* InfoOSCComponents(ULONG resultHandle, MvNames* list);
+  // Long Y names are kept whole.
+  void SetFolderText(const std::string& text) { folderText_ = text; }
+  const std::string& FolderText() const { return folderText_; }
+  // "Y%u/%s" with the Y's data column, "Y?/%s" when it is 0.
+  static std::string YFolderText(ULONG column, const char* yName);
+  CALOptions* Current() const;
+  bool LeaveOutValid() const { return leaveOutValid_; }
+  bool ComponentsValid() const { return componentsValid_; }
+
+  // --- plots of a calibration (y from 1; the folder text set by the caller) ---
+  // The Y's folder entry stays open on the plot stack, so that the caller's further plots of
+  // that Y (contributions, OSC) file under it; the caller commits it. A false leaves the plots
+  // added so far on the stack.
+  bool BuildCalibPlots(AlgResultID* id, ULONG y, ULONG shownColumn, ULONG varianceType);
+  bool BuildScoresPlot(AlgResultID* id, ULONG y, const char* folder, bool prediction);
+  bool BuildNipalsScoresPlot(AlgResultID* id, ULONG y, const char* folder);
+  bool BuildOutlierPlot(AlgResultID* id, ULONG y, const char* folder, bool prediction);
+  bool BuildYFitPlot(AlgResultID* id, ULONG y);
+  bool BuildOutlierThresholdsTable(AlgResultID* id, ULONG y);
+  bool BuildOSCPlots(AlgResultID* id, ULONG y, ULONG oscComponents, bool prediction);
+  bool BuildContributionPlots(AlgResultID* id, ULONG factors, ULONG y, bool prediction);
+  bool BuildRankedTransferPlot(AlgResultID* id);
+
+  // --- plots of a prediction ---
+  bool BuildPdtYPredictionsPlot(AlgResultID* id);
+  // The column names of the view being updated: "%s@%u" of each Y name and its optimal count.
+  bool SetPdtYPredictionsNames(AlgResultID* id);
+  bool BuildPdtErrorAnalysisPlot(AlgResultID* id);
+  bool BuildPdtYFitPlot(AlgResultID* id, ULONG y, bool measured);
+
+  // --- shared pieces: the spec for a builder kind; false for another kind ---
+  bool SpecScoresPlot(AlgResultID* id, ULONG kind, ULONG y);
+  bool SpecOutlierPlot(ULONG kind, ULONG y);
+  bool SpecVariableVectorPlot(ULONG kind, ULONG y);
+  // The threshold lines of an outlier plot; element k of thresholds is the threshold of
+  // diagnostic column k.
+  static void AddOutlierThresholdLines(RefLineTable* table, Vector* thresholds, bool prediction);
+  bool SetInvalidationForAllYs(AlgResultID* id, bool flag);
+
+ private:
+  int DialogLimit(ULONG samples, ULONG xVars, Matrix* classInfo);
+  bool AddMatrixPlot(AlgResultID* id, const char* item, const char* title, ULONG y, bool prediction);
+  bool AddOSCItemPlot(AlgResultID* id, const char* item, const char* title, ULONG y, ULONG components);
+
+  bool leaveOutValid_ = true;
+  bool componentsValid_ = true;
+  std::vector<ULONG> yColumns_;
+  std::string folderText_;
+};
