@@ -51,6 +51,15 @@ Matrix* stored(AlgResultID* id, const char* item, ULONG y) {
                                                          : nullptr;
 }
 
+// Column 1 of m as a new vector of its own.
+Vector* firstColumn(Matrix* m) {
+  if (!m || m->GetCols() < 1) return nullptr;
+  auto* v = new Vector(m->GetRows(), 0);
+  if (NoMemoryFor(v, kVerbSource)) return nullptr;
+  for (ULONG r = 1; r <= m->GetRows(); ++r) v->Set(r, m->Get(1, r));
+  return v;
+}
+
 DataType* one() {
   auto* u = new Ulong(1);
   return NoMemoryFor(u, kVerbSource) ? nullptr : u;
@@ -172,7 +181,7 @@ RefLineTable* PLSAlg::GenOutlierThresholdLines(AlgResultID* id, ULONG y, bool pr
   Counted<Vector> values;
   if (prediction) {
     Counted<Matrix> item = Counted<Matrix>::Hold(GetPdtItem(id, 3, y, f));
-    if (item) values = Counted<Vector>::Hold(new Vector(item.get(), 1));
+    values = Counted<Vector>::Hold(firstColumn(item.get()));
   } else if (Matrix* table = stored(id, "OutlierDiagThresholds", y)) {
     if (f < 1 || f > table->GetRows()) return nullptr;
     values = Counted<Vector>::Hold(new Vector(table->GetCols(), 0));
@@ -180,7 +189,7 @@ RefLineTable* PLSAlg::GenOutlierThresholdLines(AlgResultID* id, ULONG y, bool pr
       for (ULONG c = 1; c <= table->GetCols(); ++c) values->Set(c, table->Get(c, f));
   } else {
     Counted<Matrix> item = Counted<Matrix>::Hold(static_cast<Matrix*>(RunItemAt(id, PLS_MAT_OUTLIER_THRESHOLDS, y, f)));
-    if (item) values = Counted<Vector>::Hold(new Vector(item.get(), 1));
+    values = Counted<Vector>::Hold(firstColumn(item.get()));
   }
   if (!values) return nullptr;
   auto* lines = new (std::nothrow) RefLineTable;
