@@ -25,7 +25,7 @@ enum PlsMatrix : unsigned char {
   PLS_MAT_ERRORS = 1,               // K x 6: RMSEV or RMSEC, PRESS val, r val, RMSEC, PRESS cal, r cal
   PLS_MAT_RES_SUM_SQUARES = 2,      // K x 1: X residual sum of squares at k
   PLS_MAT_FACTOR_SELECT = 3,        // K x 6 as item 1; asking it at k makes k the optimum of the Y
-  PLS_MAT_Y_FIT = 4,                // n x 3 at k: measured, fitted, validated (1e38 without)
+  PLS_MAT_Y_FIT = 4,                // n x 3 (5) at k: measured, [validated, its residual,] fitted, residual
   PLS_MAT_SCORES = 5,               // n x K: U S, that is the preprocessed X times V
   PLS_MAT_V = 6,                    // m x K: the NIPALS weights
   PLS_MAT_S = 7,                    // K x K upper bidiagonal

@@ -27,12 +27,20 @@ Eigen::MatrixXd Reconstructed(const PlsRun& run, const PlsY& r, unsigned k) {
   return u * (u.transpose() * run.XOf(r));
 }
 
+// Measured, [validated prediction and residual,] fitted prediction and residual: the columns
+// the Y-fit plot names.
 Eigen::MatrixXd YFit(const PlsRun& run, const PlsY& r, unsigned y, unsigned k) {
-  Eigen::MatrixXd out(run.y.rows(), 3);
-  out.col(0) = run.y.col(y);
-  out.col(1) = r.fitted.col(k - 1);
-  out.col(2) = r.validated.size() ? Eigen::VectorXd(r.validated.col(k - 1))
-                                  : Eigen::VectorXd::Constant(run.y.rows(), kMissing);
+  const bool validated = r.validated.size() > 0;
+  const Eigen::VectorXd measured = run.y.col(y), fitted = r.fitted.col(k - 1);
+  Eigen::MatrixXd out(run.y.rows(), validated ? 5 : 3);
+  out.col(0) = measured;
+  Eigen::Index c = 1;
+  if (validated) {
+    out.col(c++) = r.validated.col(k - 1);
+    out.col(c++) = measured - r.validated.col(k - 1);
+  }
+  out.col(c++) = fitted;
+  out.col(c) = measured - fitted;
   return out;
 }
 

@@ -45,7 +45,8 @@ TEST(PlsRun, FittedYIsTheCentredFitPlusTheMeanAndAllFactorsAreLeastSquares) {
     const Eigen::VectorXd want = (xc * ls).array() + y.col(j).mean();
     EXPECT_LE((fit.col(1) - want).norm(), 1e-10 * want.norm());
     EXPECT_EQ(fit.col(0), y.col(j));
-    EXPECT_TRUE((fit.col(2).array() == 1e38).all());
+    ASSERT_EQ(fit.cols(), 3) << "measured, fitted, residual without validation";
+    EXPECT_LE((fit.col(2) - (y.col(j) - fit.col(1))).norm(), 1e-12);
     // Without validation the validated columns do not exist and column 1 is RMSEC.
     const Eigen::MatrixXd e = Ask(run, PLS_MAT_ERRORS, j, 0);
     const Eigen::MatrixXd f1 = Ask(run, PLS_MAT_Y_FIT, j, 1);
@@ -94,6 +95,12 @@ TEST(PlsRun, ValidatedItemsAndTheFactorSelectionSetTheOptimum) {
       << error;
   const Eigen::MatrixXd val = Ask(run, PLS_MAT_VALIDATED_Y, 0, 0), ess = Ask(run, PLS_MAT_VALIDATED_ESS, 0, 0);
   const Eigen::MatrixXd e = Ask(run, PLS_MAT_ERRORS, 0, 0);
+  // Validated: measured, validated prediction and residual, fitted prediction and residual.
+  const Eigen::MatrixXd fit = Ask(run, PLS_MAT_Y_FIT, 0, 3);
+  ASSERT_EQ(fit.cols(), 5);
+  EXPECT_EQ(fit.col(1), val.col(2));
+  EXPECT_LE((fit.col(2) - (y - val.col(2))).norm(), 1e-12);
+  EXPECT_LE((fit.col(4) - (y - fit.col(3))).norm(), 1e-12);
   for (Eigen::Index k = 0; k < 6; ++k) {
     const double press = (val.col(k) - y).squaredNorm();
     EXPECT_NEAR(e(k, 1), press, 1e-10 * press);
