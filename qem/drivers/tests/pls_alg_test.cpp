@@ -32,6 +32,9 @@
 #include "qem/workspace/result_functions.h"
 #include "qem/workspace/selection_set_manager.h"
 #include "shared/alg_res_tr.h"
+#include "shared/n_vector_float.h"
+#include "shared/run_options_tr.h"
+#include "interfaces/storvane.h"
 #include "testing/declared_errors.h"
 #include "velmar/data/data_value_type.h"
 #include "velmar/data/mv_name.h"
@@ -509,6 +512,44 @@ TEST_F(PlsAlgTest, InfoLinesAndTheDataChecks) {
   EXPECT_TRUE(driver_->AlgResultUsesValuesInRange(id, nullptr, 2, 3, 2, 3));
   EXPECT_TRUE(driver_->AlgResultUsesValuesInRange(id, nullptr, 8, 1, 9, 12));
   EXPECT_TRUE(driver_->AlgResultUsesValuesInRange(id, nullptr, 6, 1, 9, 12));
+}
+
+TEST_F(PlsAlgTest, RunOptionsCarryTheFieldsAndTheClassValuesOnlyWithAnActiveClassVariable) {
+  fillDefault();
+  IShareData* store = qemSvInterface();
+  STOR_VANE_ID parent = 0;
+  ASSERT_EQ(store->CreateNode(0, 3, &parent), S_OK);
+  AlgContext context;
+  context.svNode = parent;
+  context.hXcl = set_;
+  PLSRunSettings s;
+  s.scaling = SCALING_MEAN_CENTER, s.components = 4, s.validation = VALIDATING_CLASS, s.leaveOut = 3;
+  s.oscComponents = 2, s.oscTolerance = 0.01f;
+  for (bool active : {false, true}) {
+    if (active) {
+      ASSERT_TRUE(qemACActivate(1));
+    }
+    STOR_VANE_ID node = 0;
+    ASSERT_TRUE(driver_->AddRunOptionsToSv(&context, s, node, true));
+    TagRef* record = nullptr;
+    ASSERT_EQ(store->GetRecord(node, &record), S_OK);
+    ASSERT_EQ(record->GetType(), ULONG(kRunOptionsPLS));
+    auto* r = static_cast<RunOptionsPLS*>(record);
+    EXPECT_EQ(r->m_uScaling, 2u);
+    EXPECT_EQ(r->m_uMaxFactors, 4u);
+    EXPECT_EQ(r->m_uValidation, 3u);
+    EXPECT_EQ(r->m_uLeaveOut, 3u);
+    EXPECT_EQ(r->m_uOSCComponents, 2u);
+    EXPECT_FLOAT_EQ(r->m_fOSCTolerance, 0.01f);
+    NVectorFloat* classes = r->ValClassVar();
+    EXPECT_EQ(classes != nullptr, active) << "class values only with an active class variable";
+    if (classes) {
+      ASSERT_EQ(classes->DimensionSize(0), 12u);
+      for (ULONG i = 0; i < 12; ++i) EXPECT_EQ(classes->Get(i), float(1 + (i + 1) % 3)) << i;
+    }
+    store->DeleteNode(node);
+  }
+  store->DeleteNode(parent);
 }
 
 TEST_F(PlsAlgTest, PredictionsAndCompletionAreRefusedUntilTheyAreBuilt) {
