@@ -155,6 +155,7 @@ TEST(RegressionValidation, EveryPathGivesTheFoldModelsPredictionsAndDistances) {
       {"cross-product, leave-one-out", VALIDATING_CROSS, 60, 25, 1, SCALING_MEAN_CENTER, 1, 0},
       {"cross-product, cross 5, none", VALIDATING_CROSS, 43, 20, 5, SCALING_NONE, 1, 0},
       {"cross-product on a wide set", VALIDATING_CROSS, 30, 50, 3, SCALING_MEAN_CENTER, 1, 0},
+      {"refit, leave-one-out, autoscaled", VALIDATING_CROSS, 60, 401, 1, SCALING_AUTOSCALE, 2, 0},
       {"refit, autoscaled, step 5", VALIDATING_STEP, 23, 40, 5, SCALING_AUTOSCALE, 2, 0},
       {"refit with two OSC components", VALIDATING_CROSS, 24, 40, 1, SCALING_MEAN_CENTER, 3, 2},
   };
