@@ -25,7 +25,7 @@ enum PlsMatrix : unsigned char {
   PLS_MAT_ERRORS = 1,               // K x 6: RMSEV or RMSEC, PRESS val, r val, RMSEC, PRESS cal, r cal
   PLS_MAT_RES_SUM_SQUARES = 2,      // K x 1: X residual sum of squares at k
   PLS_MAT_FACTOR_SELECT = 3,        // K x 6 as item 1; asking it at k makes k the optimum of the Y
-  PLS_MAT_Y_FIT = 4,                // n x 3 at k: measured, fitted, validated (1e38 without)
+  PLS_MAT_Y_FIT = 4,                // n x 3 (5) at k: measured, [validated, its residual,] fitted, residual
   PLS_MAT_SCORES = 5,               // n x K: U S, that is the preprocessed X times V
   PLS_MAT_V = 6,                    // m x K: the NIPALS weights
   PLS_MAT_S = 7,                    // K x K upper bidiagonal
@@ -42,9 +42,11 @@ enum PlsMatrix : unsigned char {
   PLS_MAT_NIPALS_LOADINGS = 17,     // m x K
   PLS_MAT_VALIDATED_Y = 18,         // n x K: the left-out predictions at k = 1..K
   PLS_MAT_VALIDATED_ESS = 19,       // n x K: their squared errors
-  PLS_MAT_VALIDATED_MAHAL = 20,     // n x K: the left-out samples' Mahalanobis distances
+  PLS_MAT_VALIDATED_MAHAL = 20,     // n x K: the left-out samples' Mahalanobis distances in their folds
   PLS_MAT_TRANSFORMED_X = 21,       // n x m after the transforms, before the column preprocessing
   PLS_MAT_PREPROCESSED_X = 22,      // n x m after it
+  // Direct OSC per Y with c components, its pseudo-inverse cutting singular values below the
+  // run's OSC tolerance times the largest; the factors of that Y describe the corrected X.
   PLS_MAT_OSC_WEIGHTS = 23,         // m x c
   PLS_MAT_OSC_LOADINGS = 24,        // m x c
   PLS_MAT_OSC_SCORES = 25,          // n x c

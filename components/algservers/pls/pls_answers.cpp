@@ -24,15 +24,23 @@ Eigen::Index Reached(const PlsY& r, unsigned k) { return std::min<Eigen::Index>(
 
 Eigen::MatrixXd Reconstructed(const PlsRun& run, const PlsY& r, unsigned k) {
   const Eigen::MatrixXd u = r.f.u.leftCols(Reached(r, k));
-  return u * (u.transpose() * run.scaled);
+  return u * (u.transpose() * run.XOf(r));
 }
 
+// Measured, [validated prediction and residual,] fitted prediction and residual: the columns
+// the Y-fit plot names.
 Eigen::MatrixXd YFit(const PlsRun& run, const PlsY& r, unsigned y, unsigned k) {
-  Eigen::MatrixXd out(run.y.rows(), 3);
-  out.col(0) = run.y.col(y);
-  out.col(1) = r.fitted.col(k - 1);
-  out.col(2) = r.validated.size() ? Eigen::VectorXd(r.validated.col(k - 1))
-                                  : Eigen::VectorXd::Constant(run.y.rows(), kMissing);
+  const bool validated = r.validated.size() > 0;
+  const Eigen::VectorXd measured = run.y.col(y), fitted = r.fitted.col(k - 1);
+  Eigen::MatrixXd out(run.y.rows(), validated ? 5 : 3);
+  out.col(0) = measured;
+  Eigen::Index c = 1;
+  if (validated) {
+    out.col(c++) = r.validated.col(k - 1);
+    out.col(c++) = measured - r.validated.col(k - 1);
+  }
+  out.col(c++) = fitted;
+  out.col(c) = measured - fitted;
   return out;
 }
 
@@ -42,7 +50,7 @@ int Reduce(const PlsRun& run) {
 
 Eigen::MatrixXd Diagnostics(const PlsRun& run, const PlsY& r, unsigned y, unsigned k) {
   const Eigen::VectorXd e = run.y.col(y) - r.fitted.col(k - 1);
-  const Eigen::VectorXd q = (run.scaled - Reconstructed(run, r, k)).rowwise().squaredNorm();
+  const Eigen::VectorXd q = (run.XOf(r) - Reconstructed(run, r, k)).rowwise().squaredNorm();
   return OutlierDiagnostics(r.f.u.leftCols(Reached(r, k)), e, q, Centres(run.settings.scaling), Reduce(run));
 }
 
@@ -69,7 +77,7 @@ bool Whole(const PlsRun& run, const PlsY& r, unsigned which, Eigen::MatrixXd& ou
     case PLS_MAT_U: out = r.f.u; return true;
     case PLS_MAT_UY: out = r.f.uy; return true;
     case PLS_MAT_NIPALS_SCORES: out = Pls1NipalsScores(r.f); return true;
-    case PLS_MAT_NIPALS_LOADINGS: out = Pls1NipalsLoadings(r.f, run.scaled); return true;
+    case PLS_MAT_NIPALS_LOADINGS: out = Pls1NipalsLoadings(r.f, run.XOf(r)); return true;
     case PLS_MAT_TRANSFORMED_X: out = run.transformed; return true;
     case PLS_MAT_PREPROCESSED_X: out = run.scaled; return true;
     default: return false;
@@ -84,7 +92,18 @@ bool Validated(const PlsRun& run, const PlsY& r, unsigned which, unsigned y, Eig
   else if (which == PLS_MAT_VALIDATED_ESS)
     out = (r.validated.colwise() - run.y.col(y)).array().square();
   else
-    return Refuse(error, "The validated Mahalanobis distances are not available in this run.");
+    out = r.mahal;
+  return true;
+}
+
+bool Osc(const PlsY& r, unsigned which, Eigen::MatrixXd& out, std::string& error) {
+  if (!r.osc.weights.cols()) return Refuse(error, "The PLS run has no orthogonal signal correction.");
+  switch (which) {
+    case PLS_MAT_OSC_WEIGHTS: out = r.osc.weights; break;
+    case PLS_MAT_OSC_LOADINGS: out = r.osc.loadings; break;
+    case PLS_MAT_OSC_SCORES: out = r.osc.scores; break;
+    default: out = r.corrected; break;
+  }
   return true;
 }
 
@@ -96,8 +115,7 @@ bool RunMatrix(PlsRun& run, unsigned which, unsigned y, unsigned k, Eigen::Matri
   PlsY& r = run.ys[y];
   if (Whole(run, r, which, out)) return true;
   if (which >= PLS_MAT_VALIDATED_Y && which <= PLS_MAT_VALIDATED_MAHAL) return Validated(run, r, which, y, out, error);
-  if (which >= PLS_MAT_OSC_WEIGHTS && which <= PLS_MAT_X_OSC)
-    return Refuse(error, "The PLS run has no orthogonal signal correction.");
+  if (which >= PLS_MAT_OSC_WEIGHTS && which <= PLS_MAT_X_OSC) return Osc(r, which, out, error);
   const unsigned count = unsigned(r.b.cols());
   if (k == 0) k = r.best;
   if (k > count) return Refuse(error, "The PLS run computed " + std::to_string(count) + " factors.");
@@ -108,13 +126,13 @@ bool RunMatrix(PlsRun& run, unsigned which, unsigned y, unsigned k, Eigen::Matri
     case PLS_MAT_OUTLIER_THRESHOLDS:
       out = OutlierThresholds(run.scaled.rows(), k, Reduce(run), run.settings.probability);
       return true;
-    case PLS_MAT_X_RESIDUALS: out = run.scaled - Reconstructed(run, r, k); return true;
+    case PLS_MAT_X_RESIDUALS: out = run.XOf(r) - Reconstructed(run, r, k); return true;
     case PLS_MAT_X_RECONSTRUCTED: out = Reconstructed(run, r, k); return true;
     case PLS_MAT_REGRESSION: out = r.b.col(k - 1); return true;
     case PLS_MAT_CORRELATION: out = Correlations(run, y); return true;
     case PLS_MAT_CONTRIBUTION_SCORES:
       if (k > r.f.v.cols()) return Refuse(error, "The PLS run has no such factor.");
-      out = run.scaled * r.f.v.col(k - 1).asDiagonal();
+      out = run.XOf(r) * r.f.v.col(k - 1).asDiagonal();
       return true;
     default: return Refuse(error, "The PLS run has no such matrix.");
   }

@@ -27,30 +27,46 @@ Eigen::Index LargestFold(const std::vector<Fold>& folds) {
   return Eigen::Index(largest);
 }
 
+bool Validate(const PlsRun& run, Eigen::Index j, const std::vector<Fold>& folds, unsigned count, PlsY& out,
+              std::string& error) {
+  const Settings& s = run.settings;
+  Pls1Validated v;
+  // Without divisors or OSC a fold's preprocessing is its centring, which the kernel takes
+  // implicitly; otherwise each fold is refitted.
+  if (s.oscComponents == 0 && (s.scaling == SCALING_NONE || s.scaling == SCALING_MEAN_CENTER))
+    v = Pls1KernelValidated(run.transformed, run.y.col(j), s.scaling == SCALING_MEAN_CENTER, folds, count);
+  else if (!Pls1RefitValidated(run.transformed, run.y.col(j), s.scaling, folds, count,
+                               OscSetting{Eigen::Index(s.oscComponents), s.oscTolerance}, v, error))
+    return false;
+  out.validated = std::move(v.predicted);
+  out.mahal = std::move(v.mahalanobis);
+  return true;
+}
+
 bool FitY(const PlsRun& run, Eigen::Index j, const std::vector<Fold>& folds, unsigned count, PlsY& out,
           std::string& error) {
   const Settings& s = run.settings;
   const Eigen::VectorXd ys = (run.y.col(j).array() - run.yOffset(j)) / run.yFactor(j);
-  out.f = FitPls1(run.scaled, ys, count);
+  if (s.oscComponents > 0) {
+    out.osc = FitDirectOsc(run.scaled, ys, s.oscComponents, s.oscTolerance);
+    out.corrected = ApplyDirectOsc(out.osc, run.scaled);
+  }
+  const Eigen::MatrixXd& x = run.XOf(out);
+  out.f = FitPls1(x, ys, count);
   out.b = Pls1RegressionVectors(out.f, count);
-  out.fitted = ((run.scaled * out.b) * run.yFactor(j)).array() + run.yOffset(j);
-  // Without divisors a fold's preprocessing is its centring, which the kernel takes implicitly.
-  if (!folds.empty() && (s.scaling == SCALING_NONE || s.scaling == SCALING_MEAN_CENTER))
-    out.validated = Pls1KernelValidated(run.transformed, run.y.col(j), s.scaling == SCALING_MEAN_CENTER, folds, count);
-  else if (!folds.empty() && !ValidatedPredictions(run.transformed, run.y.col(j), s.scaling, folds, count,
-                                                   FitPls1Vectors, out.validated, error))
-    return false;
+  out.fitted = ((x * out.b) * run.yFactor(j)).array() + run.yOffset(j);
+  if (!folds.empty() && !Validate(run, j, folds, count, out, error)) return false;
   out.errors = ErrorsTable(run.y.col(j), out.fitted, out.validated);
   // The deflations are orthogonal in sample space, so each factor takes |X'u_a|^2 of the total.
-  const double total = run.scaled.squaredNorm();
+  const double total = x.squaredNorm();
   Eigen::VectorXd captured = Eigen::VectorXd::Zero(count);
-  captured.head(out.f.u.cols()) = (run.scaled.transpose() * out.f.u).colwise().squaredNorm().transpose();
+  captured.head(out.f.u.cols()) = (x.transpose() * out.f.u).colwise().squaredNorm().transpose();
   out.variance = VarianceTable(captured, total);
   out.rss.resize(count);
   double sum = 0;
   for (unsigned a = 0; a < count; ++a) out.rss(a) = std::max(0.0, total - (sum += captured(a)));
-  out.best = OptimalFactors(unsigned(run.scaled.rows()), unsigned(run.scaled.cols()), s.scaling, s.probability,
-                            out.errors, !folds.empty(), captured, total);
+  out.best = OptimalFactors(unsigned(x.rows()), unsigned(x.cols()), s.scaling, s.probability, out.errors,
+                            !folds.empty(), captured, total);
   return true;
 }
 
@@ -71,7 +87,10 @@ bool FitRun(Eigen::MatrixXd transformed, const Eigen::MatrixXd& y, const Eigen::
   if (HoldsMissing(transformed) || HoldsMissing(y)) return Refuse(error, "The X or Y block holds missing values.");
   if (settings.factors < 1 || settings.factors > kPLSMaxFactors)
     return Refuse(error, "The maximum number of factors must lie between 1 and 255.");
-  if (settings.oscComponents > 0) return Refuse(error, "Orthogonal signal correction is not available in this run.");
+  if (settings.oscComponents > 0 && !(settings.oscTolerance > 0 && settings.oscTolerance < 1))
+    return Refuse(error, "The OSC tolerance must lie between 0 and 1.");
+  if (Eigen::Index(settings.oscComponents) >= std::min(n, m))
+    return Refuse(error, "The number of OSC components must be below the numbers of samples and X variables.");
   if (!(settings.probability > 0 && settings.probability < 1))
     return Refuse(error, "The probability threshold must lie between 0 and 1.");
   PlsRun fit;

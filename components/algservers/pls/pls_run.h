@@ -7,6 +7,7 @@
 
 #include <Eigen/Dense>
 
+#include "components/algservers/regression/direct_osc.h"
 #include "components/algservers/regression/pls1_bidiag.h"
 #include "shared/alg_enums.h"
 
@@ -19,6 +20,7 @@ struct Settings {
   VALIDATING validation = VALIDATING_NONE;
   unsigned leaveOut = 1;
   unsigned oscComponents = 0;
+  float oscTolerance = 0.001f;  // the pseudo-inverse's relative cut of the OSC
 };
 
 struct PlsY {
@@ -26,6 +28,9 @@ struct PlsY {
   Eigen::MatrixXd b;          // m x K, in preprocessed units
   Eigen::MatrixXd fitted;     // n x K, in the units of y
   Eigen::MatrixXd validated;  // n x K, empty without validation
+  Eigen::MatrixXd mahal;      // n x K: the left-out samples' Mahalanobis distances, likewise
+  DirectOsc osc;              // no columns without OSC
+  Eigen::MatrixXd corrected;  // n x m: the preprocessed X after this Y's OSC; empty without
   Eigen::MatrixXd errors;     // K x 6
   Eigen::MatrixXd variance;   // K x 3
   Eigen::VectorXd rss;        // K
@@ -40,6 +45,8 @@ struct PlsRun {
   Eigen::RowVectorXd yOffset, yFactor;  // ny
   std::vector<PlsY> ys;
   bool Empty() const { return ys.empty(); }
+  // The X that Y y's factors describe: the preprocessed X, or its OSC-corrected form.
+  const Eigen::MatrixXd& XOf(const PlsY& r) const { return r.corrected.size() ? r.corrected : scaled; }
 };
 
 // The factor count a run computes: the asked count clamped to min(n - L, m) less the rank

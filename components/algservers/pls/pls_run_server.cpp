@@ -26,7 +26,7 @@ HRESULT ReadPlsRun(STOR_VANE_ID node, RunInput& input, Settings& settings, std::
   }
   const auto* o = static_cast<const RunOptionsPLS*>(input.Options());
   settings = Settings{SCALING(o->m_uScaling), o->m_uMaxFactors,      o->m_fProbThreshold,
-                      VALIDATING(o->m_uValidation), o->m_uLeaveOut, o->m_uOSCComponents};
+                      VALIDATING(o->m_uValidation), o->m_uLeaveOut, o->m_uOSCComponents, o->m_fOSCTolerance};
   return S_OK;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/algservers/regression/fold_batches.h"
+
 namespace {
 
 constexpr double kBreakdown = 1e-12;
@@ -20,111 +22,142 @@ std::vector<Eigen::Index> Complement(Eigen::Index n, const Fold& fold) {
   return keep;
 }
 
-// The fold's centred kernel applied to training-space vectors, without forming it: the full
-// kernel times the centred vector padded with zeros at the left-out rows, then centred again.
-class FoldKernel {
+Eigen::MatrixXd Columns(const std::vector<Eigen::VectorXd>& cols, Eigen::Index rows) {
+  Eigen::MatrixXd out(rows, Eigen::Index(cols.size()));
+  for (size_t i = 0; i < cols.size(); ++i) out.col(Eigen::Index(i)) = cols[i];
+  return out;
+}
+
+// One fold's bidiagonalisation on its centred training kernel K~ = H K_tt H, with v_j = X~'a_j
+// kept as training-space coefficients a_j, so the only work on the kernel is K~ a once a step.
+class KernelFold {
  public:
-  FoldKernel(const Eigen::MatrixXd& k, const std::vector<Eigen::Index>& keep, bool centre)
-      : k_(k), keep_(keep), centre_(centre), padded_(Eigen::VectorXd::Zero(k.rows())) {}
-  Eigen::VectorXd operator()(const Eigen::VectorXd& a) {
-    const double mean = centre_ ? a.mean() : 0.0;
-    for (size_t i = 0; i < keep_.size(); ++i) padded_(keep_[i]) = a(Eigen::Index(i)) - mean;
-    const Eigen::VectorXd r = k_ * padded_;
-    Eigen::VectorXd out = r(keep_);
-    if (centre_) out.array() -= out.mean();
-    return out;
+  KernelFold(const Fold& fold, Eigen::Index n, const Eigen::VectorXd& y, bool centre, Eigen::Index count)
+      : fold_(fold), keep_(Complement(n, fold)), centre_(centre), limit_(count) {
+    yt_ = y(keep_);
+    ymean_ = centre ? yt_.mean() : 0.0;
+    yt_.array() -= ymean_;
+    a_ = yt_;
+    pending_ = limit_ > 0 && Eigen::Index(keep_.size()) > 0;
+    limit_ = std::min<Eigen::Index>(limit_, Eigen::Index(keep_.size()));
+  }
+
+  void SetScale(const Eigen::MatrixXd& k, const Eigen::VectorXd& sums) {
+    // The trace of the centred training kernel: sum of K_jj less the grand sum over n_t.
+    double trace = 0;
+    for (Eigen::Index j : keep_) trace += k(j, j);
+    if (centre_) {
+      trainSums_ = sums;
+      for (Eigen::Index f : fold_) trainSums_ -= k.row(f).transpose();
+      trainSums_ = Eigen::VectorXd(trainSums_(keep_));
+      trace -= trainSums_.sum() / double(keep_.size());
+    }
+    scale_ = std::sqrt(std::max(trace, 0.0)) * kBreakdown;
+  }
+
+  bool Pending() const { return pending_; }
+
+  void Pad(Eigen::Ref<Eigen::VectorXd> col) const {
+    col.setZero();
+    const double mean = centre_ ? a_.mean() : 0.0;
+    for (size_t i = 0; i < keep_.size(); ++i) col(keep_[i]) = a_(Eigen::Index(i)) - mean;
+  }
+
+  void Take(const Eigen::Ref<const Eigen::VectorXd>& product) {
+    pending_ = false;
+    Eigen::VectorXd ka = product(keep_);
+    if (centre_) ka.array() -= ka.mean();
+    const double norm = std::sqrt(std::max(a_.dot(ka), 0.0));
+    if (norm <= (as_.empty() ? scale_ * yt_.norm() : scale_)) return;
+    a_ /= norm;
+    ka /= norm;
+    if (!as_.empty()) beta_.push_back(norm);
+    Eigen::VectorXd u = ka;
+    if (!us_.empty()) u -= beta_.back() * us_.back();
+    for (int pass = 0; pass < 2; ++pass)
+      for (const auto& b : us_) u -= b.dot(u) * b;
+    const double al = u.norm();
+    if (al <= scale_) {
+      if (!beta_.empty()) beta_.pop_back();
+      return;
+    }
+    as_.push_back(a_);
+    kas_.push_back(ka);
+    u /= al;
+    alpha_.push_back(al);
+    us_.push_back(u);
+    if (Eigen::Index(as_.size()) >= limit_) return;
+    a_ = u - al * a_;
+    // Orthogonal in the metric of the kernel, as the right vectors are in the variables.
+    for (int pass = 0; pass < 2; ++pass)
+      for (size_t j = 0; j < as_.size(); ++j) a_ -= a_.dot(kas_[j]) * as_[j];
+    pending_ = true;
+  }
+
+  // x~_i X~'A for the left-out rows: x_i X_T'H A less the training mean's share.
+  void Finish(const Eigen::MatrixXd& k, Pls1Validated& out) {
+    const Eigen::Index nk = Eigen::Index(as_.size());
+    const double nt = double(keep_.size());
+    Eigen::MatrixXd a = Columns(as_, Eigen::Index(keep_.size())), s = Eigen::MatrixXd::Zero(nk, nk);
+    Eigen::VectorXd uy(nk);
+    for (Eigen::Index j = 0; j < nk; ++j) {
+      s(j, j) = alpha_[size_t(j)];
+      if (j + 1 < nk) s(j, j + 1) = beta_[size_t(j)];
+      uy(j) = us_[size_t(j)].dot(yt_);
+    }
+    if (centre_) a = a.rowwise() - a.colwise().mean();
+    Eigen::MatrixXd g = k(fold_, keep_) * a;
+    if (centre_) g = g.rowwise() - (trainSums_.transpose() * a) / nt;
+    StoreFold(fold_, g, s, uy, nt, ymean_, 1.0, out);
+    as_.clear();
+    kas_.clear();
+    us_.clear();
   }
 
  private:
-  const Eigen::MatrixXd& k_;
-  const std::vector<Eigen::Index>& keep_;
+  const Fold& fold_;
+  std::vector<Eigen::Index> keep_;
   bool centre_;
-  Eigen::VectorXd padded_;
+  Eigen::Index limit_;
+  Eigen::VectorXd yt_, a_, trainSums_;
+  double ymean_ = 0, scale_ = 0;
+  bool pending_ = false;
+  std::vector<Eigen::VectorXd> as_, kas_, us_;
+  std::vector<double> alpha_, beta_;
 };
-
-// Training-space coefficients c of the regression vectors b_k = X~' c_k, k = 1..count, from
-// the fold's centred kernel and centred y; one kernel product per factor.
-Eigen::MatrixXd KernelCoefficients(FoldKernel& kc, const Eigen::VectorXd& y, double trace, Eigen::Index count) {
-  const Eigen::Index nt = y.size();
-  std::vector<Eigen::VectorXd> as, kas, us;  // v_j = X~' a_j, kas_j = K~ a_j, u_j explicit
-  std::vector<double> alpha, beta;
-  const double scale = std::sqrt(std::max(trace, 0.0)) * kBreakdown;
-  Eigen::VectorXd a = y, ka = kc(a);
-  double norm = std::sqrt(std::max(a.dot(ka), 0.0));
-  if (norm <= scale * y.norm()) count = 0;
-  while (Eigen::Index(as.size()) < std::min(count, nt) && (as.empty() || norm > scale)) {
-    a /= norm;
-    ka /= norm;
-    if (!as.empty()) beta.push_back(norm);
-    as.push_back(a);
-    kas.push_back(ka);
-    Eigen::VectorXd u = ka;
-    if (!us.empty()) u -= beta.back() * us.back();
-    for (int pass = 0; pass < 2; ++pass)
-      for (const auto& b : us) u -= b.dot(u) * b;
-    const double al = u.norm();
-    if (al <= scale) {
-      as.pop_back();
-      kas.pop_back();
-      if (!beta.empty()) beta.pop_back();
-      break;
-    }
-    u /= al;
-    alpha.push_back(al);
-    us.push_back(u);
-    a = u - al * a;
-    // Orthogonal in the metric of the kernel, as the right vectors are in the variables.
-    for (int pass = 0; pass < 2; ++pass)
-      for (size_t j = 0; j < as.size(); ++j) a -= a.dot(kas[j]) * as[j];
-    ka = kc(a);
-    norm = std::sqrt(std::max(a.dot(ka), 0.0));
-  }
-  const Eigen::Index k = Eigen::Index(as.size());
-  Eigen::MatrixXd amat(nt, k), s = Eigen::MatrixXd::Zero(k, k);
-  Eigen::VectorXd uy(k);
-  for (Eigen::Index j = 0; j < k; ++j) {
-    amat.col(j) = as[size_t(j)];
-    s(j, j) = alpha[size_t(j)];
-    if (j + 1 < k) s(j, j + 1) = beta[size_t(j)];
-    uy(j) = us[size_t(j)].dot(y);
-  }
-  Eigen::MatrixXd c = Eigen::MatrixXd::Zero(nt, count);
-  for (Eigen::Index j = 1; j <= std::min(k, count); ++j)
-    c.col(j - 1) = amat.leftCols(j) * s.topLeftCorner(j, j).triangularView<Eigen::Upper>().solve(uy.head(j));
-  for (Eigen::Index j = k + 1; j <= count && k > 0; ++j) c.col(j - 1) = c.col(k - 1);
-  return c;
-}
 
 }  // namespace
 
-Eigen::MatrixXd Pls1KernelValidated(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, bool centre,
-                                    const std::vector<Fold>& folds, Eigen::Index count) {
+Pls1Validated Pls1SampleKernelValidated(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, bool centre,
+                                        const std::vector<Fold>& folds, Eigen::Index count) {
   const Eigen::Index n = x.rows();
+  // Centring all rows first changes no fold's centred kernel and keeps its entries small.
   Eigen::MatrixXd k = Eigen::MatrixXd::Zero(n, n);
-  k.selfadjointView<Eigen::Lower>().rankUpdate(x);
+  if (centre)
+    k.selfadjointView<Eigen::Lower>().rankUpdate(x.rowwise() - x.colwise().mean());
+  else
+    k.selfadjointView<Eigen::Lower>().rankUpdate(x);
   k.triangularView<Eigen::StrictlyUpper>() = k.transpose();
   const Eigen::VectorXd sums = k.colwise().sum().transpose();
-  Eigen::MatrixXd pred = Eigen::MatrixXd::Zero(n, count);
-  for (const Fold& fold : folds) {
-    const std::vector<Eigen::Index> keep = Complement(n, fold);
-    const double nt = double(keep.size());
-    Eigen::VectorXd yt = y(keep);
-    const double ymean = centre ? yt.mean() : 0.0;
-    yt.array() -= ymean;
-    // Trace of the centred training kernel: sum of K_jj less the grand sum over nt.
-    const Eigen::MatrixXd kfold = k(fold, Eigen::all);
-    const Eigen::VectorXd trainSums = (sums - kfold.colwise().sum().transpose())(keep);
-    double trace = 0;
-    for (Eigen::Index j : keep) trace += k(j, j);
-    if (centre) trace -= trainSums.sum() / nt;
-    FoldKernel kc(k, keep, centre);
-    Eigen::MatrixXd d = KernelCoefficients(kc, yt, trace, count);
-    // x~_i X~' c = x_i X_T' H c - m X_T' H c, m the training mean row.
-    if (centre) d = d.rowwise() - d.colwise().mean();
-    Eigen::MatrixXd p = kfold(Eigen::all, keep) * d;
-    if (centre) p = p.rowwise() - (trainSums.transpose() * d) / nt;
-    p.array() += ymean;
-    for (size_t i = 0; i < fold.size(); ++i) pred.row(fold[i]) = p.row(Eigen::Index(i));
+  const double yshift = centre ? y.mean() : 0.0;
+  const Eigen::VectorXd yc = y.array() - yshift;
+  Pls1Validated out = EmptyValidated(n, count);
+  for (size_t first = 0; first < folds.size(); first += kFoldBatch) {
+    std::vector<KernelFold> batch;
+    batch.reserve(kFoldBatch);
+    for (size_t f = first; f < std::min(folds.size(), first + kFoldBatch); ++f) {
+      batch.emplace_back(folds[f], n, yc, centre, count);
+      batch.back().SetScale(k, sums);
+    }
+    StepTogether(k, batch);
+    for (KernelFold& f : batch) f.Finish(k, out);
   }
-  return pred;
+  out.predicted.array() += yshift;
+  return out;
+}
+
+Pls1Validated Pls1KernelValidated(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, bool centre,
+                                  const std::vector<Fold>& folds, Eigen::Index count) {
+  return x.rows() > x.cols() ? Pls1CrossProductValidated(x, y, centre, folds, count)
+                             : Pls1SampleKernelValidated(x, y, centre, folds, count);
 }

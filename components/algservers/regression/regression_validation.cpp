@@ -1,6 +1,7 @@
 #include "components/algservers/regression/regression_validation.h"
 
 #include "components/algservers/common/column_scaling.h"
+#include "components/algservers/regression/direct_osc.h"
 #include "components/algservers/regression/pls1_bidiag.h"
 
 Eigen::MatrixXd FitPls1Vectors(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, Eigen::Index count) {
@@ -32,5 +33,28 @@ bool ValidatedPredictions(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, SC
   for (const Fold& fold : folds)
     if (!PredictFold(x, y, scaling, fold, count, fit, pred, error)) return false;
   out = std::move(pred);
+  return true;
+}
+
+bool Pls1RefitValidated(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, SCALING scaling,
+                        const std::vector<Fold>& folds, Eigen::Index count, const OscSetting& osc,
+                        Pls1Validated& out, std::string& error) {
+  Pls1Validated v = EmptyValidated(x.rows(), count);
+  for (const Fold& fold : folds) {
+    Eigen::MatrixXd xt = TrainingRows(x, fold), xv = FoldRows(x, fold);
+    Eigen::MatrixXd yt = TrainingRows(y, fold);
+    Eigen::RowVectorXd xo, xf, yo, yf;
+    if (!FitColumnScaling(scaling, xt, xo, xf, error) || !FitColumnScaling(scaling, yt, yo, yf, error) ||
+        !ApplyColumnScaling(xo, xf, xv, error))
+      return false;
+    if (osc.components > 0) {
+      const DirectOsc d = FitDirectOsc(xt, yt.col(0), osc.components, osc.tolerance);
+      xt = ApplyDirectOsc(d, xt);
+      xv = ApplyDirectOsc(d, xv);
+    }
+    const Pls1Factors f = FitPls1(xt, yt.col(0), count);
+    StoreFold(fold, xv * f.v, f.s, f.uy, double(xt.rows()), yo(0), yf(0), v);
+  }
+  out = std::move(v);
   return true;
 }

@@ -9,6 +9,7 @@
 #include <Eigen/Dense>
 
 #include "components/algservers/common/validation_folds.h"
+#include "components/algservers/regression/pls1_fold_scores.h"
 
 // Regression vectors (m x count, column k - 1 for k factors) of preprocessed x and y.
 using RegressionFitter =
@@ -22,3 +23,16 @@ Eigen::MatrixXd FitPls1Vectors(const Eigen::MatrixXd& x, const Eigen::VectorXd& 
 bool ValidatedPredictions(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, SCALING scaling,
                           const std::vector<Fold>& folds, Eigen::Index count, const RegressionFitter& fit,
                           Eigen::MatrixXd& out, std::string& error);
+
+// Direct orthogonal signal correction asked of a run: none with 0 components.
+struct OscSetting {
+  Eigen::Index components = 0;
+  double tolerance = 1e-3;
+};
+
+// PLS1 refitted on every fold after its own preprocessing and, with OSC, its own correction
+// (fitted on the training rows, applied to the left-out ones): left-out predictions and
+// Mahalanobis distances for 1..count factors. Refused with a text, out unchanged, as above.
+bool Pls1RefitValidated(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, SCALING scaling,
+                        const std::vector<Fold>& folds, Eigen::Index count, const OscSetting& osc,
+                        Pls1Validated& out, std::string& error);

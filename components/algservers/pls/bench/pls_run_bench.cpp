@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "components/algservers/pls/pls_run.h"
 
@@ -37,11 +38,15 @@ void BM_PlsRunLeaveOneOut(benchmark::State& state) {
   Eigen::MatrixXd x, y;
   BenchData(state.range(0), state.range(1), 2024, x, y);
   const pls::Settings settings{SCALING_MEAN_CENTER, 10, 0.95f, VALIDATING_CROSS, 1};
+  pls::PlsRun run;
   for (auto _ : state) {
-    pls::PlsRun run;
     std::string error;
     benchmark::DoNotOptimize(pls::FitRun(x, y, {}, settings, run, error));
   }
+  // The RMSECV curve, for the reference script to set beside the others' curves.
+  if (!run.Empty())
+    for (Eigen::Index k = 0; k < run.ys[0].errors.rows(); ++k)
+      state.counters["rmsecv" + std::to_string(k + 1)] = run.ys[0].errors(k, 0);
 }
 BENCHMARK(BM_PlsRunLeaveOneOut)->Args({60, 401})->Args({1000, 1000})->Unit(benchmark::kMillisecond);
 

@@ -45,7 +45,8 @@ TEST(PlsRun, FittedYIsTheCentredFitPlusTheMeanAndAllFactorsAreLeastSquares) {
     const Eigen::VectorXd want = (xc * ls).array() + y.col(j).mean();
     EXPECT_LE((fit.col(1) - want).norm(), 1e-10 * want.norm());
     EXPECT_EQ(fit.col(0), y.col(j));
-    EXPECT_TRUE((fit.col(2).array() == 1e38).all());
+    ASSERT_EQ(fit.cols(), 3) << "measured, fitted, residual without validation";
+    EXPECT_LE((fit.col(2) - (y.col(j) - fit.col(1))).norm(), 1e-12);
     // Without validation the validated columns do not exist and column 1 is RMSEC.
     const Eigen::MatrixXd e = Ask(run, PLS_MAT_ERRORS, j, 0);
     const Eigen::MatrixXd f1 = Ask(run, PLS_MAT_Y_FIT, j, 1);
@@ -94,6 +95,12 @@ TEST(PlsRun, ValidatedItemsAndTheFactorSelectionSetTheOptimum) {
       << error;
   const Eigen::MatrixXd val = Ask(run, PLS_MAT_VALIDATED_Y, 0, 0), ess = Ask(run, PLS_MAT_VALIDATED_ESS, 0, 0);
   const Eigen::MatrixXd e = Ask(run, PLS_MAT_ERRORS, 0, 0);
+  // Validated: measured, validated prediction and residual, fitted prediction and residual.
+  const Eigen::MatrixXd fit = Ask(run, PLS_MAT_Y_FIT, 0, 3);
+  ASSERT_EQ(fit.cols(), 5);
+  EXPECT_EQ(fit.col(1), val.col(2));
+  EXPECT_LE((fit.col(2) - (y - val.col(2))).norm(), 1e-12);
+  EXPECT_LE((fit.col(4) - (y - fit.col(3))).norm(), 1e-12);
   for (Eigen::Index k = 0; k < 6; ++k) {
     const double press = (val.col(k) - y).squaredNorm();
     EXPECT_NEAR(e(k, 1), press, 1e-10 * press);
@@ -104,6 +111,42 @@ TEST(PlsRun, ValidatedItemsAndTheFactorSelectionSetTheOptimum) {
   Ask(run, PLS_MAT_FACTOR_SELECT, 0, 5);
   EXPECT_EQ(run.ys[0].best, 5u);
   EXPECT_EQ(Ask(run, PLS_MAT_REGRESSION, 0, 0), Ask(run, PLS_MAT_REGRESSION, 0, 5));
+}
+
+TEST(PlsRun, OscItemsAreTheTextbookCorrectionAndTheFactorsDescribeTheCorrectedX) {
+  Eigen::MatrixXd x;
+  Eigen::VectorXd y;
+  regtest::NirLike(30, 60, x, y, 3);
+  PlsRun run;
+  std::string error;
+  Settings s{SCALING_MEAN_CENTER, 5, 0.95f, VALIDATING_CROSS, 1, 2, 0.001f};
+  ASSERT_TRUE(pls::FitRun(x, y, {}, s, run, error)) << error;
+  const Eigen::MatrixXd xc = x.rowwise() - x.colwise().mean();
+  const Eigen::VectorXd yc = y.array() - y.mean();
+  const regtest::Textbook d = regtest::Dosc(xc, yc, 2, 0.001f);
+  const Eigen::MatrixXd w = Ask(run, PLS_MAT_OSC_WEIGHTS, 0, 0), p = Ask(run, PLS_MAT_OSC_LOADINGS, 0, 0);
+  const Eigen::MatrixXd t = Ask(run, PLS_MAT_OSC_SCORES, 0, 0), corrected = Ask(run, PLS_MAT_X_OSC, 0, 0);
+  ASSERT_EQ(w.cols(), 2);
+  EXPECT_EQ(p.rows(), 60);
+  EXPECT_EQ(t.rows(), 30);
+  EXPECT_LE((corrected - d.corrected).norm(), 1e-8 * xc.norm());
+  EXPECT_LE((xc - t * p.transpose() - corrected).norm(), 1e-10 * xc.norm());
+  const regtest::Nipals ref = regtest::NipalsPls1(d.corrected, yc, 5);
+  for (unsigned k = 1; k <= 5; ++k) {
+    const Eigen::MatrixXd b = Ask(run, PLS_MAT_REGRESSION, 0, k);
+    EXPECT_LE((b.col(0) - ref.b.col(k - 1)).norm(), 1e-6 * ref.b.col(k - 1).norm()) << k;
+  }
+  const Eigen::MatrixXd res = Ask(run, PLS_MAT_X_RESIDUALS, 0, 5);
+  EXPECT_NEAR(res.squaredNorm(), Ask(run, PLS_MAT_RES_SUM_SQUARES, 0, 0)(4, 0), 1e-8 * xc.squaredNorm());
+  const Eigen::MatrixXd mahal = Ask(run, PLS_MAT_VALIDATED_MAHAL, 0, 0);
+  EXPECT_EQ(mahal.rows(), 30);
+  EXPECT_EQ(mahal.cols(), 5);
+  EXPECT_TRUE((mahal.array() > 0).all());
+  // Without OSC the OSC items are refused.
+  ASSERT_TRUE(pls::FitRun(x, y, {}, Settings{SCALING_MEAN_CENTER, 5, 0.95f}, run, error));
+  Eigen::MatrixXd out;
+  for (unsigned which : {PLS_MAT_OSC_WEIGHTS, PLS_MAT_OSC_LOADINGS, PLS_MAT_OSC_SCORES, PLS_MAT_X_OSC})
+    EXPECT_FALSE(pls::RunMatrix(run, which, 0, 0, out, error)) << which;
 }
 
 TEST(PlsRun, RefusalsKeepThePreviousRun) {
@@ -123,7 +166,8 @@ TEST(PlsRun, RefusalsKeepThePreviousRun) {
       {"256 factors", x, Settings{SCALING_MEAN_CENTER, 256, 0.95f}},
       {"missing value", bad, Settings{SCALING_MEAN_CENTER, 2, 0.95f}},
       {"class validation without classes", x, Settings{SCALING_MEAN_CENTER, 2, 0.95f, VALIDATING_CLASS, 1}},
-      {"OSC", x, Settings{SCALING_MEAN_CENTER, 2, 0.95f, VALIDATING_NONE, 1, 1}},
+      {"OSC of every variable", x, Settings{SCALING_MEAN_CENTER, 2, 0.95f, VALIDATING_NONE, 1, 3}},
+      {"OSC tolerance 0", x, Settings{SCALING_MEAN_CENTER, 2, 0.95f, VALIDATING_NONE, 1, 1, 0.0f}},
   };
   for (const auto& c : cases) {
     error.clear();

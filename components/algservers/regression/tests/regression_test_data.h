@@ -67,4 +67,31 @@ inline Eigen::RowVectorXd Sds(const Eigen::MatrixXd& x) {
   return (c.colwise().squaredNorm() / double(x.rows() - 1)).cwiseSqrt();
 }
 
+// Direct OSC as published, step by step with Eigen's Jacobi SVD: project y on X, take X's part
+// orthogonal to that projection, its leading principal-component scores, weights reproducing
+// them from X by the truncated pseudo-inverse, and loadings by least squares.
+struct Textbook {
+  Eigen::MatrixXd w, t, p, corrected;
+};
+inline Eigen::MatrixXd Pinv(const Eigen::MatrixXd& x, double tol) {
+  Eigen::JacobiSVD<Eigen::MatrixXd> svd(x, Eigen::ComputeThinU | Eigen::ComputeThinV);
+  Eigen::VectorXd s = svd.singularValues();
+  const double floor = tol * s(0);
+  for (Eigen::Index i = 0; i < s.size(); ++i) s(i) = s(i) > floor ? 1.0 / s(i) : 0.0;
+  return svd.matrixV() * s.asDiagonal() * svd.matrixU().transpose();
+}
+inline Textbook Dosc(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, Eigen::Index c, double tol) {
+  const Eigen::MatrixXd xp = Pinv(x, tol);
+  const Eigen::VectorXd yhat = x * (xp * y);
+  const Eigen::MatrixXd a = x - yhat * (yhat.transpose() * x) / yhat.squaredNorm();
+  Eigen::JacobiSVD<Eigen::MatrixXd> svd(a, Eigen::ComputeThinU);
+  const Eigen::MatrixXd t0 = svd.matrixU().leftCols(c) * svd.singularValues().head(c).asDiagonal();
+  Textbook r;
+  r.w = xp * t0;
+  r.t = x * r.w;
+  r.p = x.transpose() * r.t * (r.t.transpose() * r.t).inverse();
+  r.corrected = x - r.t * r.p.transpose();
+  return r;
+}
+
 }  // namespace regtest

@@ -1,0 +1,109 @@
+#pragma once
+// The driver of partial least squares regression (algorithm 5, "PLS"): it writes the run options
+// for the PLS run server, turns the server's numbered matrices of every Y into the result's items,
+// offers the plots of a run, computes plot data on demand through its verbs and keeps its own
+// preferences. Predictions and the completion of stored results come with the prediction server.
+#include <string>
+
+#include "platform/kernel/types.h"
+#include "qem/drivers/factor_based_reg.h"
+#include "qem/qem_api.h"
+#include "shared/alg_enums.h"
+
+class Matrix;
+class MvName;
+class RefLineTable;
+class Vector;
+struct IUPLSRun;
+
+// The run fields a run-options node carries, from the options or from a stored result's record.
+struct PLSRunSettings {
+  SCALING scaling = static_cast<SCALING>(2);
+  ULONG components = 10;
+  float probThreshold = 0.95f;
+  VALIDATING validation = VALIDATING_NONE;
+  ULONG leaveOut = 1;
+  ULONG oscComponents = 0;
+  float oscTolerance = 0.001f;
+};
+
+class QEM_API PLSAlg : public FactorBasedReg {
+ public:
+  static constexpr ALGO_ID kAlgoID = 5;
+  static constexpr ULONG kVerbCount = 33;
+  static constexpr ULONG kThresholdCount = 5;
+  // The largest sum of squares a record keeps; more is stored as this.
+  static constexpr double kSumOfSquaresCeiling = 1e38;
+
+  PLSAlg();
+  ~PLSAlg() override;
+
+  bool BuildPdtItems(AlgResultID* id) override;
+  bool CompareOptions(Options* options, AlgContext* context) override;
+  DataType* InstVar(VarType type) override;
+  Options* CopyOptions(bool prediction) override;
+  MvModel* CreateModel(MvName* name, ModelBase* stored) override;
+  bool MakeAlgPlots(AlgResultID* id) override;
+  bool SetOptions(Options* options) override;
+  bool CanSaveObject() override;
+  bool AlgResOKWithYVarExclude(TransformOptionsTR* transforms) override;
+  bool AlgResOKWithYVarInclude(TransformOptionsTR* transforms) override;
+  bool AlgResOKWithYVarDelete(TransformOptionsTR* transforms) override;
+  bool AlgResultUsesValuesInRange(AlgResultID* id, TransformOptionsTR* transforms, ULONG firstCol, ULONG firstRow,
+                                  ULONG lastCol, ULONG lastRow) override;
+  const char* GetOptionsDlgName() override;
+  DataType* DoAlgVerb(ULONG verb, AlgResultID* id, ULONG first, ULONG second) override;
+  AlgResultID* Run(AlgContext* context) override;
+  AlgResultID* ExtractResults(AlgResultID* id, AlgContext* context) override;
+  AlgResultID* Predict(AlgContext* context) override;
+  const char* ShortName() override;
+  ALGO_ID GetAlgoID() override;
+  bool CompleteLoading(AlgResultID* id, AlgContext* context) override;
+  MvNames* GetAlgInfo(AlgContext* context) override;
+  void InitPredictionPrefs() override;
+  void LoadDefaultOptions() override;
+  ULONG ForceScriptBestI(AlgResultID* id, ULONG factors) override;
+  RefLineTable* GenOutlierThresholdLines(AlgResultID* id, ULONG y, bool prediction) override;
+
+  // The run-options node under the context's data node, holding a RunOptionsPLS over the run's
+  // transforms and, with classFlag, class validation and an active class variable, the included
+  // samples' values of that variable; false only when a step of its own failed (declared).
+  bool AddRunOptionsToSv(AlgContext* context, const PLSRunSettings& settings, STOR_VANE_ID& node, bool classFlag);
+  static PLSRunSettings SettingsOf(const CALOptions* options);
+  // A server matrix of Y y (from 0) at count as a new Matrix (count 0) or null.
+  static Matrix* GetRunItem(IUPLSRun* server, ULONG which, ULONG y, ULONG count);
+  // A scaling vector (which 0 means, 1 norms) of X or Y as a new Vector or null.
+  static Vector* GetScalingVector(IUPLSRun* server, ULONG which, bool yBlock);
+  // The optimal counts of every Y as a new Vector or null.
+  static Vector* GetOptimalFactorVector(IUPLSRun* server);
+  // Components x 5: row k the five thresholds of Y y (from 0) at k factors; a row the server
+  // does not give keeps zeros.
+  static Matrix* GenOutlierThresholds(IUPLSRun* server, ULONG y, ULONG components);
+  // A prediction server's matrix of Y y (from 1) at count; null until predictions are built.
+  Matrix* GetPdtItem(AlgResultID* id, ULONG which, ULONG y, ULONG count);
+  // The error analysis of a prediction (8 rows per matched Y, then row 9 the model's residual
+  // at the Y's factors) and the predicted Y of every Y; new (count 0) or null.
+  Matrix* GenPdtErrorAnalysis(AlgResultID* id);
+  Matrix* GenPdtYPredAll(AlgResultID* id);
+  // View settings for the NIPALS X residuals of the descriptor being filled, when it has none.
+  void SetNipalsXResViewInfo(AlgResultID* id);
+  // Puts a stored result's arrays back into a new run server; false on any failure.
+  bool RestoreEngineState(AlgResultID* id, IUPLSRun* server, AlgContext* context);
+  // The current options as the "PLS_Options" preferences; nothing without options.
+  void SaveOptionsAsPrefs();
+  // What Run hands to ExtractResults over a server (one reference for the caller).
+  static AlgResultID* NewEngineValue(IUPLSRun* server);
+
+ private:
+  bool ExtractInto(IUPLSRun* server, DataType* engine, AlgContext* context, AlgResultID* id);
+  bool ExtractY(IUPLSRun* server, AlgResultID* id, ULONG y, const Vector* best, const Vector* yMeans,
+                const Vector* yNorms, float yMin, float yMax, MvNames* yNames);
+  DataType* RunItemAt(AlgResultID* id, ULONG which, ULONG y, ULONG count);
+  DataType* StoredOrRun(AlgResultID* id, const char* item, ULONG which, ULONG y, ULONG count);
+  DataType* OutlierLinesVerb(AlgResultID* id, ULONG y, bool prediction);
+
+  MvName* dialogName_;
+};
+
+// A new driver for the registry, or null when memory is short.
+QEM_API AlgorithmServer* NewPLSAlg();
