@@ -10,7 +10,11 @@
 
 #include <cmath>
 
+#include "components/algservers/common/tests/tree_builder.h"
+#include "interfaces/algservers/simca.h"
 #include "qem/algorithms/counted.h"
+#include "testing/error_store_test.h"
+#include "velmar/com/com_access.h"
 #include "velmar/numerics/matrix.h"
 
 namespace {
@@ -134,6 +138,95 @@ TEST(SimcaEllipsoidDriver, ThreeSampleClassAndClassesWithoutDegreesOfFreedom) {
   }
   Counted<Matrix> empty = Counted<Matrix>::Hold(new Matrix(3, 0));
   EXPECT_EQ(GenClassEllipsoid(empty.get(), 400, 0.95f), nullptr);
+}
+
+// Every point of a within tol of some point of b: the outlines are the same point sets whatever
+// sign each decomposition gives its axes.
+void ExpectSamePoints(const Eigen::MatrixXd& a, const Eigen::MatrixXd& b, double tol) {
+  for (Eigen::Index i = 0; i < a.rows(); ++i) {
+    double nearest = 1e300;
+    for (Eigen::Index j = 0; j < b.rows(); ++j) nearest = std::min(nearest, (a.row(i) - b.row(j)).norm());
+    ASSERT_LT(nearest, tol) << i;
+  }
+}
+
+class SimcaEllipsoidRunTest : public testkit::ErrorStoreTest {
+ protected:
+  void SetUp() override {
+    ErrorStoreTest::SetUp();
+    configureLog();
+    sv = static_cast<IShareData*>(GetSvInterface(IID_IShareData));
+    ASSERT_NE(sv, nullptr);
+    server = static_cast<ISimcaRun*>(GetCOMInterface(CLSID_SimcaRun, IID_ISimcaRun, false));
+    ASSERT_NE(server, nullptr);
+  }
+  void TearDown() override {
+    if (server) server->Release();
+    if (sv) sv->Release();
+    ReleaseSvInterface();
+    ErrorStoreTest::TearDown();
+  }
+  Eigen::MatrixXd Item(BYTE item, BYTE c) {
+    ULONG cols = 0, rows = 0;
+    SAFEARRAY* a = nullptr;
+    if (FAILED(server->GetMatrix(item, c, nullptr, &cols, &rows, &a))) return Eigen::MatrixXd();
+    Eigen::MatrixXd m(rows, cols);
+    float* data = nullptr;
+    EXPECT_EQ(SafeArrayAccessData(a, reinterpret_cast<void**>(&data)), S_OK);
+    for (ULONG c = 0; c < cols; ++c)  // column after column
+      for (ULONG r = 0; r < rows; ++r) m(r, c) = data[c * rows + r];
+    SafeArrayUnaccessData(a);
+    SafeArrayDestroy(a);
+    return m;
+  }
+
+  IShareData* sv = nullptr;
+  ISimcaRun* server = nullptr;
+};
+
+// Three classes of 14, 9 and 2 samples over 6 variables: the run's reference points are the
+// ellipsoids the driver makes of each class's global scores.
+TEST_F(SimcaEllipsoidRunTest, TheRunsReferencePointsAreTheDriversEllipsoidsOfTheClassScores) {
+  const int sizes[] = {14, 9, 2};
+  auto* x = new NVectorFloat(2, 6, 25);
+  auto* block = new NVectorFloat(2, 1, 25);
+  for (int i = 0, c = 0, left = sizes[0]; i < 25; ++i, --left) {
+    if (left == 0) left = sizes[++c];
+    block->Set(float(c + 1), 0, ULONG(i));
+    for (int j = 0; j < 6; ++j)
+      x->Set(float(3 * c + std::sin(0.9 * (i + 1) * (j + 1)) + 0.4 * std::cos(1.7 * i + j) * (j % 3)), ULONG(j), ULONG(i));
+  }
+  auto* options = new RunOptionsSIMCA;
+  options->Init(SCALING_AUTOSCALE, 3, 0.9f, SCOPE_LOCAL);
+  options->TrnOpts_Share(new TransformOptionsTR);
+  RunTree t = PushRunTree(sv, x, block, nullptr, nullptr, nullptr, options);
+  ASSERT_EQ(server->RunNode(t.options, 1, 0), S_OK);
+  sv->DeleteNode(t.root);
+  const Eigen::MatrixXd points = Item(SIMCA_ITEM_REFERENCE_POINTS, 0);
+  ASSERT_EQ(points.rows(), 3 * 1200);
+  for (BYTE c = 1; c <= 3; ++c) {
+    SCOPED_TRACE(int(c));
+    const Eigen::MatrixXd scores = Item(SIMCA_ITEM_CLASS_GLOBAL_SCORES, c);
+    const Eigen::MatrixXd mine = Ellipsoid(scores, 0.9f);
+    ASSERT_EQ(mine.rows(), 1200);
+    const Eigen::MatrixXd theirs = points.middleRows(1200 * (c - 1), 1200);
+    // Compared on the class's own axes: each point's third coordinate is c sqrt(r) with r zero
+    // only up to single-precision rounding, which each side rounds its own way (up to about
+    // 3e-4 of that semi-axis), so the planes are compared tightly and the offsets loosely.
+    const Eigen::RowVector3d mean = scores.colwise().mean();
+    Eigen::JacobiSVD<Eigen::MatrixXd> svd(scores.rowwise() - mean, Eigen::ComputeFullV);
+    const Eigen::MatrixXd a = (mine.rowwise() - mean) * svd.matrixV(), b = (theirs.rowwise() - mean) * svd.matrixV();
+    const double size = std::max(1e-2, a.cwiseAbs().maxCoeff());  // the 2-sample class is a point
+    const int planes[3][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}};
+    for (int outline = 0; outline < 3; ++outline) {
+      const auto& [p, q, off] = planes[outline];
+      Eigen::MatrixXd pa(400, 2), pb(400, 2);
+      pa << a.middleRows(400 * outline, 400).col(p), a.middleRows(400 * outline, 400).col(q);
+      pb << b.middleRows(400 * outline, 400).col(p), b.middleRows(400 * outline, 400).col(q);
+      ExpectSamePoints(pa, pb, 1e-4 * size);
+      EXPECT_LT(b.middleRows(400 * outline, 400).col(off).cwiseAbs().maxCoeff(), 1e-3 * size);
+    }
+  }
 }
 
 }  // namespace
