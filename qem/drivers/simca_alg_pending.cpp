@@ -1,0 +1,10 @@
+// The SIMCA driver's plots, verbs, prediction and reload, until they are built: each answers
+// failure.
+#include "qem/drivers/simca_alg.h"
+
+bool SIMCAAlg::MakeAlgPlots(AlgResultID*) { return false; }
+DataType* SIMCAAlg::DoAlgVerb(ULONG, AlgResultID*, ULONG, ULONG) { return nullptr; }
+AlgResultID* SIMCAAlg::Predict(AlgContext*) { return nullptr; }
+bool SIMCAAlg::BuildPdtItems(AlgResultID*) { return false; }
+bool SIMCAAlg::CompleteLoading(AlgResultID*, AlgContext*) { return false; }
+bool SIMCAAlg::ReloadEngine(AlgResultID*, AlgContext*, ISimcaRun*) { return false; }
