@@ -6,5 +6,3 @@ bool SIMCAAlg::MakeAlgPlots(AlgResultID*) { return false; }
 DataType* SIMCAAlg::DoAlgVerb(ULONG, AlgResultID*, ULONG, ULONG) { return nullptr; }
 AlgResultID* SIMCAAlg::Predict(AlgContext*) { return nullptr; }
 bool SIMCAAlg::BuildPdtItems(AlgResultID*) { return false; }
-bool SIMCAAlg::CompleteLoading(AlgResultID*, AlgContext*) { return false; }
-bool SIMCAAlg::ReloadEngine(AlgResultID*, AlgContext*, ISimcaRun*) { return false; }
