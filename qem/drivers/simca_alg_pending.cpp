@@ -4,5 +4,3 @@
 
 bool SIMCAAlg::MakeAlgPlots(AlgResultID*) { return false; }
 DataType* SIMCAAlg::DoAlgVerb(ULONG, AlgResultID*, ULONG, ULONG) { return nullptr; }
-AlgResultID* SIMCAAlg::Predict(AlgContext*) { return nullptr; }
-bool SIMCAAlg::BuildPdtItems(AlgResultID*) { return false; }

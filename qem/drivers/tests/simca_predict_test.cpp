@@ -1,0 +1,219 @@
+// The SIMCA driver's predictions from a model of a run over the same table: the prediction gives
+// back the run's distances, classes, scores and global scores; what a model's version allows;
+// data without the model's class variable; a class whose ellipsoid cannot be made drops the
+// whole prediction.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "interfaces/algservers/simca.h"
+#include "qem/algorithms/counted.h"
+#include "qem/charts/plot_descriptor.h"
+#include "qem/drivers/tests/simca_run_fixture.h"
+#include "qem/models/simca_model.h"
+#include "qem/workspace/datum.h"
+#include "qem/views/view_info.h"
+#include "velmar/data/mv_names.h"
+#include "velmar/data/ulong.h"
+
+namespace {
+
+using qemtest::SimcaRunFixture;
+
+void dropErrors() {
+  while (testkit::TakeError()) {
+  }
+}
+
+void descriptors(Datum* node, std::vector<PlotDescriptor*>& out) {
+  for (ULONG k = 0; node && k < node->NumChildren(); ++k) {
+    Datum* child = node->Child(k);
+    if (auto* p = dynamic_cast<PlotDescriptor*>(child->GetData())) out.push_back(p);
+    descriptors(child, out);
+  }
+}
+
+std::vector<std::string> namesOf(MvNames* names) {
+  std::vector<std::string> out;
+  for (ULONG k = 0; names && k < names->Size(); ++k) out.push_back(names->Ref(names->GetBaseIndex() + k));
+  if (names) names->Release();
+  return out;
+}
+
+class SimcaPredictDriverTest : public SimcaRunFixture {
+ protected:
+  // A model of the run, as the frame makes one from the run's items.
+  Counted<SimcaModel> modelOf(AlgResultID* id) {
+    auto* m = new SimcaModel("m", nullptr);
+    Counted<SimcaModel> model = Counted<SimcaModel>::Hold(m);
+    auto* described = new SIMSETRes(recordOf(id), false);
+    described->SetXclHandle(id->GetBaseRes()->GetXclHandle());
+    EXPECT_TRUE(qemAddDatum(id->GetAlgResRootHDtm(), "SIMCA", described, nullptr, true));
+    model->SetAlgResultSource(id->GetAlgResRootHDtm());
+    EXPECT_TRUE(model->UpdateAlgLinked());
+    return model;
+  }
+  AlgResultID* predict(ULONG set, SimcaModel* model, bool expectMade = true) {
+    driver_->LoadDefaultOptions();
+    AlgResultID* predicted = entry_->AlgPredict(set, model);
+    std::string why;
+    testkit::NewestError(nullptr, &why);
+    if (expectMade) {
+      EXPECT_NE(predicted, nullptr) << why;
+    }
+    if (predicted) ids_.push_back(predicted);
+    return predicted;
+  }
+  Matrix* answer(AlgResultID* id, BYTE item, BYTE c) {
+    return SIMCAAlg::GetRunMatrix(driver_->GetRunEngine(id), item, c, nullptr);
+  }
+  static void expectClose(Matrix* a, Matrix* b, double tol, const char* what, ULONG cols = 0) {
+    ASSERT_NE(a, nullptr) << what;
+    ASSERT_NE(b, nullptr) << what;
+    ASSERT_EQ(a->GetRows(), b->GetRows()) << what;
+    const ULONG n = cols ? cols : b->GetCols();
+    ASSERT_GE(a->GetCols(), n) << what;
+    for (ULONG c = 1; c <= n; ++c)
+      for (ULONG r = 1; r <= a->GetRows(); ++r)
+        ASSERT_NEAR(a->Get(c, r), b->Get(c, r), tol * std::max(1.0f, std::fabs(b->Get(c, r)))) << what << " " << c
+                                                                                                  << "," << r;
+  }
+  static PlotDescriptor* plot(AlgResultID* id, const std::string& name) {
+    std::vector<PlotDescriptor*> all;
+    descriptors(id->GetAlgResRootDatum(), all);
+    for (PlotDescriptor* p : all)
+      if (name == p->GetDisplayName()) return p;
+    return nullptr;
+  }
+};
+
+TEST_F(SimcaPredictDriverTest, PredictingTheTrainingTableGivesBackTheRun) {
+  AlgResultID* id = run(all_, SCALING_AUTOSCALE, 3, SCOPE_LOCAL);
+  ASSERT_NE(id, nullptr);
+  Counted<SimcaModel> model = modelOf(id);
+  AlgResultID* predicted = predict(all_, model.get());
+  ASSERT_NE(predicted, nullptr);
+  Counted<Matrix> distances = Counted<Matrix>::Hold(answer(id, SIMCA_ITEM_DISTANCES, 0));
+  Counted<Matrix> best = Counted<Matrix>::Hold(answer(id, SIMCA_ITEM_SELF_PREDICTION, 0));
+  Counted<Matrix> global = Counted<Matrix>::Hold(answer(id, SIMCA_ITEM_GLOBAL_SCORES, 0));
+  expectClose(item<Matrix>(predicted, "DistanceMatrix"), distances.get(), 1e-5, "distances");
+  expectClose(item<Matrix>(predicted, "DistanceClassPredict"), best.get(), 0, "best and next best");
+  expectClose(item<Matrix>(predicted, "PdtGlobalPCAScores"), global.get(), 1e-4, "global scores");
+  for (ULONG c = 1; c <= 3; ++c) {
+    const std::string sub = std::to_string(c);
+    Counted<Matrix> own = Counted<Matrix>::Hold(answer(id, SIMCA_ITEM_SCORES, BYTE(c)));
+    Matrix* scores = item<Matrix>(predicted, "Scores", sub.c_str());
+    ASSERT_NE(scores, nullptr);
+    const ULONG k = driver_->GetOptimalComponents(id->GetAlgResRootHDtm(), c);
+    ASSERT_EQ(scores->GetCols(), k);
+    const std::vector<ULONG> rows = rowsOf(int(c));
+    for (ULONG j = 0; j < rows.size(); ++j)  // the class's samples, in sample order
+      for (ULONG a = 1; a <= k; ++a) EXPECT_NEAR(scores->Get(a, rows[j]), own->Get(a, j + 1), 1e-4);
+    EXPECT_EQ(item<Ulong>(predicted, "ModelNumSamps", sub.c_str())->Get(), rows.size());
+    EXPECT_NE(item<Matrix>(predicted, "ModelGlobalPCAScores", sub.c_str()), nullptr);
+  }
+  Matrix* thresholds = item<Matrix>(predicted, "DistanceThresholds");
+  ASSERT_NE(thresholds, nullptr);
+  EXPECT_EQ(thresholds->GetRows(), 3u);
+  EXPECT_EQ(thresholds->GetCols(), 1u);
+  Matrix* table = item<Matrix>(predicted, "PdtMisclassifications");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->GetRows(), 4u);
+  EXPECT_EQ(table->GetCols(), 4u);
+  EXPECT_EQ(recordOf(predicted)->GetClassVarIndex(), 1u);
+  for (const char* name : {"Class Projections", "Class Distances", "Class Probabilities", "Class Predicted",
+                           "Misclassifications"})
+    EXPECT_NE(plot(predicted, name), nullptr) << name;
+  PlotDescriptor* misclass = plot(predicted, "Misclassifications");
+  ASSERT_NE(misclass, nullptr);
+  EXPECT_EQ(namesOf(misclass->GetViewInfo()->AxisNamesYGenRef()),
+            (std::vector<std::string>{"ActualCS1", "ActualCS2", "ActualCS3", "Unmodeled"}));
+  EXPECT_EQ(namesOf(misclass->GetViewInfo()->AxisNamesXGenRef()).back(), "No match");
+  PlotDescriptor* projections = plot(predicted, "Class Projections");
+  ASSERT_NE(projections, nullptr);
+  EXPECT_EQ(projections->GetViewID(), 5u);
+}
+
+TEST_F(SimcaPredictDriverTest, TheModelsVersionDecidesTheMisclassificationsAndTheProjection) {
+  AlgResultID* id = run(all_, SCALING_AUTOSCALE, 3, SCOPE_LOCAL);
+  ASSERT_NE(id, nullptr);
+  struct Case {
+    ULONG version;
+    bool misclass, projection;
+  } cases[] = {{265, false, false}, {270, true, false}, {500, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    Counted<SimcaModel> model = modelOf(id);
+    model->SetModelVersion(c.version);
+    AlgResultID* predicted = predict(all_, model.get());
+    ASSERT_NE(predicted, nullptr);
+    EXPECT_EQ(qemAlgResAvailable(predicted, "PdtMisclassifications", nullptr), c.misclass);
+    EXPECT_EQ(plot(predicted, "Misclassifications") != nullptr, c.misclass);
+    EXPECT_EQ(qemAlgResAvailable(predicted, "PdtGlobalPCAScores", nullptr), c.projection);
+    EXPECT_EQ(qemAlgResAvailable(predicted, "ModelGlobalPCAScores", "1"), c.projection);
+    EXPECT_EQ(plot(predicted, "Class Projections") != nullptr, c.projection);
+    EXPECT_NE(plot(predicted, "Class Distances"), nullptr);
+  }
+}
+
+TEST_F(SimcaPredictDriverTest, DataWithoutTheModelsClassVariableHaveNoTable) {
+  AlgResultID* id = run(all_, SCALING_AUTOSCALE, 3, SCOPE_GLOBAL);
+  ASSERT_NE(id, nullptr);
+  Counted<SimcaModel> model = modelOf(id);
+  Counted<MvName> other = Counted<MvName>::Hold(new MvName("Not a class variable here", 0));
+  model->SetClassVarName(other.get());
+  AlgResultID* predicted = predict(all_, model.get());
+  ASSERT_NE(predicted, nullptr);
+  EXPECT_EQ(recordOf(predicted)->GetClassVarIndex(), 0u);
+  EXPECT_FALSE(qemAlgResAvailable(predicted, "PdtMisclassifications", nullptr));
+  EXPECT_EQ(plot(predicted, "Misclassifications"), nullptr);
+}
+
+TEST_F(SimcaPredictDriverTest, TheAugmentWidensTheDistances) {
+  AlgResultID* id = run(all_, SCALING_AUTOSCALE, 3, SCOPE_LOCAL);
+  ASSERT_NE(id, nullptr);
+  Counted<SimcaModel> model = modelOf(id);
+  AlgResultID* plain = predict(all_, model.get());
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(item<Ulong>(plain, "AugmentSampleResiuals")->Get(), 0u);
+  driver_->Current()->SetAugmentResiduals(1);
+  AlgResultID* wide = entry_->AlgPredict(all_, model.get());
+  ASSERT_NE(wide, nullptr);
+  ids_.push_back(wide);
+  Matrix *a = item<Matrix>(plain, "DistanceMatrix"), *b = item<Matrix>(wide, "DistanceMatrix");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  bool wider = false;
+  for (ULONG c = 1; c <= 3; ++c)
+    for (ULONG r = 1; r <= kSamples; ++r) {
+      EXPECT_GE(b->Get(c, r), a->Get(c, r) * (1 - 1e-6f));
+      wider = wider || b->Get(c, r) > a->Get(c, r) * 1.01f;
+    }
+  EXPECT_TRUE(wider);
+}
+
+TEST_F(SimcaPredictDriverTest, AClassWithoutAnEllipsoidDropsThePrediction) {
+  AlgResultID* id = run(all_, SCALING_AUTOSCALE, 3, SCOPE_LOCAL);
+  ASSERT_NE(id, nullptr);
+  Counted<SimcaModel> model = modelOf(id);
+  ASSERT_TRUE(qemRemoveAllAlgResults());
+  for (AlgResultID* held : ids_) held->Release();
+  ids_.clear();
+  ASSERT_FALSE(qemAlgResultsExist());
+  // Four samples at one point: the decomposition of the centred scores has nothing to find.
+  Counted<Matrix> same = Counted<Matrix>::Hold(new Matrix(3, 4));
+  same->Set(1.5f);
+  AlgResultID* kept = predict(all_, model.get());  // the model still predicts as it is
+  ASSERT_NE(kept, nullptr);
+  ASSERT_TRUE(qemRemoveAllAlgResults());
+  for (AlgResultID* held : ids_) held->Release();
+  ids_.clear();
+  model->GetClass(1)->SetGlobalPCAScores(same.get());
+  EXPECT_EQ(predict(all_, model.get(), false), nullptr);
+  EXPECT_FALSE(qemAlgResultsExist());
+  dropErrors();
+}
+
+}  // namespace
