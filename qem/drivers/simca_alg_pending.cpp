@@ -1,4 +1,4 @@
-// The SIMCA driver's plots, verbs, prediction and reload, until they are built: each answers
+// The SIMCA driver's plots and verbs, until they are built: each answers
 // failure.
 #include "qem/drivers/simca_alg.h"
 

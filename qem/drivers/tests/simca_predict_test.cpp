@@ -14,7 +14,13 @@
 #include "qem/drivers/tests/simca_run_fixture.h"
 #include "qem/models/simca_model.h"
 #include "qem/workspace/datum.h"
+#include "platform/kernel/ini_file.h"
+#include "qem/library/library_state.h"
+#include "qem/prefs/pref_functions.h"
+#include "qem/prefs/user_pref.h"
 #include "qem/views/view_info.h"
+#include "qem/workspace/block_functions.h"
+#include "qem/workspace/workspace_functions.h"
 #include "velmar/data/mv_names.h"
 #include "velmar/data/ulong.h"
 
@@ -214,6 +220,65 @@ TEST_F(SimcaPredictDriverTest, AClassWithoutAnEllipsoidDropsThePrediction) {
   EXPECT_EQ(predict(all_, model.get(), false), nullptr);
   EXPECT_FALSE(qemAlgResultsExist());
   dropErrors();
+}
+
+// With class means the adjustment keeps the prepared number per class in its item while the
+// information text shows the number as 0 ("Mean").
+TEST_F(SimcaPredictDriverTest, UseClassMeanKeepsTheNumberAndTheInfoShowsMean) {
+  // The table again with a second class variable: the transfer mask, two samples of each class.
+  std::vector<float> x(kVars * kSamples), classes(kSamples);
+  for (ULONG r = 1; r <= kSamples; ++r) {
+    classes[r - 1] = table()->GetMatrix()->Get(kClassColumn, r);
+    for (ULONG v = 1; v <= kVars; ++v) x[(r - 1) * kVars + v - 1] = table()->GetMatrix()->Get(v, r);
+  }
+  makeTable(kVars, 2, 0, kSamples);
+  Matrix* m = table()->GetMatrix();
+  int seen[4] = {0, 0, 0, 0};
+  for (ULONG r = 1; r <= kSamples; ++r) {
+    for (ULONG v = 1; v <= kVars; ++v) m->Set(v, r, x[(r - 1) * kVars + v - 1]);
+    m->Set(kClassColumn, r, classes[r - 1]);
+    m->Set(kClassColumn + 1, r, seen[int(classes[r - 1])]++ < 2 ? 1.0f : 0.0f);
+  }
+  table()->SetActiveClass(1);
+  const ULONG all = makeSet("every", {}, {});
+  AlgResultID* id = run(all, SCALING_AUTOSCALE, 2, SCOPE_LOCAL, 1);  // the model keeps transfer samples
+  ASSERT_NE(id, nullptr);
+  Counted<SimcaModel> model = modelOf(id);
+  std::filesystem::create_directory(root_ / "prefs");
+  WritePrivateProfileString("Morvenhale Locations", "Solvarine 5.0", (root_ / "prefs").c_str(), "Morvenhale.ini");
+  auto* prefs = new UserPref;
+  prefs->AddRef();
+  qemLibraryState().prefs = prefs;
+  driver_->LoadDefaultOptions();  // writes the prediction preferences' defaults
+  MvNames* names = qemGenMainClassNames();
+  ASSERT_NE(names, nullptr);
+  names->AddRef();
+  const std::string mask = names->Ref(names->GetBaseIndex() + 1);
+  names->Release();
+  EXPECT_TRUE(qemUserPrefUIntSet("Prediction Options", "Classfication Adjust Type", "1/0/4"));
+  EXPECT_TRUE(qemUserPrefStrSet("Prediction Options", "Classfication Adjust Mask Var", mask.c_str()));
+  EXPECT_TRUE(qemUserPrefBoolSet("Prediction Options", "Classification Category Mean for Adjust No=0, Yes=1", true));
+  Options* copy = driver_->CopyOptions(true);
+  ASSERT_NE(copy, nullptr);
+  copy->AddRef();
+  EXPECT_TRUE(driver_->SetOptions(copy));
+  copy->Release();
+  AlgResultID* predicted = entry_->AlgPredict(all, model.get());
+  if (predicted) ids_.push_back(predicted);
+  std::string why;
+  testkit::NewestError(nullptr, &why);
+  qemLibraryState().prefs = nullptr;
+  prefs->Release();
+  ASSERT_NE(predicted, nullptr) << why;
+  auto* perClass = item<Ulong>(predicted, "AdjustNumberPerClass");
+  ASSERT_NE(perClass, nullptr);
+  EXPECT_EQ(item<Ulong>(predicted, "AdjustType")->Get(), 1u);
+  EXPECT_GT(perClass->Get(), 0u) << "the prepared number is kept";
+  EXPECT_NE(item<Matrix>(predicted, "AdjustedTransformedXBlock"), nullptr);
+  auto* info = item<MvName>(predicted, "INFO");
+  ASSERT_NE(info, nullptr);
+  const std::string text = info->Text();
+  EXPECT_NE(text.find(", Mean"), std::string::npos) << text;
 }
 
 }  // namespace
