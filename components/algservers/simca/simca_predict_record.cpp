@@ -65,7 +65,11 @@ bool ReadClass(const ModelSIMCA& record, ULONG i, ClassModel& c, std::string& er
   if (!Vector(offset, c.offset) || !Vector(factor, c.factor))
     return Fail(error, name + " has no preprocessing offset and factor.");
   c.value = stored->GetClassValue();
-  c.members.resize(stored->GetClassSize());
+  // The size comes from the file: it must be the row count of U before it sizes anything.
+  if (Eigen::Index(stored->GetClassSize()) != c.u.rows())
+    return Fail(error, name + " has " + std::to_string(stored->GetClassSize()) + " samples but U has " +
+                           std::to_string(c.u.rows()) + " rows.");
+  c.members.resize(size_t(c.u.rows()));
   for (size_t r = 0; r < c.members.size(); ++r) c.members[r] = Eigen::Index(r);
   c.optimal = stored->GetOptimalFactors();
   c.variance = stored->GetClassVariance();
@@ -80,14 +84,10 @@ bool ReadPredictModel(const ModelSIMCA& record, SimcaPredictModel& model, std::s
   SimcaPredictModel read;
   read.scaling = SCALING(record.m_uScaling);
   read.scope = record.GetScope() == SCOPE_GLOBAL ? SCOPE_GLOBAL : SCOPE_LOCAL;
-  // The class table comes from the file: its size is what the file held, not a count to trust.
+  // The class table holds what the file held; each class is checked against its own arrays.
   for (ULONG i = 0; i < count; ++i) {
     ClassModel c;
     if (!ReadClass(record, i, c, error)) return false;
-    if (c.members.size() != size_t(c.u.rows()))
-      return Fail(error, "Class " + std::to_string(i + 1) + " of the SIMCA model has " +
-                             std::to_string(c.members.size()) + " samples but U has " + std::to_string(c.u.rows()) +
-                             " rows.");
     read.classes.push_back(std::move(c));
   }
   read.factors = unsigned(read.classes[0].v.cols());
