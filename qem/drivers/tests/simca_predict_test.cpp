@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -140,6 +142,72 @@ TEST_F(SimcaPredictDriverTest, PredictingTheTrainingTableGivesBackTheRun) {
   PlotDescriptor* projections = plot(predicted, "Class Projections");
   ASSERT_NE(projections, nullptr);
   EXPECT_EQ(projections->GetViewID(), 5u);
+}
+
+// The wine table (178 samples, 13 variables, classes 1 to 3) as the main table.
+void wineTable(Matrix* m, std::vector<int>& classes) {
+  std::ifstream in(std::string(SOLVARINE_EXAMPLES_DIR) + "/wine.csv");
+  std::string line;
+  std::getline(in, line);
+  for (ULONG r = 1; std::getline(in, line) && r <= 178; ++r) {
+    std::stringstream fields(line);
+    std::string value;
+    for (ULONG c = 0; std::getline(fields, value, ','); ++c) m->Set(c == 0 ? 14 : c, r, std::stof(value));
+    classes.push_back(int(m->Get(14, r)));
+  }
+}
+
+TEST_F(SimcaPredictDriverTest, AWineModelPredictingItsTrainingTableGivesBackTheRun) {
+  makeTable(13, 1, 0, 178);
+  std::vector<int> classes;
+  wineTable(table()->GetMatrix(), classes);
+  ASSERT_EQ(classes.size(), 178u);
+  table()->SetActiveClass(1);
+  const ULONG wine = makeSet("wine", {}, {});
+  AlgResultID* id = run(wine, SCALING_AUTOSCALE, 5, SCOPE_LOCAL);
+  ASSERT_NE(id, nullptr);
+  Counted<SimcaModel> model = modelOf(id);
+  AlgResultID* predicted = predict(wine, model.get());
+  ASSERT_NE(predicted, nullptr);
+  Counted<Matrix> distances = Counted<Matrix>::Hold(answer(id, SIMCA_ITEM_DISTANCES, 0));
+  Counted<Matrix> best = Counted<Matrix>::Hold(answer(id, SIMCA_ITEM_SELF_PREDICTION, 0));
+  Counted<Matrix> global = Counted<Matrix>::Hold(answer(id, SIMCA_ITEM_GLOBAL_SCORES, 0));
+  expectClose(item<Matrix>(predicted, "DistanceMatrix"), distances.get(), 1e-5, "distances");
+  expectClose(item<Matrix>(predicted, "DistanceClassPredict"), best.get(), 0, "best and next best", 2);
+  expectClose(item<Matrix>(predicted, "PdtGlobalPCAScores"), global.get(), 1e-4, "global scores");
+  for (ULONG c = 1; c <= 3; ++c) {
+    Counted<Matrix> own = Counted<Matrix>::Hold(answer(id, SIMCA_ITEM_SCORES, BYTE(c)));
+    Matrix* scores = item<Matrix>(predicted, "Scores", std::to_string(c).c_str());
+    ASSERT_NE(scores, nullptr);
+    const ULONG k = driver_->GetOptimalComponents(id->GetAlgResRootHDtm(), c);
+    ASSERT_EQ(scores->GetCols(), k);
+    for (ULONG r = 1, j = 0; r <= 178; ++r)
+      if (classes[r - 1] == int(c)) {
+        ++j;
+        for (ULONG a = 1; a <= k; ++a) ASSERT_NEAR(scores->Get(a, r), own->Get(a, j), 1e-4);
+      }
+  }
+
+  // A model without class 3: its 48 samples land in "Unmodeled".
+  std::vector<ULONG> third;
+  for (ULONG r = 1; r <= 178; ++r)
+    if (classes[r - 1] == 3) third.push_back(r);
+  AlgResultID* two = run(makeSet("two classes", {}, third), SCALING_AUTOSCALE, 5, SCOPE_LOCAL);
+  ASSERT_NE(two, nullptr);
+  Counted<SimcaModel> twoModel = modelOf(two);
+  AlgResultID* all = predict(wine, twoModel.get());
+  ASSERT_NE(all, nullptr);
+  Matrix* table = item<Matrix>(all, "PdtMisclassifications");
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->GetRows(), 3u);
+  ASSERT_EQ(table->GetCols(), 3u);
+  float unmodeled = 0, total = 0;
+  for (ULONG c = 1; c <= 3; ++c) {
+    unmodeled += table->Get(c, 3);
+    for (ULONG r = 1; r <= 3; ++r) total += table->Get(c, r);
+  }
+  EXPECT_EQ(unmodeled, 48.0f);
+  EXPECT_EQ(total, 178.0f);
 }
 
 TEST_F(SimcaPredictDriverTest, TheModelsVersionDecidesTheMisclassificationsAndTheProjection) {
