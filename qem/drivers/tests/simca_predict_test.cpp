@@ -290,6 +290,23 @@ TEST_F(SimcaPredictDriverTest, AClassWithoutAnEllipsoidDropsThePrediction) {
   dropErrors();
 }
 
+TEST_F(SimcaPredictDriverTest, AModelTheServerRefusesLeavesNoResultAndItsText) {
+  AlgResultID* id = run(all_, SCALING_AUTOSCALE, 3, SCOPE_LOCAL);
+  ASSERT_NE(id, nullptr);
+  Counted<SimcaModel> model = modelOf(id);
+  ASSERT_TRUE(qemRemoveAllAlgResults());
+  for (AlgResultID* held : ids_) held->Release();
+  ids_.clear();
+  dropErrors();
+  ASSERT_TRUE(model->GetRecord()->GetClass(2)->SetMember(kSimcaClassV, nullptr));
+  EXPECT_EQ(predict(all_, model.get(), false), nullptr);
+  EXPECT_FALSE(qemAlgResultsExist());
+  std::string text;
+  bool said = false;
+  while (testkit::TakeError(nullptr, &text)) said = said || text.find("Class 3 of the SIMCA model") != std::string::npos;
+  EXPECT_TRUE(said);
+}
+
 // With class means the adjustment keeps the prepared number per class in its item while the
 // information text shows the number as 0 ("Mean").
 TEST_F(SimcaPredictDriverTest, UseClassMeanKeepsTheNumberAndTheInfoShowsMean) {
