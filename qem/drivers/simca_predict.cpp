@@ -35,7 +35,7 @@ constexpr char kSource[] = "SIMCAAlg :: DoPredictions";
 // Models from this version on name their class variable; after it they keep the projection.
 constexpr ULONG kClassVarVersion = 270;
 
-void declareText(const char* text) { err_Declare(kSource, ERR_ERROR, 20000, 2, ERR_PARAM_STRING, text); }
+void declareText(const char* text) { err_Declare(kSource, ERR_ERROR, 20000, 1, ERR_PARAM_STRING, text); }
 
 bool add(ULONG parent, const char* name, DataType* item, bool flag) {
   Counted<DataType> held = Counted<DataType>::Hold(item);

@@ -290,6 +290,15 @@ TEST_F(SimcaPredictDriverTest, AClassWithoutAnEllipsoidDropsThePrediction) {
   dropErrors();
 }
 
+TEST_F(SimcaPredictDriverTest, APredictionWithoutAModelIsDeclared) {
+  AlgContext context;
+  EXPECT_EQ(driver_->Predict(&context), nullptr);
+  std::string source, text;
+  EXPECT_EQ(testkit::TakeError(&source, &text), 20000u);
+  EXPECT_EQ(source, "SIMCAAlg :: DoPredictions");
+  EXPECT_NE(text.find("no SIMCA model"), std::string::npos) << text;
+}
+
 TEST_F(SimcaPredictDriverTest, AModelTheServerRefusesLeavesNoResultAndItsText) {
   AlgResultID* id = run(all_, SCALING_AUTOSCALE, 3, SCOPE_LOCAL);
   ASSERT_NE(id, nullptr);
