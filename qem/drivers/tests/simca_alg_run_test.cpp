@@ -258,7 +258,9 @@ class RefusingEngine final : public ISimcaRun {
   explicit RefusingEngine(ISimcaRun* real, int refuse) : real_(real), refuse_(refuse) { ++alive; }
   // Engines not yet destroyed: a result that holds one keeps it alive.
   static int alive;
-  HRESULT QueryInterface(const IID&, void** out) override {
+  HRESULT QueryInterface(const IID& iid, void** out) override {
+    *out = nullptr;
+    if (iid != IID_IUnknown && iid != IID_ISimcaRun) return E_NOINTERFACE;
     *out = this;
     AddRef();
     return S_OK;
@@ -275,6 +277,13 @@ class RefusingEngine final : public ISimcaRun {
   HRESULT Unused6() override { return E_NOTIMPL; }
   HRESULT GetMatrix(BYTE item, BYTE c, SAFEARRAY* counts, ULONG* cols, ULONG* rows, SAFEARRAY** values) override {
     if (refuse_ == 20 && item == SIMCA_ITEM_CLASS_GLOBAL_SCORES && c == 2) return E_FAIL;
+    if (refuse_ == 4 && item == SIMCA_ITEM_THRESHOLDS && counts && counts->rgsabound[0].cElements == 1) {
+      float* k = nullptr;
+      SafeArrayAccessData(counts, reinterpret_cast<void**>(&k));
+      const bool second = k && k[0] == 2.0f;
+      SafeArrayUnaccessData(counts);
+      if (second) return E_FAIL;
+    }
     return real_->GetMatrix(item, c, counts, cols, rows, values);
   }
   HRESULT GetVector(BYTE c, BYTE which, SAFEARRAY** values) override { return real_->GetVector(c, which, values); }
@@ -348,6 +357,34 @@ TEST_F(SimcaAlgRunTest, ARefusedRequiredAnswerLeavesNoHalfMadeResult) {
     EXPECT_EQ(RefusingEngine::alive, 0);
     while (testkit::TakeError()) {
     }
+  }
+}
+
+// A factor count the server does not answer leaves its row of the table at 0.
+TEST_F(SimcaAlgRunTest, ThresholdTablesLeaveUnansweredRowsAtZero) {
+  AlgResultID* id = run(all_, SCALING_AUTOSCALE, 3, SCOPE_LOCAL);
+  ASSERT_NE(id, nullptr);
+  ISimcaRun* real = driver_->GetRunEngine(id);
+  ASSERT_NE(real, nullptr);
+  real->AddRef();
+  auto* fake = new RefusingEngine(real, 4);
+  fake->AddRef();
+  Counted<Matrix> table = Counted<Matrix>::Hold(SIMCAAlg::GenDistanceThresholds(fake, recordOf(id)));
+  auto* stored = item<Matrix>(id, "DistanceThresholds");
+  ASSERT_TRUE(table && stored);
+  ASSERT_EQ(table->GetRows(), 3u);
+  for (ULONG c = 1; c <= 3; ++c) {
+    EXPECT_EQ(table->Get(c, 1), stored->Get(c, 1));
+    EXPECT_EQ(table->Get(c, 2), 0.0f);
+    EXPECT_EQ(table->Get(c, 3), stored->Get(c, 3));
+  }
+  Counted<Matrix> unknown = Counted<Matrix>::Hold(SIMCAAlg::GenOutlierDiagThresholds(fake, 3, 4));
+  ASSERT_TRUE(unknown) << "class 4 does not exist: every row stays 0";
+  for (ULONG k = 1; k <= 3; ++k) EXPECT_EQ(unknown->Get(3, k), 0.0f);
+  EXPECT_EQ(SIMCAAlg::GenOutlierDiagThresholds(fake, 3, 0), nullptr) << "class 0 is the whole set";
+  EXPECT_EQ(SIMCAAlg::GenDistanceThresholds(fake, nullptr), nullptr);
+  fake->Release();
+  while (testkit::TakeError()) {
   }
 }
 
