@@ -1,7 +1,8 @@
 #pragma once
-// The SIMCA run server: one principal-component model per class of the active class variable and
-// a three-component projection of all included samples, so every sample can be judged against
-// every class. Matrices go out as VT_R4 one-dimensional arrays, column after column, with their
+// The SIMCA servers. The run server makes one principal-component model per class of the active
+// class variable and a three-component projection of all included samples, so every sample can be
+// judged against every class, and can be primed again with a stored run; the prediction server
+// loads a stored SIMCA model and classifies new samples against its classes. Matrices go out as VT_R4 one-dimensional arrays, column after column, with their
 // column and row counts; 1e38 marks a value that does not exist. Classes are counted from 1 in
 // ascending class value; class 0 is the whole set. A failing entry returns a negative status and
 // leaves its text as this thread's error object.
