@@ -76,7 +76,7 @@ TEST_F(SimcaReloadTest, AReloadedServerAnswersAsTheRunInBothScopes) {
     }
 }
 
-TEST_F(SimcaReloadTest, GlobalScopeGivesTheSetsVectorsAsTheProjectionsAndEveryClasss) {
+TEST_F(SimcaReloadTest, GlobalScopeGivesTheSetsVectorsAsTheProjectionsAndEveryClass) {
   ASSERT_EQ(run->RunNode(PushRun(SCALING_AUTOSCALE, 5, SCOPE_GLOBAL), 2, 0), S_OK);
   const Projection p = Global(run);
   EXPECT_EQ(Eigen::VectorXd(p.offset.col(0)), Vector(run, 0, SIMCA_VEC_OFFSET));
