@@ -88,6 +88,9 @@
 #include "fuzz/cls_intake_format.h"
 #include "components/algservers/cls/cls_run.h"
 #include "interfaces/algservers/cls.h"
+#include "components/algservers/simca/simca_numerics.h"
+#include "fuzz/simca_intake_format.h"
+#include "shared/model_simca.h"
 #include "velmar/numerics/s_vector.h"
 #include "velmar/numerics/vector.h"
 #include "velmar/system/mvhl_file.h"
@@ -1173,6 +1176,91 @@ void knnIntake() {
   }
 }
 
+// A SIMCA run of 12 samples by 4 variables (F = 3) as its reload: the whole arrays, the
+// projection left to be computed again, U cut short, and global scope.
+simca::Run simcaIntakeRun(SCOPE scope) {
+  simca::Settings settings{SCALING_AUTOSCALE, 3, 0.95f, scope};
+  simca::Run run;
+  std::string error;
+  fuzz::Require(simca::FitSimca(simca_intake_format::Data(12, 4), simca_intake_format::Classes(12), settings, run,
+                                error), "a SIMCA run");
+  return run;
+}
+
+void simcaReload() {
+  auto write = [](const char* name, SCOPE scope, uint8_t mask, bool shortU) {
+    const simca::Run run = simcaIntakeRun(scope);
+    Bytes input = {12 - 3, 4 - 1, SCALING_AUTOSCALE, 3 - 1, uint8_t(scope), mask, uint8_t(run.classes[0].optimal), 8};
+    const Eigen::MatrixXd projection[] = {run.global.offset.transpose(), run.global.factor.transpose(),
+                                          run.global.loadings};
+    for (int a = 0; a < simca_intake_format::kProjectionArrays; ++a)
+      if (mask & (1 << a)) simca_intake_format::PutArray(input, projection[a]);
+    for (const simca::ClassModel& c : run.classes) {
+      const Eigen::MatrixXd u = shortU ? Eigen::MatrixXd(c.u.topRows(c.u.rows() - 1)) : c.u;
+      const Eigen::MatrixXd parts[] = {u, Eigen::MatrixXd(c.s.asDiagonal()), c.v, c.offset.transpose(),
+                                       c.factor.transpose()};
+      for (const Eigen::MatrixXd& part : parts) simca_intake_format::PutArray(input, part);
+    }
+    seed("simca_reload", name, input);
+  };
+  write("whole_local", SCOPE_LOCAL, 7, false);
+  write("whole_global", SCOPE_GLOBAL, 7, false);
+  write("projection_computed", SCOPE_LOCAL, 0, false);
+  write("short_u", SCOPE_LOCAL, 7, true);
+}
+
+// The same run as a SIMCA model file of 5 X variables, the fourth excluded by the column map:
+// the whole model, one with adjustment spectra, and one whose U is cut short.
+NVectorFloat* simcaRecord(const Eigen::MatrixXd& x) {
+  auto* v = new NVectorFloat(2, ULONG(x.cols()), ULONG(x.rows()));
+  for (Eigen::Index c = 0; c < x.cols(); ++c)
+    for (Eigen::Index r = 0; r < x.rows(); ++r) v->Set(float(x(r, c)), ULONG(c), ULONG(r));
+  return v;
+}
+
+void simcaPredictIntake() {
+  for (int kind = 0; kind < 3; ++kind) {
+    const simca::Run run = simcaIntakeRun(SCOPE_LOCAL);
+    auto* m = new ModelSIMCA("Full Data:SIMCA1");
+    m->SetFromAlgResult(true);
+    m->SetModelVersion(500);
+    m->SetXVarsTotal(5);
+    m->SetXVarsIncl(4);
+    m->SetScaling(SCALING_AUTOSCALE);
+    m->SetProbThreshold(0.95f);
+    auto* bitmap = new NMark(1, 1, 5);
+    for (ULONG v = 0; v < 5; ++v) bitmap->Set(v == 3 ? 1 : 0, v);
+    m->SetColumnBitmap(bitmap);
+    m->CreateClassTable(3);
+    for (ULONG c = 0; c < 3; ++c) {
+      const simca::ClassModel& k = run.classes[c];
+      m->GetClass(c)->SetFields(c + 1, 4, ULONG(k.Size()), k.optimal, 3, float(k.value), float(k.variance), 0,
+                                SCALING_AUTOSCALE);
+      const Eigen::MatrixXd u = kind == 2 && c == 1 ? Eigen::MatrixXd(k.u.topRows(k.u.rows() - 1)) : k.u;
+      m->SetClassSVD(c, simcaRecord(u), simcaRecord(k.v), simcaRecord(Eigen::MatrixXd(k.s.asDiagonal())));
+      m->SetClassMember(c, kSimcaClassOffset, simcaRecord(k.offset));
+      m->SetClassMember(c, kSimcaClassFactor, simcaRecord(k.factor));
+      if (kind == 1) {
+        Eigen::MatrixXd rows(2, 4);
+        rows << run.transformed.row(k.members[0]), run.transformed.row(k.members[1]);
+        m->SetClassMember(c, kSimcaClassAdjustSpectra, simcaRecord(rows));
+      }
+    }
+    NodeStore store;
+    STOR_VANE_ID root = 0, node = 0;
+    store.Create(0, 0, &root);
+    store.SetType(root, 8);
+    store.Create(root, 3, &node);
+    store.SetType(node, 9);
+    store.SetLabel(node, "Full Data:SIMCA1");
+    store.PutRecord(node, m);
+    std::vector<BYTE> bytes;
+    fuzz::Require(EncodeStoreFile(store, root, kSvFileBinaryModel, bytes), "a model file is written");
+    const char* names[] = {"accepted", "accepted_spectra", "refused_short_u"};
+    seed("simca_predict_intake", names[kind], Bytes(bytes.begin(), bytes.end()));
+  }
+}
+
 // A three-source ALS run of the target's data with its arrays as the reload takes them, the same
 // without the pure picks and padded pair, with a short offset and with a missing X; the first
 // also carries the run's model parts for a prediction. Then the run's model files.
@@ -1611,6 +1699,8 @@ int main(int argc, char** argv) {
   serverIntake();
   pcaReload();
   knnIntake();
+  simcaReload();
+  simcaPredictIntake();
   alsIntake();
   mcrIntake();
   clsIntake();

@@ -15,9 +15,11 @@ class DataValueType;
 class Matrix;
 class SIMCAOptions;
 class SIMResTR;
+class SimcaModel;
 class SIMSubResTR;
 class Vector;
 struct IShareData;
+struct ISimcaPredict;
 struct ISimcaRun;
 
 class QEM_API SIMCAAlg : public AlgorithmServer {
@@ -189,6 +191,23 @@ class QEM_API SIMCAAlg : public AlgorithmServer {
   DataType* PlotDescVerb(AlgResultID* id, ULONG verb, ULONG a);
   // Sets names on the plot being updated (x, and y when given); true when there was one.
   static bool NamePlotForUpdate(MvNames* x, MvNames* y);
+
+ public:
+  // --- Prediction and its plots (simca_predict*.cpp) ---
+  // Method 5 of the prediction server as a new matrix; null when the server refuses.
+  static Matrix* GetPdtMatrix(ISimcaPredict* server, BYTE item, BYTE classIndex);
+
+ private:
+  // Predict's steps 4 to 14 on the registered result; false when one failed (declared).
+  bool PredictInto(AlgResultID* id, AlgContext* context, SIMCAOptions* o, ULONG rows, SAFEARRAY** block,
+                   SAFEARRAY** classes, int perClass);
+  bool PredictClasses(AlgResultID* id, ISimcaPredict* server, SimcaModel* model);
+  // The prediction entries of BuildPdtItems; each commits what it pushed.
+  bool AddPdtClassProjections(AlgResultID* id);
+  bool AddPdtClassTable(AlgResultID* id, const char* title, const char* item, bool distances);
+  bool AddPdtClassPredicted(AlgResultID* id);
+  bool AddPdtMisclassifications(AlgResultID* id);
+  bool AddPdtClassPlots(AlgResultID* id, ULONG i);
 };
 
 // A new driver for the registry, or null when memory is short.

@@ -66,6 +66,14 @@ bool FitClass(ClassModel& c, const Settings& settings, unsigned factors, std::st
   return true;
 }
 
+// Per-variable sums of squared residuals of class j's samples under class i at k_i.
+Eigen::RowVectorXd CrossSquares(const Run& run, const ClassModel& i, const ClassModel& j, unsigned k) {
+  const Eigen::MatrixXd e = Residuals(i, ClassUnits(i, Rows(run.transformed, j.members)), k);
+  return e.colwise().squaredNorm();
+}
+
+}  // namespace
+
 bool FitProjection(const Eigen::MatrixXd& transformed, SCALING scaling, Projection& out, std::string& error) {
   Eigen::MatrixXd z = transformed;
   if (!FitColumnScaling(scaling, z, out.offset, out.factor, error)) return false;
@@ -79,14 +87,6 @@ bool FitProjection(const Eigen::MatrixXd& transformed, SCALING scaling, Projecti
   out.scores = z * out.loadings;
   return true;
 }
-
-// Per-variable sums of squared residuals of class j's samples under class i at k_i.
-Eigen::RowVectorXd CrossSquares(const Run& run, const ClassModel& i, const ClassModel& j, unsigned k) {
-  const Eigen::MatrixXd e = Residuals(i, ClassUnits(i, Rows(run.transformed, j.members)), k);
-  return e.colwise().squaredNorm();
-}
-
-}  // namespace
 
 bool FitSimca(Eigen::MatrixXd transformed, const Eigen::VectorXd& classValues, const Settings& settings, Run& out,
               std::string& error) {

@@ -63,6 +63,9 @@ struct Run {
 bool FitSimca(Eigen::MatrixXd transformed, const Eigen::VectorXd& classValues, const Settings& settings, Run& out,
               std::string& error);
 
+// The run's scaling over all of transformed and its first three components (zero past the rank).
+bool FitProjection(const Eigen::MatrixXd& transformed, SCALING scaling, Projection& out, std::string& error);
+
 // Rows of the run (or new rows of the transformed width) in class c's preprocessed units.
 Eigen::MatrixXd ClassUnits(const ClassModel& c, const Eigen::MatrixXd& rows);
 // The residuals of preprocessed rows z on c's first k loadings (k at most F_c).

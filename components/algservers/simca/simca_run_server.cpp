@@ -9,6 +9,7 @@
 #include "components/algservers/common/server_object.h"
 #include "components/algservers/simca/simca_answers.h"
 #include "components/algservers/simca/simca_numerics.h"
+#include "components/algservers/simca/simca_reload.h"
 #include "components/algservers/xform/run_preprocessing.h"
 #include "interfaces/algservers/simca.h"
 #include "velmar/com/com_access.h"
@@ -60,7 +61,9 @@ HRESULT ReadCounts(SAFEARRAY* array, std::vector<float>& counts, std::string& er
   return S_OK;
 }
 
-class SimcaRunServer final : public ServerObject<ISimcaRun> {
+SAFEARRAY* At(SAFEARRAY** array) { return array ? *array : nullptr; }
+
+class SimcaRunServer final : public ServerObject<ISimcaRun, ISimcaReload> {
  public:
   SimcaRunServer() : ServerObject(kIids) {}
 
@@ -138,9 +141,51 @@ class SimcaRunServer final : public ServerObject<ISimcaRun> {
       Run fitted;
       if (!FitSimca(std::move(x), classes, settings, fitted, error)) return ServerFail(E_INVALIDARG, error.c_str());
       run_ = std::move(fitted);
+      pending_ = PendingReload();
       return S_OK;
     } catch (const std::bad_alloc&) {
       return ServerFail(E_OUTOFMEMORY, "No memory for the SIMCA run.");
+    }
+  }
+
+  // A reload unprimes the server until its last class is loaded; a failed step leaves it unprimed.
+  HRESULT BeginReload(STOR_VANE_ID node, LONG classVariable, SAFEARRAY** offset, SAFEARRAY** factor,
+                      SAFEARRAY** loadings) override {
+    run_ = Run();
+    pending_ = PendingReload();
+    try {
+      Settings settings;
+      Eigen::MatrixXd x;
+      Eigen::VectorXd classes;
+      std::string error;
+      HRESULT hr = ReadRun(node, classVariable, settings, x, classes, error);
+      if (FAILED(hr)) return ServerFail(hr, error.c_str());
+      if (!simca::BeginReload(std::move(x), classes, settings, At(offset), At(factor), At(loadings), pending_, error))
+        return ServerFail(E_INVALIDARG, error.c_str());
+      return S_OK;
+    } catch (const std::bad_alloc&) {
+      pending_ = PendingReload();
+      return ServerFail(E_OUTOFMEMORY, "No memory for the SIMCA reload.");
+    }
+  }
+
+  HRESULT LoadClass(ULONG classIndex, SAFEARRAY** u, SAFEARRAY** s, SAFEARRAY** v, SAFEARRAY** offset,
+                    SAFEARRAY** factor, ULONG maxFactors, ULONG classSize, ULONG chosen, float variance) override {
+    try {
+      std::string error;
+      const StoredClass stored{At(u), At(s), At(v), At(offset), At(factor), maxFactors, classSize, chosen, variance};
+      if (!LoadStoredClass(pending_, classIndex, stored, error)) {
+        pending_ = PendingReload();
+        return ServerFail(E_INVALIDARG, error.c_str());
+      }
+      if (pending_.Complete()) {
+        run_ = std::move(pending_.run);
+        pending_ = PendingReload();
+      }
+      return S_OK;
+    } catch (const std::bad_alloc&) {
+      pending_ = PendingReload();
+      return ServerFail(E_OUTOFMEMORY, "No memory for the SIMCA reload.");
     }
   }
 
@@ -168,8 +213,9 @@ class SimcaRunServer final : public ServerObject<ISimcaRun> {
     }
   }
 
-  static constexpr const IID* kIids[] = {&IID_ISimcaRun};
+  static constexpr const IID* kIids[] = {&IID_ISimcaRun, &IID_ISimcaReload};
   Run run_;
+  PendingReload pending_;
 };
 
 }  // namespace
