@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "components/algservers/common/column_scaling.h"
+#include "components/algservers/common/partial_decomposition.h"
 #include "components/algservers/regression/regression_diagnostics.h"
 #include "velmar/numerics/distributions.h"
 #include "velmar/numerics/factor_tests.h"
@@ -50,15 +50,21 @@ Eigen::MatrixXd Corrected(const RegressionPredictY& r, const Eigen::MatrixXd& x)
 }
 
 struct AtCount {
-  Eigen::MatrixXd x, t, u;  // corrected rows, scores at k, their sample-space coordinates
-  Eigen::VectorXd y;        // prediction in the units of y
+  Eigen::MatrixXd corrected;     // the OSC-corrected rows; empty without OSC
+  const Eigen::MatrixXd* x;      // the rows the model sees
+  Eigen::MatrixXd t, u;          // scores at k, their sample-space coordinates
+  Eigen::VectorXd y;             // prediction in the units of y
 };
 
 AtCount Project(const RegressionPredictModel& model, const RegressionPrediction& done, unsigned j, unsigned k) {
   const RegressionPredictY& r = model.ys[j];
   AtCount a;
-  a.x = Corrected(r, done.x);
-  a.t = a.x * r.v.leftCols(k);
+  a.x = &done.x;
+  if (r.oscWeights.size()) {
+    a.corrected = Corrected(r, done.x);
+    a.x = &a.corrected;
+  }
+  a.t = done.scores[j].leftCols(k);
   const Eigen::MatrixXd sk = r.s.topLeftCorner(k, k);
   a.u = sk.transpose().triangularView<Eigen::Lower>().solve(a.t.transpose()).transpose();
   a.y = ((a.u * r.uy.head(k)).array() * model.yFactor(j)).array() + model.yOffset(j);
@@ -96,7 +102,7 @@ Eigen::MatrixXd Diagnostics(const RegressionPredictModel& model, const Regressio
   const double press = r.errors.rows() >= k && r.errors.cols() >= 5 ? r.errors(k - 1, r.errors.cols() >= 6 ? 4 : 3) : 0;
   const double s2 = d > 0 ? press / double(d) : 0.0;
   const double qsum = TrainingResidual(model, r, k);
-  const Eigen::VectorXd q = (a.x - Reconstructed(r, a, k)).rowwise().squaredNorm();
+  const Eigen::VectorXd q = (*a.x - Reconstructed(r, a, k)).rowwise().squaredNorm();
   Eigen::MatrixXd out(np, 5);
   for (Eigen::Index i = 0; i < np; ++i) {
     const double m = a.u.row(i).squaredNorm();
@@ -176,12 +182,28 @@ bool Counted(const RegressionPredictModel& model, const RegressionPrediction& do
     case REG_PDT_X_RECONSTRUCTED: {
       const AtCount a = Project(model, done, j, k);
       out = Reconstructed(r, a, k);
-      if (which == REG_PDT_X_RESIDUALS) out = a.x - out;
+      if (which == REG_PDT_X_RESIDUALS) out = *a.x - out;
       return true;
     }
     case REG_PDT_CONTRIBUTION_SCORES: out = Corrected(r, done.x) * r.v.col(k - 1).asDiagonal(); return true;
     default: (void)adjustment; return Fail(error, "The regression prediction has no such matrix.");
   }
+}
+
+// The model's column preprocessing in the same pass that looks for a missing value; false
+// for one, the rows then partly scaled.
+bool ScaleFinite(const RegressionPredictModel& model, Eigen::MatrixXd& rows) {
+  for (Eigen::Index j = 0; j < rows.cols(); ++j) {
+    double* c = rows.col(j).data();
+    const double o = model.xOffset(j), f = 1.0 / model.xFactor(j);
+    bool ok = true;
+    for (Eigen::Index i = 0; i < rows.rows(); ++i) {
+      ok &= std::abs(c[i]) < kMissing;
+      c[i] = (c[i] - o) * f;
+    }
+    if (!ok) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -216,11 +238,14 @@ bool PredictRegressionRows(const RegressionPredictModel& model, const Adjustment
     return Fail(error, "The name match holds " + std::to_string(match.size()) + " entries for the model's " +
                            std::to_string(model.ys.size()) + " Ys.");
   if (adjustment.IsFitted() && !adjustment.Apply(rows, error)) return false;
-  if (!Finite(rows)) return Fail(error, "The rows to predict hold missing values in the model's columns.");
+  if (!ScaleFinite(model, rows)) return Fail(error, "The rows to predict hold missing values in the model's columns.");
   RegressionPrediction done;
   done.probability = p;
-  if (!ApplyColumnScaling(model.xOffset, model.xFactor, rows, error)) return false;
   done.x = std::move(rows);
+  for (const RegressionPredictY& r : model.ys) {
+    // The general product packs all of a tall x for a few columns; the thin one does not.
+    done.scores.push_back(r.oscWeights.size() ? ThinProduct(Corrected(r, done.x), r.v) : ThinProduct(done.x, r.v));
+  }
   done.matched.assign(model.ys.size(), false);
   done.measured = Eigen::MatrixXd::Constant(done.x.rows(), Eigen::Index(model.ys.size()), kMissing);
   for (size_t j = 0; j < match.size(); ++j) {
@@ -246,7 +271,7 @@ bool RegressionPredictMatrix(const RegressionPredictModel& model, const Regressi
   if (y >= model.ys.size()) return Fail(error, "The model has no Y " + std::to_string(y + 1) + ".");
   const RegressionPredictY& r = model.ys[y];
   switch (which) {
-    case REG_PDT_SCORES: out = Corrected(r, done.x) * r.v; return true;
+    case REG_PDT_SCORES: out = done.scores[y]; return true;
     case REG_PDT_X_OSC: out = Corrected(r, done.x); return true;
     case REG_PDT_SCORE_STATS:
       if (!r.scores.size()) return Fail(error, "The model keeps no training scores.");

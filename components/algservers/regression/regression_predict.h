@@ -44,6 +44,7 @@ struct RegressionPrediction {
   Eigen::MatrixXd x;         // n_p x m, preprocessed (before any OSC correction)
   Eigen::MatrixXd measured;  // n_p x Ys: the matched measured values, 1e38 for none
   std::vector<bool> matched; // per model Y
+  std::vector<Eigen::MatrixXd> scores;  // per model Y, n_p x K: the corrected rows times V
   float probability = 0.95f;
 };
 

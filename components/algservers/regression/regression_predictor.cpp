@@ -1,5 +1,6 @@
 #include "components/algservers/regression/regression_predictor.h"
 
+#include "components/algservers/common/big_buffers.h"
 #include "components/algservers/common/server_arrays.h"
 #include "components/algservers/xform/apply_transforms.h"
 #include "shared/model_fb_reg.h"
@@ -26,7 +27,8 @@ TagRef* NodeRecord(STOR_VANE_ID node) {
 Eigen::MatrixXd ModelColumns(const Eigen::MatrixXd& full, const std::vector<bool>& columns) {
   Eigen::Index kept = 0;
   for (bool c : columns) kept += c ? 1 : 0;
-  Eigen::MatrixXd out(full.rows(), kept);
+  Eigen::MatrixXd out;
+  ResizeBig(out, full.rows(), kept);
   for (size_t v = 0, c = 0; v < columns.size(); ++v)
     if (columns[v]) out.col(Eigen::Index(c++)) = full.col(Eigen::Index(v));
   return out;
