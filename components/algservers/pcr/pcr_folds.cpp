@@ -5,6 +5,8 @@
 
 #include <Eigen/Eigenvalues>
 
+#include "components/algservers/common/partial_decomposition.h"
+
 namespace {
 
 // An orthonormal basis of the columns of z (as many columns as z).
@@ -104,12 +106,52 @@ FoldFactors CrossFold(const Eigen::MatrixXd& x, const Eigen::MatrixXd& c, const 
   return f;
 }
 
+// The active columns (from locked on) of the Ritz block q (z = a q) through the Chebyshev
+// polynomial that damps [0, theta_last] and grows what lies above it, of the degree that grows
+// the largest active Ritz value at most 1e6 times as much as the count-th; the locked columns
+// stay and the filtered ones are made orthonormal to them. Without a damped interval (theta_last
+// at or below 0) one plain step.
+Eigen::MatrixXd Filtered(const Eigen::MatrixXd& a, const Eigen::MatrixXd& q, const Eigen::MatrixXd& z,
+                         const Eigen::VectorXd& theta, Eigen::Index locked, Eigen::Index count, double& used) {
+  const Eigen::Index b = q.cols(), active = b - locked;
+  const double cut = theta(b - 1);
+  const Eigen::MatrixXd kept = q.leftCols(locked);
+  // The locked directions are taken out after every product: grown by the polynomial, their
+  // rounding would swamp the active columns.
+  auto deflate = [&](Eigen::MatrixXd& y) {
+    if (locked > 0) y -= kept * (kept.transpose() * y);
+  };
+  Eigen::MatrixXd y1 = z.rightCols(active);
+  deflate(y1);
+  if (cut > 0 && theta(count - 1) > cut) {
+    const double e = cut / 2, c = cut / 2;
+    const double top = std::acosh((theta(locked) - c) / e), kth = std::acosh((theta(count - 1) - c) / e);
+    int degree = 1;
+    while (degree < 16 && (degree + 1) * (top - kth) <= std::log(1e6)) ++degree;
+    Eigen::MatrixXd y0 = q.rightCols(active);
+    y1 = (y1 - c * y0) / e;
+    for (int d = 2; d <= degree; ++d) {
+      Eigen::MatrixXd ay = a * y1;
+      deflate(ay);
+      Eigen::MatrixXd y2 = (2.0 / e) * (ay - c * y1) - y0;
+      used += double(active);
+      y0.swap(y1);
+      y1.swap(y2);
+    }
+  }
+  deflate(y1);
+  Eigen::MatrixXd next(q.rows(), b);
+  next << kept, Orthonormal(y1);
+  return next;
+}
+
 }  // namespace
 
 LeadingEigen LeadingEigenpairs(const Eigen::MatrixXd& a, Eigen::Index count, const Eigen::MatrixXd& start,
                                double tolerance) {
   const Eigen::Index p = a.rows(), b = std::min<Eigen::Index>(std::max(count, start.cols()), p);
-  if (b >= p || count >= p) return Dense(a, count);
+  // A small side costs less by the dense solver than by the products of a single sweep.
+  if (b >= p || count >= p || p <= kDenseSide) return Dense(a, count);
   Eigen::MatrixXd q = Orthonormal(start.leftCols(std::min(b, start.cols())));
   if (q.cols() < b) {
     // Too narrow a start: widen it with the operator's own directions.
@@ -117,25 +159,30 @@ LeadingEigen LeadingEigenpairs(const Eigen::MatrixXd& a, Eigen::Index count, con
     wide << q, a * Eigen::MatrixXd::Random(p, b - q.cols());
     q = Orthonormal(wide);
   }
-  // Past this many products the dense solver is the cheaper one.
-  const int cap = int(std::max<Eigen::Index>(20, 4 * p / b));
+  // Past this many column products the dense solver is the cheaper one.
+  const double budget = 6.0 * double(p);
+  double used = 0;
   LeadingEigen out;
-  for (int it = 1; it <= cap; ++it) {
+  for (int it = 1;; ++it) {
     Eigen::MatrixXd z = a * q;
+    used += double(b);
     Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> small(q.transpose() * z);
     const Eigen::MatrixXd w = small.eigenvectors().rowwise().reverse();
     const Eigen::VectorXd theta = small.eigenvalues().reverse();
     q = q * w;
     z = z * w;
     const double scale = std::max(std::abs(theta(0)), 1e-300);
-    const Eigen::MatrixXd r = z.leftCols(count) - q.leftCols(count) * theta.head(count).asDiagonal();
-    if (r.colwise().norm().maxCoeff() <= tolerance * scale) {
+    const Eigen::ArrayXd r = (z - q * theta.asDiagonal()).colwise().norm().transpose().array();
+    Eigen::Index locked = 0;
+    while (locked < count && r(locked) <= tolerance * scale) ++locked;
+    if (locked == count) {
       out.values = theta.head(count);
       out.vectors = q.leftCols(count);
       out.iterations = it;
       return out;
     }
-    q = Orthonormal(z);
+    if (used > budget) break;
+    q = Filtered(a, q, z, theta, locked, count, used);
   }
   return Dense(a, count);
 }

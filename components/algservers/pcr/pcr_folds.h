@@ -5,7 +5,8 @@
 // and centred from it. Its K leading eigenpairs are found by block subspace iteration with
 // Rayleigh-Ritz steps, started from the whole fit's factors, until every residual
 // |A q - theta q| is at most 1e-12 of the largest theta (a dense solver when it does not get
-// there); a fold's predictions are then those of a refit of the fold.
+// there, or at once for a side of at most 200, where the dense solver is the cheaper); a fold's
+// predictions are then those of a refit of the fold.
 #include <vector>
 
 #include <Eigen/Dense>
@@ -30,7 +31,9 @@ struct LeadingEigen {
   int iterations = 0;       // -1: the dense solver gave them
 };
 
-// The count leading eigenpairs of symmetric a by block subspace iteration from start (a.rows()
-// x b, b >= count, need not be orthonormal).
+// The count leading eigenpairs of positive semi-definite a by block subspace iteration from
+// start (a.rows() x b, b >= count, need not be orthonormal): Rayleigh-Ritz steps, the converged
+// leading pairs locked, the rest through a Chebyshev filter that damps the unwanted part of
+// the spectrum.
 LeadingEigen LeadingEigenpairs(const Eigen::MatrixXd& a, Eigen::Index count, const Eigen::MatrixXd& start,
                                double tolerance = 1e-12);

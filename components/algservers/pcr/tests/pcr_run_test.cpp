@@ -86,15 +86,18 @@ TEST(PcrRunTest, FullRankIsLeastSquares) {
   }
 }
 
-// Leave-one-out by refitting the test's SVD on every training set.
-Eigen::VectorXd BruteRmsecv(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, bool centre, bool scale, int count) {
+// Cross validation by contiguous blocks of l (l = 1: leave-one-out), refitting the test's SVD
+// on every training set.
+Eigen::VectorXd BruteRmsecv(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, bool centre, bool scale, int count,
+                            Eigen::Index l = 1) {
   const Eigen::Index n = x.rows();
   Eigen::VectorXd press = Eigen::VectorXd::Zero(count);
-  for (Eigen::Index i = 0; i < n; ++i) {
-    Eigen::MatrixXd xt(n - 1, x.cols());
-    Eigen::VectorXd yt(n - 1);
+  for (Eigen::Index first = 0; first < n; first += l) {
+    const Eigen::Index last = std::min(n, first + l);
+    Eigen::MatrixXd xt(n - (last - first), x.cols());
+    Eigen::VectorXd yt(xt.rows());
     for (Eigen::Index r = 0, t = 0; r < n; ++r)
-      if (r != i) {
+      if (r < first || r >= last) {
         xt.row(t) = x.row(r);
         yt(t++) = y(r);
       }
@@ -105,30 +108,35 @@ Eigen::VectorXd BruteRmsecv(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, 
     const Eigen::MatrixXd xs = (xt.rowwise() - mx).array().rowwise() / sx.array();
     const Eigen::VectorXd ys = (yt.array() - my) / sy;
     const Eigen::MatrixXd b = SvdVectors(xs, ys, count);
-    const Eigen::RowVectorXd xi = (x.row(i) - mx).array() / sx.array();
-    for (int a = 0; a < count; ++a) press(a) += std::pow((xi * b.col(a))(0) * sy + my - y(i), 2);
+    for (Eigen::Index i = first; i < last; ++i) {
+      const Eigen::RowVectorXd xi = (x.row(i) - mx).array() / sx.array();
+      for (int a = 0; a < count; ++a) press(a) += std::pow((xi * b.col(a))(0) * sy + my - y(i), 2);
+    }
   }
   return (press / double(n)).cwiseSqrt();
 }
 
-TEST(PcrRunTest, LeaveOneOutMatchesRefitsOfEveryTrainingSet) {
+TEST(PcrRunTest, ValidationMatchesRefitsOfEveryTrainingSet) {
   struct Case {
-    Eigen::Index n, p;
+    Eigen::Index n, p, l;
     SCALING scaling;
     const char* what;
-  } cases[] = {{60, 401, SCALING_MEAN_CENTER, "sample kernel"},
-               {40, 12, SCALING_MEAN_CENTER, "cross-product"},
-               {30, 50, SCALING_NONE, "uncentred kernel"},
-               {30, 20, SCALING_AUTOSCALE, "refit per fold"}};
+  } cases[] = {{60, 401, 1, SCALING_MEAN_CENTER, "sample kernel, dense"},
+               {230, 260, 10, SCALING_MEAN_CENTER, "sample kernel, subspace iteration"},
+               {240, 230, 12, SCALING_MEAN_CENTER, "cross-product, subspace iteration"},
+               {40, 12, 1, SCALING_MEAN_CENTER, "cross-product, dense"},
+               {30, 50, 1, SCALING_NONE, "uncentred kernel"},
+               {30, 20, 1, SCALING_AUTOSCALE, "refit per fold"}};
   for (const Case& c : cases) {
     Eigen::MatrixXd x;
     Eigen::VectorXd y;
     regtest::NirLike(c.n, c.p, x, y, 11);
     const int count = int(std::min<Eigen::Index>(10, c.p - 2));
-    PcrRun run = Fit(x, y, Settings{c.scaling, unsigned(count), 0.95f, VALIDATING_CROSS, 1});
+    PcrRun run = Fit(x, y, Settings{c.scaling, unsigned(count), 0.95f, VALIDATING_CROSS, unsigned(c.l)});
     const Eigen::MatrixXd errors = Item(run, PCR_MAT_ERRORS, 0);
     ASSERT_EQ(errors.rows(), count) << c.what;
-    const Eigen::VectorXd brute = BruteRmsecv(x, y, c.scaling != SCALING_NONE, c.scaling == SCALING_AUTOSCALE, count);
+    const Eigen::VectorXd brute =
+        BruteRmsecv(x, y, c.scaling != SCALING_NONE, c.scaling == SCALING_AUTOSCALE, count, c.l);
     for (int a = 0; a < count; ++a) EXPECT_NEAR(errors(a, 0), brute(a), 1e-7 * brute(a)) << c.what << " k = " << a + 1;
   }
 }
@@ -136,21 +144,22 @@ TEST(PcrRunTest, LeaveOneOutMatchesRefitsOfEveryTrainingSet) {
 TEST(PcrRunTest, SubspaceIterationFindsTheDenseEigenpairs) {
   Eigen::MatrixXd x;
   Eigen::VectorXd y;
-  regtest::NirLike(80, 120, x, y, 3);
+  regtest::NirLike(260, 300, x, y, 3);
   const Eigen::MatrixXd c = x.rowwise() - regtest::Means(x);
   const Eigen::MatrixXd a = c * c.transpose();
   Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> dense(a);
   // A start near the answer (the dense vectors slightly disturbed) and a random one.
-  const Eigen::MatrixXd near = dense.eigenvectors().rowwise().reverse().leftCols(12) + 1e-3 * Eigen::MatrixXd::Random(80, 12);
-  for (const Eigen::MatrixXd& start : {near, Eigen::MatrixXd(Eigen::MatrixXd::Random(80, 12))}) {
-    const LeadingEigen e = LeadingEigenpairs(a, 5, start);
-    for (int k = 0; k < 5; ++k) {
-      const double want = dense.eigenvalues()(79 - k);
-      EXPECT_NEAR(e.values(k), want, 1e-10 * dense.eigenvalues()(79));
-      EXPECT_LE((a * e.vectors.col(k) - want * e.vectors.col(k)).norm(), 1e-9 * want);
+  const Eigen::MatrixXd near = dense.eigenvectors().rowwise().reverse().leftCols(12) + 1e-3 * Eigen::MatrixXd::Random(260, 12);
+  for (const Eigen::MatrixXd& start : {near, Eigen::MatrixXd(Eigen::MatrixXd::Random(260, 12))}) {
+    const LeadingEigen e = LeadingEigenpairs(a, 8, start);
+    for (int k = 0; k < 8; ++k) {
+      const double want = dense.eigenvalues()(259 - k);
+      EXPECT_NEAR(e.values(k), want, 1e-10 * dense.eigenvalues()(259));
+      // The residual the iteration stops at, 1e-12 of the largest eigenvalue, with room for rounding.
+      EXPECT_LE((a * e.vectors.col(k) - want * e.vectors.col(k)).norm(), 1e-11 * dense.eigenvalues()(259));
     }
   }
-  EXPECT_GT(LeadingEigenpairs(a, 5, near).iterations, 0);
+  EXPECT_GT(LeadingEigenpairs(a, 8, near).iterations, 0) << "converged without the dense solver";
 }
 
 TEST(PcrRunTest, ReloadedRunAnswersAsTheRun) {
