@@ -60,17 +60,22 @@ def median_seconds(call, repeats):
     return statistics.median(times)
 
 
-def ours(repeats):
-    with tempfile.TemporaryDirectory() as folder:
-        out = os.path.join(folder, "ours.json")
-        subprocess.run([OURS, f"--benchmark_repetitions={repeats}", f"--benchmark_out={out}",
-                        "--benchmark_out_format=json"], check=True, stdout=subprocess.DEVNULL,
-                       env=dict(os.environ, **ONE_THREAD))
-        with open(out) as f:
-            report = json.load(f)
+def ours():
+    """Our medians in seconds by benchmark name: three repetitions, one of the 1000 x 1000 run."""
+    found = {}
     unit = {"ms": 1e-3, "us": 1e-6, "ns": 1e-9, "s": 1.0}
-    return {b["run_name"]: b["real_time"] * unit[b["time_unit"]]
-            for b in report["benchmarks"] if b.get("aggregate_name") == "median"}
+    for pattern, repeats in (("60/401|Predict", 3), ("1000/1000", 1)):
+        with tempfile.TemporaryDirectory() as folder:
+            out = os.path.join(folder, "ours.json")
+            subprocess.run([OURS, f"--benchmark_filter={pattern}", f"--benchmark_repetitions={repeats}",
+                            f"--benchmark_out={out}", "--benchmark_out_format=json"], check=True,
+                           stdout=subprocess.DEVNULL, env=dict(os.environ, **ONE_THREAD))
+            with open(out) as f:
+                report = json.load(f)
+        for b in report["benchmarks"]:
+            if b.get("aggregate_name") == "median" or (repeats == 1 and b.get("run_type") == "iteration"):
+                found[b["run_name"]] = b["real_time"] * unit[b["time_unit"]]
+    return found
 
 
 def main():
@@ -86,7 +91,7 @@ def main():
     from sklearn.model_selection import LeaveOneOut, cross_val_predict
     from sklearn.pipeline import make_pipeline
 
-    mine = ours(3)
+    mine = ours()
     for n, p, repeats in ((60, 401, 5), (1000, 1000, 1)):
         x, y = bench_data(n, p, 2024)
         pcr = make_pipeline(PCA(n_components=10), LinearRegression())
