@@ -46,6 +46,19 @@ struct FoldFactors {
   Eigen::RowVectorXd yMean;
 };
 
+// A factor without variation in the fold's training rows (repeated samples) adds nothing,
+// rather than a division by the rounding the cross-products leave in its eigenvalue (about
+// 1e-16 of the largest).
+void DropEmptyFactors(FoldFactors& f) {
+  const double floor = f.lambda.size() ? 1e-12 * std::max(f.lambda(0), 0.0) : 0.0;
+  for (Eigen::Index a = 0; a < f.lambda.size(); ++a)
+    if (!(f.lambda(a) > floor)) {
+      f.lambda(a) = 0;
+      f.scores.col(a).setZero();
+      f.coef.row(a).setZero();
+    }
+}
+
 // The sample-kernel form: eigenvectors u_a of the centred training kernel, scores of a left-out
 // row k_c' u_a / s_a, coefficients s_a^-1 u_a' y_c.
 FoldFactors KernelFold(const Eigen::MatrixXd& g, const Eigen::MatrixXd& y, bool centre, const Fold& fold,
@@ -78,6 +91,7 @@ FoldFactors KernelFold(const Eigen::MatrixXd& g, const Eigen::MatrixXd& y, bool 
   const Eigen::ArrayXd s = e.values.array().max(0.0).sqrt();
   f.scores = (gl.transpose() * e.vectors).array().rowwise() / s.transpose();
   f.coef = (e.vectors.transpose() * yt).array().colwise() / s;
+  DropEmptyFactors(f);
   return f;
 }
 
@@ -103,6 +117,7 @@ FoldFactors CrossFold(const Eigen::MatrixXd& x, const Eigen::MatrixXd& c, const 
   f.lambda = e.values;
   f.scores = (xl.rowwise() - mu) * e.vectors;
   f.coef = (e.vectors.transpose() * g).array().colwise() / e.values.array();
+  DropEmptyFactors(f);
   return f;
 }
 

@@ -141,6 +141,24 @@ TEST(PcrRunTest, ValidationMatchesRefitsOfEveryTrainingSet) {
   }
 }
 
+TEST(PcrRunTest, AFoldWithoutAFactorsVariationPredictsFromTheRest) {
+  // Four distinct samples, each three times in a row: leaving out a block of three leaves a
+  // training set of rank 2, below the whole set's 3 factors.
+  Eigen::MatrixXd distinct(4, 6);
+  distinct << 1, 2, 0, 1, 3, 2, 2, 1, 1, 0, 2, 4, 0, 3, 2, 2, 1, 1, 3, 0, 1, 4, 0, 2;
+  Eigen::MatrixXd x(12, 6);
+  Eigen::VectorXd y(12);
+  for (int i = 0; i < 12; ++i) {
+    x.row(i) = distinct.row(i / 3);
+    y(i) = distinct.row(i / 3).sum() + 0.1 * (i / 3);
+  }
+  PcrRun run = Fit(x, y, Settings{SCALING_MEAN_CENTER, 5, 0.95f, VALIDATING_CROSS, 3});
+  const Eigen::MatrixXd validated = Item(run, PCR_MAT_VALIDATED_Y, 0);
+  ASSERT_EQ(validated.cols(), 3);
+  // Every fold's third factor is empty, so three factors predict as two.
+  EXPECT_LE((validated.col(2) - validated.col(1)).norm(), 1e-9 * validated.col(1).norm());
+}
+
 TEST(PcrRunTest, SubspaceIterationFindsTheDenseEigenpairs) {
   Eigen::MatrixXd x;
   Eigen::VectorXd y;
