@@ -91,6 +91,9 @@
 #include "components/algservers/simca/simca_numerics.h"
 #include "fuzz/simca_intake_format.h"
 #include "shared/model_simca.h"
+#include "components/algservers/pcr/pcr_run.h"
+#include "components/algservers/pls/pls_run.h"
+#include "fuzz/regression_reload_format.h"
 #include "velmar/numerics/s_vector.h"
 #include "velmar/numerics/vector.h"
 #include "velmar/system/mvhl_file.h"
@@ -320,6 +323,107 @@ void modelFiles() {
   }
 }
 
+// A saved PCR and PLS run's arrays in the layout of the reload target: whole, with a short U,
+// and with a missing X.
+void regressionReloadSeed(const char* name, bool pls, const Eigen::MatrixXd* parts, int shorten, uint8_t flags) {
+  Bytes input = {10, 4, uint8_t(SCALING_MEAN_CENTER), 2, 0x3F, uint8_t(pls ? 1 : 0), flags, 0};
+  for (int k = 0; k < regression_reload_format::kArrays; ++k) {
+    Eigen::MatrixXd part = parts[k];
+    if (k == 0 && shorten) part = part.topRows(part.rows() - 1);
+    regression_reload_format::PutArray(input, part);
+  }
+  seed("regression_reload", name, input);
+}
+
+struct RegressionParts {
+  Eigen::MatrixXd u, s, v, uy, errors, validated, scores, rss;
+  Eigen::RowVectorXd xMeans, yMeans;
+};
+
+RegressionParts regressionRun(bool pls, VALIDATING validation) {
+  const Eigen::MatrixXd x = regression_reload_format::Data(12, 5), y = regression_reload_format::Ys(x);
+  std::string error;
+  RegressionParts p;
+  if (pls) {
+    pls::PlsRun run;
+    pls::Settings s{SCALING_MEAN_CENTER, 3, 0.95f, validation, 1, 0};
+    fuzz::Require(pls::FitRun(x, y, Eigen::VectorXd(), s, run, error), "a PLS run");
+    const pls::PlsY& r = run.ys[0];
+    p = {r.f.u, r.f.s, r.f.v, r.f.uy, r.errors, r.validated, r.f.u * r.f.s, r.rss, run.xOffset, run.yOffset};
+  } else {
+    pcr::PcrRun run;
+    pcr::Settings s{SCALING_MEAN_CENTER, 3, 0.95f, validation, 1, 0};
+    fuzz::Require(pcr::FitRun(x, y, Eigen::VectorXd(), s, run, error), "a PCR run");
+    const pcr::PcrY& r = run.ys[0];
+    p = {r.u, r.s, r.v, r.uy, r.errors, r.validated, r.u * r.s, r.rss, run.xOffset, run.yOffset};
+  }
+  return p;
+}
+
+void regressionReload() {
+  for (bool pls : {false, true}) {
+    const RegressionParts p = regressionRun(pls, VALIDATING_CROSS);
+    const Eigen::MatrixXd parts[] = {p.u, p.s, p.v, p.uy, p.errors, p.validated};
+    const std::string kind = pls ? "pls" : "pcr";
+    regressionReloadSeed((kind + "_run").c_str(), pls, parts, 0, 0);
+    regressionReloadSeed((kind + "_short_u").c_str(), pls, parts, 1, 0);
+    regressionReloadSeed((kind + "_missing_x").c_str(), pls, parts, 0, 1);
+  }
+}
+
+// PCR and PLS model files the prediction servers accept: a run of 12 samples by 5 variables,
+// 3 factors, with its first four rows as adjustment spectra.
+void regressionPredictIntake() {
+  for (bool pls : {false, true}) {
+    const RegressionParts p = regressionRun(pls, VALIDATING_NONE);
+    auto* m = new ModelFBReg("Full Data:REG1", pls ? kAlgoPLS : kAlgoPCR);
+    m->SetFromAlgResult(true);
+    m->SetModelVersion(500);
+    m->SetNumSamples(12);
+    m->SetXVarsTotal(5);
+    m->SetXVarsIncl(5);
+    m->SetComponentTotal(3);
+    m->SetScaling(SCALING_MEAN_CENTER);
+    m->SetNumYs(1);
+    auto store = [](const Eigen::MatrixXd& a) {
+      auto* out = new NVectorFloat(2, ULONG(a.cols()), ULONG(a.rows()));
+      for (Eigen::Index c = 0; c < a.cols(); ++c)
+        for (Eigen::Index r = 0; r < a.rows(); ++r) out->Set(float(a(r, c)), ULONG(c), ULONG(r));
+      return out;
+    };
+    auto vec = [](const Eigen::RowVectorXd& a) {
+      auto* out = new NVectorFloat(1, ULONG(a.size()));
+      for (Eigen::Index i = 0; i < a.size(); ++i) out->Set(float(a(i)), ULONG(i));
+      return out;
+    };
+    m->SetMember(kFBRegXMeans, vec(p.xMeans));
+    m->SetMember(kFBRegXNorms, vec(Eigen::RowVectorXd::Ones(5)));
+    m->SetMember(kFBRegYMeans, vec(p.yMeans));
+    m->SetMember(kFBRegYNorms, vec(Eigen::RowVectorXd::Ones(1)));
+    m->SetMember(kFBRegAdjustSpectra, store(regression_reload_format::Data(12, 5).topRows(4)));
+    m->CreatePerYRecords(1);
+    ModelFBRegPerY* y = m->GetPerY(0);
+    y->SetMember(kPerYV, store(p.v));
+    y->SetMember(kPerYS, store(p.s));
+    y->SetMember(kPerYUY, store(p.uy));
+    y->SetMember(kPerYScores, store(p.scores));
+    y->SetMember(kPerYStdError, store(p.errors));
+    y->SetMember(kPerYModelResidual, store(p.rss));
+    y->SetBestComponent(2);
+    NodeStore nodes;
+    STOR_VANE_ID root = 0, node = 0;
+    nodes.Create(0, 0, &root);
+    nodes.SetType(root, 8);
+    nodes.Create(root, 3, &node);
+    nodes.SetType(node, 9);
+    nodes.SetLabel(node, "Full Data:REG1");
+    nodes.PutRecord(node, m);
+    std::vector<BYTE> bytes;
+    fuzz::Require(EncodeStoreFile(nodes, root, kSvFileBinaryModel, bytes), "a model file is written");
+    seed("regression_predict_intake", pls ? "accepted_pls" : "accepted_pcr", Bytes(bytes.begin(), bytes.end()));
+  }
+}
+
 // Binary model files of regression models (PLS with OSC, PLS-DA with class sizes, PCR of one Y)
 // and the OSC products stream of a PLS model.
 NVectorFloat* filledFloats(ULONG d0, ULONG d1, float first) {
@@ -436,6 +540,7 @@ void regressionModelFiles() {
     std::vector<BYTE> bytes;
     fuzz::Require(EncodeStoreFile(store, root, kSvFileBinaryModel, bytes), "a regression model file is written");
     seed("regression_model_file", k.name, Bytes(bytes.begin(), bytes.end()));
+    seed("regression_predict_intake", k.name, Bytes(bytes.begin(), bytes.end()));
   }
 
   auto* model = new PlsModel("osc", nullptr);
@@ -1680,6 +1785,8 @@ int main(int argc, char** argv) {
   modelFiles();
   pcaPredictIntake();
   regressionModelFiles();
+  regressionReload();
+  regressionPredictIntake();
   classificationModelFiles();
   taggedRecords();
   archives();

@@ -72,3 +72,42 @@ struct IUPLSRun : IUnknown {
  protected:
   ~IUPLSRun() = default;
 };
+
+// The reload of a stored run, asked of a run server object; the same entries and arrays as the
+// PCR reload (interfaces/algservers/pcr.h), S upper bidiagonal.
+// {9C5E1A37-D46B-4F02-8E7A-2B1F60C3D85E}
+constexpr IID IID_IUPLSReload = {0x9C5E1A37, 0xD46B, 0x4F02, {0x8E, 0x7A, 0x2B, 0x1F, 0x60, 0xC3, 0xD8, 0x5E}};
+struct IUPLSReload : IUnknown {
+  // 3
+  virtual HRESULT ReloadScaling(STOR_VANE_ID node, SAFEARRAY** xMeans, SAFEARRAY** xNorms, SAFEARRAY** yMeans,
+                                SAFEARRAY** yNorms) = 0;
+  // 4
+  virtual HRESULT ReloadY(ULONG y, SAFEARRAY** u, SAFEARRAY** s, SAFEARRAY** v, SAFEARRAY** uy, SAFEARRAY** errors,
+                          SAFEARRAY** eigenvalues, SAFEARRAY** oscWeights, SAFEARRAY** oscLoadings, BYTE count) = 0;
+  // 5
+  virtual HRESULT ReloadValidation(ULONG y, BYTE components, ULONG rows, SAFEARRAY** predicted, SAFEARRAY** ess,
+                                   SAFEARRAY** mahal) = 0;
+
+ protected:
+  ~IUPLSReload() = default;
+};
+
+// The PLS prediction server: the entries of the PCR prediction server (interfaces/algservers/
+// pcr.h) and its items 0-10; the score statistics are item 12 here, and there is no item 11.
+// {2D71B8E4-05A9-4C3F-9B6D-E48A13F7C290}
+constexpr CLSID CLSID_PLSPredict = {0x2D71B8E4, 0x05A9, 0x4C3F, {0x9B, 0x6D, 0xE4, 0x8A, 0x13, 0xF7, 0xC2, 0x90}};
+// {F6A03D59-8B1E-47C4-A2D8-7C95E06B14F3}
+constexpr IID IID_IUPLSPredict = {0xF6A03D59, 0x8B1E, 0x47C4, {0xA2, 0xD8, 0x7C, 0x95, 0xE0, 0x6B, 0x14, 0xF3}};
+constexpr unsigned char PLS_PDT_SCORE_STATS = 12;
+struct IUPLSPredict : IUnknown {
+  // 3
+  virtual HRESULT LoadModel(STOR_VANE_ID model, ULONG adjustType, ULONG window, float tolerance, ULONG rows,
+                            SAFEARRAY** x, SAFEARRAY** y) = 0;
+  // 4
+  virtual HRESULT PredictNode(STOR_VANE_ID data, float p, SAFEARRAY* match) = 0;
+  // 5
+  virtual HRESULT GetPredictMatrix(BYTE which, ULONG y, BYTE count, ULONG* cols, ULONG* rows, SAFEARRAY** values) = 0;
+
+ protected:
+  ~IUPLSPredict() = default;
+};

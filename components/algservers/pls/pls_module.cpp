@@ -1,12 +1,14 @@
-// The component's entry points: one library serving the PLS run class.
+// The component's entry points: one library serving the PLS run and prediction classes.
 #include "components/algservers/common/server_object.h"
-#include "components/algservers/pls/pls_run_server.h"
+#include "components/algservers/pls/pls_predict_server.h"
+#include "components/algservers/pls/pls_reload_server.h"
 #include "interfaces/algservers/pls.h"
 #include "platform/com/class_factory.h"
 
 namespace {
 
-platform::ServedClass served[] = {{&CLSID_PLSRun, platform::ClassFactory(pls::NewPlsRunServer)}};
+platform::ServedClass served[] = {{&CLSID_PLSRun, platform::ClassFactory(pls::NewPlsRunReloadServer)},
+                                  {&CLSID_PLSPredict, platform::ClassFactory(pls::NewPlsPredictServer)}};
 
 }  // namespace
 

@@ -1,0 +1,191 @@
+#include "components/algservers/pcr/pcr_run_server.h"
+
+#include <new>
+#include <string>
+
+#include "components/algservers/common/run_input.h"
+#include "components/algservers/common/server_arrays.h"
+#include "components/algservers/common/server_object.h"
+#include "components/algservers/pcr/pcr_reload.h"
+#include "components/algservers/pcr/pcr_run.h"
+#include "components/algservers/regression/regression_predictor.h"
+#include "components/algservers/xform/run_preprocessing.h"
+#include "interfaces/algservers/pcr.h"
+#include "velmar/com/com_access.h"
+
+namespace pcr {
+
+namespace {
+
+HRESULT ReadPcrRun(STOR_VANE_ID node, RunInput& input, Settings& settings, std::string& error) {
+  auto* store = static_cast<IShareData*>(GetSvInterface(IID_IShareData));
+  HRESULT hr = ReadRunNode(store, node, input, error);
+  if (store) store->Release();
+  if (FAILED(hr)) return hr;
+  if (!input.Options() || input.Options()->GetType() != kRunOptionsPCR) {
+    error = "The run options are not those of a PCR run.";
+    return E_INVALIDARG;
+  }
+  const auto* o = static_cast<const RunOptionsPCR*>(input.Options());
+  settings = Settings{SCALING(o->m_uScaling), o->m_uMaxFactors,      o->m_fProbThreshold,
+                      VALIDATING(o->m_uValidation), o->m_uLeaveOut, o->m_uOSCComponents};
+  return S_OK;
+}
+
+HRESULT Hand(const Eigen::MatrixXd& m, ULONG* cols, ULONG* rows, SAFEARRAY** values) {
+  try {
+    *values = MatrixToSafeArray(m, cols, rows);
+  } catch (const std::bad_alloc&) {
+  }
+  return *values ? S_OK : ServerFail(E_OUTOFMEMORY, "No memory for the matrix.");
+}
+
+// A stored vector (one-dimensional array) as a row.
+HRESULT Row(SAFEARRAY** a, Eigen::RowVectorXd& out, std::string& error) {
+  Eigen::MatrixXd m;
+  HRESULT hr = ArrayByRows(a ? *a : nullptr, a && *a && (*a)->cDims == 1 ? (*a)->rgsabound[0].cElements : 1, m, error);
+  if (SUCCEEDED(hr)) out = m.col(0).transpose();
+  return hr;
+}
+
+HRESULT Optional(SAFEARRAY** a, ULONG rows, Eigen::MatrixXd& out, std::string& error) {
+  out.resize(0, 0);
+  return a && *a ? ArrayByRows(*a, rows, out, error) : S_OK;
+}
+
+class PcrRunServer final : public ServerObject<IUPCRRun, IUPCRReload> {
+ public:
+  PcrRunServer() : ServerObject(kIids) {}
+
+  HRESULT Unused3() override { return E_NOTIMPL; }
+  HRESULT Unused4() override { return E_NOTIMPL; }
+  HRESULT Unused5() override { return E_NOTIMPL; }
+  HRESULT Unused6() override { return E_NOTIMPL; }
+  HRESULT Unused8() override { return E_NOTIMPL; }
+
+  HRESULT RunNode(STOR_VANE_ID node, ULONG /*reserved*/) override {
+    return Guard("No memory for the PCR run.", [&](std::string& error) {
+      RunInput input;
+      Settings settings;
+      HRESULT hr = ReadPcrRun(node, input, settings, error);
+      if (FAILED(hr)) return hr;
+      PreprocessedX x;
+      if (!PreprocessRunX(input, SCALING_NONE, x, error)) return E_INVALIDARG;
+      PcrRun fit;
+      if (!FitRun(std::move(x.transformed), input.y, input.validationClasses, settings, fit, error))
+        return E_INVALIDARG;
+      run_ = std::move(fit);
+      return S_OK;
+    });
+  }
+
+  HRESULT GetResultMatrix(BYTE which, ULONG y, BYTE count, ULONG* cols, ULONG* rows, SAFEARRAY** values) override {
+    if (!cols || !rows || !values) return ServerFail(E_POINTER, "No place for the matrix.");
+    *values = nullptr;
+    try {
+      Eigen::MatrixXd m;
+      std::string error;
+      if (!RunMatrix(run_, which, y, count, m, error)) return ServerFail(E_INVALIDARG, error.c_str());
+      return Hand(m, cols, rows, values);
+    } catch (const std::bad_alloc&) {
+      return ServerFail(E_OUTOFMEMORY, "No memory for the matrix.");
+    }
+  }
+
+  HRESULT GetScalingVector(BYTE which, LONG block, SAFEARRAY** values) override {
+    if (!values) return ServerFail(E_POINTER, "No place for the vector.");
+    *values = nullptr;
+    if (run_.xOffset.size() == 0) return ServerFail(E_FAIL, "Nothing has been calibrated.");
+    if (which > PCR_VEC_NORMS || (block != 0 && block != -1))
+      return ServerFail(E_INVALIDARG, "The PCR run has no such vector.");
+    const bool y = block == -1;
+    const Eigen::RowVectorXd& v = which == PCR_VEC_MEANS ? (y ? run_.yOffset : run_.xOffset)
+                                                         : (y ? run_.yFactor : run_.xFactor);
+    ULONG cols = 0, rows = 0;
+    return Hand(v.transpose(), &cols, &rows, values);
+  }
+
+  HRESULT GetOptimalFactors(SAFEARRAY** values) override {
+    if (!values) return ServerFail(E_POINTER, "No place for the vector.");
+    *values = nullptr;
+    if (run_.Empty()) return ServerFail(E_FAIL, "Nothing has been calibrated.");
+    Eigen::VectorXd best(Eigen::Index(run_.ys.size()));
+    for (size_t j = 0; j < run_.ys.size(); ++j) best(Eigen::Index(j)) = run_.ys[j].best;
+    ULONG cols = 0, rows = 0;
+    return Hand(best, &cols, &rows, values);
+  }
+
+  HRESULT ReloadScaling(STOR_VANE_ID node, SAFEARRAY** xMeans, SAFEARRAY** xNorms, SAFEARRAY** yMeans,
+                        SAFEARRAY** yNorms) override {
+    return Guard("No memory for the PCR reload.", [&](std::string& error) {
+      RunInput input;
+      Settings settings;
+      HRESULT hr = ReadPcrRun(node, input, settings, error);
+      Eigen::RowVectorXd xo, xf, yo, yf;
+      if (SUCCEEDED(hr)) hr = Row(xMeans, xo, error);
+      if (SUCCEEDED(hr)) hr = Row(xNorms, xf, error);
+      if (SUCCEEDED(hr)) hr = Row(yMeans, yo, error);
+      if (SUCCEEDED(hr)) hr = Row(yNorms, yf, error);
+      if (FAILED(hr)) return hr;
+      return pcr::ReloadScaling(input, settings, xo, xf, yo, yf, run_, error) ? S_OK : E_INVALIDARG;
+    });
+  }
+
+  HRESULT ReloadY(ULONG y, SAFEARRAY** u, SAFEARRAY** s, SAFEARRAY** v, SAFEARRAY** uy, SAFEARRAY** errors,
+                  SAFEARRAY** /*eigenvalues*/, SAFEARRAY** oscWeights, SAFEARRAY** oscLoadings, BYTE count) override {
+    return Guard("No memory for the PCR reload.", [&](std::string& error) {
+      if ((oscWeights && *oscWeights) || (oscLoadings && *oscLoadings)) {
+        error = "The PCR run has no orthogonal signal correction.";
+        return E_INVALIDARG;
+      }
+      const ULONG n = ULONG(run_.scaled.rows()), m = ULONG(run_.scaled.cols());
+      StoredY in;
+      Eigen::MatrixXd flat;
+      HRESULT hr = Optional(u, n ? n : 1, in.u, error);
+      if (SUCCEEDED(hr)) hr = Optional(v, m ? m : 1, in.v, error);
+      if (SUCCEEDED(hr)) hr = Optional(uy, 1, flat, error);
+      if (SUCCEEDED(hr)) in.uy = flat.transpose();
+      const ULONG k = ULONG(in.uy.rows());
+      if (SUCCEEDED(hr)) hr = Optional(s, k ? k : 1, in.s, error);
+      if (SUCCEEDED(hr)) hr = Optional(errors, k ? k : 1, in.errors, error);
+      if (FAILED(hr)) return hr;
+      in.count = count;
+      return pcr::ReloadY(run_, y, in, error) ? S_OK : E_INVALIDARG;
+    });
+  }
+
+  HRESULT ReloadValidation(ULONG y, BYTE /*components*/, ULONG rows, SAFEARRAY** predicted, SAFEARRAY** /*ess*/,
+                           SAFEARRAY** mahal) override {
+    return Guard("No memory for the PCR reload.", [&](std::string& error) {
+      Eigen::MatrixXd p, d;
+      HRESULT hr = ArrayByRows(predicted ? *predicted : nullptr, rows, p, error);
+      if (SUCCEEDED(hr)) hr = Optional(mahal, rows, d, error);
+      if (FAILED(hr)) return hr;
+      return pcr::ReloadValidation(run_, y, p, d, error) ? S_OK : E_INVALIDARG;
+    });
+  }
+
+ private:
+  template <class F>
+  static HRESULT Guard(const char* noMemory, F body) {
+    try {
+      std::string error;
+      HRESULT hr = body(error);
+      return FAILED(hr) ? ServerFail(hr, error.c_str()) : S_OK;
+    } catch (const std::bad_alloc&) {
+      return ServerFail(E_OUTOFMEMORY, noMemory);
+    }
+  }
+
+  static constexpr const IID* kIids[] = {&IID_IUPCRRun, &IID_IUPCRReload};
+  PcrRun run_;
+};
+
+}  // namespace
+
+IUnknown* NewPcrRunServer() {
+  auto* server = new (std::nothrow) PcrRunServer;
+  return server ? static_cast<ISupportErrorInfo*>(server) : nullptr;
+}
+
+}  // namespace pcr
