@@ -91,8 +91,12 @@ bool Validated(const PlsRun& run, const PlsY& r, unsigned which, unsigned y, Eig
     out = r.validated;
   else if (which == PLS_MAT_VALIDATED_ESS)
     out = (r.validated.colwise() - run.y.col(y)).array().square();
-  else
+  else if (r.mahal.size())
     out = r.mahal;
+  else
+    // A reloaded run gets its validated predictions back but not the distances, which the
+    // result keeps as an item of its own.
+    return Refuse(error, "The validated distances of this PLS run were not kept.");
   return true;
 }
 

@@ -126,6 +126,7 @@ TEST_F(PlsPredictServerTest, ReloadAnswersAsTheRunUntilTheNextRun) {
     EXPECT_LE(Relative(Item(fresh, which, 0), Item(run, which, 0)), 1e-6) << "item " << int(which);
   }
   EXPECT_LE(Relative(Item(fresh, PLS_MAT_CONTRIBUTION_SCORES, 2), Item(run, PLS_MAT_CONTRIBUTION_SCORES, 2)), 1e-6);
+  EXPECT_EQ(Item(fresh, PLS_MAT_VALIDATED_MAHAL, 0).size(), 0) << "the distances were not handed back: refused";
   EXPECT_LE(Relative(Vector(fresh, PLS_VEC_NORMS, false), Vector(run, PLS_VEC_NORMS, false)), 1e-7);
   // A run on the same object answers for itself again.
   const Eigen::MatrixXd other = x.leftCols(20);
