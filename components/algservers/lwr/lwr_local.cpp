@@ -79,9 +79,9 @@ void PredictOne(const LwrSettings& s, const Local& local, const Eigen::RowVector
   if (used) ut = f.s.transpose().triangularView<Eigen::Lower>().solve((ts * f.v).transpose()).transpose();
   const Eigen::MatrixXd loadings = f.u.transpose() * xs;  // k by m
   const Eigen::RowVectorXd recon = used ? Eigen::RowVectorXd(ut * loadings) : Eigen::RowVectorXd::Zero(m);
-  const Eigen::MatrixXd trainResid = xs - f.u * loadings;
   const Eigen::VectorXd yResid = ys - f.u * f.uy;
-  const double qt = (ts - recon).squaredNorm(), qsum = trainResid.squaredNorm();
+  // U is orthonormal, so the neighbours' residual sum of squares is what U leaves of |X|^2.
+  const double qt = (ts - recon).squaredNorm(), qsum = std::max(0.0, xs.squaredNorm() - loadings.squaredNorm());
   const double h2 = used ? ut.squaredNorm() : 0.0;
   const double h = (Centres(s.scaling) ? 1.0 / double(q) : 0.0) + h2;
   const long d = long(q) - long(used) - Reduce(s.scaling, q, m);
