@@ -8,6 +8,7 @@
 #include "qem/drivers/tests/lwr_run_fixture.h"
 #include "qem/workspace/block_functions.h"
 #include "qem/workspace/datum.h"
+#include "qem/workspace/workspace_functions.h"
 #include "velmar/data/mv_names.h"
 #include "velmar/errors/error_manager.h"
 
@@ -163,6 +164,54 @@ TEST_F(LwrAlgRunTest, TransformsComeFromTheTransformServer) {
     EXPECT_GT(ratio, 0.0);
     for (ULONG v = 1; v <= kX; ++v) EXPECT_NEAR(x->Get(v, r), ratio * raw->Get(v, sample), 1e-4) << r << " " << v;
   }
+}
+
+}  // namespace
+
+namespace {
+
+class LwrAlgLoadingTest : public qemtest::LwrRunFixture {
+ protected:
+  // An LWR result as a file gives it back: the record and, when asked, the training block.
+  AlgResultID* stored(ULONG set, bool withData) {
+    auto* res = new LWRRes(false);
+    res->SetHXcl(set);
+    const std::string label = "LWR " + std::to_string(++loaded_);
+    Datum* root = new Datum(res, label.c_str());
+    MvName* name = new MvName(label.c_str(), 0);
+    name->AddRef();
+    const ULONG h = qemDSMAdd(root, res, name);
+    name->Release();
+    if (withData) root->Add(new Matrix(3, 2), "LWR_XDATA");
+    MvName* alg = new MvName("LWR", 0);
+    alg->AddRef();
+    AlgResultID* id = new AlgResultID(alg, h, set);
+    alg->Release();
+    id->AddRef();
+    ids_.push_back(id);
+    return id;
+  }
+  int loaded_ = 0;
+};
+
+TEST_F(LwrAlgLoadingTest, AStoredResultNeedsItsTrainingBlockAndGetsItsYNameBack) {
+  const ULONG set = makeSet("s", {yColumn(1), yColumn(2)}, {});
+  dropErrors();
+  EXPECT_EQ(entry_->CompleteLoading(stored(set, false)), 0u);
+  bool posted = false;
+  std::string text;
+  while (testkit::TakeError(nullptr, &text)) posted = posted || text == "No transformed X data in file";
+  EXPECT_TRUE(posted);
+  AlgResultID* id = stored(set, true);
+  EXPECT_EQ(entry_->CompleteLoading(id), 1u);
+  auto* res = dynamic_cast<LWRRes*>(id->GetBaseRes());
+  ASSERT_NE(res->GetYVarName(), nullptr);
+  Counted<MvNames> ys = Counted<MvNames>::Hold(qemGenMainDependentNames());
+  EXPECT_STREQ(res->GetYVarName()->Text(), ys->Ref(ys->GetBaseIndex() + 2)) << "the set's one included Y";
+  // The result reads its X columns and its Y, not the Ys it leaves out.
+  EXPECT_TRUE(driver_->AlgResultUsesValuesInRange(id, nullptr, 4, 1, 4, kSamples));
+  EXPECT_TRUE(driver_->AlgResultUsesValuesInRange(id, nullptr, yColumn(3), 1, yColumn(3), kSamples));
+  EXPECT_FALSE(driver_->AlgResultUsesValuesInRange(id, nullptr, yColumn(1), 1, yColumn(2), kSamples));
 }
 
 }  // namespace
