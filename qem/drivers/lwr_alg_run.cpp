@@ -1,6 +1,9 @@
 // The LWR driver's run: the checks of the options against the data, the run's transforms
 // applied by the transform server, the result set holding the training X block and the Y name,
 // its plots and the completion of a stored result.
+#include <numeric>
+#include <vector>
+
 #include "interfaces/algservers/xform.h"
 #include "interfaces/storvane.h"
 #include "platform/com/safearray.h"
@@ -14,6 +17,7 @@
 #include "qem/drivers/run_value.h"
 #include "qem/drivers/xform_alg_res.h"
 #include "qem/library/library_functions.h"
+#include "qem/workspace/block_cut.h"
 #include "qem/workspace/block_functions.h"
 #include "qem/workspace/datum.h"
 #include "qem/workspace/exclude.h"
@@ -78,6 +82,21 @@ DataType* transformedX(IXFormRun* engine) {
   if (values) SafeArrayDestroy(values);
   if (FAILED(hr)) ProcessCOMErrorBSTR(engine, IID_IXFormRun);
   return item;
+}
+
+// The transformed rows keep every X variable; the training block is their included columns, as
+// it is without transforms. Takes the full block; answers a new one (or it), null on failure.
+DataType* includedColumns(DataType* full, ULONG hXcl) {
+  auto* m = dynamic_cast<Matrix*>(full);
+  Exclude* set = qemXSMGet(hXcl);
+  const ULONG xVars = qemGetNumIndepVars();
+  if (!m || !set || m->GetCols() != xVars) return full;
+  const std::vector<ULONG> cols = qemIncludedPositions(set->GetColBitmap(), 1, xVars);
+  if (cols.size() == xVars) return full;
+  Counted<DataType> held = Counted<DataType>::Hold(full);
+  std::vector<ULONG> rows(m->GetRows());
+  std::iota(rows.begin(), rows.end(), 1u);
+  return qemCutMatrix(m, cols, rows);
 }
 
 }  // namespace
@@ -189,7 +208,8 @@ AlgResultID* LWRAlg::ExtractResults(AlgResultID* made, AlgContext* context) {
   if (!id) return nullptr;
   const ULONG root = id->GetAlgResRootHDtm();
   if (!addItem(root, "INFO", new MvName)) return rollBack(id);
-  DataType* x = hasTransforms(context) && engine ? transformedX(engine) : qemGenIncludedXBlock(context->hXcl);
+  DataType* x = hasTransforms(context) && engine ? includedColumns(transformedX(engine), context->hXcl)
+                                                 : qemGenIncludedXBlock(context->hXcl);
   if (!addItem(root, "LWR_XDATA", x)) return rollBack(id);
   StoreTrnOptsVectors(context, root);
   if (!qemCommitAlgResults(id, false)) return rollBack(id);

@@ -147,8 +147,9 @@ TEST_F(LwrAlgRunTest, ARunKeepsItsSettingsTheYNameAndItsPlots) {
 }
 
 TEST_F(LwrAlgRunTest, TransformsComeFromTheTransformServer) {
-  const ULONG set = makeSet("s", {yColumn(1), yColumn(3)}, {3});
-  // Normalisation of each row: the training block is that of the server, over every X variable.
+  // X variable 2 and sample 3 left out.
+  const ULONG set = makeSet("s", {2, yColumn(1), yColumn(3)}, {3});
+  // Normalisation of each row over every X variable; the training block keeps the included ones.
   AlgResultID* id = run(set, SCALING_MEAN_CENTER, 3, 12, 5, {XFM_Normalize});
   std::string why;
   testkit::NewestError(nullptr, &why);
@@ -156,13 +157,15 @@ TEST_F(LwrAlgRunTest, TransformsComeFromTheTransformServer) {
   Matrix* x = item(id, "LWR_XDATA");
   ASSERT_NE(x, nullptr);
   ASSERT_EQ(x->GetRows(), kSamples - 1);
+  ASSERT_EQ(x->GetCols(), kX - 1);
   Matrix* raw = table()->GetMatrix();
   for (ULONG r = 1; r <= x->GetRows(); ++r) {
     const ULONG sample = r < 3 ? r : r + 1;
     // The transformed row is a positive multiple of the raw one.
     const double ratio = double(x->Get(1, r)) / double(raw->Get(1, sample));
     EXPECT_GT(ratio, 0.0);
-    for (ULONG v = 1; v <= kX; ++v) EXPECT_NEAR(x->Get(v, r), ratio * raw->Get(v, sample), 1e-4) << r << " " << v;
+    for (ULONG v = 1; v <= kX - 1; ++v)
+      EXPECT_NEAR(x->Get(v, r), ratio * raw->Get(v < 2 ? v : v + 1, sample), 1e-4) << r << " " << v;
   }
 }
 

@@ -55,7 +55,7 @@ class LwrAlgTest : public qemtest::LwrRunFixture {
 };
 
 TEST_F(LwrAlgTest, ThePanelShowsAndStoresTheFourSettings) {
-  driver_->LoadDefaultOptions();
+  ASSERT_TRUE(entry_->CanSaveObject());  // binds the driver, which loads its defaults
   EXPECT_STREQ(driver_->GetOptionsDlgName(), "LWR_OPTIONS_DLG");
   ASSERT_EQ(driver_->GetOptionsDlgNumCtrls(), 9u);
   const ULONG* list = driver_->GetOptionsDlgCtrlList();
@@ -79,6 +79,17 @@ TEST_F(LwrAlgTest, ThePanelShowsAndStoresTheFourSettings) {
   EXPECT_TRUE(setText(305, "20"));
   EXPECT_TRUE(driver_->ComponentsValid() && driver_->NeighborsValid());
   EXPECT_EQ(log(), "7 factors, Scaling:1, Neighbors:20, AlgoID:6");
+  // A run with the panel's settings keeps them in its record.
+  auto* transforms = new TransformOptions;
+  transforms->AddRef();
+  AlgResultID* id = entry_->AlgRun(makeSet("s", {yColumn(1), yColumn(3)}, {}), nullptr, transforms);
+  transforms->Release();
+  ASSERT_NE(id, nullptr);
+  ids_.push_back(id);
+  EXPECT_EQ(record(id)->GetAlgoID(), 6u);
+  EXPECT_EQ(record(id)->GetBestNumFactors(), 7u);
+  EXPECT_EQ(record(id)->GetNeighbors(), 20u);
+  EXPECT_EQ(record(id)->GetScaling(), SCALING_AUTOSCALE);
   // An unparsable count, or one past a byte, marks its field and keeps the option.
   for (const char* bad : {"many", "256", "4x"}) {
     EXPECT_TRUE(setText(304, bad));
