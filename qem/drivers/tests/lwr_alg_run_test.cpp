@@ -4,7 +4,12 @@
 
 #include <string>
 
+#include "qem/charts/charts_functions.h"
 #include "qem/charts/plot_descriptor.h"
+#include "qem/charts/view_kinds.h"
+#include "qem/views/plot_info.h"
+#include "qem/views/view_info.h"
+#include "qem/workspace/exclude.h"
 #include "qem/drivers/tests/lwr_run_fixture.h"
 #include "qem/workspace/block_functions.h"
 #include "qem/workspace/datum.h"
@@ -144,6 +149,29 @@ TEST_F(LwrAlgRunTest, ARunKeepsItsSettingsTheYNameAndItsPlots) {
   o->SetNeighbors(13);
   EXPECT_FALSE(driver_->CompareOptions(o, &context));
   o->Release();
+}
+
+TEST_F(LwrAlgRunTest, ARunWhosePlotsFailLeavesNoResultAndKeepsItsSeverity) {
+  const ULONG set = makeSet("s", {yColumn(1), yColumn(3)}, {});
+  // A full descriptor stack makes the plots fail after the result was committed.
+  LibraryState& state = qemLibraryState();
+  Counted<ViewInfo> view = Counted<ViewInfo>::Hold(new ViewInfo(VCL_Matrix));
+  Counted<PlotInfo> filler = Counted<PlotInfo>::Hold(new PlotInfo(VID_DataTable, VCL_Matrix, view.get(), set));
+  ULONG pushed = 0;
+  while (state.plotStackCount < kPlotStackDepth && qemPDStackAdd(filler.get())) ++pushed;
+  dropErrors();
+  EXPECT_EQ(run(set, SCALING_MEAN_CENTER, 3, 12, 5), nullptr);
+  for (ULONG k = 0; k < pushed; ++k) qemPDStackCommit(nullptr);
+  Exclude* s = qemXSMGet(set);
+  ASSERT_NE(s, nullptr);
+  EXPECT_FALSE(s->AlgResultsExist()) << "no half-made result stays in the set";
+  while (void* e = err_IsError()) {
+    ULONG severity = 0;
+    err_GetSeverity(e, severity);
+    EXPECT_LE(severity, ULONG(ERR_ERROR)) << "a failed extraction is not fatal";
+    err_Clear(e);
+  }
+  EXPECT_NE(run(set, SCALING_MEAN_CENTER, 3, 12, 5), nullptr) << "the same run succeeds once the plots can be made";
 }
 
 TEST_F(LwrAlgRunTest, TransformsComeFromTheTransformServer) {
