@@ -16,6 +16,7 @@ namespace {
 
 constexpr double kMissing = 1e38;
 constexpr Eigen::Index kTargetBlock = 256;
+constexpr Eigen::Index kRankMargin = 8;
 
 bool Centres(SCALING s) { return s == SCALING_AUTOSCALE || s == SCALING_MEAN_CENTER || s == SCALING_PARETO; }
 bool Spreads(SCALING s) { return s == SCALING_AUTOSCALE || s == SCALING_VARIANCE || s == SCALING_PARETO; }
@@ -124,6 +125,7 @@ Eigen::MatrixXi NearestRows(const Eigen::MatrixXd& space, const Eigen::MatrixXd&
   Eigen::MatrixXi out(targets.rows(), q);
   const Eigen::VectorXd norms = space.rowwise().squaredNorm();
   std::vector<int> order(static_cast<size_t>(n));
+  std::vector<std::pair<double, int>> exact;
   for (Eigen::Index first = 0; first < targets.rows(); first += kTargetBlock) {
     const Eigen::Index count = std::min(kTargetBlock, targets.rows() - first);
     const auto block = targets.middleRows(first, count);
@@ -134,10 +136,19 @@ Eigen::MatrixXi NearestRows(const Eigen::MatrixXd& space, const Eigen::MatrixXd&
     for (Eigen::Index t = 0; t < count; ++t) {
       std::iota(order.begin(), order.end(), 0);
       const auto row = dist.row(t);
-      std::partial_sort(order.begin(), order.begin() + q, order.end(), [&](int a, int b) {
+      // The product form rounds; the few nearest are ranked again on their exact distances, so
+      // equal distances go by sample order.
+      const Eigen::Index candidates = std::min(n, q + kRankMargin);
+      std::partial_sort(order.begin(), order.begin() + candidates, order.end(), [&](int a, int b) {
         return row(a) < row(b) || (row(a) == row(b) && a < b);
       });
-      for (Eigen::Index j = 0; j < q; ++j) out(first + t, j) = order[size_t(j)];
+      exact.clear();
+      for (Eigen::Index j = 0; j < candidates; ++j) {
+        const int i = order[size_t(j)];
+        exact.push_back({(space.row(i) - block.row(t)).squaredNorm(), i});
+      }
+      std::sort(exact.begin(), exact.end());
+      for (Eigen::Index j = 0; j < q; ++j) out(first + t, j) = exact[size_t(j)].second;
     }
   }
   return out;

@@ -170,6 +170,11 @@ TEST(LwrLocal, NeighboursTieBySampleOrderAndCountsStayWithinTheLocalRank) {
   space << 1, -1, 1, 3, -1;
   const Eigen::MatrixXi near = lwr::NearestRows(space, Eigen::MatrixXd::Zero(1, 1), 4);
   EXPECT_EQ(near.row(0), (Eigen::RowVector4i() << 0, 1, 2, 4).finished());
+  // Far from the origin the product form of the distances rounds by more than their gaps.
+  // There 1e8 + 1 and 1e8 both come out at 0 from 1e8; only the exact distances tell them apart.
+  Eigen::MatrixXd far(3, 1);
+  far << 1e8 + 1, 1e8, 1e8 + 2;
+  EXPECT_EQ(lwr::NearestRows(far, Eigen::MatrixXd::Constant(1, 1, 1e8), 1)(0, 0), 1);
   // Twelve samples mean-centred keep eleven factors; more neighbours than samples use them all.
   EXPECT_EQ(lwr::LocalFactors(LwrSettings{SCALING_MEAN_CENTER, 20, 12, lwr::kLocalPls}, 12, 30), 11);
   EXPECT_EQ(lwr::LocalFactors(LwrSettings{SCALING_NONE, 20, 12, lwr::kLocalPls}, 12, 8), 8);
