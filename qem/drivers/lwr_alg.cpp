@@ -77,11 +77,12 @@ DlgCtrlData* numberData(ULONG n) {
   return d;
 }
 
-// A count within 1..255; anything else does not parse.
-bool parsedCount(const DlgCtrlData* data, ULONG& n) {
+// A count within least..255; anything else does not parse.
+bool parsedCount(const DlgCtrlData* data, ULONG least, ULONG& n) {
   unsigned value = 0;
   char rest = 0;
-  if (!data || std::sscanf(data->text.c_str(), "%u %c", &value, &rest) != 1 || value > kMaxFactors) return false;
+  if (!data || std::sscanf(data->text.c_str(), "%u %c", &value, &rest) != 1 || value < least || value > kMaxFactors)
+    return false;
   n = value;
   return true;
 }
@@ -221,11 +222,12 @@ bool LWRAlg::SetOptionsDlgCtrlData(ULONG control, DlgCtrlData* data) {
   switch (control) {
     case 302: o->SetScaling(static_cast<SCALING>(std::clamp<LONG>(data->selected, 0, 5))); return true;
     case 304:
-      componentsValid_ = parsedCount(data, n);
+      componentsValid_ = parsedCount(data, 1, n);
       if (componentsValid_) o->SetComponents(n);
       return true;
     case 305:
-      neighborsValid_ = parsedCount(data, n);
+      // Too few neighbours is the run's to refuse, with its own text.
+      neighborsValid_ = parsedCount(data, 0, n);
       if (neighborsValid_) o->SetNeighbors(n);
       return true;
     case 307: o->SetAlgoID(data->selected == 1 ? kLocalPcr : kLocalPls); return true;

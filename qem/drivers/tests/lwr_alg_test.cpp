@@ -91,7 +91,7 @@ TEST_F(LwrAlgTest, ThePanelShowsAndStoresTheFourSettings) {
   EXPECT_EQ(record(id)->GetNeighbors(), 20u);
   EXPECT_EQ(record(id)->GetScaling(), SCALING_AUTOSCALE);
   // An unparsable count, or one past a byte, marks its field and keeps the option.
-  for (const char* bad : {"many", "256", "4x"}) {
+  for (const char* bad : {"many", "256", "4x", "0"}) {
     EXPECT_TRUE(setText(304, bad));
     EXPECT_FALSE(driver_->ComponentsValid()) << bad;
     EXPECT_EQ(driver_->Current()->GetComponents(), 7u) << bad;
