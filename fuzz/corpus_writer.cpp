@@ -27,6 +27,7 @@
 #include "qem/algorithms/cluster_data_set.h"
 #include "qem/drivers/hca_res.h"
 #include "qem/drivers/cres_res.h"
+#include "qem/drivers/lwr_res.h"
 #include "qem/drivers/pca_opts_res.h"
 #include "qem/drivers/simca_res.h"
 #include "qem/drivers/als_res.h"
@@ -45,6 +46,7 @@
 #include "shared/model_simca.h"
 #include "shared/model_smcr.h"
 #include "qem/models/pls_model.h"
+#include "qem/models/lwr_model.h"
 #include "velmar/system/mvhl_file.h"
 #include "shared/cluster_tr.h"
 #include "shared/data_cert.h"
@@ -1771,6 +1773,63 @@ void spectrumFiles() {
   }
 }
 
+// The three LWR readers, each seed led by the byte that chooses it.
+void lwrIntake() {
+  auto led = [](BYTE mode, const Bytes& body) {
+    Bytes out{mode};
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+  };
+  for (bool prediction : {false, true}) {
+    auto* res = held(new LWRRes(prediction));
+    LWRResTR* r = res->GetResTR();
+    r->SetScaling(SCALING_AUTOSCALE);
+    r->SetBestNumFactors(4);
+    r->SetNeighbors(12);
+    r->SetAlgoID(prediction ? 6 : 5);
+    res->OMFolderName_Share(new MvName(prediction ? "LWR predicted" : "LWR 3", 0));
+    seed("lwr_intake", prediction ? "result_prediction" : "result_run", led(0, archiveOf(res)));
+    res->Release();
+  }
+  {
+    auto* m = new ModelLWR("Full Data:LWR1");
+    m->SetFromAlgResult(true);
+    m->SetNumSamples(6);
+    m->SetXVarsTotal(3);
+    m->SetXVarsIncl(3);
+    m->SetScaling(SCALING_MEAN_CENTER);
+    m->m_uBestFactors = 2;
+    m->m_uBestNeighbors = 4;
+    m->m_uRegressionAlgoID = 5;
+    m->SetMember(kLwrXData, filledFloats(3, 6, 1));
+    m->SetMember(kLwrYData, filledFloats(1, 6, 2));
+    auto* name = new NStringChar(1, 1);
+    name->Set("Protein", 0);
+    m->SetMember(kLwrYName, name);
+    NodeStore store;
+    STOR_VANE_ID root = 0, node = 0;
+    store.Create(0, 0, &root);
+    store.SetType(root, 8);
+    store.Create(root, 3, &node);
+    store.SetType(node, 9);
+    store.SetLabel(node, "Full Data:LWR1");
+    store.PutRecord(node, m);
+    std::vector<BYTE> bytes;
+    fuzz::Require(EncodeStoreFile(store, root, kSvFileBinaryModel, bytes), "an LWR model file is written");
+    seed("lwr_intake", "model_file", led(1, Bytes(bytes.begin(), bytes.end())));
+  }
+  // Twelve training samples of four variables, three targets, mean-centred PLS of 2 factors on 5.
+  Bytes local{2, 12, 4, 3, BYTE(SCALING_MEAN_CENTER), 2, 5, 1};
+  auto put = [&](float v) {
+    const auto* b = reinterpret_cast<const BYTE*>(&v);
+    local.insert(local.end(), b, b + 4);
+  };
+  for (int i = 0; i < 12 * 4; ++i) put(float((i * 7) % 11) + 0.5f * float(i % 4));
+  for (int i = 0; i < 12; ++i) put(float(i % 5) - 1.0f);
+  for (int i = 0; i < 3 * 4; ++i) put(float((i * 3) % 7));
+  seed("lwr_intake", "local_models", local);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -1812,6 +1871,7 @@ int main(int argc, char** argv) {
   mcrIntake();
   clsIntake();
   cresResults();
+  lwrIntake();
   svMergeSets();
   projectFiles();
   dataFiles();

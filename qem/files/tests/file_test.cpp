@@ -15,6 +15,7 @@
 #include "qem/algorithms/base_res.h"
 #include "qem/algorithms/calib_res.h"
 #include "qem/drivers/hca_res.h"
+#include "qem/drivers/lwr_res.h"
 #include "qem/drivers/xform_alg_res.h"
 #include "qem/files/file_set_manager.h"
 #include "qem/files/io_descriptor.h"
@@ -529,6 +530,7 @@ TEST(RegenAlgResTest, EveryResultRecordTypeMakesItsResult) {
     EXPECT_EQ(dynamic_cast<CALIBRes*>(res) != nullptr, type == CalibSubResTR::kType) << type;
     EXPECT_EQ(dynamic_cast<HCARes*>(res) != nullptr, type == HCAResTR::kType) << type;
     EXPECT_EQ(dynamic_cast<XFormAlgRes*>(res) != nullptr, type == XfmResTR::kType) << type;
+    EXPECT_EQ(dynamic_cast<LWRRes*>(res) != nullptr, type == LWRResTR::kType) << type;
     res->Release();
   }
   auto* other = new NVectorFloat(1, 2);
