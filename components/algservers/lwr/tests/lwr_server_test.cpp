@@ -10,6 +10,7 @@
 #include "components/algservers/common/server_arrays.h"
 #include "components/algservers/common/tests/tree_builder.h"
 #include "interfaces/algservers/lwr.h"
+#include "interfaces/algservers/pcr.h"
 #include "interfaces/algservers/pls.h"
 #include "shared/model_lwr.h"
 #include "testing/declared_errors.h"
@@ -145,6 +146,29 @@ TEST_F(LwrServerTest, EveryTrainingSampleAsNeighbourGivesThePlsRunServersFit) {
     }
   }
   pls->Release();
+}
+
+TEST_F(LwrServerTest, EveryTrainingSampleAsNeighbourGivesThePcrRunServersFit) {
+  IUPCRRun* pcr = static_cast<IUPCRRun*>(GetCOMInterface(CLSID_PCRRun, IID_IUPCRRun, false));
+  ASSERT_NE(pcr, nullptr);
+  for (SCALING s : {SCALING_MEAN_CENTER, SCALING_AUTOSCALE}) {
+    auto* o = new RunOptionsPCR;
+    o->Init(s, 3, 0.95f, VALIDATING_NONE, 1, 0, 1e-3f);
+    ASSERT_EQ(pcr->RunNode(PushData(x, y, {}, o).options, 0), S_OK);
+    ULONG cols = 0, rows = 0;
+    SAFEARRAY* a = nullptr;
+    ASSERT_EQ(pcr->GetResultMatrix(PCR_MAT_Y_FIT, 0, 3, &cols, &rows, &a), S_OK);
+    Eigen::MatrixXd fit;
+    std::string error;
+    ASSERT_EQ(SafeArrayToMatrix(a, cols, rows, fit, error), S_OK);
+    SafeArrayDestroy(a);
+    ASSERT_EQ(server->LoadModel(PushModel(s, 3, 30, 6)), S_OK);
+    ASSERT_EQ(server->PredictNode(PushData(x, y, {}).subset, 0.95f), S_OK);
+    const Eigen::MatrixXd predicted = Item(LWR_ITEM_PREDICTED);
+    ASSERT_EQ(predicted.rows(), 30);
+    EXPECT_LT((predicted.col(0) - fit.col(1)).cwiseAbs().maxCoeff(), 1e-5 * fit.col(1).cwiseAbs().maxCoeff());
+  }
+  pcr->Release();
 }
 
 TEST_F(LwrServerTest, OnlyASingleCompleteIncludedYIsMeasured) {
