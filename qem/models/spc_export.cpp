@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "interfaces/algservers/pcr.h"
+#include "interfaces/algservers/pls.h"
 #include "qem/models/cal_model.h"
 #include "qem/models/staged_files.h"
 #include "qem/workspace/block_functions.h"
@@ -14,9 +16,11 @@
 #include "qem/workspace/workspace_functions.h"
 #include "velmar/containers/data_bitmap.h"
 #include "velmar/containers/string_utils.h"
+#include "velmar/data/data_value_type.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/data/mv_names.h"
 #include "velmar/errors/error_manager.h"
+#include "velmar/numerics/conversions.h"
 #include "velmar/numerics/matrix.h"
 #include "velmar/numerics/model_statistics.h"
 #include "velmar/numerics/svd.h"
@@ -35,6 +39,41 @@ constexpr ULONG kMsgText = 20000;
 
 bool centres(ULONG s) { return s == SCALING_AUTOSCALE || s == SCALING_MEAN_CENTER; }
 bool divides(ULONG s) { return s == SCALING_AUTOSCALE || s == SCALING_VARIANCE; }
+
+// The run's preprocessed X as its engine answers it: item 22 of a PLS run, 20 of a PCR run.
+// Null without the engine or its answer.
+Matrix* engineX(ULONG result, ULONG modelType) {
+  auto* value = qemAlgResAvailable(result, "IDoAlgRun", nullptr)
+                    ? dynamic_cast<DataValueType*>(qemGetAlgResult(result, "IDoAlgRun", nullptr))
+                    : nullptr;
+  if (!value || !value->IsValueType(VALUE_INTERFACE)) return nullptr;
+  IUnknown* engine = nullptr;
+  std::memcpy(&engine, value->Value(), sizeof engine);
+  if (!engine) return nullptr;
+  ULONG cols = 0, rows = 0;
+  SAFEARRAY* a = nullptr;
+  HRESULT hr = E_NOINTERFACE;
+  if (modelType == kAlgoPLS) {
+    IUPLSRun* run = nullptr;
+    if (SUCCEEDED(engine->QueryInterface(IID_IUPLSRun, reinterpret_cast<void**>(&run))) && run) {
+      hr = run->GetResultMatrix(PLS_MAT_PREPROCESSED_X, 0, 0, &cols, &rows, &a);
+      run->Release();
+    }
+  } else {
+    IUPCRRun* run = nullptr;
+    if (SUCCEEDED(engine->QueryInterface(IID_IUPCRRun, reinterpret_cast<void**>(&run))) && run) {
+      hr = run->GetResultMatrix(PCR_MAT_PREPROCESSED_X, 0, 0, &cols, &rows, &a);
+      run->Release();
+    }
+  }
+  if (FAILED(hr) || !a) {
+    if (a) SafeArrayDestroy(a);
+    return nullptr;
+  }
+  auto* m = static_cast<Matrix*>(GenDatatypeFromSA(a, DT_Matrix, cols, rows));
+  SafeArrayDestroy(a);
+  return m;
+}
 
 float wavelength(const char* name) { return name ? static_cast<float>(std::strtod(name, nullptr)) : 0.0f; }
 
@@ -113,33 +152,24 @@ bool SPC::Refused() {
   return code != 0;
 }
 
-bool SPC::GetData(ULONG, Matrix*& x, Matrix*& y) {
+bool SPC::GetData(ULONG modelType, Matrix*& x, Matrix*& y) {
   x = y = nullptr;
   const ULONG result = model_->GetAlgResultSource();
-  if (result == MvModel::kNoResult || !qemAlgResAvailable(result, "IDoAlgRun", nullptr)) {
+  x = result == MvModel::kNoResult ? nullptr : engineX(result, modelType);
+  if (!x) {
     err_Declare("SPC::GetData", ERR_ERROR, kMsgText, 1, ERR_PARAM_STRING, "Model not saved. No X data.");
     return false;
   }
-  // The run's preprocessed X: refused transforms and OSC leave only the column preprocessing,
-  // which the model keeps, so it is the included block scaled with the model's own vectors.
-  const ULONG scaling = model_->GetScalingMethod(), xcl = model_->BaseResHEXCLUDE();
-  x = qemGenIncludedXBlock(xcl);
+  x->AddRef();
   y = qemGenDependentDataAlgLinked(result);
-  if (x) x->AddRef();
   if (y) y->AddRef();
-  Vector* xMeans = model_->GetMeansX();
-  Vector* xNorms = model_->GetNormsX();
-  Vector* offset = new Vector(xMeans);
-  Vector* factor = new Vector(xNorms);
   Vector* yOffset = new Vector;
   Vector* yFactor = new Vector;
-  bool ok = x && y && offset && factor && yOffset && yFactor && x->GetRows() == y->GetRows() &&
-            (!centres(scaling) || (xMeans && xMeans->Size() == x->GetCols())) &&
-            (!divides(scaling) || (xNorms && xNorms->Size() == x->GetCols()));
-  for (Vector* v : {offset, factor, yOffset, yFactor})
+  bool ok = y && yOffset && yFactor && x->GetRows() == y->GetRows();
+  for (Vector* v : {yOffset, yFactor})
     if (v) v->AddRef();
-  ok = ok && ColScaleData(SCALING(scaling), x, offset, factor) && ColScaleData(SCALING(scaling), y, yOffset, yFactor);
-  for (Vector* v : {offset, factor, yOffset, yFactor})
+  ok = ok && ColScaleData(SCALING(model_->GetScalingMethod()), y, yOffset, yFactor);
+  for (Vector* v : {yOffset, yFactor})
     if (v) v->Release();
   if (!ok) {
     drop(x), drop(y);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "interfaces/algservers/pcr.h"
+#include "interfaces/algservers/pls.h"
 #include "qem/algorithms/calib_res.h"
 #include "qem/models/cal_model.h"
 #include "qem/tests/workspace_fixture.h"
@@ -19,6 +21,7 @@
 #include "shared/alg_res_tr.h"
 #include "velmar/containers/data_bitmap.h"
 #include "velmar/data/data_type.h"
+#include "velmar/data/data_value_type.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/data/mv_names.h"
 #include "velmar/numerics/matrix.h"
@@ -39,6 +42,53 @@ inline Vector* ToVector(const Eigen::VectorXd& v) {
 }
 // Values as the workspace keeps them, in single precision.
 inline Eigen::MatrixXd Stored(const Eigen::MatrixXd& x) { return x.cast<float>().cast<double>(); }
+
+// Stands for the run's engine: answers the preprocessed X it is given as PCR item 20 and PLS
+// item 22, and nothing else.
+class PreprocessedXEngine final : public IUPCRRun, public IUPLSRun {
+ public:
+  explicit PreprocessedXEngine(Eigen::MatrixXd x) : x_(std::move(x)) {}
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (iid == IID_IUPCRRun || iid == IID_IUnknown)
+      *out = static_cast<IUPCRRun*>(this);
+    else if (iid == IID_IUPLSRun)
+      *out = static_cast<IUPLSRun*>(this);
+    else
+      return *out = nullptr, E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    const ULONG left = --refs_;
+    if (!left) delete this;
+    return left;
+  }
+  HRESULT GetResultMatrix(BYTE which, ULONG, BYTE, ULONG* cols, ULONG* rows, SAFEARRAY** values) override {
+    if (which != PCR_MAT_PREPROCESSED_X && which != PLS_MAT_PREPROCESSED_X) return E_INVALIDARG;
+    *cols = ULONG(x_.cols());
+    *rows = ULONG(x_.rows());
+    *values = SafeArrayCreateVector(VT_R4, 0, ULONG(x_.size()));
+    auto* at = static_cast<float*>((*values)->pvData);
+    for (Eigen::Index c = 0; c < x_.cols(); ++c)
+      for (Eigen::Index r = 0; r < x_.rows(); ++r) *at++ = float(x_(r, c));
+    return S_OK;
+  }
+  HRESULT Unused3() override { return E_NOTIMPL; }
+  HRESULT Unused4() override { return E_NOTIMPL; }
+  HRESULT Unused5() override { return E_NOTIMPL; }
+  HRESULT Unused6() override { return E_NOTIMPL; }
+  HRESULT Unused8() override { return E_NOTIMPL; }
+  HRESULT GetOptimalFactors(SAFEARRAY**) override { return E_NOTIMPL; }
+  HRESULT GetScalingVector(BYTE, LONG, SAFEARRAY**) override { return E_NOTIMPL; }
+  HRESULT GetScalingVector(BYTE, VARIANT_BOOL, SAFEARRAY**) override { return E_NOTIMPL; }
+  HRESULT RunNode(STOR_VANE_ID, ULONG) override { return E_NOTIMPL; }
+
+ private:
+  ~PreprocessedXEngine() = default;
+  Eigen::MatrixXd x_;
+  ULONG refs_ = 0;
+};
 
 // What the test asks of the workspace and the run.
 struct Shape {
@@ -180,7 +230,7 @@ class ExportFixture : public qemtest::WorkspaceFixture {
     add("yMeans", ToVector(yMeans_));
     add("xNorms", ToVector(xNorms_));
     add("yNorms", ToVector(yNorms_));
-    add("IDoAlgRun", ToVector(Eigen::VectorXd::Ones(1)));  // stands for the run's engine
+    add("IDoAlgRun", new DataValueType(static_cast<IUPCRRun*>(new PreprocessedXEngine(xs_))));
     for (ULONG i = 1; i <= ny; ++i) {
       const std::string sub = std::to_string(i);
       CALIBRes* y = new CALIBRes;
