@@ -6,7 +6,6 @@
 #include "qem/charts/charts_functions.h"
 #include "qem/charts/plot_descriptor.h"
 #include "qem/files/files_functions.h"
-#include "qem/library/not_built.h"
 #include "qem/models/model_set_manager.h"
 #include "qem/tests/workspace_fixture.h"
 #include "qem/workspace/data_info.h"
