@@ -90,8 +90,7 @@ AlgResultID* CLSAlg::Predict(AlgContext* context) {
     declareText("There is no CLS model to predict with.");
     return nullptr;
   }
-  const float tolerance = qemUserPrefFloatGet("Prediction Options", "Regression PInv Tolerance",
-                                              "0.000100/0.000100/0.000100");
+  const float tolerance = GetPdtRegressionPInvTolerance();
   SAFEARRAY* xRows = nullptr;
   SAFEARRAY* yColumns = nullptr;
   ULONG masked = 0;

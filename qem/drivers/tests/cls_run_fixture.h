@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
 #include "interfaces/algservers/cls.h"
@@ -19,7 +20,10 @@
 #include "qem/drivers/cls_alg.h"
 #include "qem/drivers/cls_options.h"
 #include "qem/drivers/cls_results.h"
+#include "platform/kernel/ini_file.h"
 #include "qem/library/library_state.h"
+#include "qem/prefs/pref_functions.h"
+#include "qem/prefs/user_pref.h"
 #include "qem/models/cls_model.h"
 #include "qem/tests/chart_fixture.h"
 #include "qem/workspace/result_functions.h"
@@ -39,6 +43,11 @@ class ClsRunFixture : public qemtest::ChartFixture {
   void SetUp() override {
     ChartFixture::SetUp();
     useRecordingStore();
+    // Preferences of the test's own, as the predictions read their tolerance from them.
+    std::filesystem::create_directory(root_ / "prefs");
+    WritePrivateProfileString("Morvenhale Locations", "Solvarine 5.0", (root_ / "prefs").c_str(), "Morvenhale.ini");
+    qemLibraryState().prefs = new UserPref;
+    qemLibraryState().prefs->AddRef();
     qemLibraryState().selections = new SelectionSetManager;  // the chosen-baseline store
     qemLibraryState().selections->AddRef();
     makeTable(kVars, 0, kYs, kSamples);
@@ -64,6 +73,9 @@ class ClsRunFixture : public qemtest::ChartFixture {
     state.selections->Release();
     state.selections = nullptr;
     name_->Release();
+    qemCSDestroy();
+    qemLibraryState().prefs->Release();
+    qemLibraryState().prefs = nullptr;
     ChartFixture::TearDown();
   }
 
