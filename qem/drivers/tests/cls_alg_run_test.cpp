@@ -11,12 +11,17 @@
 #include <string>
 
 #include "qem/drivers/tests/cls_run_fixture.h"
+#include "qem/files/file_set_manager.h"
+#include "qem/files/solvarine_file.h"
 #include "qem/workspace/block_functions.h"
+#include "qem/workspace/file_functions.h"
 #include "qem/workspace/datum.h"
 #include "qem/workspace/exclude.h"
 #include "qem/workspace/main_table_functions.h"
 #include "qem/workspace/selection_functions.h"
 #include "qem/workspace/workspace_functions.h"
+#include "testing/scratch_folder.h"
+#include "velmar/data/enum_obj.h"
 #include "velmar/data/mv_names.h"
 #include "velmar/numerics/vector.h"
 
@@ -335,6 +340,76 @@ TEST_F(ClsAlgReloadTest, AStoredResultWithoutTheModelResidualLoadsAtNone) {
   EXPECT_EQ(verbMatrix(curve)->Get(1, 1), 3.0f);
   while (testkit::TakeError()) {
   }
+}
+
+
+TEST_F(ClsAlgReloadTest, AProjectRoundTripAnswersTheVerbsAsBefore) {
+  testkit::ScratchFolder home{"clshome"}, scratch{"clsfile"};
+  qemSlvHomeDirPathSet(home.Path().string().c_str());
+  LibraryState& state = qemLibraryState();
+  state.fileSet = new FileSetManager(nullptr);
+  state.fileSet->AddRef();
+  fill(0.05, 0.002, 0.003);
+  AlgResultID* id = run(VALIDATING(1), 1);
+  ASSERT_NE(id, nullptr);
+  ASSERT_EQ(driver_->ForceScriptBestI(id, 4), 1u);
+  std::vector<Counted<DataType>> before;
+  for (ULONG v = 0; v <= 5; ++v) before.push_back(verb(v, id, 2));
+  // The server item has no file form, and the project writer still writes every item: it is
+  // taken out here so the round trip reaches the loader's completion.
+  Datum* top = id->GetAlgResRootDatum();
+  for (ULONG k = top->NumChildren(); k-- > 0;)
+    if (top->Child(k)->AreYou("IDoAlgRun")) top->Remove(top->Child(k));
+  const std::string path = scratch.File("cls.slv");
+  {
+    SolvarineFile file;
+    ASSERT_TRUE(file.Save(path.c_str()));
+  }
+  for (AlgResultID* kept : ids_) kept->Release();
+  ids_.clear();
+  qemWorkspaceReset();
+  {
+    SolvarineFile file;
+    const bool loaded = file.Load(path.c_str());
+    std::string text, source;
+    while (testkit::TakeError(&source, &text)) ADD_FAILURE() << source << ": " << text;
+    ASSERT_TRUE(loaded);
+  }
+  std::string why;
+  while (testkit::TakeError(nullptr, &why)) ADD_FAILURE() << why;
+  Exclude* set = qemXSMFind("cal");
+  ASSERT_NE(set, nullptr);
+  MvEnum* handles = set->EnumAlgResHandles();
+  ASSERT_TRUE(handles && handles->GetCount() == 1);
+  const ULONG root = (*handles)[1]->GetValue();
+  delete handles;
+  auto* loaded = new AlgResultID(name_, root, set->GetHandle());
+  loaded->AddRef();
+  ids_.push_back(loaded);
+  ASSERT_NE(driver_->GetEngineObject(loaded, false), nullptr) << "a server rebound on load";
+  EXPECT_EQ(driver_->GetOptimalComponents(root, 0), 4u);
+  EXPECT_EQ(record(loaded)->GetThingySetting(), 3u);
+  for (ULONG v = 0; v <= 5; ++v) {
+    Counted<DataType> after = verb(v, loaded, 2);
+    auto* a = dynamic_cast<Matrix*>(after.get());
+    auto* b = dynamic_cast<Matrix*>(before[v].get());
+    ASSERT_TRUE(a && b) << "verb " << v;
+    ASSERT_EQ(a->GetCols(), b->GetCols()) << v;
+    ASSERT_EQ(a->GetRows(), b->GetRows()) << v;
+    double top = 0, diff = 0;
+    for (ULONG col = 1; col <= a->GetCols(); ++col)
+      for (ULONG row = 1; row <= a->GetRows(); ++row) {
+        if (b->Get(col, row) > 1e37f) continue;
+        top = std::max(top, double(std::abs(b->Get(col, row))));
+        diff = std::max(diff, double(std::abs(a->Get(col, row) - b->Get(col, row))));
+      }
+    EXPECT_LE(diff, 1e-4 * top + 1e-6) << "verb " << v;
+  }
+  for (AlgResultID* kept : ids_) kept->Release();
+  ids_.clear();
+  qemWorkspaceReset();
+  state.fileSet->Release();
+  state.fileSet = nullptr;
 }
 
 }  // namespace
