@@ -78,6 +78,17 @@ class ClsAlgPredictTest : public qemtest::ClsRunFixture {
     auto* p = filed ? dynamic_cast<PlotDescriptor*>(filed->GetData()) : nullptr;
     return p && p->GetRefLines() ? p->GetRefLines()->Count() : 0;
   }
+  // Model holders (type 8) left at the top of the data store.
+  ULONG modelHolders() {
+    ULONG n = 0;
+    STOR_VANE_ID node = 0;
+    HRESULT hr = realStore()->FindChildByType(8, 0, &node);
+    while (SUCCEEDED(hr) && node) {
+      ++n;
+      hr = realStore()->NextSiblingByType(8, node, &node);
+    }
+    return n;
+  }
   static std::vector<std::pair<std::string, ULONG>> drainErrors() {
     std::vector<std::pair<std::string, ULONG>> all;
     while (void* e = err_IsError()) {
@@ -143,10 +154,12 @@ TEST_F(ClsAlgPredictTest, TheModelResolvesTheTestMixturesAtItsBaseline) {
     if (model_) model_->Release(), model_ = nullptr;
     modelOf(id);
     EXPECT_EQ(model_->GetBestBaseline(), c.baseline - 1);
+    const ULONG holders = modelHolders();
     AlgResultID* predicted = predict();
     std::string why;
     testkit::NewestError(nullptr, &why);
     ASSERT_NE(predicted, nullptr) << why;
+    EXPECT_EQ(modelHolders(), holders) << "the model's nodes go with their holder";
     for (const char* name : {"INFO", "ModelName", "AdjustType", "AdjustNumberPerClass", "AdjustPiecewiseWindowPts",
                              "Model Version UINT", "PredProbLimit", "CLSPredBaselineSelect", "CLSModConcLims",
                              "YVar Name Match", "1", "2", "3", "IDoAlgPredict"})
