@@ -28,6 +28,7 @@
 #include "qem/drivers/hca_res.h"
 #include "qem/drivers/cres_res.h"
 #include "qem/drivers/lwr_res.h"
+#include "qem/drivers/cls_results.h"
 #include "qem/drivers/pca_opts_res.h"
 #include "qem/drivers/simca_res.h"
 #include "qem/drivers/als_res.h"
@@ -45,6 +46,7 @@
 #include "shared/model_knn.h"
 #include "shared/model_simca.h"
 #include "shared/model_smcr.h"
+#include "shared/model_cls.h"
 #include "qem/models/pls_model.h"
 #include "qem/models/lwr_model.h"
 #include "velmar/system/mvhl_file.h"
@@ -1449,6 +1451,65 @@ void cresResults() {
   }
 }
 
+// CLS seeds behind their reader byte: the set archive of three Ys at "Quadratic" as the tests
+// write it, a Y result's archive, and a model file holding a CLS model of three pures.
+Bytes withReader(BYTE reader, const Bytes& bytes) {
+  Bytes out;
+  out.reserve(bytes.size() + 1);
+  out.push_back(reader);
+  for (BYTE b : bytes) out.push_back(b);
+  return out;
+}
+
+void clsResults() {
+  auto* set = held(new CLSSETRes(false));
+  set->GetResTR()->SetComponents(3);
+  set->GetResTR()->SetValidation(VALIDATING(1));
+  set->GetResTR()->SetLeaveOut(2);
+  set->GetResTR()->SetProbThreshold(0.95f);
+  set->GetResTR()->SetThingySetting(3);
+  set->GetResTR()->SetCalibTransfer(true);
+  set->OMFolderName_Share(new MvName("CLS", 0));
+  seed("cls_result", "set", withReader(0, archiveOf(set)));
+  set->Release();
+  auto* y = held(new CLSRes(false));
+  y->GetResTR()->SetIndex(2);
+  y->OMFolderName_Share(new MvName("2", 0));
+  seed("cls_result", "y_result", withReader(1, archiveOf(y)));
+  y->Release();
+
+  auto* m = new ModelCLS("Full Data:CLS1");
+  m->SetFromAlgResult(true);
+  m->SetNumPures(3);
+  m->SetBaseline(1);
+  m->SetTotalVariance(2.5f);
+  m->SetProbThreshold(0.95f);
+  m->SetNumSamples(12);
+  m->SetXVarsTotal(4);
+  m->SetXVarsIncl(4);
+  m->SetMember(kClsKhat, filledFloats(4, 3, 0.25f));
+  m->SetMember(kClsConcLimits, filledFloats(3, 2, 0.1f));
+  m->SetMember(kClsModelResidual, filledFloats(4, 5, 0.5f));
+  auto* means = new NVectorFloat(1, 3);
+  for (ULONG i = 0; i < 3; ++i) means->Set(0.5f + 0.1f * i, i);
+  m->SetMember(kClsYMeans, means);
+  m->SetMember(kClsYCovariance, filledFloats(3, 3, 1.0f));
+  auto* names = new NStringChar(1, 3);
+  for (ULONG i = 0; i < 3; ++i) names->Set(("conc " + std::to_string(i + 1)).c_str(), i);
+  m->SetMember(kClsYNames, names);
+  NodeStore store;
+  STOR_VANE_ID root = 0, node = 0;
+  store.Create(0, 0, &root);
+  store.SetType(root, 8);
+  store.Create(root, 3, &node);
+  store.SetType(node, 9);
+  store.SetLabel(node, "Full Data:CLS1");
+  store.PutRecord(node, m);
+  std::vector<BYTE> bytes;
+  fuzz::Require(EncodeStoreFile(store, root, kSvFileBinaryModel, bytes), "a CLS model file is written");
+  seed("cls_result", "model_file", withReader(2, Bytes(bytes.begin(), bytes.end())));
+}
+
 // An MCR run of 10 samples by 12 variables as its reload and as a model: the whole arrays,
 // the bounds cut short, and a chosen position beyond the band.
 void mcrIntake() {
@@ -1872,6 +1933,7 @@ int main(int argc, char** argv) {
   clsIntake();
   cresResults();
   lwrIntake();
+  clsResults();
   svMergeSets();
   projectFiles();
   dataFiles();

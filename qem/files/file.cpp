@@ -9,6 +9,7 @@
 #include "qem/algorithms/base_res.h"
 #include "qem/algorithms/calib_res.h"
 #include "qem/algorithms/cluster_data_set.h"
+#include "qem/drivers/cls_results.h"
 #include "qem/drivers/hca_res.h"
 #include "qem/drivers/lwr_res.h"
 #include "qem/drivers/xform_alg_res.h"
@@ -479,15 +480,15 @@ BaseRes* File::RegenAlgRes(TagRef* record) {
     case HCAResTR::kType: made = new HCARes(static_cast<HCAResTR*>(record)); break;
     case XfmResTR::kType: made = new XFormAlgRes(static_cast<XfmResTR*>(record)); break;
     case LWRResTR::kType: made = new LWRRes(false, static_cast<LWRResTR*>(record)); break;
+    case CLSResTR::kType: made = new CLSSETRes(false, static_cast<CLSResTR*>(record)); break;
+    case CLSSubResTR::kType: made = new CLSRes(false, static_cast<CLSSubResTR*>(record)); break;
     // The result sets of the other algorithms keep their record in the common result base until
     // their own classes arrive.
     case ALSResTR::kType:
-    case CLSResTR::kType:
     case MCRResTR::kType:
     case KNNResTR::kType:
     case PCAResTR::kType:
     case SIMResTR::kType:
-    case CLSSubResTR::kType:
     case SIMSubResTR::kType: made = new BaseRes(static_cast<AlgResTR*>(record)); break;
     default: return nullptr;
   }

@@ -14,6 +14,7 @@
 #include "qem/algorithms/algorithm_server.h"
 #include "qem/algorithms/base_res.h"
 #include "qem/algorithms/calib_res.h"
+#include "qem/drivers/cls_results.h"
 #include "qem/drivers/hca_res.h"
 #include "qem/drivers/lwr_res.h"
 #include "qem/drivers/xform_alg_res.h"
@@ -531,6 +532,8 @@ TEST(RegenAlgResTest, EveryResultRecordTypeMakesItsResult) {
     EXPECT_EQ(dynamic_cast<HCARes*>(res) != nullptr, type == HCAResTR::kType) << type;
     EXPECT_EQ(dynamic_cast<XFormAlgRes*>(res) != nullptr, type == XfmResTR::kType) << type;
     EXPECT_EQ(dynamic_cast<LWRRes*>(res) != nullptr, type == LWRResTR::kType) << type;
+    EXPECT_EQ(dynamic_cast<CLSSETRes*>(res) != nullptr, type == CLSResTR::kType) << type;
+    EXPECT_EQ(dynamic_cast<CLSRes*>(res) != nullptr, type == CLSSubResTR::kType) << type;
     res->Release();
   }
   auto* other = new NVectorFloat(1, 2);
