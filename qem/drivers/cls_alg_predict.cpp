@@ -214,7 +214,7 @@ AlgResultID* CLSAlg::PredictInto(AlgResultID* id, AlgContext* context, ClsModel*
     if (auto* text = dynamic_cast<MvName*>(qemGetAlgResult(id, "INFO", nullptr))) ComposeAlgInfo(&info, text);
   }
   Counted<DataValueType> kept = Counted<DataValueType>::Hold(new DataValueType(static_cast<IUnknown*>(server)));
-  if (NoMemoryFor(kept.get(), kPredictSource) || !qemAddDatum(root, "IDoAlgPredict", kept.get(), nullptr, true))
+  if (NoMemoryFor(kept.get(), kPredictSource) || !qemAddDatum(root, "IDoAlgPredict", kept.get(), nullptr, false))
     return nullptr;
   if (!qemCommitAlgResults(id, true)) return nullptr;
   context->hResult = root;

@@ -130,7 +130,7 @@ bool CResAlg::PredictInto(AlgResultID* id, AlgContext* context, CResModel* model
   ContextFromModel(&info, model);
   if (auto* text = dynamic_cast<MvName*>(qemGetAlgResult(id, "INFO", nullptr))) ComposeAlgInfo(&info, text);
   Counted<DataValueType> kept = Counted<DataValueType>::Hold(new DataValueType(static_cast<IUnknown*>(server)));
-  if (NoMemoryFor(kept.get(), kSource) || !qemAddDatum(root, "IDoAlgPredict", kept.get(), nullptr, true)) return false;
+  if (NoMemoryFor(kept.get(), kSource) || !qemAddDatum(root, "IDoAlgPredict", kept.get(), nullptr, false)) return false;
   context->hResult = root;
   return true;
 }

@@ -156,7 +156,7 @@ bool PCAAlg::PredictInto(AlgResultID* id, AlgContext* context, PCAOptions* o, UL
     if (auto* text = dynamic_cast<MvName*>(qemGetAlgResult(id, "INFO", nullptr))) ComposeAlgInfo(&info, text);
   }
   Counted<DataValueType> engine = Counted<DataValueType>::Hold(ok ? new DataValueType(static_cast<IUnknown*>(server)) : nullptr);
-  ok = ok && engine && qemAddDatum(root, "IDoAlgPredict", engine.get(), nullptr, true);
+  ok = ok && engine && qemAddDatum(root, "IDoAlgPredict", engine.get(), nullptr, false);
   server->Release();
   if (ok) context->hResult = root;
   return ok;

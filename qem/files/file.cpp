@@ -554,7 +554,7 @@ bool fetchBelow(IShareData* sv, ULONG handle, STOR_VANE_ID node, const std::stri
     DataType* object = ok ? objectOf(type, record, made) : nullptr;
     ok = ok && made;
     if (object) {
-      ok = qemAddDatum(handle, label.c_str(), object, parent.c_str(), false) &&
+      ok = qemAddDatum(handle, label.c_str(), object, parent.c_str(), true) &&
            fetchBelow(sv, handle, child, label, depth + 1);
     }
     ok = ok && SUCCEEDED(sv->NextSibling(child, &child));
@@ -595,7 +595,7 @@ bool File::FetchAlgResult(ULONG xclHandle, STOR_VANE_ID run) {
       bool made = true;
       DataType* object = objectOf(type, childRecord, made);
       ok = made;
-      if (object) ok = qemAddDatum(handle, label.c_str(), object, nullptr, false);
+      if (object) ok = qemAddDatum(handle, label.c_str(), object, nullptr, true);
       if (ok && object) ok = fetchBelow(sv_, handle, child, label, 1);
     }
     ok = ok && SUCCEEDED(sv_->NextSibling(child, &child));

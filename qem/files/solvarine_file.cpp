@@ -264,7 +264,7 @@ DataType* SolvarineFile::NewRun(const char* algorithm) {
 DataType* SolvarineFile::AddResult(const char* name, const char* run, const char* parent, VarType kind) {
   DataType* object = qemGenDataType(kind, run);
   if (!object) return nullptr;
-  if (qemAddDatum(runHandle_, name, object, parent, false)) return object;
+  if (qemAddDatum(runHandle_, name, object, parent, true)) return object;
   object->Shake();
   return nullptr;
 }

@@ -66,8 +66,8 @@ void Datum::appendChild(Datum* child) {
   child->parent_ = this;
 }
 
-Datum* Datum::Add(DataType* data, const char* name) {
-  Datum* child = new Datum(data, name, true);
+Datum* Datum::Add(DataType* data, const char* name, bool savable) {
+  Datum* child = new Datum(data, name, savable);
   if (NoMemoryFor(child, "Datum::Add")) return nullptr;
   if (data) data->SetDataSource(child);
   DataSetManager* registry = qemLibraryState().dataSets;

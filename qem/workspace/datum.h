@@ -23,8 +23,9 @@ class QEM_API Datum : public Element {
   static Datum* FromHandle(ULONG handle);
 
   void Init(const char* name);
-  // A new savable child wrapping the data, registered with the data-set manager.
-  Datum* Add(DataType* data, const char* name);
+  // A new child wrapping the data, registered with the data-set manager; an unsavable one is left
+  // out of the project file.
+  Datum* Add(DataType* data, const char* name, bool savable = true);
   // The registered node of the handle as the last child, renamed when a name is given.
   Datum* Add(ULONG handle, const char* name);
   bool Remove(Datum* child);

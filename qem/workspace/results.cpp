@@ -316,10 +316,12 @@ ULONG qemCreateDatum(const char* name, DataType* data) {
   return h;
 }
 
-bool qemAddDatum(ULONG parent, const char* name, DataType* data, const char* childName, bool) {
+// The flag says whether the item goes into the project file: a run's engine object, and items
+// made again when a project is loaded, stay out.
+bool qemAddDatum(ULONG parent, const char* name, DataType* data, const char* childName, bool flag) {
   Datum* target = qemDSMGet(parent);
   if (target && childName) target = childNamed(target, childName);
-  return target && data && target->Add(data, name);
+  return target && data && target->Add(data, name, flag);
 }
 
 ULONG qemAddScoreContribDatum(ULONG parent, const char* name, ULONG n) {

@@ -214,18 +214,19 @@ class FileTest : public qemtest::TableFixture {
     BaseRes* pcaRes = registered(new PCAResTR);
     pcaRes->OMFolderName_Share(new MvName("My PCA", 0));
     ULONG pca = qemCreateDatum("PCA", pcaRes);
+    pca_ = pca;
     auto* loadings = new Matrix(3, 2);
     for (ULONG c = 1; c <= 3; ++c)
       for (ULONG r = 1; r <= 2; ++r) loadings->Set(c, r, 0.5f * c - r);
-    ASSERT_TRUE(qemAddDatum(pca, "Loadings", loadings, nullptr, false));
+    ASSERT_TRUE(qemAddDatum(pca, "Loadings", loadings, nullptr, true));
     auto* detail = new Vector(3, 0);
     detail->Set(2, 7.25f);
-    ASSERT_TRUE(qemAddDatum(pca, "Detail", detail, "Loadings", false));
-    ASSERT_TRUE(qemAddDatum(pca, "Title", new MvName("first run", 0), nullptr, false));
+    ASSERT_TRUE(qemAddDatum(pca, "Detail", detail, "Loadings", true));
+    ASSERT_TRUE(qemAddDatum(pca, "Title", new MvName("first run", 0), nullptr, true));
     ASSERT_TRUE(qemXSMAddAlgResultRoot(b, pca));
     ULONG hca = qemCreateDatum("HCA", registered(new HCAResTR));
-    ASSERT_TRUE(qemAddDatum(hca, "Y1", new CALIBRes, nullptr, false));
-    ASSERT_TRUE(qemAddDatum(hca, "Fit", new Vector(2, 0), "Y1", false));
+    ASSERT_TRUE(qemAddDatum(hca, "Y1", new CALIBRes, nullptr, true));
+    ASSERT_TRUE(qemAddDatum(hca, "Fit", new Vector(2, 0), "Y1", true));
     ASSERT_TRUE(qemXSMAddAlgResultRoot(b, hca));
   }
   static BaseRes* registered(AlgResTR* record) {
@@ -235,6 +236,7 @@ class FileTest : public qemtest::TableFixture {
   }
 
   testkit::ScratchFolder scratch_{"filetest"};
+  ULONG pca_ = kNoHandle;
   std::vector<std::unique_ptr<File>> files_;
   std::vector<std::string> committed_;
 };
@@ -337,6 +339,26 @@ TEST_F(FileTest, RefusedTextLeavesTheStoreAndWorkspaceAsTheyWere) {
     EXPECT_EQ(tableText(), before) << c.what;
     EXPECT_EQ(file(kFileTypeAscii).LoadData(nullptr, nullptr), nullptr);
   }
+}
+
+TEST_F(FileTest, AnItemAddedAsNotSavedStaysOutOfTheFile) {
+  buildRuns();
+  const std::vector<std::string> before = workspaceDump();
+  // A run's engine object, say: the file has no form for it.
+  ASSERT_TRUE(qemAddDatum(pca_, "Scratch", new Matrix(2, 2), nullptr, false));
+  ASSERT_NE(workspaceDump(), before);
+  std::string path = scratch_.File("ws.svt");
+  ASSERT_TRUE(file(kFileTypeStoreTree).Save(path.c_str(), 0));
+  qemWorkspaceReset();
+  committed_.clear();
+  ASSERT_EQ(file(kFileTypeStoreTree).Load(path.c_str(), nullptr), 1u);
+  EXPECT_EQ(workspaceDump(), before);
+  // What a load brings back is saved again.
+  ASSERT_TRUE(file(kFileTypeStoreTree).Save(path.c_str(), 0));
+  qemWorkspaceReset();
+  committed_.clear();
+  ASSERT_EQ(file(kFileTypeStoreTree).Load(path.c_str(), nullptr), 1u);
+  EXPECT_EQ(workspaceDump(), before);
 }
 
 TEST_F(FileTest, StoreTreesKeepSubsetsBitmapsAndRuns) {

@@ -160,16 +160,16 @@ class SolvarineFileTest : public qemtest::TableFixture {
     ULONG a = makeSet("A", {}, {});
     ULONG b = makeSet("B", {2}, {1, 4});
     ULONG old = qemCreateDatum("OLD", registered());
-    ASSERT_TRUE(qemAddDatum(old, "Scores", new Matrix(2, 2), nullptr, false));
+    ASSERT_TRUE(qemAddDatum(old, "Scores", new Matrix(2, 2), nullptr, true));
     ASSERT_TRUE(qemXSMAddAlgResultRoot(a, old));
     ULONG pca = qemCreateDatum("PCA", registered());
     auto* loadings = new Matrix(3, 2);
     for (ULONG c = 1; c <= 3; ++c)
       for (ULONG r = 1; r <= 2; ++r) loadings->Set(c, r, 0.5f * c - r);
-    ASSERT_TRUE(qemAddDatum(pca, "Loadings", loadings, nullptr, false));
+    ASSERT_TRUE(qemAddDatum(pca, "Loadings", loadings, nullptr, true));
     auto* detail = new Vector(3, 0);
     detail->Set(2, 7.25f);
-    ASSERT_TRUE(qemAddDatum(pca, "Detail", detail, "Loadings", false));
+    ASSERT_TRUE(qemAddDatum(pca, "Detail", detail, "Loadings", true));
     ASSERT_TRUE(qemXSMAddAlgResultRoot(b, pca));
   }
   // A run result the workspace may save.
