@@ -113,7 +113,7 @@ CharBuff* ClsModel::GenInfo() {
   return text;
 }
 
-// Limits are one column per Y: row 1 the minimum, row 2 the maximum.
+// Limits are one column per Y.
 float ClsModel::limit(ULONG i, ULONG row) const {
   if (!concLimits_ || i < 1 || i > concLimits_->GetCols() || row > concLimits_->GetRows()) return kModelMissing;
   return concLimits_->Get(i, row);

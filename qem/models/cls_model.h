@@ -28,8 +28,9 @@ class QEM_API ClsModel : public MvModel {
   bool UpdateAlgLinked() override;
   bool LoadInfo() override;
   CharBuff* GenInfo() override;
-  float GetYMinLimit(ULONG i) override { return limit(i, 1); }
-  float GetYMaxLimit(ULONG i) override { return limit(i, 2); }
+  // The run keeps the largest value of each Y in row 1 of its limits and the smallest in row 2.
+  float GetYMinLimit(ULONG i) override { return limit(i, 2); }
+  float GetYMaxLimit(ULONG i) override { return limit(i, 1); }
   float GetCutoffMDist(float p, ULONG i) override;
   float GetCutoffFRatio(float p, ULONG) override { return cls_ ? cls_->GetCutoffFRatio(p) : kModelMissing; }
   float GetCutoffSmpResid(float p, ULONG) override { return cls_ ? cls_->GetCutoffSmpResid(p) : kModelMissing; }

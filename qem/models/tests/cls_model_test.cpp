@@ -55,7 +55,7 @@ class ClsModelTest : public clstest::ClassificationFixture {
     Add(h, "ModelResidualEtc", Rows(3, {9, 0.1f, 0.2f, 8, 0.1f, 0.2f, 4, 0.1f, 0.2f, 3, 0.1f, 0.2f, 2, 0.1f, 0.2f}));
     Add(h, "YMeans", Values({0.5f, 0.25f}));
     Add(h, "YCovar", Rows(2, {1, 0.5f, 0.5f, 2}));
-    Add(h, "CLSModConcLims", Rows(2, {0, -1, 10, 20}));
+    Add(h, "CLSModConcLims", Rows(2, {10, 20, 0, -1}));  // row 1 the largest, row 2 the smallest
     const char* yNames[] = {"Ethanol", "Water"};
     for (int i = 0; i < 2; ++i) {
       CLSRes* y = new CLSRes;
