@@ -74,7 +74,7 @@ Eigen::MatrixXd AssignClasses(const Eigen::MatrixXd& predicted, const Eigen::Mat
     Eigen::Index first = -1, second = -1;
     for (Eigen::Index c = 0; c < predicted.cols(); ++c) {
       const double y = predicted(i, c);
-      if (!(y >= 0.5 && y < kNoClass) || !(probability(i, c) <= limit)) continue;
+      if (!(y >= 0.5 && HasClass(y)) || !(probability(i, c) <= limit)) continue;
       if (first < 0 || y > predicted(i, first)) {
         second = first;
         first = c;

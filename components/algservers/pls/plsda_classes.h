@@ -10,9 +10,10 @@
 
 namespace plsda {
 
-// Class values at or above this (or not finite) are none.
+// The missing value; one that crossed the server boundary arrives as the float 1e38, a little
+// below the double, so anything from that on (or not finite) is none.
 constexpr double kNoClass = 1e38;
-inline bool HasClass(double v) { return std::isfinite(v) && std::abs(v) < kNoClass; }
+inline bool HasClass(double v) { return std::isfinite(v) && std::abs(v) < double(1e38f); }
 
 struct ClassCoding {
   Eigen::VectorXd values;  // ascending
