@@ -543,6 +543,7 @@ void regressionModelFiles() {
     fuzz::Require(EncodeStoreFile(store, root, kSvFileBinaryModel, bytes), "a regression model file is written");
     seed("regression_model_file", k.name, Bytes(bytes.begin(), bytes.end()));
     seed("regression_predict_intake", k.name, Bytes(bytes.begin(), bytes.end()));
+    if (k.algorithm == 12) seed("plsda_intake", k.name, Bytes(bytes.begin(), bytes.end()));
   }
 
   auto* model = new PlsModel("osc", nullptr);
