@@ -423,6 +423,15 @@ void regressionPredictIntake() {
     std::vector<BYTE> bytes;
     fuzz::Require(EncodeStoreFile(nodes, root, kSvFileBinaryModel, bytes), "a model file is written");
     seed("regression_predict_intake", pls ? "accepted_pls" : "accepted_pcr", Bytes(bytes.begin(), bytes.end()));
+    if (!pls) continue;
+    // The same factors as a PLS-DA model of the class CS1.
+    m->m_uModelType = kAlgoPLSDA;
+    auto* names = new NStringChar(1, 1);
+    names->Set("CS1", 0);
+    m->SetYNames(names);
+    bytes.clear();
+    fuzz::Require(EncodeStoreFile(nodes, root, kSvFileBinaryModel, bytes), "a PLS-DA model file is written");
+    seed("plsda_intake", "accepted_one_class", Bytes(bytes.begin(), bytes.end()));
   }
 }
 
