@@ -425,6 +425,15 @@ void regressionPredictIntake() {
     std::vector<BYTE> bytes;
     fuzz::Require(EncodeStoreFile(nodes, root, kSvFileBinaryModel, bytes), "a model file is written");
     seed("regression_predict_intake", pls ? "accepted_pls" : "accepted_pcr", Bytes(bytes.begin(), bytes.end()));
+    if (!pls) continue;
+    // The same factors as a PLS-DA model of the class CS1.
+    m->m_uModelType = kAlgoPLSDA;
+    auto* names = new NStringChar(1, 1);
+    names->Set("CS1", 0);
+    m->SetYNames(names);
+    bytes.clear();
+    fuzz::Require(EncodeStoreFile(nodes, root, kSvFileBinaryModel, bytes), "a PLS-DA model file is written");
+    seed("plsda_intake", "accepted_one_class", Bytes(bytes.begin(), bytes.end()));
   }
 }
 
@@ -545,6 +554,7 @@ void regressionModelFiles() {
     fuzz::Require(EncodeStoreFile(store, root, kSvFileBinaryModel, bytes), "a regression model file is written");
     seed("regression_model_file", k.name, Bytes(bytes.begin(), bytes.end()));
     seed("regression_predict_intake", k.name, Bytes(bytes.begin(), bytes.end()));
+    if (k.algorithm == 12) seed("plsda_intake", k.name, Bytes(bytes.begin(), bytes.end()));
   }
 
   auto* model = new PlsModel("osc", nullptr);

@@ -111,3 +111,86 @@ struct IUPLSPredict : IUnknown {
  protected:
   ~IUPLSPredict() = default;
 };
+
+// The PLS-DA run server: the PLS run on dummy Ys, one per class of a class variable of the
+// run's data (the distinct values of its included samples, ascending; 1 for a member, else 0),
+// with the PLS items per class; and the class tables at a chosen factor count per class. A
+// class is a candidate for a sample when its prediction is at least 0.5 and the sample's
+// F-ratio probability in that class's model does not exceed the probability limit; the best
+// candidate is the one with the largest prediction.
+// {6E2B94D1-3A7C-4F58-B1E6-94C2D07A5B3F}
+constexpr CLSID CLSID_PLSDARun = {0x6E2B94D1, 0x3A7C, 0x4F58, {0xB1, 0xE6, 0x94, 0xC2, 0xD0, 0x7A, 0x5B, 0x3F}};
+// {A41D7F26-C9E3-4B80-8F15-3D6E2A9C0B74}
+constexpr IID IID_IUPLSDARun = {0xA41D7F26, 0xC9E3, 0x4B80, {0x8F, 0x15, 0x3D, 0x6E, 0x2A, 0x9C, 0x0B, 0x74}};
+
+// Class tables, asked with one factor count per class (0: that class's optimal count).
+enum PlsDaTable : unsigned char {
+  // n x 2: the class values of the best and next-best candidate of each sample, 0 for none
+  PLSDA_TABLE_CLASS_PREDICTED = 28,
+  // C x (C + 1): samples of actual class r (model order) by best class c, then "No match"
+  PLSDA_TABLE_MISCLASSIFICATION = 29,
+};
+
+struct IUPLSDARun : IUnknown {
+  // 3: classVar counts the class variables of the data from 1; reserved is 0. A refusal keeps
+  // the previous run.
+  virtual HRESULT RunNode(STOR_VANE_ID node, ULONG classVar, ULONG reserved) = 0;
+  // 4: as the PLS run, cls counting the classes from 0.
+  virtual HRESULT GetResultMatrix(BYTE which, ULONG cls, BYTE count, ULONG* cols, ULONG* rows, SAFEARRAY** values) = 0;
+  // 5, 6: as the PLS run, one Y entry per class.
+  virtual HRESULT GetScalingVector(BYTE which, VARIANT_BOOL yBlock, SAFEARRAY** values) = 0;
+  virtual HRESULT GetOptimalFactors(SAFEARRAY** values) = 0;
+  // 7: which is a PlsDaTable; factors a VT_R4 vector of one count per class.
+  virtual HRESULT GetClassTable(BYTE which, SAFEARRAY* factors, ULONG* cols, ULONG* rows, SAFEARRAY** values) = 0;
+
+ protected:
+  ~IUPLSDARun() = default;
+};
+
+// The reload of a stored PLS-DA run, asked of a run server object: the PLS reload, the class
+// variable given with the scaling.
+// {D83A5C19-6F2E-4A07-9C4B-E15F8B3D62A0}
+constexpr IID IID_IUPLSDAReload = {0xD83A5C19, 0x6F2E, 0x4A07, {0x9C, 0x4B, 0xE1, 0x5F, 0x8B, 0x3D, 0x62, 0xA0}};
+struct IUPLSDAReload : IUnknown {
+  // 3
+  virtual HRESULT ReloadScaling(STOR_VANE_ID node, ULONG classVar, SAFEARRAY** xMeans, SAFEARRAY** xNorms,
+                                SAFEARRAY** yMeans, SAFEARRAY** yNorms) = 0;
+  // 4
+  virtual HRESULT ReloadY(ULONG cls, SAFEARRAY** u, SAFEARRAY** s, SAFEARRAY** v, SAFEARRAY** uy, SAFEARRAY** errors,
+                          SAFEARRAY** eigenvalues, SAFEARRAY** oscWeights, SAFEARRAY** oscLoadings, BYTE count) = 0;
+  // 5
+  virtual HRESULT ReloadValidation(ULONG cls, BYTE components, ULONG rows, SAFEARRAY** predicted, SAFEARRAY** ess,
+                                   SAFEARRAY** mahal) = 0;
+
+ protected:
+  ~IUPLSDAReload() = default;
+};
+
+// The PLS-DA prediction server: a stored PLS-DA model (its class values the numbers in its Y
+// names) predicts the included samples of a data node; the class column of the target, when
+// given, holds one value per included sample. Items, per class: 0 predicted dummy Y (value,
+// lower, upper), 1 projected scores, 2 outlier diagnostics, 3 outlier thresholds, 4 Y fit
+// (measured dummy, predicted), 5 X residuals, 6 X reconstructed, 7 OSC-corrected X, 8
+// contribution scores, 11 score statistics. Class tables 9 and 10 as 28 and 29 of the run, the
+// misclassification table with one more row for target values the model lacks.
+// {47C0E2B8-1D95-4E6A-A3F7-58B91C6D0E24}
+constexpr CLSID CLSID_PLSDAPredict = {0x47C0E2B8, 0x1D95, 0x4E6A, {0xA3, 0xF7, 0x58, 0xB9, 0x1C, 0x6D, 0x0E, 0x24}};
+// {B9F35A60-2C84-4D1B-8E07-6A2D4F19C3B5}
+constexpr IID IID_IUPLSDAPredict = {0xB9F35A60, 0x2C84, 0x4D1B, {0x8E, 0x07, 0x6A, 0x2D, 0x4F, 0x19, 0xC3, 0xB5}};
+enum PlsDaPdtTable : unsigned char {
+  PLSDA_PDT_CLASS_PREDICTED = 9,
+  PLSDA_PDT_MISCLASSIFICATION = 10,
+};
+struct IUPLSDAPredict : IUnknown {
+  // 3
+  virtual HRESULT LoadModel(STOR_VANE_ID model) = 0;
+  // 4: classes may be null.
+  virtual HRESULT PredictNode(STOR_VANE_ID data, SAFEARRAY* classes, float p) = 0;
+  // 5
+  virtual HRESULT GetPredictMatrix(BYTE which, ULONG cls, BYTE count, ULONG* cols, ULONG* rows, SAFEARRAY** values) = 0;
+  // 6
+  virtual HRESULT GetClassTable(BYTE which, SAFEARRAY* factors, ULONG* cols, ULONG* rows, SAFEARRAY** values) = 0;
+
+ protected:
+  ~IUPLSDAPredict() = default;
+};

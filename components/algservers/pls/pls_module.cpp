@@ -2,13 +2,17 @@
 #include "components/algservers/common/server_object.h"
 #include "components/algservers/pls/pls_predict_server.h"
 #include "components/algservers/pls/pls_reload_server.h"
+#include "components/algservers/pls/plsda_predict_server.h"
+#include "components/algservers/pls/plsda_run_server.h"
 #include "interfaces/algservers/pls.h"
 #include "platform/com/class_factory.h"
 
 namespace {
 
 platform::ServedClass served[] = {{&CLSID_PLSRun, platform::ClassFactory(pls::NewPlsRunReloadServer)},
-                                  {&CLSID_PLSPredict, platform::ClassFactory(pls::NewPlsPredictServer)}};
+                                  {&CLSID_PLSPredict, platform::ClassFactory(pls::NewPlsPredictServer)},
+                                  {&CLSID_PLSDARun, platform::ClassFactory(plsda::NewPlsDaRunServer)},
+                                  {&CLSID_PLSDAPredict, platform::ClassFactory(plsda::NewPlsDaPredictServer)}};
 
 }  // namespace
 
