@@ -79,7 +79,8 @@ void readRunPrefs(ULONG& maxIterations, float& tolerance) {
 // Removes a result set that could not be completed, so no half-made result stays behind.
 void rollBack(AlgResultID* id) {
   if (Datum* root = id->GetAlgResRootDatum()) qemRemoveAlgResult(root);
-  id->Shake();
+  // The identity holds the one reference CreateAlgResultID gave it.
+  id->Release();
 }
 
 }  // namespace

@@ -131,7 +131,8 @@ bool addTransformOptions(AlgContext* context, ULONG root) {
 // Removes a result set that could not be completed, so no half-made result stays behind.
 void rollBack(AlgResultID* id) {
   if (Datum* root = id->GetAlgResRootDatum()) qemRemoveAlgResult(root);
-  id->Shake();
+  // The identity holds the one reference CreateAlgResultID gave it.
+  id->Release();
 }
 
 }  // namespace

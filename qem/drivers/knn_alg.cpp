@@ -81,7 +81,8 @@ KNNResTR* recordOf(AlgResultID* id) { return id ? recordOf(id->GetBaseRes()) : n
 
 void rollBack(AlgResultID* id) {
   if (Datum* root = id->GetAlgResRootDatum()) qemRemoveAlgResult(root);
-  id->Shake();
+  // The identity holds the one reference CreateAlgResultID gave it.
+  id->Release();
 }
 
 bool add(ULONG root, const char* name, DataType* item, bool flag = true) {

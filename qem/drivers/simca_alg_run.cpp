@@ -79,7 +79,8 @@ SAFEARRAY* countsArray(Vector* counts) {
 
 void rollBack(AlgResultID* id) {
   if (Datum* root = id->GetAlgResRootDatum()) qemRemoveAlgResult(root);
-  id->Shake();
+  // The identity holds the one reference CreateAlgResultID gave it.
+  id->Release();
 }
 
 // The values of the active class variable over the included samples; a new vector, null when
