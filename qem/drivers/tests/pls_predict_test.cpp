@@ -250,6 +250,35 @@ TEST_F(PlsPredictTest, PredictingTheCalibrationSetGivesTheRunsFitAndAPerfectErro
     EXPECT_TRUE(hasPlot(id->GetAlgResRootDatum(), name)) << name;
 }
 
+// A target without the model's Ys sends no match and gets no error analysis; a model of version
+// 203 gives no score statistics and no factor selection.
+TEST_F(PlsPredictTest, NoMatchedYAndAnOldModelLeaveOutTheirItems) {
+  AlgResultID* fitted = run(3);
+  ASSERT_NE(fitted, nullptr);
+  modelOf(fitted);
+  set_ = makeSet("no Ys", {kXVars + 1, kXVars + 2}, {});
+  model_->GetRecord()->SetModelVersion(203);
+  std::string why;
+  AlgResultID* id = predict();
+  testkit::NewestError(nullptr, &why);
+  ASSERT_NE(id, nullptr) << why;
+  auto* match = dynamic_cast<Vector*>(qemGetAlgResult(id, "YVar Name Match", nullptr));
+  ASSERT_NE(match, nullptr);
+  EXPECT_EQ(match->Get(1), 0.0f);
+  EXPECT_EQ(match->Get(2), 0.0f);
+  EXPECT_FALSE(hasPlot(id->GetAlgResRootDatum(), "Error Analysis"));
+  EXPECT_FALSE(hasPlot(id->GetAlgResRootDatum(), "Factor Select"));
+  EXPECT_TRUE(hasPlot(id->GetAlgResRootDatum(), "Y Fit"));
+  for (ULONG y = 1; y <= 2; ++y) {
+    EXPECT_EQ(item(id, "ScoreStats", y), nullptr);
+    EXPECT_EQ(item(id, "Factor Select", y), nullptr);
+    EXPECT_NE(item(id, "Projected Scores", y), nullptr);
+  }
+  Matrix* errors = verb(id, kErrorAnalysisVerb, 0);
+  ASSERT_NE(errors, nullptr);
+  EXPECT_EQ(errors->GetCols(), 0u);
+}
+
 TEST_F(PlsPredictTest, AnUninstalledServerLeavesNoResultSet) {
   AlgResultID* fitted = run(3);
   ASSERT_NE(fitted, nullptr);
