@@ -10,6 +10,7 @@
 #include <Eigen/Dense>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "qem/algorithms/counted.h"
 #include "qem/charts/plot_descriptor.h"
 #include "qem/models/pls_model.h"
+#include "qem/prefs/user_pref.h"
 #include "qem/tests/chart_fixture.h"
 #include "qem/workspace/datum.h"
 #include "qem/workspace/exclude.h"
@@ -94,6 +96,8 @@ class PlsPredictTest : public qemtest::ChartFixture {
     name_->Release();
     state.selections->Release();
     state.selections = nullptr;
+    state.prefs = nullptr;
+    if (prefs_) prefs_->Release();
     ChartFixture::TearDown();
   }
   void fill() {
@@ -183,7 +187,16 @@ class PlsPredictTest : public qemtest::ChartFixture {
     EXPECT_LE(diff, tolerance * std::max(1.0, size)) << what;
   }
 
+  void usePrefs() {
+    std::filesystem::create_directory(root_ / "prefs");
+    WritePrivateProfileString("Morvenhale Locations", "Solvarine 5.0", (root_ / "prefs").c_str(), "Morvenhale.ini");
+    prefs_ = new UserPref;
+    prefs_->AddRef();
+    qemLibraryState().prefs = prefs_;
+  }
+
   PLSAlg* driver_ = nullptr;
+  UserPref* prefs_ = nullptr;
   MvName* name_ = nullptr;
   Alg* entry_ = nullptr;
   PlsModel* model_ = nullptr;
@@ -193,6 +206,9 @@ class PlsPredictTest : public qemtest::ChartFixture {
 };
 
 TEST_F(PlsPredictTest, PredictingTheCalibrationSetGivesTheRunsFitAndAPerfectErrorAnalysis) {
+  usePrefs();
+  float v = 0, lo = 0, hi = 0;
+  ASSERT_FALSE(prefs_->GetPrefFloatParams("Prediction Options", "Regression PInv Tolerance", v, lo, hi));
   AlgResultID* fitted = run(4);
   ASSERT_NE(fitted, nullptr);
   modelOf(fitted);
@@ -245,6 +261,11 @@ TEST_F(PlsPredictTest, PredictingTheCalibrationSetGivesTheRunsFitAndAPerfectErro
     ASSERT_NE(ess, nullptr);
     EXPECT_EQ(errors->Get(y, 9), ess->Get(1, f)) << y;
   }
+  // The tolerance the preferences lacked is there now, its value and both limits 0.0001.
+  ASSERT_TRUE(prefs_->GetPrefFloatParams("Prediction Options", "Regression PInv Tolerance", v, lo, hi));
+  EXPECT_FLOAT_EQ(v, 0.0001f);
+  EXPECT_FLOAT_EQ(lo, 0.0001f);
+  EXPECT_FLOAT_EQ(hi, 0.0001f);
   for (const char* name : {"Y Predictions", "Error Analysis", "Factor Select", "Y Fit", "X Residuals",
                            "X Reconstructed", "Notes"})
     EXPECT_TRUE(hasPlot(id->GetAlgResRootDatum(), name)) << name;
