@@ -1,0 +1,276 @@
+// The PCR driver over the real workspace, data store and PCR run server: the registry row, the
+// items of every Y, the regression vectors against a decomposition computed here, the variance
+// column names and the refusals that wait for the prediction server.
+#include "qem/drivers/pcr_alg.h"
+
+#include <gtest/gtest.h>
+
+#include <Eigen/Dense>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "interfaces/algservers/pcr.h"
+#include "qem/algorithms/alg.h"
+#include "qem/algorithms/alg_context.h"
+#include "qem/algorithms/alg_result_id.h"
+#include "qem/algorithms/alg_set_manager.h"
+#include "qem/algorithms/cal_opts.h"
+#include "qem/algorithms/calib_res.h"
+#include "qem/algorithms/counted.h"
+#include "qem/charts/plot_descriptor.h"
+#include "qem/models/pcr_model.h"
+#include "qem/prefs/user_pref.h"
+#include "qem/tests/chart_fixture.h"
+#include "qem/workspace/datum.h"
+#include "qem/workspace/exclude.h"
+#include "qem/workspace/result_functions.h"
+#include "qem/workspace/selection_set_manager.h"
+#include "qem/workspace/workspace_functions.h"
+#include "shared/alg_res_tr.h"
+#include "testing/declared_errors.h"
+#include "velmar/data/enum_obj.h"
+#include "velmar/data/mv_name.h"
+#include "velmar/data/mv_names.h"
+#include "velmar/data/transform_options.h"
+#include "velmar/numerics/matrix.h"
+#include "velmar/numerics/vector.h"
+
+namespace {
+
+void dropErrors() {
+  while (testkit::TakeError()) {
+  }
+}
+
+constexpr ULONG kSamples = 14, kXVars = 7;
+constexpr ULONG kFitVerb = 1, kErrorAnalysisVerb = 15;
+
+// Samples of X variables from two hidden amounts with a little seeded noise and two Ys made of
+// the amounts, under the PLS entry of the registry.
+class PcrAlgTest : public qemtest::ChartFixture {
+ protected:
+  void SetUp() override {
+    ChartFixture::SetUp();
+    useRecordingStore();
+    qemLibraryState().selections = new SelectionSetManager;
+    qemLibraryState().selections->AddRef();
+    driver_ = new PCRAlg;
+    name_ = new MvName("PCR", 0);
+    name_->AddRef();
+    LibraryState& state = qemLibraryState();
+    state.algorithms = new AlgSetManager;
+    state.algorithms->AddRef();
+    ASSERT_GE(state.algorithms->Add(PCRAlg::kAlgoID, name_, driver_, 5), 0);
+    entry_ = state.algorithms->Get(ALGO_ID(PCRAlg::kAlgoID));
+    ASSERT_NE(entry_, nullptr);
+    fill();
+  }
+  void TearDown() override {
+    if (model_) model_->Release();
+    for (AlgResultID* id : ids_) id->Release();
+    held_.clear();
+    LibraryState& state = qemLibraryState();
+    if (state.algorithms) state.algorithms->Release();
+    state.algorithms = nullptr;
+    name_->Release();
+    state.selections->Release();
+    state.selections = nullptr;
+    state.prefs = nullptr;
+    if (prefs_) prefs_->Release();
+    ChartFixture::TearDown();
+  }
+  void fill() {
+    makeTable(kXVars, 0, 2, kSamples);
+    unsigned seed = 11;
+    auto next = [&seed] {
+      seed = seed * 1103515245u + 12345u;
+      return float((seed >> 8) % 1000) / 1000.0f;
+    };
+    Matrix* t = table()->GetMatrix();
+    for (ULONG r = 1; r <= kSamples; ++r) {
+      const float a = next() * 4, b = next() * 2;
+      for (ULONG c = 1; c <= kXVars; ++c) t->Set(c, r, a * float(c) + b * float(kXVars + 1 - c) + 0.3f * next());
+      t->Set(kXVars + 1, r, a + 0.1f * next());
+      t->Set(kXVars + 2, r, b - 0.5f * a + 0.1f * next());
+    }
+    set_ = makeSet("s", {}, {});
+  }
+  AlgResultID* run(ULONG factors, VALIDATING validation = VALIDATING_NONE) {
+    auto* o = new CALOptions;
+    o->AddRef();
+    o->Init();
+    o->SetComponents(factors);
+    o->SetValidation(validation);
+    o->SetScaling(SCALING_MEAN_CENTER);
+    o->SetProbThreshold(0.95f);
+    o->SetPredProbLimit(0.95f);
+    EXPECT_TRUE(entry_->SetOptions(o));
+    o->Release();
+    auto* transforms = new TransformOptions;
+    transforms->AddRef();
+    AlgResultID* id = entry_->AlgRun(set_, nullptr, transforms);
+    transforms->Release();
+    if (id) ids_.push_back(id);
+    return id;
+  }
+  void modelOf(AlgResultID* id) {
+    model_ = new PcrModel("m", nullptr);
+    model_->AddRef();
+    model_->SetAlgResultSource(id->GetAlgResRootHDtm());
+    ASSERT_EQ(model_->PrepareAlgLinkedMod(), 1u);
+  }
+  AlgResultID* predict() {
+    AlgResultID* id = entry_->AlgPredict(set_, model_);
+    if (id) ids_.push_back(id);
+    return id;
+  }
+  Matrix* verb(AlgResultID* id, ULONG v, ULONG a, ULONG b = 0) {
+    DataType* d = driver_->DoAlgVerb(v, id, a, b);
+    if (d) held_.push_back(Counted<DataType>::Hold(d));
+    return dynamic_cast<Matrix*>(d);
+  }
+  Matrix* item(AlgResultID* id, const char* name, ULONG y) {
+    const std::string sub = std::to_string(y);
+    return qemAlgResAvailable(id, name, sub.c_str()) ? dynamic_cast<Matrix*>(qemGetAlgResult(id, name, sub.c_str()))
+                                                     : nullptr;
+  }
+  Matrix* keep(Matrix* m) {
+    if (m) held_.push_back(Counted<DataType>::Hold(m));
+    return m;
+  }
+  ULONG resultsInSet() {
+    Exclude* s = qemXSMGet(set_);
+    MvEnum* handles = s ? s->EnumAlgResHandles() : nullptr;
+    const ULONG n = handles ? handles->Size() : 0;
+    delete handles;
+    return n;
+  }
+  static bool hasPlot(Datum* node, const std::string& name) {
+    for (ULONG k = 0; node && k < node->NumChildren(); ++k) {
+      auto* p = dynamic_cast<PlotDescriptor*>(node->Child(k)->GetData());
+      if ((p && name == p->GetDisplayName()) || hasPlot(node->Child(k), name)) return true;
+    }
+    return false;
+  }
+  static void expectSame(Matrix* a, Matrix* b, const std::string& what, double tolerance = 1e-5) {
+    ASSERT_NE(a, nullptr) << what;
+    ASSERT_NE(b, nullptr) << what;
+    ASSERT_EQ(a->GetCols(), b->GetCols()) << what;
+    ASSERT_EQ(a->GetRows(), b->GetRows()) << what;
+    double diff = 0, size = 0;
+    for (ULONG c = 1; c <= a->GetCols(); ++c)
+      for (ULONG r = 1; r <= a->GetRows(); ++r) {
+        diff = std::max(diff, std::fabs(double(a->Get(c, r)) - b->Get(c, r)));
+        size = std::max(size, std::fabs(double(b->Get(c, r))));
+      }
+    EXPECT_LE(diff, tolerance * std::max(1.0, size)) << what;
+  }
+
+  void usePrefs() {
+    std::filesystem::create_directory(root_ / "prefs");
+    WritePrivateProfileString("Morvenhale Locations", "Solvarine 5.0", (root_ / "prefs").c_str(), "Morvenhale.ini");
+    prefs_ = new UserPref;
+    prefs_->AddRef();
+    qemLibraryState().prefs = prefs_;
+  }
+
+  PCRAlg* driver_ = nullptr;
+  UserPref* prefs_ = nullptr;
+  MvName* name_ = nullptr;
+  Alg* entry_ = nullptr;
+  PcrModel* model_ = nullptr;
+  ULONG set_ = 0;
+  std::vector<AlgResultID*> ids_;
+  std::vector<Counted<DataType>> held_;
+};
+
+TEST_F(PcrAlgTest, TheRegistryRowMakesThisDriver) {
+  AlgTableRow* rows = qemASMTable();
+  ASSERT_NE(rows[5].maker, nullptr);
+  EXPECT_STREQ(rows[5].name, "PCR");
+  AlgorithmServer* made = rows[5].maker();
+  ASSERT_NE(dynamic_cast<PCRAlg*>(made), nullptr);
+  EXPECT_EQ(made->GetAlgoID(), 6u);
+  EXPECT_STREQ(made->ShortName(), "PCR");
+  EXPECT_STREQ(made->GetOptionsDlgName(), "PCR_OPTIONS_DLG");
+  EXPECT_EQ(made->VerbList()->Size(), 30u);
+  delete made;
+}
+
+// Every Y gets its items; the regression vectors of 1..5 factors are V_k S_k^-1 U_k' y~ of the
+// centred table values decomposed here.
+TEST_F(PcrAlgTest, ARunGivesTheItemsAndTheRegressionVectorsOfTheDecomposition) {
+  std::string why;
+  AlgResultID* id = run(5);
+  testkit::NewestError(nullptr, &why);
+  ASSERT_NE(id, nullptr) << why;
+  for (const char* name : {"INFO", "IDoAlgRun", "xMeans", "xNorms", "yMeans", "yNorms"})
+    EXPECT_TRUE(qemAlgResAvailable(id, name, nullptr)) << name;
+  for (ULONG y = 1; y <= 2; ++y)
+    for (const char* name : {"Score", "U", "V", "S", "Eigenvalues Matrix", "UY", "Errors", "OutlierDiagThresholds",
+                             "ResSumSquares"})
+      EXPECT_NE(item(id, name, y), nullptr) << name << y;
+  EXPECT_EQ(item(id, "PredVal", 1), nullptr);
+  Matrix* t = table()->GetMatrix();
+  Eigen::MatrixXd x(kSamples, kXVars), ys(kSamples, 2);
+  for (ULONG r = 1; r <= kSamples; ++r) {
+    for (ULONG c = 1; c <= kXVars; ++c) x(r - 1, c - 1) = t->Get(c, r);
+    for (ULONG c = 1; c <= 2; ++c) ys(r - 1, c - 1) = t->Get(kXVars + c, r);
+  }
+  x.rowwise() -= x.colwise().mean();
+  ys.rowwise() -= ys.colwise().mean();
+  Eigen::BDCSVD<Eigen::MatrixXd> svd(x, Eigen::ComputeThinU | Eigen::ComputeThinV);
+  auto* server = static_cast<IUPCRRun*>(driver_->GetEngineObject(id, false));
+  ASSERT_NE(server, nullptr);
+  for (ULONG y = 0; y < 2; ++y)
+    for (ULONG k = 1; k <= 5; ++k) {
+      const Eigen::MatrixXd vk = svd.matrixV().leftCols(k), uk = svd.matrixU().leftCols(k);
+      const Eigen::VectorXd want =
+          vk * svd.singularValues().head(k).cwiseInverse().asDiagonal() * (uk.transpose() * ys.col(y));
+      Counted<Matrix> b = Counted<Matrix>::Hold(PCRAlg::GetRunItem(server, PCR_MAT_REGRESSION, y, k));
+      ASSERT_TRUE(b);
+      ASSERT_EQ(b->GetRows(), kXVars);
+      Eigen::VectorXd got(kXVars);
+      for (ULONG r = 1; r <= kXVars; ++r) got(r - 1) = b->Get(1, r);
+      EXPECT_LE((got - want).norm(), 1e-4 * want.norm()) << y << " " << k;
+    }
+}
+
+TEST_F(PcrAlgTest, VarianceNamesCarryRScoreAfterCumulative) {
+  for (ULONG kind : {0u, 1u}) {
+    MvNames* names = driver_->GenVarianceColumnNames(kind, nullptr);
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(names->Size(), kind == 0 ? 9u : 13u);
+    EXPECT_STREQ(names->Ref(names->GetBaseIndex() + 2), "Cumulative");
+    EXPECT_STREQ(names->Ref(names->GetBaseIndex() + 3), "rScore");
+    names->Release();
+  }
+  MvNames* rmsec = driver_->GenVarianceColumnNames(3, nullptr);
+  ASSERT_NE(rmsec, nullptr);
+  EXPECT_EQ(rmsec->Size(), 1u);
+  rmsec->Release();
+}
+
+TEST_F(PcrAlgTest, ValidationAddsItsItemsAndTheVerbsAnswer) {
+  AlgResultID* id = run(4, VALIDATING_CROSS);
+  ASSERT_NE(id, nullptr);
+  for (ULONG y = 1; y <= 2; ++y)
+    for (const char* name : {"PredVal", "ESSValidated", "MahalDistValidated"}) EXPECT_NE(item(id, name, y), nullptr);
+  for (ULONG v : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 8u, 10u, 13u}) EXPECT_NE(verb(id, v, 1), nullptr) << v;
+  for (ULONG v : {7u, 9u, 16u, 29u}) EXPECT_EQ(verb(id, v, 1), nullptr) << v;
+  EXPECT_TRUE(hasPlot(id->GetAlgResRootDatum(), "X Preprocessed"));
+  EXPECT_TRUE(hasPlot(id->GetAlgResRootDatum(), "Factor Select"));
+}
+
+TEST_F(PcrAlgTest, PredictionsAndCompletionAreRefusedUntilTheyAreBuilt) {
+  AlgContext context;
+  EXPECT_EQ(driver_->Predict(&context), nullptr);
+  EXPECT_FALSE(driver_->CompleteLoading(nullptr, &context));
+  EXPECT_NE(testkit::TakeError(), 0u);
+  dropErrors();
+}
+
+}  // namespace
