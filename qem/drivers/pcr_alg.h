@@ -2,7 +2,8 @@
 // The driver of principal components regression (algorithm 6, "PCR"): it writes the run options
 // for the PCR run server, turns the server's numbered matrices of every Y into the result's items,
 // offers the plots of a run, computes plot data on demand through its verbs and keeps its own
-// preferences. Predictions and the completion of stored results are refused for now.
+// preferences. It completes stored results through the run server's reload; predictions are
+// refused for now.
 #include <string>
 
 #include "platform/kernel/types.h"
@@ -94,7 +95,17 @@ class QEM_API PCRAlg : public FactorBasedReg {
   DataType* StoredOrRun(AlgResultID* id, const char* item, ULONG which, ULONG y, ULONG count);
   DataType* OutlierLinesVerb(AlgResultID* id, ULONG y, bool prediction);
 
+  bool CompleteYs(AlgResultID* id, AlgContext* context);
+  bool CompleteRunItems(AlgResultID* id, IUPCRRun* server);
 
+ public:
+  // Whether a stored result holds Y 1's scores, model residual and a current error table;
+  // a refusal is declared.
+  static bool CheckStoredResults(AlgResultID* id);
+  // Puts a stored result's arrays back into a new run server; false on any failure.
+  bool RestoreEngineState(AlgResultID* id, IUPCRRun* server, AlgContext* context);
+
+ private:
   MvName* dialogName_;
 };
 

@@ -17,8 +17,3 @@ AlgResultID* PCRAlg::Predict(AlgContext*) {
 }
 
 bool PCRAlg::BuildPdtItems(AlgResultID*) { return false; }
-
-bool PCRAlg::CompleteLoading(AlgResultID*, AlgContext*) {
-  refuse("PCRAlg::CompleteLoading", "Stored PCR results cannot be completed yet.");
-  return false;
-}

@@ -265,7 +265,103 @@ TEST_F(PcrAlgTest, ValidationAddsItsItemsAndTheVerbsAnswer) {
   EXPECT_TRUE(hasPlot(id->GetAlgResRootDatum(), "Factor Select"));
 }
 
-TEST_F(PcrAlgTest, PredictionsAndCompletionAreRefusedUntilTheyAreBuilt) {
+// What a project file does not keep: the run server, and here also the eigenvalues.
+void asRead(AlgResultID* id) {
+  Datum* root = id->GetAlgResRootDatum();
+  if (Datum* server = root->GetDatum("IDoAlgRun")) root->Remove(server);
+  for (ULONG i = 1; i <= 2; ++i) {
+    Datum* sub = root->GetDatum(std::to_string(i).c_str());
+    for (const char* name : {"Eigenvalues Matrix", "Eigenvalues Vector"})
+      if (Datum* d = sub ? sub->GetDatum(name) : nullptr) sub->Remove(d);
+  }
+}
+
+void removeItem(AlgResultID* id, ULONG y, const char* name) {
+  Datum* sub = id->GetAlgResRootDatum()->GetDatum(std::to_string(y).c_str());
+  if (Datum* d = sub ? sub->GetDatum(name) : nullptr) sub->Remove(d);
+}
+
+TEST_F(PcrAlgTest, AStoredResultCompletesAndAnswersItsVerbsAsBefore) {
+  for (VALIDATING validation : {VALIDATING_NONE, VALIDATING_CROSS}) {
+    SCOPED_TRACE(validation);
+    AlgResultID* id = run(4, validation);
+    ASSERT_NE(id, nullptr);
+    const ULONG verbs[] = {0, 1, 2, 3, 4, 5, 6, 8, 25};
+    std::vector<Counted<Matrix>> before;
+    for (ULONG v : verbs) before.push_back(Counted<Matrix>::Hold(static_cast<Matrix*>(driver_->DoAlgVerb(v, id, 2, 2))));
+    Counted<Matrix> eigen = Counted<Matrix>::Hold(new Matrix(item(id, "Eigenvalues Matrix", 1)));
+    asRead(id);
+    FactorBasedReg::RecordOf(id->GetBaseRes())->SetProbThreshold(0);
+    std::string why;
+    const ULONG done = entry_->CompleteLoading(id);
+    testkit::NewestError(nullptr, &why);
+    ASSERT_EQ(done, 1u) << why;
+    EXPECT_FLOAT_EQ(FactorBasedReg::RecordOf(id->GetBaseRes())->GetProbThreshold(), 0.95f);
+    for (size_t k = 0; k < before.size(); ++k) {
+      Counted<Matrix> after = Counted<Matrix>::Hold(static_cast<Matrix*>(driver_->DoAlgVerb(verbs[k], id, 2, 2)));
+      expectSame(after.get(), before[k].get(), "verb " + std::to_string(verbs[k]), 1e-5);
+    }
+    expectSame(item(id, "Eigenvalues Matrix", 1), eigen.get(), "Eigenvalues Matrix", 1e-5);
+    // Y 1's missing eigenvalues are the squares of S's diagonal: the run's first column.
+    auto* values = dynamic_cast<Vector*>(qemGetAlgResult(id, "Eigenvalues Vector", "1"));
+    ASSERT_NE(values, nullptr);
+    ASSERT_EQ(values->Size(), eigen->GetRows());
+    for (ULONG k = 1; k <= values->Size(); ++k)
+      EXPECT_NEAR(values->Get(k), eigen->Get(1, k), 1e-4 * std::max(1.0f, eigen->Get(1, k))) << k;
+  }
+}
+
+TEST_F(PcrAlgTest, AnOldFilesSingleDecompositionIsCopiedUnlessItHasOsc) {
+  AlgResultID* id = run(3);
+  ASSERT_NE(id, nullptr);
+  asRead(id);
+  for (const char* name : {"V", "U", "S", "Score"}) removeItem(id, 2, name);
+  ASSERT_EQ(entry_->CompleteLoading(id), 1u);
+  for (const char* name : {"V", "U", "S", "Score"}) expectSame(item(id, name, 2), item(id, name, 1), name, 0);
+
+  AlgResultID* osc = run(3);
+  ASSERT_NE(osc, nullptr);
+  asRead(osc);
+  for (const char* name : {"V", "U", "S", "Score"}) removeItem(osc, 2, name);
+  FactorBasedReg::RecordOf(osc->GetBaseRes())->SetOSCComponents(1);
+  dropErrors();
+  EXPECT_EQ(entry_->CompleteLoading(osc), 0u);
+  bool named = false;
+  std::string why, source;
+  while (testkit::TakeError(&source, &why))
+    named = named || (why == "PCR results are invalid due to improper OSC implementation" && source == "FinalizeLoad");
+  EXPECT_TRUE(named);
+}
+
+TEST_F(PcrAlgTest, AStoredResultLackingWhatItNeedsIsRefusedWithItsText) {
+  struct Case {
+    const char* item;
+    bool fiveColumns;
+    const char* text;
+  } cases[] = {{"Score", false, "File lacks a PCR scores result."},
+               {"ResSumSquares", false, "File lacks a PCR model residual."},
+               {nullptr, true, "File contains an invalid PCR Error matrix."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    AlgResultID* id = run(3);
+    ASSERT_NE(id, nullptr);
+    asRead(id);
+    if (c.item) removeItem(id, 1, c.item);
+    if (c.fiveColumns) {
+      auto* narrow = new Matrix(5, 3);
+      removeItem(id, 1, "Errors");
+      ASSERT_TRUE(qemAddDatum(id->GetAlgResRootHDtm(), "Errors", narrow, "1", true));
+    }
+    dropErrors();
+    EXPECT_EQ(entry_->CompleteLoading(id), 0u);
+    bool named = false;
+    std::string why, source;
+    while (testkit::TakeError(&source, &why)) named = named || (why == c.text && source == "AbortFileLoad");
+    EXPECT_TRUE(named);
+  }
+}
+
+TEST_F(PcrAlgTest, PredictionsAndCompletionWithoutAResultAreRefused) {
   AlgContext context;
   EXPECT_EQ(driver_->Predict(&context), nullptr);
   EXPECT_FALSE(driver_->CompleteLoading(nullptr, &context));
