@@ -2,8 +2,8 @@
 // The driver of principal components regression (algorithm 6, "PCR"): it writes the run options
 // for the PCR run server, turns the server's numbered matrices of every Y into the result's items,
 // offers the plots of a run, computes plot data on demand through its verbs and keeps its own
-// preferences. It completes stored results through the run server's reload; predictions are
-// refused for now.
+// preferences. It predicts with a PCR model through the prediction server and completes stored
+// results through the run server's reload.
 #include <string>
 
 #include "platform/kernel/types.h"
@@ -16,6 +16,8 @@ class MvName;
 class RefLineTable;
 class Vector;
 struct IUPCRRun;
+struct IUPCRPredict;
+class CalModel;
 
 // The run fields a run-options node carries, from the options or from a stored result's record.
 struct PCRRunSettings {
@@ -99,6 +101,19 @@ class QEM_API PCRAlg : public FactorBasedReg {
   bool CompleteRunItems(AlgResultID* id, IUPCRRun* server);
 
  public:
+  // A column of the model's components rows, 1.0 each; for a model after version 203 its rows
+  // are column 1 of the model's factor selection of Y y (from 1).
+  static Matrix* GenPdtFactorSelect(CalModel* model, ULONG y);
+  // A prediction server's matrix of Y y (from 0) as a new Matrix (count 0) or null.
+  static Matrix* PredictItem(IUPCRPredict* server, ULONG which, ULONG y, ULONG factors);
+  // A prediction server's matrix of Y y (from 1) at count; null until predictions are built.
+  Matrix* GetPdtItem(AlgResultID* id, ULONG which, ULONG y, ULONG count);
+  // The error analysis of a prediction (8 rows per matched Y, then row 9 the model's residual
+  // at the Y's factors) and the predicted Y of every Y; new (count 0) or null.
+  Matrix* GenPdtErrorAnalysis(AlgResultID* id);
+  Matrix* GenPdtYPredAll(AlgResultID* id);
+  // The contribution scores of Y y (from 1) at a factors, of the prediction or of the run.
+  Matrix* GetContributionScores(AlgResultID* id, ULONG y, ULONG a, bool prediction);
   // Whether a stored result holds Y 1's scores, model residual and a current error table;
   // a refusal is declared.
   static bool CheckStoredResults(AlgResultID* id);
@@ -106,6 +121,14 @@ class QEM_API PCRAlg : public FactorBasedReg {
   bool RestoreEngineState(AlgResultID* id, IUPCRRun* server, AlgContext* context);
 
  private:
+  AlgResultID* NewPdtResult(AlgContext* context, CalModel* model, ULONG perClass);
+  Vector* PdtNameMatch(AlgContext* context, CalModel* model);
+  bool PredictInto(AlgResultID* id, AlgContext* context, CalModel* model, IUPCRPredict* server);
+  bool PredictY(AlgResultID* id, CalModel* model, IUPCRPredict* server, ULONG y);
+  bool DescribePrediction(AlgResultID* id, AlgContext* context, CalModel* model, IUPCRPredict* server);
+  bool AddPdtMatrixPlot(AlgResultID* id, const char* builder, const char* title, ULONG y);
+  bool BuildPdtYPlots(AlgResultID* id, ULONG y, ULONG viewKind, ULONG factors, ULONG osc, bool measured);
+
   MvName* dialogName_;
 };
 

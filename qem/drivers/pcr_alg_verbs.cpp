@@ -1,5 +1,5 @@
-// The PCR driver's verbs (plot data on demand) of a calibration, the outlier-threshold lines and
-// the factor count a script chooses.
+// The PCR driver's verbs (plot data on demand), the prediction tables they assemble, the
+// outlier-threshold lines and the factor count a script chooses.
 #include <new>
 #include <string>
 #include <vector>
@@ -27,8 +27,12 @@ constexpr char kVerbSource[] = "PCRAlg::DoAlgVerb";
 enum Verb : ULONG {
   kBuildFacSel, kBuildYFit, kBuildOutD, kBuildXRes, kBuildRegression, kBuildXReconstructed,
   kBuildCorrelationSpectrum, kBuildModRes, kFetchXPreprocessed, kFetchPdtXPreprocessed, kFetchXScores,
-  kBuildYFitPlotDesc, kBuildOutDPlotDesc, kGetLoadings, kBuildContributionScores = 25, kComputeXosc = 27
+  kBuildYFitPlotDesc, kBuildOutDPlotDesc, kGetLoadings, kBuildPdtSE, kBuildPdtErrorAnalysis,
+  kBuildPdtErrorAnalysisPlotDesc, kBuildPdtYPredAll, kBuildPdtYPredAllPlotDesc, kBuildPdtXRes, kBuildPdtXRecon,
+  kBuildPdtOutD, kBuildPdtOutDPlotDesc, kBuildPdtYFit, kBuildPdtScores, kBuildContributionScores,
+  kBuildPdtContributionScores, kComputeXosc, kComputePdtXosc
 };
+constexpr ULONG kErrorAnalysisRows = 8;
 
 // A copy (count 0, the caller's) of Y y's stored matrix, as every verb answers; null when missing.
 Matrix* storedCopy(AlgResultID* id, const char* item, ULONG y) {
@@ -93,11 +97,69 @@ DataType* PCRAlg::DoAlgVerb(ULONG verb, AlgResultID* id, ULONG a, ULONG b) {
     case kBuildYFitPlotDesc: return one();
     case kBuildOutDPlotDesc: return OutlierLinesVerb(id, a, false);
     case kGetLoadings: return storedCopy(id, "V", a);
-    case kBuildContributionScores: return RunItemAt(id, PCR_MAT_CONTRIBUTION_SCORES, a, b);
+    case kBuildPdtSE: factors(); return storedCopy(id, "Factor Select", a);
+    case kBuildPdtErrorAnalysis: return GenPdtErrorAnalysis(id);
+    case kBuildPdtYPredAll: return GenPdtYPredAll(id);
+    case kBuildPdtYPredAllPlotDesc: SetPdtYPredictionsNames(id); return one();
+    case kBuildPdtXRes: return GetPdtItem(id, 6, a, factors());
+    case kBuildPdtXRecon: return GetPdtItem(id, 7, a, factors());
+    case kBuildPdtOutD: return GetPdtItem(id, 2, a, factors());
+    case kBuildPdtOutDPlotDesc: return OutlierLinesVerb(id, a, true);
+    case kBuildPdtYFit: return GetPdtItem(id, 5, a, factors());
+    case kBuildPdtScores: return storedCopy(id, "Projected Scores", a);
+    case kBuildContributionScores: return GetContributionScores(id, a, b, false);
+    case kBuildPdtContributionScores: return GetContributionScores(id, a, b, true);
     case kComputeXosc: return StoredOrRun(id, "DOSCcorrectedX", PCR_MAT_X_OSC, a, 0);
-    // 7, 9, 16, 29 give nothing; the prediction builders wait for the prediction server.
+    case kComputePdtXosc:
+      if (Matrix* copy = storedCopy(id, "DOSCcorrectedX", a)) return copy;
+      return GetPdtItem(id, 9, a, 0);
+    // 7, 9, 16, 29 give nothing.
     default: return nullptr;
   }
+}
+
+Matrix* PCRAlg::GenPdtErrorAnalysis(AlgResultID* id) {
+  BaseRes* result = id ? id->GetBaseRes() : nullptr;
+  const ULONG n = GetNumSubModels(result);
+  auto* match = qemAlgResAvailable(id, "YVar Name Match", nullptr)
+                    ? dynamic_cast<Vector*>(qemGetAlgResult(id, "YVar Name Match", nullptr))
+                    : nullptr;
+  std::vector<ULONG> matched;
+  for (ULONG j = 1; match && j <= n && j <= match->Size(); ++j)
+    if (match->Get(j) != 0) matched.push_back(j);
+  auto* table = new Matrix(ULONG(matched.size()), kErrorAnalysisRows + 1);
+  if (NoMemoryFor(table, kVerbSource)) return nullptr;
+  Counted<Matrix> held = Counted<Matrix>::Hold(table);
+  for (ULONG c = 1; c <= matched.size(); ++c) {
+    const ULONG j = matched[c - 1], f = GetOptimalFactors(id, j);
+    Counted<Matrix> item = Counted<Matrix>::Hold(GetPdtItem(id, 0, j, f));
+    if (!item) return nullptr;
+    for (ULONG r = 1; r <= kErrorAnalysisRows && r <= item->GetRows(); ++r) table->Set(c, r, item->Get(1, r));
+    Matrix* ess = stored(id, "Model Residual ESS Vector", j);
+    table->Set(c, kErrorAnalysisRows + 1, ess && f >= 1 && f <= ess->GetRows() ? ess->Get(1, f) : 0.0f);
+  }
+  return held.Release();
+}
+
+Matrix* PCRAlg::GenPdtYPredAll(AlgResultID* id) {
+  BaseRes* result = id ? id->GetBaseRes() : nullptr;
+  const ULONG n = GetNumSubModels(result);
+  Counted<MvNames> names = Counted<MvNames>::Hold(id ? qemGenInclSampleNames(id->GetHXcl()) : nullptr);
+  const ULONG samples = names ? names->Size() : 0;
+  auto* table = new Matrix(n, samples);
+  if (NoMemoryFor(table, kVerbSource)) return nullptr;
+  Counted<Matrix> held = Counted<Matrix>::Hold(table);
+  for (ULONG i = 1; i <= n; ++i) {
+    Counted<Matrix> item = Counted<Matrix>::Hold(GetPdtItem(id, 4, i, GetOptimalFactors(id, i)));
+    if (!item) return nullptr;
+    for (ULONG r = 1; r <= samples && r <= item->GetRows(); ++r) table->Set(i, r, item->Get(1, r));
+  }
+  return held.Release();
+}
+
+Matrix* PCRAlg::GetContributionScores(AlgResultID* id, ULONG y, ULONG a, bool prediction) {
+  if (prediction) return GetPdtItem(id, 10, y, a);
+  return static_cast<Matrix*>(RunItemAt(id, PCR_MAT_CONTRIBUTION_SCORES, y, a));
 }
 
 RefLineTable* PCRAlg::GenOutlierThresholdLines(AlgResultID* id, ULONG y, bool prediction) {
@@ -105,7 +167,8 @@ RefLineTable* PCRAlg::GenOutlierThresholdLines(AlgResultID* id, ULONG y, bool pr
   const ULONG f = GetOptimalFactors(id, y);
   Counted<Vector> values;
   if (prediction) {
-    return nullptr;  // no prediction server yet
+    Counted<Matrix> item = Counted<Matrix>::Hold(GetPdtItem(id, 3, y, f));
+    values = Counted<Vector>::Hold(firstColumn(item.get()));
   } else if (Matrix* table = stored(id, "OutlierDiagThresholds", y)) {
     if (f < 1 || f > table->GetRows()) return nullptr;
     values = Counted<Vector>::Hold(new Vector(table->GetCols(), 0));
