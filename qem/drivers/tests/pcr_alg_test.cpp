@@ -257,6 +257,55 @@ TEST_F(PcrAlgTest, ARunGivesTheItemsAndTheRegressionVectorsOfTheDecomposition) {
     }
 }
 
+// At full rank the regression vector is the least-squares one; leave-one-out RMSEV of 1..5
+// factors equals a refit of the decomposition on each set of the other samples.
+TEST_F(PcrAlgTest, FullRankIsLeastSquaresAndLeaveOneOutMatchesARefitPerSample) {
+  AlgResultID* id = run(kXVars, VALIDATING_CROSS);
+  ASSERT_NE(id, nullptr);
+  Matrix* t = table()->GetMatrix();
+  Eigen::MatrixXd x(kSamples, kXVars);
+  Eigen::VectorXd y(kSamples);
+  for (ULONG r = 1; r <= kSamples; ++r) {
+    for (ULONG c = 1; c <= kXVars; ++c) x(r - 1, c - 1) = t->Get(c, r);
+    y(r - 1) = t->Get(kXVars + 1, r);
+  }
+  auto* server = static_cast<IUPCRRun*>(driver_->GetEngineObject(id, false));
+  ASSERT_NE(server, nullptr);
+  {
+    const Eigen::MatrixXd xc = x.rowwise() - x.colwise().mean();
+    const Eigen::VectorXd yc = y.array() - y.mean();
+    const Eigen::VectorXd want = xc.colPivHouseholderQr().solve(yc);
+    Counted<Matrix> b = Counted<Matrix>::Hold(PCRAlg::GetRunItem(server, PCR_MAT_REGRESSION, 0, kXVars));
+    ASSERT_TRUE(b);
+    Eigen::VectorXd got(kXVars);
+    for (ULONG r = 1; r <= kXVars; ++r) got(r - 1) = b->Get(1, r);
+    EXPECT_LE((got - want).norm(), 1e-3 * want.norm());
+  }
+  Eigen::VectorXd press = Eigen::VectorXd::Zero(5);
+  for (Eigen::Index out = 0; out < Eigen::Index(kSamples); ++out) {
+    Eigen::MatrixXd xt(kSamples - 1, kXVars);
+    Eigen::VectorXd yt(kSamples - 1);
+    for (Eigen::Index r = 0, k = 0; r < Eigen::Index(kSamples); ++r)
+      if (r != out) xt.row(k) = x.row(r), yt(k++) = y(r);
+    const Eigen::RowVectorXd mx = xt.colwise().mean();
+    const double my = yt.mean();
+    xt.rowwise() -= mx;
+    Eigen::BDCSVD<Eigen::MatrixXd> svd(xt, Eigen::ComputeThinU | Eigen::ComputeThinV);
+    for (Eigen::Index k = 1; k <= 5; ++k) {
+      const Eigen::VectorXd b = svd.matrixV().leftCols(k) * svd.singularValues().head(k).cwiseInverse().asDiagonal() *
+                                (svd.matrixU().leftCols(k).transpose() * (yt.array() - my).matrix());
+      const double e = (x.row(out) - mx).dot(b) + my - y(out);
+      press(k - 1) += e * e;
+    }
+  }
+  Matrix* errors = item(id, "Errors", 1);
+  ASSERT_NE(errors, nullptr);
+  for (ULONG k = 1; k <= 5; ++k) {
+    const double want = std::sqrt(press(k - 1) / double(kSamples));
+    EXPECT_NEAR(errors->Get(1, k), want, 1e-4 * want) << k;
+  }
+}
+
 TEST_F(PcrAlgTest, VarianceNamesCarryRScoreAfterCumulative) {
   for (ULONG kind : {0u, 1u}) {
     MvNames* names = driver_->GenVarianceColumnNames(kind, nullptr);
