@@ -24,6 +24,7 @@
 #include "qem/algorithms/counted.h"
 #include "qem/charts/plot_descriptor.h"
 #include "qem/models/pcr_model.h"
+#include "qem/prefs/pref_functions.h"
 #include "qem/prefs/user_pref.h"
 #include "qem/tests/chart_fixture.h"
 #include "qem/workspace/datum.h"
@@ -304,6 +305,41 @@ TEST_F(PcrAlgTest, FullRankIsLeastSquaresAndLeaveOneOutMatchesARefitPerSample) {
     const double want = std::sqrt(press(k - 1) / double(kSamples));
     EXPECT_NEAR(errors->Get(1, k), want, 1e-4 * want) << k;
   }
+}
+
+TEST_F(PcrAlgTest, OptionsPreferencesComparisonAndInfo) {
+  usePrefs();
+  driver_->LoadDefaultOptions();
+  CALOptions* o = driver_->Current();
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->GetScaling(), static_cast<SCALING>(2));
+  EXPECT_EQ(o->GetComponents(), 10u);
+  EXPECT_FLOAT_EQ(o->GetProbThreshold(), 0.95f);
+  o->SetScaling(static_cast<SCALING>(1));
+  o->SetLeaveOut(7);
+  driver_->SaveOptionsAsPrefs();
+  EXPECT_EQ(qemUserPrefUIntGet("PCR_Options", "PCR_LeaveOut", "1/1/100"), 7u);
+  EXPECT_EQ(qemUserPrefUIntGet("PCR_Options", "PCR_Scaling", "2/0/5"), 1u);
+  driver_->LoadDefaultOptions();
+  EXPECT_EQ(driver_->Current()->GetScaling(), static_cast<SCALING>(1));
+  EXPECT_EQ(driver_->Current()->GetLeaveOut(), 7u);
+
+  AlgResultID* id = run(3);
+  ASSERT_NE(id, nullptr);
+  AlgContext context;
+  context.hResult = id->GetAlgResRootHDtm();
+  Counted<Options> same = Counted<Options>::Hold(driver_->CopyOptions(false));
+  EXPECT_TRUE(driver_->CompareOptions(same.get(), &context));
+  auto* c = static_cast<CALOptions*>(same.get());
+  c->SetProbThreshold(0.5f);
+  EXPECT_TRUE(driver_->CompareOptions(same.get(), &context)) << "the probability is not compared";
+  c->SetComponents(4);
+  EXPECT_FALSE(driver_->CompareOptions(same.get(), &context));
+  MvNames* info = driver_->GetAlgInfo(&context);
+  ASSERT_NE(info, nullptr);
+  ASSERT_GE(info->Size(), 1u);
+  EXPECT_NE(std::string(info->Ref(info->GetBaseIndex())).find("PCR"), std::string::npos);
+  info->Release();
 }
 
 TEST_F(PcrAlgTest, VarianceNamesCarryRScoreAfterCumulative) {
