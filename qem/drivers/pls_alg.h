@@ -2,7 +2,8 @@
 // The driver of partial least squares regression (algorithm 5, "PLS"): it writes the run options
 // for the PLS run server, turns the server's numbered matrices of every Y into the result's items,
 // offers the plots of a run, computes plot data on demand through its verbs and keeps its own
-// preferences. Predictions and the completion of stored results come with the prediction server.
+// preferences. It predicts with a PLS model through the prediction server and completes stored
+// results through the run server's reload.
 #include <string>
 
 #include "platform/kernel/types.h"
@@ -15,6 +16,8 @@ class MvName;
 class RefLineTable;
 class Vector;
 struct IUPLSRun;
+struct IUPLSPredict;
+class CalModel;
 
 // The run fields a run-options node carries, from the options or from a stored result's record.
 struct PLSRunSettings {
@@ -101,6 +104,24 @@ class QEM_API PLSAlg : public FactorBasedReg {
   DataType* RunItemAt(AlgResultID* id, ULONG which, ULONG y, ULONG count);
   DataType* StoredOrRun(AlgResultID* id, const char* item, ULONG which, ULONG y, ULONG count);
   DataType* OutlierLinesVerb(AlgResultID* id, ULONG y, bool prediction);
+
+ public:
+  // A column of the model's components rows, 1.0 each; for a model after version 203 its rows
+  // are column 1 of the model's factor selection of Y y (from 1).
+  static Matrix* GenPdtFactorSelect(CalModel* model, ULONG y);
+  // A prediction server's matrix of Y y (from 0) as a new Matrix (count 0) or null.
+  static Matrix* PredictItem(IUPLSPredict* server, ULONG which, ULONG y, ULONG factors);
+
+ private:
+  AlgResultID* NewPdtResult(AlgContext* context, CalModel* model, ULONG perClass);
+  Vector* PdtNameMatch(AlgContext* context, CalModel* model);
+  bool PredictInto(AlgResultID* id, AlgContext* context, CalModel* model, IUPLSPredict* server);
+  bool PredictY(AlgResultID* id, CalModel* model, IUPLSPredict* server, ULONG y);
+  bool DescribePrediction(AlgResultID* id, AlgContext* context, CalModel* model, IUPLSPredict* server);
+  bool AddPdtMatrixPlot(AlgResultID* id, const char* builder, const char* title, ULONG y);
+  bool BuildPdtYPlots(AlgResultID* id, ULONG y, ULONG viewKind, ULONG factors, ULONG osc, bool measured);
+  bool CompleteYs(AlgResultID* id, AlgContext* context);
+  bool CompleteRunItems(AlgResultID* id, IUPLSRun* server);
 
   MvName* dialogName_;
 };

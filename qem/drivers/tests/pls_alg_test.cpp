@@ -552,7 +552,7 @@ TEST_F(PlsAlgTest, RunOptionsCarryTheFieldsAndTheClassValuesOnlyWithAnActiveClas
   store->DeleteNode(parent);
 }
 
-TEST_F(PlsAlgTest, PredictionsAndCompletionAreRefusedUntilTheyAreBuilt) {
+TEST_F(PlsAlgTest, APredictionWithoutAModelAndACompletionWithoutAResultAreRefused) {
   AlgContext context;
   EXPECT_EQ(driver_->Predict(&context), nullptr);
   EXPECT_FALSE(driver_->CompleteLoading(nullptr, &context));
