@@ -1375,7 +1375,7 @@ void simcaPredictIntake() {
     store.PutRecord(node, m);
     std::vector<BYTE> bytes;
     fuzz::Require(EncodeStoreFile(store, root, kSvFileBinaryModel, bytes), "a model file is written");
-    const char* names[] = {"accepted", "accepted_spectra", "refused_short_u"};
+    const char* names[] = {"accepted", "accepted_signals", "refused_short_u"};
     seed("simca_predict_intake", names[kind], Bytes(bytes.begin(), bytes.end()));
   }
 }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "components/algservers/common/server_arrays.h"
-#include "components/algservers/common/tests/tree_builder.h"
+#include "testing/run_tree.h"
 #include "components/algservers/pls/plsda_predictor.h"
 #include "components/algservers/pls/plsda_run.h"
 #include "components/storvane/store_file.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "components/algservers/common/server_arrays.h"
-#include "components/algservers/common/tests/tree_builder.h"
+#include "testing/run_tree.h"
 #include "components/algservers/regression/regression_predictor.h"
 #include "components/storvane/store_file.h"
 #include "fuzz/fuzz_support.h"

@@ -9,7 +9,7 @@
 #include <Eigen/Dense>
 
 #include "components/algservers/common/server_arrays.h"
-#include "components/algservers/common/tests/tree_builder.h"
+#include "testing/run_tree.h"
 #include "components/storvane/share_data.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/sound_store_header.h"

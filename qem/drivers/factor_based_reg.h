@@ -137,7 +137,7 @@ class QEM_API FactorBasedReg : public AlgorithmServer {
   bool BuildPdtErrorAnalysisPlot(AlgResultID* id);
   bool BuildPdtYFitPlot(AlgResultID* id, ULONG y, bool measured);
 
-  // --- shared pieces: the spec for a builder kind; false for another kind ---
+  // --- shared pieces: the plot-entry settings of a builder kind; false for another kind ---
   bool SpecScoresPlot(AlgResultID* id, ULONG kind, ULONG y);
   bool SpecOutlierPlot(ULONG kind, ULONG y);
   bool SpecVariableVectorPlot(ULONG kind, ULONG y);

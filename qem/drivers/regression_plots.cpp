@@ -54,7 +54,7 @@ Matrix* scoreStats(Matrix* scores) {
 
 }  // namespace
 
-// --- the spec of a builder kind ---
+// --- the plot-entry settings of a builder kind ---
 
 bool FactorBasedReg::SpecScoresPlot(AlgResultID* id, ULONG kind, ULONG y) {
   if (kind != kCalibScoresKind && kind != kPdtScoresKind && kind != kNipalsScoresKind) return false;

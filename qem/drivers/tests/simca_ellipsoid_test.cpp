@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-#include "components/algservers/common/tests/tree_builder.h"
+#include "testing/run_tree.h"
 #include "interfaces/algservers/simca.h"
 #include "qem/algorithms/counted.h"
 #include "testing/error_store_test.h"

@@ -8,7 +8,7 @@
 
 #include "components/algservers/als/tests/als_test_data.h"
 #include "components/algservers/common/server_arrays.h"
-#include "components/algservers/common/tests/tree_builder.h"
+#include "testing/run_tree.h"
 #include "interfaces/algservers/als.h"
 #include "shared/model_als.h"
 #include "testing/declared_errors.h"

@@ -9,7 +9,7 @@
 
 #include "components/algservers/cls/tests/cls_test_data.h"
 #include "components/algservers/common/server_arrays.h"
-#include "components/algservers/common/tests/tree_builder.h"
+#include "testing/run_tree.h"
 #include "interfaces/algservers/cls.h"
 #include "shared/model_cls.h"
 #include "testing/declared_errors.h"

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "components/algservers/common/tests/tree_builder.h"
+#include "testing/run_tree.h"
 #include "platform/com/error_info.h"
 #include "shared/report_path.h"
 #include "shared/tests/record_probe.h"

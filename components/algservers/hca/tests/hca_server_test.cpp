@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "components/algservers/common/tests/tree_builder.h"
+#include "testing/run_tree.h"
 #include "components/algservers/hca/tests/naive_agglomeration.h"
 #include "platform/com/error_info.h"
 #include "shared/run_options_tr.h"

@@ -6,7 +6,7 @@
 #include <Eigen/Dense>
 
 #include "components/algservers/common/server_arrays.h"
-#include "components/algservers/common/tests/tree_builder.h"
+#include "testing/run_tree.h"
 #include "components/algservers/knn/tests/knn_brute_force.h"
 #include "interfaces/algservers/knn.h"
 #include "shared/model_knn.h"

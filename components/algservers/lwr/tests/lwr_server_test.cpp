@@ -8,7 +8,7 @@
 #include <Eigen/Dense>
 
 #include "components/algservers/common/server_arrays.h"
-#include "components/algservers/common/tests/tree_builder.h"
+#include "testing/run_tree.h"
 #include "interfaces/algservers/lwr.h"
 #include "interfaces/algservers/pcr.h"
 #include "interfaces/algservers/pls.h"

@@ -6,7 +6,7 @@
 #include <Eigen/Dense>
 
 #include "components/algservers/common/server_arrays.h"
-#include "components/algservers/common/tests/tree_builder.h"
+#include "testing/run_tree.h"
 #include "components/algservers/mcr/tests/mcr_test_data.h"
 #include "interfaces/algservers/mcr.h"
 #include "shared/model_smcr.h"

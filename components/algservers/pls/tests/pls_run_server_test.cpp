@@ -6,7 +6,7 @@
 #include <Eigen/Dense>
 
 #include "components/algservers/common/server_arrays.h"
-#include "components/algservers/common/tests/tree_builder.h"
+#include "testing/run_tree.h"
 #include "components/algservers/regression/tests/regression_test_data.h"
 #include "interfaces/algservers/pls.h"
 #include "testing/declared_errors.h"

@@ -10,7 +10,7 @@
 #include <Eigen/Dense>
 
 #include "components/algservers/common/server_arrays.h"
-#include "components/algservers/common/tests/tree_builder.h"
+#include "testing/run_tree.h"
 #include "shared/model_fb_reg.h"
 #include "shared/n_vector_float.h"
 #include "testing/declared_errors.h"

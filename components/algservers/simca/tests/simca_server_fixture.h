@@ -9,7 +9,7 @@
 #include <Eigen/Dense>
 
 #include "components/algservers/common/server_arrays.h"
-#include "components/algservers/common/tests/tree_builder.h"
+#include "testing/run_tree.h"
 #include "components/algservers/pca/tests/pca_test_data.h"
 #include "interfaces/algservers/simca.h"
 #include "platform/com/error_info.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "components/algservers/common/tests/tree_builder.h"
+#include "testing/run_tree.h"
 #include "shared/report_path.h"
 #include "testing/declared_errors.h"
 #include "testing/error_store_test.h"
