@@ -102,8 +102,8 @@ AlgResultID* ALSAlg::Predict(AlgContext* context) {
   AlgResultID* id = PredictInto(context, model, server);
   server->Release();
   if (!id) return nullptr;
-  // A prediction whose plots fail is taken back out of the workspace.
-  if (!qemCommitAlgResults(id, false) || !BuildPdtItems(id)) {
+  // A prediction makes no model; one whose plots fail is taken back out of the workspace.
+  if (!qemCommitAlgResults(id, true) || !BuildPdtItems(id)) {
     if (Datum* root = id->GetAlgResRootDatum()) qemRemoveAlgResult(root);
     id->Shake();
     id->Release();

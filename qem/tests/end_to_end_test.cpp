@@ -32,6 +32,7 @@
 #include "qem/algorithms/alg_result_id.h"
 #include "qem/algorithms/alg_set_manager.h"
 #include "qem/algorithms/algorithm_server.h"
+#include "qem/algorithms/base_res.h"
 #include "qem/algorithms/cal_opts.h"
 #include "qem/algorithms/cluster_data_set.h"
 #include "qem/algorithms/counted.h"
@@ -106,9 +107,9 @@ std::map<std::string, std::pair<std::string, fs::file_time_type>> folderState(co
 // The tables, as the test knows them from its own reading.
 
 struct Table {
-  MatrixXd x;               // samples x X variables, as the workspace holds them (floats)
-  MatrixXd y;               // samples x Y variables (empty for the wine table)
-  std::vector<int> classes;  // one per sample (empty for the spectral table)
+  MatrixXd x;                // samples x X variables, as the workspace holds them (floats)
+  MatrixXd y;                // samples x Y variables (empty for the wine table)
+  std::vector<int> classes;  // one per sample
 };
 
 double asFloat(double v) { return double(float(v)); }
@@ -147,7 +148,7 @@ const double kYOffsets[2] = {0.0, 1.0};
 Table makeSpectral(MatrixXd* amounts) {
   std::mt19937 gen(20261217u);
   std::uniform_real_distribution<double> amount(0.2, 1.8);
-  std::normal_distribution<double> noise(0.0, 0.002);
+  std::normal_distribution<double> noise(0.0, 0.005);
   const double centres[3] = {150, 200, 260}, widths[3] = {30, 35, 40};
   MatrixXd bands(3, kChannels);
   for (int b = 0; b < 3; ++b)
@@ -164,16 +165,19 @@ Table makeSpectral(MatrixXd* amounts) {
     for (int k = 0; k < 2; ++k)
       t.y(i, k) = asFloat(kYOffsets[k] + kYCoefficients[k][0] * a(i, 0) + kYCoefficients[k][1] * a(i, 1) +
                           kYCoefficients[k][2] * a(i, 2));
+  // Three groups by the first amount, for the discriminant methods.
+  for (int i = 0; i < kSpectralSamples; ++i) t.classes.push_back(a(i, 0) < 0.75 ? 1 : a(i, 0) < 1.25 ? 2 : 3);
   if (amounts) *amounts = a;
   return t;
 }
 
-// The spectral table as a comma-separated file: a name column, 401 X columns, two Ys marked '$'.
+// The spectral table as a comma-separated file: a name column, 401 X columns, the group marked '*'
+// and two Ys marked '$'.
 void writeSpectralCsv(const Table& t, const fs::path& path) {
   std::ofstream out(path, std::ios::binary);
   out << "";
   for (int j = 0; j < kChannels; ++j) out << ",ch" << j + 1;
-  out << ",$y1,$y2\r\n";
+  out << ",*group,$y1,$y2\r\n";
   char cell[32];
   for (Eigen::Index i = 0; i < t.x.rows(); ++i) {
     out << "s" << i + 1;
@@ -181,6 +185,7 @@ void writeSpectralCsv(const Table& t, const fs::path& path) {
       std::snprintf(cell, sizeof cell, ",%.9g", float(t.x(i, j)));
       out << cell;
     }
+    out << "," << t.classes[size_t(i)];
     for (Eigen::Index k = 0; k < t.y.cols(); ++k) {
       std::snprintf(cell, sizeof cell, ",%.9g", float(t.y(i, k)));
       out << cell;
@@ -281,11 +286,12 @@ std::string valuesOf(Vector* v) {
   return s;
 }
 
-// The savable items of a result tree with their values (matrices and vectors) or archive bytes.
-void dumpTree(Datum* node, const std::string& path, std::vector<std::string>& out) {
+// The items of a result tree (only those a project keeps, with savedOnly) with the values of its
+// matrices and vectors and the kinds of the rest.
+void dumpTree(Datum* node, const std::string& path, std::vector<std::string>& out, bool savedOnly) {
   for (ULONG k = 0; node && k < node->NumChildren(); ++k) {
     Datum* child = node->Child(k);
-    if (!child->IsSavable()) continue;
+    if (savedOnly && !child->IsSavable()) continue;
     const std::string here = path + "/" + (child->GetName() ? child->GetName() : "");
     DataType* data = child->GetData();
     if (auto* m = dynamic_cast<Matrix*>(data))
@@ -294,7 +300,7 @@ void dumpTree(Datum* node, const std::string& path, std::vector<std::string>& ou
       out.push_back(here + " " + valuesOf(v));
     else
       out.push_back(here + " type " + std::to_string(child->GetDataType()));
-    dumpTree(child, here, out);
+    dumpTree(child, here, out, savedOnly);
   }
 }
 
@@ -323,7 +329,8 @@ std::vector<MvModel*> models() {
   return all;
 }
 
-std::vector<std::string> snapshot() {
+// With savedOnly, only what a project keeps: results a project may hold, their savable items.
+std::vector<std::string> snapshot(bool savedOnly = false) {
   std::vector<std::string> lines;
   lines.push_back("blocks " + std::to_string(qemGetNumIndepVars()) + "/" + std::to_string(qemGetNumClassVars()) + "/" +
                   std::to_string(qemGetNumDepVars()) + " samples " + std::to_string(qemGetNumSamples()));
@@ -335,17 +342,21 @@ std::vector<std::string> snapshot() {
                     bitsOf(qemXSMRowBitmap(set)) + " cols " + bitsOf(qemXSMColBitmap(set)));
     for (ULONG h : resultHandles(set)) {
       Datum* root = qemDSMGet(h);
+      auto* res = root ? dynamic_cast<BaseRes*>(root->GetData()) : nullptr;
+      if (savedOnly && !(res && res->GetSaveFlag())) continue;
       lines.push_back(std::string(" result ") + (root && root->GetName() ? root->GetName() : "?"));
-      dumpTree(root, "  ", lines);
+      dumpTree(root, "  ", lines, savedOnly);
     }
   }
   for (MvModel* m : models()) {
-    ULONG size = 0;
+    m->PrepareAlgLinkedMod();  // a model made from a result fills its record on first use
     ModelBase* record = m->GetModelBase();
     lines.push_back(std::string("model ") + (m->GetName() ? m->GetName() : "") + " algorithm " +
                     std::to_string(record ? record->GetModelType() : 0) + " components " +
                     std::to_string(m->GetComponentTotal()) + " x " + std::to_string(m->GetXVarsIncl()) + "/" +
-                    std::to_string(m->GetXVarsTotal()) + " " + std::to_string(size));
+                    std::to_string(m->GetXVarsTotal()) + " scaling " + std::to_string(m->GetScalingMethod()) +
+                    " validation " + std::to_string(m->GetValidationMethod()) + "/" +
+                    std::to_string(m->GetLeaveOutNumber()) + " version " + std::to_string(m->GetModelVersion()));
   }
   return lines;
 }
@@ -411,6 +422,7 @@ class EndToEndTest : public testkit::ErrorStoreTest {
 
   void start() {
     ASSERT_FALSE(started_);
+    dropErrors();
     ASSERT_TRUE(qemInit()) << newestErrorText();
     started_ = true;
     qemSetApplication(new RecordingHost(&topics_));
@@ -497,18 +509,400 @@ class EndToEndTest : public testkit::ErrorStoreTest {
   bool started_ = false;
 };
 
-TEST_F(EndToEndTest, Smoke) {
-  ASSERT_TRUE(load(wineCsv(), kFileTypeAscii)) << newestErrorText();
-  EXPECT_EQ(qemGetNumIndepVars(), 13u);
-  EXPECT_EQ(qemGetNumClassVars(), 1u);
-  EXPECT_EQ(qemGetNumSamples(), 178u);
-  makeSets(178);
+// ---------------------------------------------------------------------------------------------
+// References written plainly.
+
+// Hierarchical clustering by the plain Lance-Williams loop: every step merges the closest live
+// pair (the first in object order on a tie); the group takes the smaller representative.
+struct Merge {
+  int high, low, size;
+  double height;
+};
+
+std::vector<Merge> hcaReference(const MatrixXd& objects, CLUSTERING linkage) {
+  const int n = int(objects.rows());
+  const bool squared =
+      linkage == CLUSTERING_CENTROID || linkage == CLUSTERING_MEDIAN || linkage == CLUSTERING_INCREMENTAL;
+  MatrixXd d(n, n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const double e = (objects.row(i) - objects.row(j)).norm();
+      d(i, j) = squared ? e * e : e;
+    }
+  std::vector<int> size(static_cast<size_t>(n), 1), rep(static_cast<size_t>(n));
+  std::vector<bool> alive(size_t(n), true);
+  for (int i = 0; i < n; ++i) rep[size_t(i)] = i + 1;
+  std::vector<Merge> merges;
+  for (int step = 0; step + 1 < n; ++step) {
+    int a = -1, b = -1;
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n && alive[size_t(i)]; ++j)
+        if (alive[size_t(j)] && (a < 0 || d(i, j) < d(a, b))) a = i, b = j;
+    const double na = size[size_t(a)], nb = size[size_t(b)], dab = d(a, b);
+    merges.push_back({std::max(rep[size_t(a)], rep[size_t(b)]), std::min(rep[size_t(a)], rep[size_t(b)]),
+                      int(na + nb), squared ? std::sqrt(dab) : dab});
+    for (int k = 0; k < n; ++k) {
+      if (!alive[size_t(k)] || k == a || k == b) continue;
+      const double nk = size[size_t(k)], dka = d(k, a), dkb = d(k, b);
+      double v = 0;
+      switch (linkage) {
+        case CLUSTERING_SINGLE: v = std::min(dka, dkb); break;
+        case CLUSTERING_COMPLETE: v = std::max(dka, dkb); break;
+        case CLUSTERING_GROUP_AVERAGE: v = (na * dka + nb * dkb) / (na + nb); break;
+        case CLUSTERING_FLEXIBLE: v = 0.625 * dka + 0.625 * dkb - 0.25 * dab; break;
+        case CLUSTERING_CENTROID:
+          v = na / (na + nb) * dka + nb / (na + nb) * dkb - na * nb / ((na + nb) * (na + nb)) * dab;
+          break;
+        case CLUSTERING_MEDIAN: v = 0.5 * dka + 0.5 * dkb - 0.25 * dab; break;
+        case CLUSTERING_INCREMENTAL: v = ((nk + na) * dka + (nk + nb) * dkb - nk * dab) / (nk + na + nb); break;
+      }
+      d(k, a) = d(a, k) = v;
+    }
+    alive[size_t(b)] = false;
+    size[size_t(a)] += size[size_t(b)];
+    rep[size_t(a)] = std::min(rep[size_t(a)], rep[size_t(b)]);
+  }
+  return merges;
+}
+
+// Leave-one-out KNN misses for k = 1..kmax: neighbours by (distance, position); the most frequent
+// class wins, a tie goes to the smaller summed distance, then to the smaller class value.
+std::vector<int> knnLooMisses(const MatrixXd& x, const std::vector<int>& classes, int kmax) {
+  std::vector<int> misses(size_t(kmax), 0);
+  const Eigen::Index n = x.rows();
+  for (Eigen::Index i = 0; i < n; ++i) {
+    std::vector<std::pair<double, Eigen::Index>> near;
+    for (Eigen::Index j = 0; j < n; ++j)
+      if (j != i) near.push_back({(x.row(i) - x.row(j)).norm(), j});
+    std::sort(near.begin(), near.end());
+    for (int k = 1; k <= kmax; ++k) {
+      std::map<int, std::pair<int, double>> votes;
+      for (int m = 0; m < k; ++m) {
+        auto& v = votes[classes[size_t(near[size_t(m)].second)]];
+        v.first += 1;
+        v.second += near[size_t(m)].first;
+      }
+      int best = 0, count = -1;
+      double spread = 0;
+      for (const auto& [c, v] : votes)
+        if (v.first > count || (v.first == count && v.second < spread)) best = c, count = v.first, spread = v.second;
+      if (best != classes[size_t(i)]) ++misses[size_t(k - 1)];
+    }
+  }
+  return misses;
+}
+
+// Per class c a one-factor model of its autoscaled block; a sample's distance to c is its residual
+// standard deviation after c's scaling and projection over the class's own, s0.
+MatrixXd simcaOneFactorDistances(const MatrixXd& x, const std::vector<int>& classes, const std::vector<int>& values) {
+  const Eigen::Index m = x.cols();
+  MatrixXd out(x.rows(), Eigen::Index(values.size()));
+  for (size_t c = 0; c < values.size(); ++c) {
+    std::vector<int> rows;
+    for (size_t i = 0; i < classes.size(); ++i)
+      if (classes[i] == values[c]) rows.push_back(int(i));
+    const MatrixXd block = rowsOf(x, rows);
+    const Eigen::RowVectorXd mean = block.colwise().mean();
+    const Eigen::RowVectorXd sd = ((block.rowwise() - mean).colwise().squaredNorm() / double(block.rows() - 1)).cwiseSqrt();
+    auto scale = [&](const MatrixXd& z) -> MatrixXd { return (z.rowwise() - mean).array().rowwise() / sd.array(); };
+    const MatrixXd own = scale(block);
+    Eigen::JacobiSVD<MatrixXd> svd(own, Eigen::ComputeThinV);
+    const VectorXd v = svd.matrixV().col(0);
+    const double s1 = svd.singularValues()(0);
+    const double s0 = std::sqrt((own.squaredNorm() - s1 * s1) / (double(block.rows()) * double(m - 1)));
+    const MatrixXd all = scale(x);
+    const MatrixXd residual = all - (all * v) * v.transpose();
+    for (Eigen::Index i = 0; i < x.rows(); ++i)
+      out(i, Eigen::Index(c)) = std::sqrt(residual.row(i).squaredNorm() / double(m - 1)) / s0;
+  }
+  return out;
+}
+
+// Regression vectors of centred data for 1..k factors (columns), by PCR or NIPALS PLS1.
+MatrixXd pcrVectors(const MatrixXd& xc, const VectorXd& yc, int k) {
+  Eigen::JacobiSVD<MatrixXd> svd(xc, Eigen::ComputeThinU | Eigen::ComputeThinV);
+  MatrixXd b = MatrixXd::Zero(xc.cols(), k);
+  VectorXd sum = VectorXd::Zero(xc.cols());
+  for (int a = 0; a < k; ++a) {
+    sum += svd.matrixV().col(a) * (svd.matrixU().col(a).dot(yc) / svd.singularValues()(a));
+    b.col(a) = sum;
+  }
+  return b;
+}
+
+MatrixXd plsVectors(const MatrixXd& xc, const VectorXd& yc, int k) {
+  MatrixXd e = xc, w(xc.cols(), k), p(xc.cols(), k);
+  VectorXd f = yc, q(k);
+  MatrixXd b(xc.cols(), k);
+  for (int a = 0; a < k; ++a) {
+    VectorXd wa = e.transpose() * f;
+    wa.normalize();
+    const VectorXd t = e * wa;
+    const double tt = t.squaredNorm();
+    w.col(a) = wa;
+    p.col(a) = e.transpose() * t / tt;
+    q(a) = f.dot(t) / tt;
+    e -= t * p.col(a).transpose();
+    f -= q(a) * t;
+    const MatrixXd pw = p.leftCols(a + 1).transpose() * w.leftCols(a + 1);
+    b.col(a) = w.leftCols(a + 1) * pw.inverse() * q.head(a + 1);
+  }
+  return b;
+}
+
+using Fit = std::function<MatrixXd(const MatrixXd&, const VectorXd&, int)>;
+
+// PRESS of the calibration fit and of leave-one-out, each fold centred on its own samples.
+struct Press {
+  VectorXd calibration, validated;
+};
+Press pressOf(const MatrixXd& x, const VectorXd& y, int k, const Fit& fit) {
+  Press p{VectorXd::Zero(k), VectorXd::Zero(k)};
+  auto predictFrom = [&](const MatrixXd& xt, const VectorXd& yt, const MatrixXd& targets) {
+    const Eigen::RowVectorXd mx = xt.colwise().mean();
+    const double my = yt.mean();
+    const MatrixXd b = fit(xt.rowwise() - mx, yt.array() - my, k);
+    return MatrixXd(((targets.rowwise() - mx) * b).array() + my);
+  };
+  const MatrixXd fitted = predictFrom(x, y, x);
+  for (int a = 0; a < k; ++a) p.calibration(a) = (fitted.col(a) - y).squaredNorm();
+  for (Eigen::Index i = 0; i < x.rows(); ++i) {
+    std::vector<int> keep;
+    for (Eigen::Index j = 0; j < x.rows(); ++j)
+      if (j != i) keep.push_back(int(j));
+    VectorXd yt(Eigen::Index(keep.size()));
+    for (size_t j = 0; j < keep.size(); ++j) yt(Eigen::Index(j)) = y(keep[j]);
+    const MatrixXd predicted = predictFrom(rowsOf(x, keep), yt, x.row(i));
+    for (int a = 0; a < k; ++a) p.validated(a) += std::pow(predicted(0, a) - y(i), 2);
+  }
+  return p;
+}
+
+// CLS: pure spectra K = (C'C)^-1 C'X; baseline d the first d polynomials in the variable index,
+// orthonormal; its residual sum of squares with both sides projected off the baseline, and the
+// amounts of new spectra from the pseudo-inverse of [K; B_d].
+struct ClsReference {
+  MatrixXd pure;
+  std::vector<MatrixXd> baselines;  // d x m, d = 0..4
+  VectorXd ess;
+};
+ClsReference clsReference(const MatrixXd& x, const MatrixXd& c) {
+  ClsReference r;
+  r.pure = (c.transpose() * c).ldlt().solve(c.transpose() * x);
+  const Eigen::Index m = x.cols();
+  MatrixXd powers(m, 4);
+  for (Eigen::Index j = 0; j < m; ++j)
+    for (int d = 0; d < 4; ++d) powers(j, d) = std::pow(double(j) / double(m - 1), d);
+  Eigen::HouseholderQR<MatrixXd> qr(powers);
+  const MatrixXd q = qr.householderQ() * MatrixXd::Identity(m, 4);
+  r.ess.resize(5);
+  for (int d = 0; d <= 4; ++d) {
+    const MatrixXd b = q.leftCols(d).transpose();
+    r.baselines.push_back(b);
+    const MatrixXd off = MatrixXd::Identity(m, m) - b.transpose() * b;
+    r.ess(d) = ((x - c * r.pure) * off).squaredNorm();
+  }
+  return r;
+}
+MatrixXd clsAmounts(const ClsReference& r, int d, const MatrixXd& spectra) {
+  MatrixXd stacked(r.pure.rows() + d, r.pure.cols());
+  stacked << r.pure, r.baselines[size_t(d)];
+  const MatrixXd pinv = stacked.completeOrthogonalDecomposition().pseudoInverse();
+  return (spectra * pinv).leftCols(r.pure.rows());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The road after the runs.
+
+// The values of every matrix and vector item of a result, by path.
+std::vector<std::string> valuesIn(AlgResultID* id) {
+  std::vector<std::string> all, values;
+  dumpTree(id ? id->GetAlgResRootDatum() : nullptr, "", all, false);
+  for (std::string& line : all)
+    if (line.find(" type ") == std::string::npos) values.push_back(line);
+  return values;
+}
+
+ULONG setNamed(const std::string& name) {
+  for (ULONG h : setHandles())
+    if (qemXSMXclName(h) && name == qemXSMXclName(h)) return h;
+  return kNoHandle;
+}
+
+std::string fileNameOf(const std::string& model) {
+  std::string s = model;
+  for (char& c : s)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return s + ".mdl";
+}
+
+class RoadTest : public EndToEndTest {
+ protected:
+  // Every stored model predicts the test third: the values of each prediction by model name.
+  std::map<std::string, std::vector<std::string>> predictAll() {
+    std::map<std::string, std::vector<std::string>> out;
+    test_ = setNamed("Test");
+    EXPECT_NE(test_, kNoHandle);
+    const std::vector<MvModel*> stored = models();
+    for (MvModel* m : stored) {
+      AlgResultID* id = predict(m, test_);
+      out[m->GetName()] = valuesIn(id);
+      EXPECT_FALSE(out[m->GetName()].empty()) << m->GetName();
+    }
+    EXPECT_EQ(models().size(), stored.size()) << "a prediction makes no model";
+    return out;
+  }
+
+  // Predictions, the project saved and loaded after a restart, predictions again, every model
+  // through its own file into a fresh workspace made by freshTable, predictions once more.
+  void roundTrip(const std::function<void()>& freshTable) {
+    const auto first = predictAll();
+    const auto saved = snapshot(true);
+    const size_t modelCount = models().size();
+    const std::string project = files_.File("road.slv");
+    File* native = qemFSMGetFile(kFileTypeNative);
+    ASSERT_NE(native, nullptr);
+    ASSERT_TRUE(native->Save(project.c_str(), 0)) << newestErrorText();
+
+    restart();
+    FILE_TYPE_TAG type = kFileTypeUnknown;
+    ULONG sub = 0;
+    ASSERT_EQ(qemLoadFile(project.c_str(), &type, &sub, false), 1u) << newestErrorText();
+    EXPECT_EQ(type, kFileTypeNative);
+    expectSameSnapshot(snapshot(true), saved, "the project loaded back");
+    ASSERT_EQ(models().size(), modelCount);
+    const auto reloaded = predictAll();
+    EXPECT_EQ(reloaded, first) << "the stored models predict as the models of the runs did";
+
+    std::vector<std::string> paths;
+    for (MvModel* m : models()) {
+      paths.push_back(files_.File(fileNameOf(m->GetName())));
+      EXPECT_TRUE(qemSaveModel(paths.back().c_str(), m, MST_Binary)) << m->GetName() << ": " << newestErrorText();
+    }
+    restart();
+    freshTable();
+    Counted<MvNames> names = Counted<MvNames>::Hold(new MvNames(0u, 0u));
+    for (const std::string& p : paths) names->Add(p.c_str());
+    EXPECT_EQ(qemMSMLoadModels(names.get()), 1u) << newestErrorText();
+    EXPECT_EQ(models().size(), modelCount);
+    const auto fresh = predictAll();
+    EXPECT_EQ(fresh, first) << "the models of the files predict the same numbers in a fresh workspace";
+  }
+
+  void loadWine() {
+    ASSERT_TRUE(load(wineCsv(), kFileTypeAscii)) << newestErrorText();
+    ASSERT_TRUE(qemACActivate(1));
+    makeSets(178);
+  }
+};
+
+TEST_F(RoadTest, TheClassificationTableGoesTheWholeRoad) {
+  const Table wine = readWine(std::string(SOLVARINE_EXAMPLES_DIR) + "/wine.csv");
+  loadWine();
+  ASSERT_EQ(qemGetNumIndepVars(), 13u);
+  ASSERT_EQ(qemGetNumClassVars(), 1u);
+  ASSERT_EQ(qemGetNumSamples(), 178u);
+  const std::vector<int> cal = calibrationRows(178);
+  const MatrixXd x = rowsOf(wine.x, cal);
+  std::vector<int> classes;
+  for (int r : cal) classes.push_back(wine.classes[size_t(r)]);
+  const MatrixXd z = autoscaled(x);
+
+  // PCA of the autoscaled calibration samples: eigenvalues are the squared singular values.
   AlgResultID* pca = run<PCAOptions>("PCA", calibration_, [](PCAOptions* o) {
     o->SetScaling(SCALING_AUTOSCALE);
     o->SetComponents(5);
   });
   ASSERT_NE(pca, nullptr);
-  for (const auto& l : snapshot()) std::printf("%s\n", l.substr(0, 160).c_str());
+  {
+    Eigen::JacobiSVD<MatrixXd> svd(z, Eigen::ComputeThinU);
+    const VectorXd s = svd.singularValues();
+    Matrix* lambda = matrixItem(pca, "hLambda");
+    ASSERT_TRUE(lambda && lambda->GetRows() == 5u);
+    for (ULONG a = 1; a <= 5; ++a) {
+      const double want = s(a - 1) * s(a - 1);
+      EXPECT_NEAR(lambda->Get(1, a), want, 1e-5 * s(0) * s(0)) << "eigenvalue " << a;
+      EXPECT_NEAR(lambda->Get(2, a), 100 * want / z.squaredNorm(), 1e-4) << "percent " << a;
+    }
+    Matrix* scores = matrixItem(pca, "hLs");
+    ASSERT_NE(scores, nullptr);
+    expectSameUpToSign(toEigen(scores), svd.matrixU().leftCols(5) * s.head(5).asDiagonal(), 1e-5, "PCA scores");
+  }
+
+  // KNN: the leave-one-out misses of every neighbour count.
+  AlgResultID* knn = run<KNNOptions>("KNN", calibration_, [](KNNOptions* o) {
+    o->SetScaling(SCALING_AUTOSCALE);
+    o->SetComponents(7);
+  });
+  ASSERT_NE(knn, nullptr);
+  {
+    Matrix* misses = matrixItem(knn, "MissV");
+    ASSERT_NE(misses, nullptr);
+    const std::vector<int> want = knnLooMisses(z, classes, 7);
+    std::vector<int> got;
+    for (ULONG k = 1; k <= misses->GetRows(); ++k) got.push_back(int(misses->Get(1, k)));
+    EXPECT_EQ(got, want);
+  }
+
+  // SIMCA with one factor per class: every calibration sample's distance to every class.
+  AlgResultID* simca = run<SIMCAOptions>("SIMCA", calibration_, [](SIMCAOptions* o) {
+    o->SetScaling(SCALING_AUTOSCALE);
+    o->SetComponents(1);
+  });
+  ASSERT_NE(simca, nullptr);
+  {
+    Counted<DataType> answer = Counted<DataType>::Hold(qemASMGet("SIMCA")->DoAlgVerb("BuildAllDist", simca, 0, 0));
+    auto* distances = dynamic_cast<Matrix*>(answer.get());
+    ASSERT_NE(distances, nullptr) << newestErrorText();
+    const MatrixXd want = simcaOneFactorDistances(x, classes, {1, 2, 3});
+    MatrixXd got = toEigen(distances);
+    if (got.rows() != want.rows()) got.transposeInPlace();
+    ASSERT_EQ(got.rows(), want.rows());
+    ASSERT_EQ(got.cols(), want.cols());
+    EXPECT_LE((got - want).cwiseAbs().maxCoeff(), 1e-4 * want.cwiseAbs().maxCoeff());
+  }
+
+  // HCA under every linkage: the merge list and its heights.
+  for (CLUSTERING linkage : {CLUSTERING_SINGLE, CLUSTERING_CENTROID, CLUSTERING_COMPLETE, CLUSTERING_INCREMENTAL,
+                             CLUSTERING_MEDIAN, CLUSTERING_GROUP_AVERAGE, CLUSTERING_FLEXIBLE}) {
+    AlgResultID* hca = run<HCAOptions>("HCA", calibration_, [linkage](HCAOptions* o) {
+      o->SetScaling(SCALING_AUTOSCALE);
+      o->SetClusterMethod(linkage);
+    });
+    ASSERT_NE(hca, nullptr) << linkage;
+    auto* tree = dynamic_cast<ClusterDataSet*>(qemGetAlgResult(hca, "Cluster Data", nullptr));
+    ASSERT_NE(tree, nullptr) << linkage;
+    const std::vector<Merge> want = hcaReference(z, linkage);
+    ASSERT_EQ(tree->ClusterCount(), want.size()) << linkage;
+    double top = 0;
+    for (const Merge& m : want) top = std::max(top, m.height);
+    EXPECT_NEAR(tree->DistMax(), top, 1e-5 * top) << linkage;
+    int parted = 0;
+    for (ULONG k = 0; k < tree->ClusterCount() && parted < 3; ++k) {
+      const Merge& m = want[k];
+      const double height = (1.0 - tree->MrDist(k)) * tree->DistMax();
+      const bool same = tree->IdxHigh(k) == m.high && tree->IdxLo(k) == m.low && int(tree->NumSamps(k)) == m.size &&
+                        std::fabs(height - m.height) <= 1e-5 * top;
+      if (!same) {
+        ++parted;
+        ADD_FAILURE() << "linkage " << linkage << " merge " << k << ": (" << tree->IdxHigh(k) << ", " << tree->IdxLo(k)
+                      << ", " << tree->NumSamps(k) << ", " << height << ") where (" << m.high << ", " << m.low << ", "
+                      << m.size << ", " << m.height << ")";
+      }
+    }
+  }
+
+  // The curve resolutions go the road without references of their own.
+  ASSERT_NE(run<ALSOptions>("ALS", calibration_,
+                            [](ALSOptions* o) {
+                              o->SetComponents(2);
+                              o->SetNonNegativityOfAmounts(1);
+                              o->SetNonNegativityOfProfiles(1);
+                            }),
+            nullptr);
+  ASSERT_NE(run<CRESOptions>("MCR", calibration_, [](CRESOptions* o) { o->SetComponents(2); }), nullptr);
+
+  roundTrip([this] { loadWine(); });
 }
 
 }  // namespace
