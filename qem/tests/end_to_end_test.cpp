@@ -472,7 +472,7 @@ class EndToEndTest : public testkit::ErrorStoreTest {
   // A run as a script sets it up: the entry's options copied, the fields set, the transforms.
   template <class O>
   AlgResultID* run(const char* alg, ULONG set, const std::function<void(O*)>& configure,
-                   const std::vector<ULONG>& transforms = {}) {
+                   const std::vector<ULONG>& transforms = {}, ULONG derivativeWindow = 0) {
     Counted<Options> options = Counted<Options>::Hold(qemAlgOptGenCopy(alg, false));
     auto* typed = dynamic_cast<O*>(options.get());
     EXPECT_NE(typed, nullptr) << alg;
@@ -482,7 +482,10 @@ class EndToEndTest : public testkit::ErrorStoreTest {
     auto* t = dynamic_cast<TransformOptions*>(xform.get());
     EXPECT_NE(t, nullptr);
     if (!t) return nullptr;
+    // The transform entry keeps the last run's transforms; a script names every run's own.
+    t->ClearArray();
     if (!transforms.empty()) t->GetTransformOptionsTR()->SetUsedMethods(ULONG(transforms.size()), transforms.data());
+    if (derivativeWindow) t->GetTransformOptionsTR()->SetDerivative(derivativeWindow);
     AlgResultID* id = qemAlgorithmRun(alg, set, typed, t);
     EXPECT_NE(id, nullptr) << alg << ": " << newestErrorText();
     if (id) held_.push_back(id);
@@ -767,7 +770,7 @@ class RoadTest : public EndToEndTest {
     restart();
     FILE_TYPE_TAG type = kFileTypeUnknown;
     ULONG sub = 0;
-    ASSERT_EQ(qemLoadFile(project.c_str(), &type, &sub, false), 1u) << newestErrorText();
+    ASSERT_EQ(qemLoadFile(project.c_str(), &type, &sub, false), 1u) << platform::LastMessageBoxRequest().text;
     EXPECT_EQ(type, kFileTypeNative);
     expectSameSnapshot(snapshot(true), saved, "the project loaded back");
     ASSERT_EQ(models().size(), modelCount);
@@ -903,6 +906,149 @@ TEST_F(RoadTest, TheClassificationTableGoesTheWholeRoad) {
   ASSERT_NE(run<CRESOptions>("MCR", calibration_, [](CRESOptions* o) { o->SetComponents(2); }), nullptr);
 
   roundTrip([this] { loadWine(); });
+}
+
+// The regression vector of each factor count from the stored items: b_k = V_k S_k^-1 UY_k, S upper
+// triangular (diagonal for PCR, bidiagonal for PLS).
+MatrixXd storedVectors(AlgResultID* id, ULONG y, int k) {
+  const std::string sub = std::to_string(y);
+  Matrix* v = matrixItem(id, "V", sub.c_str());
+  Matrix* s = matrixItem(id, "S", sub.c_str());
+  Matrix* uy = matrixItem(id, "UY", sub.c_str());
+  if (!v || !s || !uy) return MatrixXd();
+  const MatrixXd V = toEigen(v), S = toEigen(s), UY = toEigen(uy);
+  MatrixXd b(V.rows(), k);
+  for (int a = 1; a <= k; ++a)
+    b.col(a - 1) = V.leftCols(a) * S.topLeftCorner(a, a).triangularView<Eigen::Upper>().solve(UY.topRows(a));
+  return b;
+}
+
+TEST_F(RoadTest, TheSpectralTableGoesTheWholeRoad) {
+  const Table spectra = makeSpectral(nullptr);
+  const std::string csv = files_.File("spectra.csv");
+  writeSpectralCsv(spectra, csv);
+  const ULONG y2Column = kChannels + 1 + 2;
+  auto loadSpectra = [&] {
+    ASSERT_TRUE(load(csv, kFileTypeAscii)) << newestErrorText();
+    ASSERT_TRUE(qemACActivate(1));
+    makeSets(kSpectralSamples);
+  };
+  loadSpectra();
+  ASSERT_EQ(qemGetNumIndepVars(), ULONG(kChannels));
+  ASSERT_EQ(qemGetNumClassVars(), 1u);
+  ASSERT_EQ(qemGetNumDepVars(), 2u);
+  ASSERT_EQ(qemGetNumSamples(), ULONG(kSpectralSamples));
+  const std::vector<int> cal = calibrationRows(kSpectralSamples), test = testRows(kSpectralSamples);
+  const MatrixXd x = rowsOf(spectra.x, cal), y = rowsOf(spectra.y, cal);
+  constexpr int kFactors = 3;
+
+  // PCR after SNV and PLS on the plain spectra, both mean-centred, validated by leave-one-out.
+  const struct {
+    const char* alg;
+    std::vector<ULONG> transforms;
+    Fit fit;
+  } factorRuns[] = {{"PCR", {XFM_SNV}, pcrVectors}, {"PLS", {}, plsVectors}, {"PLS", {XFM_SNV}, plsVectors}};
+  for (const auto& r : factorRuns) {
+    AlgResultID* id = run<CALOptions>(
+        r.alg, calibration_,
+        [](CALOptions* o) {
+          o->SetScaling(SCALING_MEAN_CENTER);
+          o->SetComponents(kFactors);
+          o->SetValidation(VALIDATING_CROSS);
+          o->SetLeaveOut(1);
+        },
+        r.transforms);
+    ASSERT_NE(id, nullptr) << r.alg;
+    const MatrixXd xt = r.transforms.empty() ? x : snv(x);
+    for (ULONG k = 1; k <= 2; ++k) {
+      const VectorXd yk = y.col(Eigen::Index(k - 1));
+      const MatrixXd want = r.fit(centred(xt), yk.array() - yk.mean(), kFactors);
+      const MatrixXd got = storedVectors(id, k, kFactors);
+      ASSERT_EQ(got.rows(), want.rows()) << r.alg << " y" << k;
+      for (int a = 0; a < kFactors; ++a)
+        EXPECT_LE((got.col(a) - want.col(a)).cwiseAbs().maxCoeff(), 1e-3 * want.col(a).cwiseAbs().maxCoeff())
+            << r.alg << " y" << k << " regression vector at " << a + 1;
+      const Press press = pressOf(xt, yk, kFactors, r.fit);
+      Matrix* errors = matrixItem(id, "Errors", std::to_string(k).c_str());
+      ASSERT_TRUE(errors && errors->GetRows() >= ULONG(kFactors)) << r.alg;
+      for (int a = 1; a <= kFactors; ++a) {
+        EXPECT_NEAR(errors->Get(2, ULONG(a)), press.validated(a - 1), 1e-3 * press.validated(a - 1) + 1e-7)
+            << r.alg << " y" << k << " leave-one-out PRESS at " << a;
+        EXPECT_NEAR(errors->Get(5, ULONG(a)), press.calibration(a - 1), 1e-3 * press.calibration(a - 1) + 1e-7)
+            << r.alg << " y" << k << " calibration PRESS at " << a;
+      }
+    }
+  }
+
+  // CLS: the residual sums of squares under the five baselines.
+  AlgResultID* cls = run<CLSOptions>("CLS", calibration_, [](CLSOptions* o) { o->SetValidation(VALIDATING_NONE); });
+  ASSERT_NE(cls, nullptr);
+  const ClsReference clsWant = clsReference(x, y);
+  int bestBaseline = 0;
+  {
+    Matrix* ess = matrixItem(cls, "ModelResidualEtc");
+    ASSERT_TRUE(ess && ess->GetRows() == 5u);
+    const double n = double(x.rows()), m = double(x.cols()), p = 2;
+    for (int d = 0; d <= 4; ++d) {
+      EXPECT_NEAR(ess->Get(1, ULONG(d + 1)), clsWant.ess(d), 1e-3 * clsWant.ess(d)) << "baseline " << d;
+      if (clsWant.ess(d) / ((n - p) * (m - d)) < clsWant.ess(bestBaseline) / ((n - p) * (m - bestBaseline)))
+        bestBaseline = d;
+    }
+  }
+
+  // The road-only runs: PLS on the first derivative, LWR of the first Y, and the discriminant PLS.
+  ASSERT_NE(run<CALOptions>(
+                "PLS", calibration_,
+                [](CALOptions* o) {
+                  o->SetScaling(SCALING_MEAN_CENTER);
+                  o->SetComponents(kFactors);
+                },
+                {XFM_FirstDerivative}, 7),
+            nullptr);
+  {
+    const std::vector<int> none;
+    auto* cols = new DataBitmap(qemGetNumVariables(), false, 1);
+    auto* rows = new DataBitmap(qemGetNumSamples(), false, 1);
+    cols->SetBit(y2Column, true);
+    for (int r : test) rows->SetBit(ULONG(r) + 1, true);
+    cols->AddRef(), rows->AddRef();
+    const ULONG firstY = qemXSMNew("Calibration y1", cols, rows);
+    cols->Release(), rows->Release();
+    ASSERT_NE(run<LWROptions>("LWR", firstY,
+                              [](LWROptions* o) {
+                                o->SetScaling(SCALING_AUTOSCALE);
+                                o->SetComponents(kFactors);
+                                o->SetNeighbors(15);
+                              }),
+              nullptr);
+  }
+  // The discriminant PLS joins this road once its driver is registered.
+  if (Counted<Options>::Hold(qemAlgOptGenCopy("PLS-DA", false))) {
+    EXPECT_NE(run<CALOptions>("PLS-DA", calibration_,
+                              [](CALOptions* o) {
+                                o->SetScaling(SCALING_MEAN_CENTER);
+                                o->SetComponents(kFactors);
+                              }),
+              nullptr);
+  }
+
+  // The CLS model resolves the test third at its best baseline.
+  for (MvModel* m : models())
+    if (std::string(m->GetAlgName()) == "CLS") {
+      AlgResultID* predicted = predict(m, test_);
+      ASSERT_NE(predicted, nullptr);
+      Counted<DataType> answer =
+          Counted<DataType>::Hold(qemASMGet("CLS")->DoAlgVerb("BuildPdtYPredAll", predicted, 0, 0));
+      auto* amounts = dynamic_cast<Matrix*>(answer.get());
+      ASSERT_NE(amounts, nullptr) << newestErrorText();
+      const MatrixXd want = clsAmounts(clsWant, bestBaseline, rowsOf(spectra.x, test));
+      const MatrixXd got = toEigen(amounts);
+      ASSERT_EQ(got.rows(), want.rows());
+      ASSERT_EQ(got.cols(), want.cols());
+      EXPECT_LE((got - want).cwiseAbs().maxCoeff(), 1e-4 * want.cwiseAbs().maxCoeff());
+    }
+
+  roundTrip(loadSpectra);
 }
 
 }  // namespace
