@@ -430,6 +430,8 @@ TEST_F(PlsDaAlgTest, ClassesAreTheDistinctValuesAscendingNamedByTheirIntegerPart
   for (ULONG i = 1; i <= 3; ++i) EXPECT_EQ(classRecord(id, i)->GetClassSize(), (std::vector<ULONG>{1, 1, 2})[i - 1]);
   Counted<MvName> negative = Counted<MvName>::Adopt(PLSDAalg::ClassName(-1.5f));
   EXPECT_STREQ(negative->Text(), "CS-1");
+  Counted<MvName> missing = Counted<MvName>::Adopt(PLSDAalg::ClassName(1e38f));
+  EXPECT_STREQ(missing->Text(), "CS0") << "no undefined conversion of a value past an int";
 }
 
 TEST_F(PlsDaAlgTest, WithoutAClassVariableNothingRuns) {
