@@ -238,13 +238,6 @@ class RegressionDriverFixture : public ChartFixture {
     const char* folder = y ? sub.c_str() : nullptr;
     return qemAlgResAvailable(id, name, folder) ? dynamic_cast<Matrix*>(qemGetAlgResult(id, name, folder)) : nullptr;
   }
-  static ULONG resultsIn(ULONG set) {
-    Exclude* s = qemXSMGet(set);
-    MvEnum* handles = s ? s->EnumAlgResHandles() : nullptr;
-    const ULONG n = handles ? handles->Size() : 0;
-    delete handles;
-    return n;
-  }
   ULONG storeNodes() {
     ULONG n = 99;
     realStore()->CountChildren(0, &n);
