@@ -47,7 +47,8 @@
 
 namespace qemtest {
 
-// Every declared record, newest first, taken out of the store.
+// Every declared error, newest first, taken out of the store (posted messages are no errors of
+// the store; the log shows them).
 struct Declared {
   std::string source, text;
   ULONG code = 0, severity = 0;

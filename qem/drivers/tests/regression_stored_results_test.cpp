@@ -26,11 +26,11 @@ class RegressionStoredResultsTest : public qemtest::RegressionDriverFixture {
 // The calibration builders, and PLS's OSC-corrected X (27) and NIPALS scores and loadings (29,
 // 30); a PCR run has no OSC to answer 27 with.
 const std::vector<ULONG> kPcrBuilders = {0, 1, 2, 3, 4, 5, 6, 8, 25};
+const std::vector<ULONG> kPlsBuilders = {0, 1, 2, 3, 4, 5, 6, 8, 25, 27, 29, 30};
 // The file keeps the means, U, S and V in single precision, so what is a small difference of
 // them, the X residuals and the residual-based outlier figures, moves at that rounding: the X
 // residuals are held to the size of the preprocessed X they come from, the outlier table looser.
 constexpr ULONG kOutliers = 2, kXResiduals = 3, kXPreprocessed = 8;
-const std::vector<ULONG> kPlsBuilders = {0, 1, 2, 3, 4, 5, 6, 8, 25, 27, 29, 30};
 
 TEST_F(RegressionStoredResultsTest, AProjectRoundTripAnswersEveryCalibrationBuilderAsBefore) {
   struct Case {
@@ -99,6 +99,7 @@ TEST_F(RegressionStoredResultsTest, APcrResultMissingItsItemsIsRefusedAndTheLoad
   const std::string aborted = "File load aborted due to misssing results";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
+    // Each reload below makes the set anew.
     calibration_ = qemXSMFind("cal") ? qemXSMFind("cal")->GetHandle() : calibration_;
     AlgResultID* id = run(pcr_, 3, VALIDATING_NONE);
     ASSERT_NE(id, nullptr);
