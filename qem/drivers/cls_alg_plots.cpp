@@ -9,6 +9,7 @@
 #include "grafon/plot/ref_line_table.h"
 #include "qem/drivers/cls_alg.h"
 #include "qem/drivers/cls_alg_parts.h"
+#include "qem/workspace/datum.h"
 #include "qem/workspace/exclude.h"
 #include "qem/workspace/handles.h"
 #include "qem/workspace/workspace_functions.h"
@@ -94,8 +95,15 @@ bool CLSAlg::AddPuresPlot(AlgResultID* id) {
   if (!shown || !columns || !view || !dataAxis(view.get(), id, false)) return false;
   ownAxis(view.get(), columns.get(), true, "Y");
   if (!push(VID_LinePlot, view.get(), id, "Pures", "OM_MATRIX")) return false;
-  bool ok = qemPDStackAddData(shown.get(), id->GetAlgResRootHDtm(), "Pures", 0, nullptr) &&
-            qemPDStackSetNameParts("Pures", nullptr, nullptr) && qemPDStackSetSelectionID("Variable", 0);
+  // The shown spectra are kept with the result; a result read back from a project holds them
+  // already, and the plot shows that item rather than filing a second one.
+  Datum* root = id->GetAlgResRootDatum();
+  Datum* kept = nullptr;
+  for (ULONG k = 0; root && !kept && k < root->NumChildren(); ++k)
+    if (root->Child(k)->AreYou("Pures") && dynamic_cast<Matrix*>(root->Child(k)->GetData())) kept = root->Child(k);
+  bool ok = kept ? qemPDStackSetDataDatum(kept, nullptr, nullptr)
+                 : qemPDStackAddData(shown.get(), id->GetAlgResRootHDtm(), "Pures", 0, nullptr);
+  ok = ok && qemPDStackSetNameParts("Pures", nullptr, nullptr) && qemPDStackSetSelectionID("Variable", 0);
   return commit(id, ok);
 }
 

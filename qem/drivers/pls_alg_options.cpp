@@ -95,6 +95,7 @@ Options* PLSAlg::CopyOptions(bool prediction) {
     copy->SetAdjustType(static_cast<ULONG>(GetPdtRegressionAdjustType()));
     copy->SetAdjustWindow(GetPdtRegressionAdjustWindow());
     if (MvName* mask = GetPdtRegressionAdjustMaskVarName()) {
+      mask->AddRef();  // a new name nobody holds: the copy's reference must come before ours goes
       copy->SetAdjustMaskName(mask);
       mask->Release();
     }

@@ -63,8 +63,9 @@ void clearSince(void* mark) {
   for (void* e = err_IsError(); e && e != mark; e = err_IsError()) err_Clear(e);
 }
 
+// The readers replace the workspace only once the file has passed their checks, so a refused
+// file leaves the open workspace, its name and its save-as flag as they were.
 ULONG loadAs(const char* path, FILE_TYPE_TAG type, ULONG subType, bool quiet) {
-  qemWorkspaceReset();
   File* file = qemFSMGetFile(type);
   if (!file) return 0;
   IoDescriptor* io = nullptr;
@@ -74,10 +75,17 @@ ULONG loadAs(const char* path, FILE_TYPE_TAG type, ULONG subType, bool quiet) {
     io->AddRef();
     io->SetSubType(subType);
   }
+  const bool forced = qemFileSaveAsForced();
   qemFileForceSaveAs(false);
   ULONG loaded = file->Load(path, io);
   if (io) io->Release();
-  return loaded == 1 ? 1 : 0;
+  if (loaded != 1) {
+    qemFileForceSaveAs(forced);
+    return 0;
+  }
+  // The project reader names the current file itself; a data file is named by the host.
+  if (type != kFileTypeNative) qemFSMDataFileNameSet(nullptr);
+  return 1;
 }
 
 // The project file first; a refusal there is only the probe's, so its errors go before plain
@@ -156,7 +164,8 @@ ULONG qemLoadFile(const char* path, FILE_TYPE_TAG* type, ULONG* subType, bool qu
     qemDataChangedSet(false);
     qemUpdateDataFileDlgPath(path);
   }
-  if (err_IsError() && qemErrReport(err_IsError(), true) == kWarningReport) {
+  // A load that completed with an error is undone; a refused file changed nothing to undo.
+  if (err_IsError() && qemErrReport(err_IsError(), true) == kWarningReport && loaded) {
     qemWorkspaceReset();
     return 100;
   }
