@@ -51,6 +51,7 @@
 #include "qem/workspace/exclude.h"
 #include "qem/workspace/result_functions.h"
 #include "shared/model_base.h"
+#include "shared/model_fb_reg.h"
 #include "shared/transform_options_tr.h"
 #include "testing/declared_errors.h"
 #include "testing/error_store_test.h"
@@ -63,7 +64,6 @@
 #include "velmar/numerics/matrix.h"
 #include "velmar/numerics/vector.h"
 
-#pragma GCC diagnostic ignored "-Wunused-function"  // TEMP
 namespace {
 
 namespace fs = std::filesystem;
@@ -1095,6 +1095,97 @@ TEST_F(RoadTest, TheSpectralTableGoesTheWholeRoad) {
     }
 
   roundTrip(loadSpectra);
+}
+
+// Bad input on the same road: each is refused with its declared error, and neither the open
+// workspace nor any file changes.
+TEST_F(RoadTest, BadInputIsRefusedAndChangesNothing) {
+  loadWine();
+  ASSERT_NE(run<PCAOptions>("PCA", calibration_, [](PCAOptions* o) { o->SetComponents(3); }), nullptr);
+  ASSERT_NE(run<KNNOptions>("KNN", calibration_, [](KNNOptions* o) { o->SetComponents(3); }), nullptr);
+  std::vector<int> everyRow;
+  for (int r = 0; r < 178; ++r) everyRow.push_back(r);
+  const ULONG none = makeSet("None", everyRow);
+  ASSERT_NE(none, kNoHandle);
+
+  const std::string project = files_.File("sound.slv");
+  ASSERT_TRUE(qemFSMGetFile(kFileTypeNative)->Save(project.c_str(), 0));
+  const std::string sound = readBytes(project);
+  writeBytes(files_.File("truncated.slv"), sound.substr(0, sound.size() / 2));
+  std::string ragged = readBytes(wineCsv());
+  const size_t tenth = [&] {
+    size_t at = 0;
+    for (int line = 0; line < 10; ++line) at = ragged.find('\n', at) + 1;
+    return at;
+  }();
+  ragged.erase(ragged.rfind(',', ragged.find('\n', tenth)));  // the tenth sample loses its last field...
+  ragged += "\n";                                             // ...and every sample after it
+  writeBytes(files_.File("ragged.csv"), ragged);
+  {
+    // A model file whose model node names PCA but holds a factor regression's record.
+    IShareData* sv = qemSvInterface();
+    ASSERT_NE(sv, nullptr);
+    auto* record = new ModelFBReg("Stray", kAlgoPCA);
+    record->SetFromAlgResult(true);
+    STOR_VANE_ID root = 0, node = 0, file = 0;
+    ASSERT_TRUE(SUCCEEDED(sv->CreateNode(0, 0, &root)) && SUCCEEDED(sv->SetNodeType(root, 8)) &&
+                SUCCEEDED(sv->CreateNode(root, 0, &node)) && SUCCEEDED(sv->SetNodeType(node, 9)) &&
+                SUCCEEDED(sv->SetLabel(node, "Stray")) && SUCCEEDED(sv->PutRecord(node, record)));
+    ASSERT_TRUE(SUCCEEDED(sv->CreateFile(root, files_.File("stray.mdl").c_str(), kSvFileBinaryModel, &file)));
+    ASSERT_TRUE(SUCCEEDED(sv->WriteFile(file, 0)));
+    sv->CloseFile(file);
+    sv->DeleteNode(root);
+  }
+  auto loadModels = [](const std::string& path) {
+    const size_t before = models().size();
+    Counted<MvNames> names = Counted<MvNames>::Hold(new MvNames(0u, 0u));
+    names->Add(path.c_str());
+    qemMSMLoadModels(names.get());
+    return models().size() != before;
+  };
+  auto runOn = [this](const char* alg, ULONG set) {
+    Counted<Options> options = Counted<Options>::Hold(qemAlgOptGenCopy(alg, false));
+    Counted<Options> xform = Counted<Options>::Hold(qemAlgOptGenCopy("XFORM", false));
+    AlgResultID* id = qemAlgorithmRun(alg, set, options.get(), xform.get());
+    if (id) held_.push_back(id);
+    return id != nullptr;
+  };
+
+  const struct {
+    const char* what;
+    std::function<bool()> accepted;
+    const char* says;
+  } cases[] = {
+      {"a truncated project file", [&] { return load(files_.File("truncated.slv"), kFileTypeNative); },
+       "is damaged or holds objects this version cannot read"},
+      {"a truncated project file, recognised", [&] { return load(files_.File("truncated.slv"), kFileTypeUnknown); },
+       "damaged"},
+      {"a comma-separated file with a ragged line", [&] { return load(files_.File("ragged.csv"), kFileTypeAscii); },
+       "cannot be read as"},
+      {"a model file of another algorithm", [&] { return loadModels(files_.File("stray.mdl")); },
+       "is not a model of algorithm 2"},
+      {"PCA on a subset without samples", [&] { return runOn("PCA", none); }, "No sample is included"},
+      {"KNN on a subset without samples", [&] { return runOn("KNN", none); }, "No sample is included"},
+      {"SIMCA on a subset without samples", [&] { return runOn("SIMCA", none); }, "No sample is included"},
+      {"HCA on a subset without samples", [&] { return runOn("HCA", none); }, "No sample is included"},
+      {"ALS on a subset without samples", [&] { return runOn("ALS", none); }, "No sample is included"},
+      {"MCR on a subset without samples", [&] { return runOn("MCR", none); }, "No sample is included"},
+  };
+  for (const auto& c : cases) {
+    dropErrors();
+    const auto before = snapshot();
+    const auto disk = folderState(files_.Path());
+    const auto home = folderState(home_.Path());
+    const ULONG boxes = platform::MessageBoxCount();
+    EXPECT_FALSE(c.accepted()) << c.what;
+    const std::string said = platform::MessageBoxCount() > boxes ? platform::LastMessageBoxRequest().text : newestErrorText();
+    EXPECT_FALSE(said.empty()) << c.what << ": refused without a word";
+    EXPECT_NE(said.find(c.says), std::string::npos) << c.what << ": " << said;
+    expectSameSnapshot(snapshot(), before, c.what);
+    EXPECT_TRUE(folderState(files_.Path()) == disk) << c.what << ": a file changed";
+    EXPECT_TRUE(folderState(home_.Path()) == home) << c.what << ": the home folder changed";
+    EXPECT_TRUE(exits().empty()) << c.what;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "qem/files/file_set_manager.h"
 #include "qem/files/io_descriptor.h"
 #include "qem/files/slv_data.h"
+#include "qem/files/solvarine_io.h"
 #include "qem/library/library_functions.h"
 #include "qem/library/library_state.h"
 #include "qem/models/model_set_manager.h"
@@ -77,10 +78,15 @@ ULONG loadAs(const char* path, FILE_TYPE_TAG type, ULONG subType, bool quiet) {
   }
   const bool forced = qemFileSaveAsForced();
   qemFileForceSaveAs(false);
+  void* mark = err_IsError();
   ULONG loaded = file->Load(path, io);
   if (io) io->Release();
   if (loaded != 1) {
     qemFileForceSaveAs(forced);
+    // The project reader refuses a file cut short in its header or table without a word, so the
+    // text probe can follow; a load of that type asked for by name says why it failed.
+    if (!quiet && type == kFileTypeNative && err_IsError() == mark)
+      err_Declare("qemLoadFile", ERR_ERROR, kSlvErrObject, 1, ERR_PARAM_STRING, path);
     return 0;
   }
   // The project reader names the current file itself; a data file is named by the host.

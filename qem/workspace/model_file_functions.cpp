@@ -85,6 +85,14 @@ Taken takeModel(ModelBase* record, const char* path) {
   name->AddRef();
   MvModel* model = entry->CreateModel(name, record);
   name->Release();
+  if (model && model->GetModelBase() != record) {
+    // The algorithm made a blank model of its own: the record is another algorithm's.
+    model->Shake();
+    const char* text = record->GetModelName();
+    declareText(kLoadSource, "'" + std::string(path) + "': the model '" + (text ? text : "") +
+                                 "' is not a model of algorithm " + std::to_string(record->GetModelType()) + ".");
+    return Taken::kSkipped;
+  }
   if (model && models() && models()->Add(model) >= 0) return Taken::kAdded;
   if (model) model->Shake();
   return Taken::kFailed;
