@@ -12,3 +12,6 @@
 #include "qem/algorithms/algorithms_functions.h"
 #include "qem/charts/charts_functions.h"
 #include "qem/files/files_functions.h"
+#include "qem/workspace/block_functions.h"
+#include "qem/workspace/driver_block_functions.h"
+#include "qem/workspace/result_functions.h"

@@ -13,11 +13,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -25,10 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi/gdi.h"
+#include "grafon/windows/message_box.h"
 #include "platform/kernel/ini_file.h"
 #include "platform/kernel/process.h"
-#include "grafon/windows/message_box.h"
 #include "qem/algorithms/alg_result_id.h"
 #include "qem/algorithms/base_res.h"
 #include "qem/algorithms/cal_opts.h"
@@ -46,10 +43,8 @@
 #include "qem/models/model_enumeration.h"
 #include "qem/models/mv_model.h"
 #include "qem/qem.h"
-#include "qem/workspace/block_functions.h"
 #include "qem/workspace/datum.h"
 #include "qem/workspace/exclude.h"
-#include "qem/workspace/result_functions.h"
 #include "shared/model_base.h"
 #include "shared/model_fb_reg.h"
 #include "shared/transform_options_tr.h"
@@ -143,7 +138,7 @@ const double kYOffsets[2] = {0.0, 1.0};
 
 // Three overlapping Gaussian bands over 401 channels, amounts from a seeded generator, a little
 // seeded noise; the Ys are known linear forms of the amounts.
-Table makeSpectral(MatrixXd* amounts) {
+Table makeSpectral() {
   std::mt19937 gen(20261217u);
   std::uniform_real_distribution<double> amount(0.2, 1.8);
   std::normal_distribution<double> noise(0.0, 0.005);
@@ -165,7 +160,6 @@ Table makeSpectral(MatrixXd* amounts) {
                           kYCoefficients[k][2] * a(i, 2));
   // Three groups by the first amount, for the discriminant methods.
   for (int i = 0; i < kSpectralSamples; ++i) t.classes.push_back(a(i, 0) < 0.75 ? 1 : a(i, 0) < 1.25 ? 2 : 3);
-  if (amounts) *amounts = a;
   return t;
 }
 
@@ -173,7 +167,6 @@ Table makeSpectral(MatrixXd* amounts) {
 // and two Ys marked '$'.
 void writeSpectralCsv(const Table& t, const fs::path& path) {
   std::ofstream out(path, std::ios::binary);
-  out << "";
   for (int j = 0; j < kChannels; ++j) out << ",ch" << j + 1;
   out << ",*group,$y1,$y2\r\n";
   char cell[32];
@@ -970,7 +963,7 @@ MatrixXd storedVectors(AlgResultID* id, ULONG y, int k) {
 }
 
 TEST_F(RoadTest, TheSpectralTableGoesTheWholeRoad) {
-  const Table spectra = makeSpectral(nullptr);
+  const Table spectra = makeSpectral();
   const std::string csv = files_.File("spectra.csv");
   writeSpectralCsv(spectra, csv);
   const ULONG y2Column = kChannels + 1 + 2;
