@@ -68,15 +68,18 @@ using Eigen::VectorXd;
 // ---------------------------------------------------------------------------------------------
 // The host and the files.
 
-// The host's callback object: it keeps every topic the library sends.
+// The host's callback object: it keeps every topic the library sends and counts its own end.
 class RecordingHost : public MvApplication {
  public:
-  explicit RecordingHost(std::vector<std::string>* topics) : MvApplication(nullptr, nullptr, nullptr, 0), topics_(topics) {}
+  RecordingHost(std::vector<std::string>* topics, int* gone)
+      : MvApplication(nullptr, nullptr, nullptr, 0), topics_(topics), gone_(gone) {}
+  ~RecordingHost() override { ++*gone_; }
   void Update(char* topic, AppUpdateInfo*) override { topics_->push_back(topic ? topic : ""); }
   void UpdateMenuStates() override {}
 
  private:
   std::vector<std::string>* topics_;
+  int* gone_;
 };
 
 std::string readBytes(const fs::path& path) {
@@ -321,6 +324,12 @@ std::vector<MvModel*> models() {
 }
 
 // With savedOnly, only what a project keeps: results a project may hold, their savable items.
+std::multiset<std::string> modelAlgorithms() {
+  std::multiset<std::string> names;
+  for (MvModel* m : models()) names.insert(m->GetAlgName() ? m->GetAlgName() : "");
+  return names;
+}
+
 std::vector<std::string> snapshot(bool savedOnly = false) {
   std::vector<std::string> lines;
   lines.push_back("blocks " + std::to_string(qemGetNumIndepVars()) + "/" + std::to_string(qemGetNumClassVars()) + "/" +
@@ -414,15 +423,20 @@ class EndToEndTest : public testkit::ErrorStoreTest {
     dropErrors();
     ASSERT_TRUE(qemInit()) << newestErrorText();
     started_ = true;
-    qemSetApplication(new RecordingHost(&topics_));
+    qemSetApplication(new RecordingHost(&topics_, &hostsGone_));
     ASSERT_EQ(testkit::NewestError(), 0u) << newestErrorText();
   }
   void stop() {
     if (!started_) return;
     for (AlgResultID* id : held_) id->Release();
     held_.clear();
+    topics_.clear();
+    const int gone = hostsGone_;
     EXPECT_TRUE(qemDestroy());
     started_ = false;
+    EXPECT_EQ(hostsGone_, gone + 1) << "the library deletes the host's object at shutdown";
+    EXPECT_NE(std::find(topics_.begin(), topics_.end(), "ActivateObjMan"), topics_.end())
+        << "the host is asked for its object manager before the charts close";
   }
   void restart() {
     stop();
@@ -492,6 +506,7 @@ class EndToEndTest : public testkit::ErrorStoreTest {
   testkit::ScratchFolder home_{"e2e-home"};
   testkit::ScratchFolder files_{"e2e-files"};
   std::vector<std::string> topics_;
+  int hostsGone_ = 0;
   std::vector<AlgResultID*> held_;
   ULONG calibration_ = kNoHandle, test_ = kNoHandle;
 
@@ -943,6 +958,8 @@ TEST_F(RoadTest, TheClassificationTableGoesTheWholeRoad) {
                             }),
             nullptr);
   ASSERT_NE(run<CRESOptions>("MCR", calibration_, [](CRESOptions* o) { o->SetComponents(2); }), nullptr);
+  EXPECT_EQ(modelAlgorithms(), (std::multiset<std::string>{"ALS", "KNN", "MCR", "PCA", "SIMCA"}))
+      << "every run but the clusterings commits a model";
 
   roundTrip([this] { loadWine(); });
 }
@@ -1086,6 +1103,10 @@ TEST_F(RoadTest, TheSpectralTableGoesTheWholeRoad) {
       ASSERT_EQ(got.cols(), want.cols());
       EXPECT_LE((got - want).cwiseAbs().maxCoeff(), 1e-4 * want.cwiseAbs().maxCoeff());
     }
+
+  std::multiset<std::string> made = {"CLS", "LWR", "PCR", "PLS", "PLS", "PLS"};
+  if (kPlsDaWholeRoad) made.insert("PLS-DA");
+  EXPECT_EQ(modelAlgorithms(), made);
 
   roundTrip(loadSpectra);
 }
