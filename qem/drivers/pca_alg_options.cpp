@@ -133,6 +133,7 @@ Options* PCAAlg::CopyOptions(bool prediction) {
     copy->SetAdjustType(static_cast<ULONG>(GetPdtClassificationAdjustType()));
     copy->SetAdjustWindow(GetPdtClassificationAdjustWindow());
     if (MvName* mask = GetPdtClassificationAdjustMaskVarName()) {
+      mask->AddRef();  // a new name nobody holds: the copy's reference must come before ours goes
       copy->SetAdjustMaskName(mask);
       mask->Release();
     }

@@ -853,6 +853,9 @@ class RoadTest : public EndToEndTest {
   }
 };
 
+// Tolerances: the result items are single precision over double arithmetic, so a value computed
+// the same way agrees to about 1e-6 of its scale. Eigenvalues, scores, merge heights: 1e-5 of the
+// largest; SIMCA distances: 1e-4 of the largest; counts of misses and merge pairs: exact.
 TEST_F(RoadTest, TheClassificationTableGoesTheWholeRoad) {
   const Table wine = readWine(std::string(SOLVARINE_EXAMPLES_DIR) + "/wine.csv");
   loadWine();
@@ -979,6 +982,9 @@ MatrixXd storedVectors(AlgResultID* id, ULONG y, int k) {
   return b;
 }
 
+// Tolerances: regression vectors are rebuilt here from the stored float V, S and UY, whose third
+// factor is small against the first, so 1e-3 of the vector's largest entry; PRESS within 1e-3 of
+// itself; CLS residual sums 1e-3 of themselves and amounts 1e-4 of the largest.
 TEST_F(RoadTest, TheSpectralTableGoesTheWholeRoad) {
   const Table spectra = makeSpectral();
   const std::string csv = files_.File("spectra.csv");
