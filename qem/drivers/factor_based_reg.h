@@ -18,6 +18,7 @@ class MvNames;
 class RefLineTable;
 class Vector;
 class ViewInfo;
+struct FactorRegTable;
 
 class QEM_API FactorBasedReg : public AlgorithmServer {
  public:
@@ -31,6 +32,9 @@ class QEM_API FactorBasedReg : public AlgorithmServer {
 
   // verbCount: the subclass's whole builder list (names 0 to 29 are filled here).
   explicit FactorBasedReg(ULONG verbCount);
+  // A regression that hands its part of the shared driver body (the members under "shared
+  // driver body" below) as table, which outlives the driver. Only such a driver uses that body.
+  FactorBasedReg(ULONG verbCount, const FactorRegTable& table);
   ~FactorBasedReg() override;
 
   // --- the slots the subclasses supply ---
@@ -146,6 +150,26 @@ class QEM_API FactorBasedReg : public AlgorithmServer {
   static void AddOutlierThresholdLines(RefLineTable* table, Vector* thresholds, bool prediction);
   bool SetInvalidationForAllYs(AlgResultID* id, bool flag);
 
+  // --- shared driver body: options and preferences ---
+  bool CompareCalOptions(Options* options, AlgContext* context);
+  Options* CopyCalOptions(bool prediction);
+  // A factor count above 255 is refused (declared).
+  bool SetCalOptions(Options* options);
+  // New options from the "<short>_Options" preferences.
+  void LoadCalDefaults();
+  // The current options as the "<short>_Options" preferences; nothing without options.
+  void SaveOptionsAsPrefs();
+  // The information lines of the context's result, a run or a prediction.
+  MvNames* ComposeCalInfo(AlgContext* context);
+  // The X and Y columns the result was made from and the columns its transforms read.
+  bool CalUsesValuesInRange(AlgResultID* id, TransformOptionsTR* transforms, ULONG firstCol, ULONG firstRow,
+                            ULONG lastCol, ULONG lastRow);
+
+ protected:
+  const FactorRegTable& Table() const { return *table_; }
+  // "<class name>::<operation>", the source of a declared error.
+  std::string SourceOf(const char* operation) const;
+
  private:
   int DialogLimit(ULONG samples, ULONG xVars, Matrix* classInfo);
   bool AddMatrixPlot(AlgResultID* id, const char* item, const char* title, ULONG y, bool prediction);
@@ -155,4 +179,5 @@ class QEM_API FactorBasedReg : public AlgorithmServer {
   bool componentsValid_ = true;
   std::vector<ULONG> yColumns_;
   std::string folderText_;
+  const FactorRegTable* table_ = nullptr;
 };

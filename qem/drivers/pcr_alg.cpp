@@ -14,6 +14,7 @@
 #include "qem/algorithms/cal_opts.h"
 #include "qem/algorithms/calib_res.h"
 #include "qem/algorithms/counted.h"
+#include "qem/drivers/factor_based_reg_table.h"
 #include "qem/drivers/run_value.h"
 #include "qem/library/library_functions.h"
 #include "qem/models/pcr_model.h"
@@ -85,6 +86,68 @@ Vector* firstColumn(Matrix* m) {
 
 float entry(const Vector* v, ULONG i) { return v && i <= v->Size() ? v->Get(i) : 0.0f; }
 
+// The PCR part of the shared regression body.
+const FactorRegServersOf<IUPCRRun, IUPCRReload, IUPCRPredict> kPCRServers;
+
+const FactorRegYItem kYItems[] = {
+    {"Score", PCR_MAT_SCORES, FactorRegYItem::kMatrix, FactorRegYItem::kAlways, true},
+    {"U", PCR_MAT_U, FactorRegYItem::kMatrix, FactorRegYItem::kAlways, true},
+    {"V", PCR_MAT_V, FactorRegYItem::kMatrix, FactorRegYItem::kAlways, true},
+    {"S", PCR_MAT_S, FactorRegYItem::kMatrix, FactorRegYItem::kAlways, true},
+    {"Eigenvalues Matrix", PCR_MAT_EIGENVALUES, FactorRegYItem::kEigenvalues, FactorRegYItem::kAlways, true},
+    {"UY", PCR_MAT_UY, FactorRegYItem::kMatrix, FactorRegYItem::kAlways, true},
+    {"Errors", PCR_MAT_ERRORS, FactorRegYItem::kMatrix, FactorRegYItem::kAlways, true},
+    {"OutlierDiagThresholds", PCR_MAT_OUTLIER_THRESHOLDS, FactorRegYItem::kThresholds, FactorRegYItem::kAlways, true},
+    {"ResSumSquares", PCR_MAT_RES_SUM_SQUARES, FactorRegYItem::kMatrix, FactorRegYItem::kAlways, true},
+    {"PredVal", PCR_MAT_VALIDATED_Y, FactorRegYItem::kMatrix, FactorRegYItem::kValidated, true},
+    {"ESSValidated", PCR_MAT_VALIDATED_ESS, FactorRegYItem::kMatrix, FactorRegYItem::kValidated, true},
+    {"MahalDistValidated", PCR_MAT_VALIDATED_MAHAL, FactorRegYItem::kMatrix, FactorRegYItem::kValidated, true},
+    {"DOSCweights", PCR_MAT_OSC_WEIGHTS, FactorRegYItem::kMatrix, FactorRegYItem::kWithOSC, true},
+    {"DOSCloadings", PCR_MAT_OSC_LOADINGS, FactorRegYItem::kMatrix, FactorRegYItem::kWithOSC, true},
+    {"DOSCscores", PCR_MAT_OSC_SCORES, FactorRegYItem::kMatrix, FactorRegYItem::kWithOSC, false},
+};
+
+RunOptionsCalib* newRunOptions() { return new RunOptionsPCR; }
+CALIBSETRes* newResultSet(bool prediction) { return new PCRRes(prediction); }
+
+FactorRegTable makeTable() {
+  FactorRegTable t;
+  t.shortName = "PCR";
+  t.className = "PCRAlg";
+  t.predictionKind = 14;
+  t.runClass = CLSID_PCRRun;
+  t.runInterface = IID_IUPCRRun;
+  t.reloadInterface = IID_IUPCRReload;
+  t.predictClass = CLSID_PCRPredict;
+  t.predictInterface = IID_IUPCRPredict;
+  t.predictInterfaceName = "IUPCRPredict";
+  t.servers = &kPCRServers;
+  t.newRunOptions = newRunOptions;
+  t.newResultSet = newResultSet;
+  t.items.factorSelect = PCR_MAT_FACTOR_SELECT;
+  t.items.yFit = PCR_MAT_Y_FIT;
+  t.items.outlierDiagnostics = PCR_MAT_OUTLIER_DIAGNOSTICS;
+  t.items.outlierThresholds = PCR_MAT_OUTLIER_THRESHOLDS;
+  t.items.xResiduals = PCR_MAT_X_RESIDUALS;
+  t.items.xReconstructed = PCR_MAT_X_RECONSTRUCTED;
+  t.items.regression = PCR_MAT_REGRESSION;
+  t.items.correlation = PCR_MAT_CORRELATION;
+  t.items.transformedX = PCR_MAT_TRANSFORMED_X;
+  t.items.preprocessedX = PCR_MAT_PREPROCESSED_X;
+  t.items.xOsc = PCR_MAT_X_OSC;
+  t.items.contributionScores = PCR_MAT_CONTRIBUTION_SCORES;
+  t.yItems = kYItems;
+  t.yItemCount = sizeof kYItems / sizeof kYItems[0];
+  t.pdtScoreStats = PCR_PDT_SCORE_STATS;
+  t.validatedShownColumn = 5;
+  return t;
+}
+
+const FactorRegTable& table() {
+  static const FactorRegTable made = makeTable();
+  return made;
+}
+
 }  // namespace
 
 AlgorithmServer* NewPCRAlg() {
@@ -92,7 +155,7 @@ AlgorithmServer* NewPCRAlg() {
   return NoMemoryFor(driver, "NewPCRAlg") ? nullptr : driver;
 }
 
-PCRAlg::PCRAlg() : FactorBasedReg(kVerbCount), dialogName_(new MvName("PCR_OPTIONS_DLG", 0)) {
+PCRAlg::PCRAlg() : FactorBasedReg(kVerbCount, table()), dialogName_(new MvName("PCR_OPTIONS_DLG", 0)) {
   if (dialogName_) dialogName_->AddRef();
 }
 

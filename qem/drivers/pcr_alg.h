@@ -84,8 +84,6 @@ class QEM_API PCRAlg : public FactorBasedReg {
   // Components x 5: row k the five thresholds of Y y (from 0) at k factors; a row the server
   // does not give keeps zeros.
   static Matrix* GenOutlierThresholds(IUPCRRun* server, ULONG y, ULONG components);
-  // The current options as the "PCR_Options" preferences; nothing without options.
-  void SaveOptionsAsPrefs();
   // What Run hands to ExtractResults over a server (one reference for the caller).
   static AlgResultID* NewEngineValue(IUPCRRun* server);
 

@@ -14,6 +14,7 @@
 #include "qem/algorithms/cal_opts.h"
 #include "qem/algorithms/calib_res.h"
 #include "qem/algorithms/counted.h"
+#include "qem/drivers/factor_based_reg_table.h"
 #include "qem/drivers/run_value.h"
 #include "qem/library/library_functions.h"
 #include "qem/models/pls_model.h"
@@ -88,6 +89,70 @@ Vector* firstColumn(Matrix* m) {
 
 float entry(const Vector* v, ULONG i) { return v && i <= v->Size() ? v->Get(i) : 0.0f; }
 
+// The PLS part of the shared regression body.
+const FactorRegServersOf<IUPLSRun, IUPLSReload, IUPLSPredict> kPLSServers;
+
+const FactorRegYItem kYItems[] = {
+    {"Score", PLS_MAT_SCORES, FactorRegYItem::kMatrix, FactorRegYItem::kAlways, true},
+    {"U", PLS_MAT_U, FactorRegYItem::kMatrix, FactorRegYItem::kAlways, true},
+    {"V", PLS_MAT_V, FactorRegYItem::kMatrix, FactorRegYItem::kAlways, true},
+    {"S", PLS_MAT_S, FactorRegYItem::kMatrix, FactorRegYItem::kAlways, true},
+    {"UY", PLS_MAT_UY, FactorRegYItem::kMatrix, FactorRegYItem::kAlways, true},
+    {"Errors", PLS_MAT_ERRORS, FactorRegYItem::kMatrix, FactorRegYItem::kAlways, true},
+    {"Eigenvalues Matrix", PLS_MAT_EIGENVALUES, FactorRegYItem::kEigenvalues, FactorRegYItem::kAlways, true},
+    {"OutlierDiagThresholds", PLS_MAT_OUTLIER_THRESHOLDS, FactorRegYItem::kThresholds, FactorRegYItem::kAlways, true},
+    {"ResSumSquares", PLS_MAT_RES_SUM_SQUARES, FactorRegYItem::kMatrix, FactorRegYItem::kAlways, true},
+    {"PredVal", PLS_MAT_VALIDATED_Y, FactorRegYItem::kMatrix, FactorRegYItem::kValidated, true},
+    {"ESSValidated", PLS_MAT_VALIDATED_ESS, FactorRegYItem::kMatrix, FactorRegYItem::kValidated, true},
+    {"MahalDistValidated", PLS_MAT_VALIDATED_MAHAL, FactorRegYItem::kMatrix, FactorRegYItem::kValidated, true},
+    {"Scores Nipals", PLS_MAT_NIPALS_SCORES, FactorRegYItem::kMatrix, FactorRegYItem::kAlways, true},
+    {"Loading Nipals", PLS_MAT_NIPALS_LOADINGS, FactorRegYItem::kMatrix, FactorRegYItem::kAlways, true},
+    {"DOSCweights", PLS_MAT_OSC_WEIGHTS, FactorRegYItem::kMatrix, FactorRegYItem::kWithOSC, true},
+    {"DOSCloadings", PLS_MAT_OSC_LOADINGS, FactorRegYItem::kMatrix, FactorRegYItem::kWithOSC, true},
+    {"DOSCscores", PLS_MAT_OSC_SCORES, FactorRegYItem::kMatrix, FactorRegYItem::kWithOSC, false},
+};
+
+RunOptionsCalib* newRunOptions() { return new RunOptionsPLS; }
+CALIBSETRes* newResultSet(bool prediction) { return new PLSRes(prediction); }
+
+FactorRegTable makeTable() {
+  FactorRegTable t;
+  t.shortName = "PLS";
+  t.className = "PLSAlg";
+  t.predictionKind = 11;
+  t.runClass = CLSID_PLSRun;
+  t.runInterface = IID_IUPLSRun;
+  t.reloadInterface = IID_IUPLSReload;
+  t.predictClass = CLSID_PLSPredict;
+  t.predictInterface = IID_IUPLSPredict;
+  t.predictInterfaceName = "IUPLSPredict";
+  t.servers = &kPLSServers;
+  t.newRunOptions = newRunOptions;
+  t.newResultSet = newResultSet;
+  t.items.factorSelect = PLS_MAT_FACTOR_SELECT;
+  t.items.yFit = PLS_MAT_Y_FIT;
+  t.items.outlierDiagnostics = PLS_MAT_OUTLIER_DIAGNOSTICS;
+  t.items.outlierThresholds = PLS_MAT_OUTLIER_THRESHOLDS;
+  t.items.xResiduals = PLS_MAT_X_RESIDUALS;
+  t.items.xReconstructed = PLS_MAT_X_RECONSTRUCTED;
+  t.items.regression = PLS_MAT_REGRESSION;
+  t.items.correlation = PLS_MAT_CORRELATION;
+  t.items.transformedX = PLS_MAT_TRANSFORMED_X;
+  t.items.preprocessedX = PLS_MAT_PREPROCESSED_X;
+  t.items.xOsc = PLS_MAT_X_OSC;
+  t.items.contributionScores = PLS_MAT_CONTRIBUTION_SCORES;
+  t.yItems = kYItems;
+  t.yItemCount = sizeof kYItems / sizeof kYItems[0];
+  t.pdtScoreStats = PLS_PDT_SCORE_STATS;
+  t.validatedShownColumn = 4;
+  return t;
+}
+
+const FactorRegTable& table() {
+  static const FactorRegTable made = makeTable();
+  return made;
+}
+
 }  // namespace
 
 AlgorithmServer* NewPLSAlg() {
@@ -95,7 +160,7 @@ AlgorithmServer* NewPLSAlg() {
   return NoMemoryFor(driver, "NewPLSAlg") ? nullptr : driver;
 }
 
-PLSAlg::PLSAlg() : FactorBasedReg(kVerbCount), dialogName_(new MvName("PLS_OPTIONS_DLG", 0)) {
+PLSAlg::PLSAlg() : FactorBasedReg(kVerbCount, table()), dialogName_(new MvName("PLS_OPTIONS_DLG", 0)) {
   if (dialogName_) dialogName_->AddRef();
   if (MvNames* verbs = VerbList())
     for (ULONG v = 0; v < kVerbCount - kBaseVerbCount; ++v)

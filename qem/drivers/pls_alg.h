@@ -92,8 +92,6 @@ class QEM_API PLSAlg : public FactorBasedReg {
   void SetNipalsXResViewInfo(AlgResultID* id);
   // Puts a stored result's arrays back into a new run server; false on any failure.
   bool RestoreEngineState(AlgResultID* id, IUPLSRun* server, AlgContext* context);
-  // The current options as the "PLS_Options" preferences; nothing without options.
-  void SaveOptionsAsPrefs();
   // What Run hands to ExtractResults over a server (one reference for the caller).
   static AlgResultID* NewEngineValue(IUPLSRun* server);
 
