@@ -12,13 +12,16 @@
 #include "shared/alg_enums.h"
 
 class CALOptions;
+class CalModel;
 class CalibResTR;
 class Matrix;
 class MvNames;
 class RefLineTable;
 class Vector;
 class ViewInfo;
+struct FactorRegServers;
 struct FactorRegTable;
+struct IUnknown;
 
 class QEM_API FactorBasedReg : public AlgorithmServer {
  public:
@@ -165,6 +168,19 @@ class QEM_API FactorBasedReg : public AlgorithmServer {
   bool CalUsesValuesInRange(AlgResultID* id, TransformOptionsTR* transforms, ULONG firstCol, ULONG firstRow,
                             ULONG lastCol, ULONG lastRow);
 
+  // --- shared driver body: predictions ---
+  // Predicts with the context's model through the regression's prediction server: the new
+  // result set with its plots, or null (declared) with no result set left behind.
+  AlgResultID* PredictWithModel(AlgContext* context);
+  // A column of the model's components rows, 1.0 each; for a model after version 203 its rows
+  // are column 1 of the model's factor selection of Y y (from 1).
+  static Matrix* GenPdtFactorSelect(CalModel* model, ULONG y, const char* source = "FactorBasedReg :: DoPredictions");
+  // A prediction server's matrix of Y y (from 1) at count; null until predictions are built.
+  Matrix* GetPdtItem(AlgResultID* id, ULONG which, ULONG y, ULONG count);
+  // A prediction server's matrix of Y y (from 0) as a new Matrix (count 0) or null.
+  static Matrix* PredictServerItem(const FactorRegServers& calls, IUnknown* server, ULONG which, ULONG y,
+                                   ULONG factors);
+
  protected:
   const FactorRegTable& Table() const { return *table_; }
   // "<class name>::<operation>", the source of a declared error.
@@ -174,6 +190,11 @@ class QEM_API FactorBasedReg : public AlgorithmServer {
   int DialogLimit(ULONG samples, ULONG xVars, Matrix* classInfo);
   bool AddMatrixPlot(AlgResultID* id, const char* item, const char* title, ULONG y, bool prediction);
   bool AddOSCItemPlot(AlgResultID* id, const char* item, const char* title, ULONG y, ULONG components);
+  AlgResultID* NewPdtResult(AlgContext* context, CalModel* model, ULONG perClass);
+  Vector* PdtNameMatch(AlgContext* context, CalModel* model);
+  bool PredictInto(AlgResultID* id, AlgContext* context, CalModel* model, IUnknown* server);
+  bool PredictY(AlgResultID* id, CalModel* model, IUnknown* server, ULONG y);
+  bool DescribePrediction(AlgResultID* id, AlgContext* context, CalModel* model, IUnknown* server);
 
   bool leaveOutValid_ = true;
   bool componentsValid_ = true;

@@ -143,19 +143,20 @@ FactorRegTable makeTable() {
   return t;
 }
 
-const FactorRegTable& table() {
+
+}  // namespace
+
+const FactorRegTable& PCRAlg::Parts() {
   static const FactorRegTable made = makeTable();
   return made;
 }
-
-}  // namespace
 
 AlgorithmServer* NewPCRAlg() {
   auto* driver = new PCRAlg;
   return NoMemoryFor(driver, "NewPCRAlg") ? nullptr : driver;
 }
 
-PCRAlg::PCRAlg() : FactorBasedReg(kVerbCount, table()), dialogName_(new MvName("PCR_OPTIONS_DLG", 0)) {
+PCRAlg::PCRAlg() : FactorBasedReg(kVerbCount, Parts()), dialogName_(new MvName("PCR_OPTIONS_DLG", 0)) {
   if (dialogName_) dialogName_->AddRef();
 }
 

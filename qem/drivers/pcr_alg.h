@@ -99,13 +99,8 @@ class QEM_API PCRAlg : public FactorBasedReg {
   bool CompleteRunItems(AlgResultID* id, IUPCRRun* server);
 
  public:
-  // A column of the model's components rows, 1.0 each; for a model after version 203 its rows
-  // are column 1 of the model's factor selection of Y y (from 1).
-  static Matrix* GenPdtFactorSelect(CalModel* model, ULONG y);
   // A prediction server's matrix of Y y (from 0) as a new Matrix (count 0) or null.
   static Matrix* PredictItem(IUPCRPredict* server, ULONG which, ULONG y, ULONG factors);
-  // A prediction server's matrix of Y y (from 1) at count; null until predictions are built.
-  Matrix* GetPdtItem(AlgResultID* id, ULONG which, ULONG y, ULONG count);
   // The error analysis of a prediction (8 rows per matched Y, then row 9 the model's residual
   // at the Y's factors) and the predicted Y of every Y; new (count 0) or null.
   Matrix* GenPdtErrorAnalysis(AlgResultID* id);
@@ -119,13 +114,11 @@ class QEM_API PCRAlg : public FactorBasedReg {
   bool RestoreEngineState(AlgResultID* id, IUPCRRun* server, AlgContext* context);
 
  private:
-  AlgResultID* NewPdtResult(AlgContext* context, CalModel* model, ULONG perClass);
-  Vector* PdtNameMatch(AlgContext* context, CalModel* model);
-  bool PredictInto(AlgResultID* id, AlgContext* context, CalModel* model, IUPCRPredict* server);
-  bool PredictY(AlgResultID* id, CalModel* model, IUPCRPredict* server, ULONG y);
-  bool DescribePrediction(AlgResultID* id, AlgContext* context, CalModel* model, IUPCRPredict* server);
   bool AddPdtMatrixPlot(AlgResultID* id, const char* builder, const char* title, ULONG y);
   bool BuildPdtYPlots(AlgResultID* id, ULONG y, ULONG viewKind, ULONG factors, ULONG osc, bool measured);
+
+  // This regression's part of the shared driver body.
+  static const FactorRegTable& Parts();
 
   MvName* dialogName_;
 };

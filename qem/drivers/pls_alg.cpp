@@ -148,19 +148,20 @@ FactorRegTable makeTable() {
   return t;
 }
 
-const FactorRegTable& table() {
+
+}  // namespace
+
+const FactorRegTable& PLSAlg::Parts() {
   static const FactorRegTable made = makeTable();
   return made;
 }
-
-}  // namespace
 
 AlgorithmServer* NewPLSAlg() {
   auto* driver = new PLSAlg;
   return NoMemoryFor(driver, "NewPLSAlg") ? nullptr : driver;
 }
 
-PLSAlg::PLSAlg() : FactorBasedReg(kVerbCount, table()), dialogName_(new MvName("PLS_OPTIONS_DLG", 0)) {
+PLSAlg::PLSAlg() : FactorBasedReg(kVerbCount, Parts()), dialogName_(new MvName("PLS_OPTIONS_DLG", 0)) {
   if (dialogName_) dialogName_->AddRef();
   if (MvNames* verbs = VerbList())
     for (ULONG v = 0; v < kVerbCount - kBaseVerbCount; ++v)

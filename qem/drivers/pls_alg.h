@@ -82,8 +82,6 @@ class QEM_API PLSAlg : public FactorBasedReg {
   // Components x 5: row k the five thresholds of Y y (from 0) at k factors; a row the server
   // does not give keeps zeros.
   static Matrix* GenOutlierThresholds(IUPLSRun* server, ULONG y, ULONG components);
-  // A prediction server's matrix of Y y (from 1) at count; null until predictions are built.
-  Matrix* GetPdtItem(AlgResultID* id, ULONG which, ULONG y, ULONG count);
   // The error analysis of a prediction (8 rows per matched Y, then row 9 the model's residual
   // at the Y's factors) and the predicted Y of every Y; new (count 0) or null.
   Matrix* GenPdtErrorAnalysis(AlgResultID* id);
@@ -104,22 +102,17 @@ class QEM_API PLSAlg : public FactorBasedReg {
   DataType* OutlierLinesVerb(AlgResultID* id, ULONG y, bool prediction);
 
  public:
-  // A column of the model's components rows, 1.0 each; for a model after version 203 its rows
-  // are column 1 of the model's factor selection of Y y (from 1).
-  static Matrix* GenPdtFactorSelect(CalModel* model, ULONG y);
   // A prediction server's matrix of Y y (from 0) as a new Matrix (count 0) or null.
   static Matrix* PredictItem(IUPLSPredict* server, ULONG which, ULONG y, ULONG factors);
 
  private:
-  AlgResultID* NewPdtResult(AlgContext* context, CalModel* model, ULONG perClass);
-  Vector* PdtNameMatch(AlgContext* context, CalModel* model);
-  bool PredictInto(AlgResultID* id, AlgContext* context, CalModel* model, IUPLSPredict* server);
-  bool PredictY(AlgResultID* id, CalModel* model, IUPLSPredict* server, ULONG y);
-  bool DescribePrediction(AlgResultID* id, AlgContext* context, CalModel* model, IUPLSPredict* server);
   bool AddPdtMatrixPlot(AlgResultID* id, const char* builder, const char* title, ULONG y);
   bool BuildPdtYPlots(AlgResultID* id, ULONG y, ULONG viewKind, ULONG factors, ULONG osc, bool measured);
   bool CompleteYs(AlgResultID* id, AlgContext* context);
   bool CompleteRunItems(AlgResultID* id, IUPLSRun* server);
+
+  // This regression's part of the shared driver body.
+  static const FactorRegTable& Parts();
 
   MvName* dialogName_;
 };
