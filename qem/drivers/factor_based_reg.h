@@ -138,6 +138,10 @@ class QEM_API FactorBasedReg : public AlgorithmServer {
   bool BuildRankedTransferPlot(AlgResultID* id);
 
   // --- plots of a prediction ---
+  // Every plot entry of a prediction: the predicted Ys, the error analysis when the target
+  // measures a model Y, and under each Y its factor selection, scores, outliers, fit, residual
+  // and reconstructed X, contributions and OSC products.
+  bool BuildPdtPlots(AlgResultID* id);
   bool BuildPdtYPredictionsPlot(AlgResultID* id);
   // The column names of the view being updated: "%s@%u" of each Y name and its optimal count.
   bool SetPdtYPredictionsNames(AlgResultID* id);
@@ -190,6 +194,8 @@ class QEM_API FactorBasedReg : public AlgorithmServer {
   int DialogLimit(ULONG samples, ULONG xVars, Matrix* classInfo);
   bool AddMatrixPlot(AlgResultID* id, const char* item, const char* title, ULONG y, bool prediction);
   bool AddOSCItemPlot(AlgResultID* id, const char* item, const char* title, ULONG y, ULONG components);
+  bool AddPdtMatrixPlot(AlgResultID* id, const char* builder, const char* title, ULONG y);
+  bool BuildPdtYPlots(AlgResultID* id, ULONG y, ULONG viewKind, ULONG factors, ULONG osc, bool measured);
   AlgResultID* NewPdtResult(AlgContext* context, CalModel* model, ULONG perClass);
   Vector* PdtNameMatch(AlgContext* context, CalModel* model);
   bool PredictInto(AlgResultID* id, AlgContext* context, CalModel* model, IUnknown* server);

@@ -114,9 +114,6 @@ class QEM_API PCRAlg : public FactorBasedReg {
   bool RestoreEngineState(AlgResultID* id, IUPCRRun* server, AlgContext* context);
 
  private:
-  bool AddPdtMatrixPlot(AlgResultID* id, const char* builder, const char* title, ULONG y);
-  bool BuildPdtYPlots(AlgResultID* id, ULONG y, ULONG viewKind, ULONG factors, ULONG osc, bool measured);
-
   // This regression's part of the shared driver body.
   static const FactorRegTable& Parts();
 

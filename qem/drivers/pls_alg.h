@@ -106,8 +106,6 @@ class QEM_API PLSAlg : public FactorBasedReg {
   static Matrix* PredictItem(IUPLSPredict* server, ULONG which, ULONG y, ULONG factors);
 
  private:
-  bool AddPdtMatrixPlot(AlgResultID* id, const char* builder, const char* title, ULONG y);
-  bool BuildPdtYPlots(AlgResultID* id, ULONG y, ULONG viewKind, ULONG factors, ULONG osc, bool measured);
   bool CompleteYs(AlgResultID* id, AlgContext* context);
   bool CompleteRunItems(AlgResultID* id, IUPLSRun* server);
 
