@@ -23,6 +23,17 @@ struct FactorRegServers;
 struct FactorRegTable;
 struct IUnknown;
 
+// The run fields a run-options node carries, from the options or from a stored result's record.
+struct FactorRunSettings {
+  SCALING scaling = static_cast<SCALING>(2);
+  ULONG components = 10;
+  float probThreshold = 0.95f;
+  VALIDATING validation = VALIDATING_NONE;
+  ULONG leaveOut = 1;
+  ULONG oscComponents = 0;
+  float oscTolerance = 0.001f;
+};
+
 class QEM_API FactorBasedReg : public AlgorithmServer {
  public:
   static constexpr ULONG kBaseVerbCount = 30;
@@ -32,6 +43,8 @@ class QEM_API FactorBasedReg : public AlgorithmServer {
   static constexpr ALGO_ID kPLSDAAlgoID = 12;
   static constexpr ULONG kCalibDiagnostics = 5;
   static constexpr ULONG kPdtDiagnostics = 4;
+  // The largest sum of squares a record keeps; more is stored as this.
+  static constexpr double kSumOfSquaresCeiling = 1e38;
 
   // verbCount: the subclass's whole builder list (names 0 to 29 are filled here).
   explicit FactorBasedReg(ULONG verbCount);
@@ -172,6 +185,30 @@ class QEM_API FactorBasedReg : public AlgorithmServer {
   bool CalUsesValuesInRange(AlgResultID* id, TransformOptionsTR* transforms, ULONG firstCol, ULONG firstRow,
                             ULONG lastCol, ULONG lastRow);
 
+  // --- shared driver body: the run ---
+  // Runs the regression's run server on the current options: what ExtractRun takes, or null.
+  AlgResultID* RunEngine(AlgContext* context);
+  // The result set of a run (RunEngine's value) with its plots, or null (declared) with no
+  // result set left behind.
+  AlgResultID* ExtractRun(AlgResultID* made, AlgContext* context);
+  // The run-options node under the context's data node, holding the regression's run-options
+  // record over the run's transforms and, with classFlag, class validation and an active class
+  // variable, the included samples' values of that variable; false only when a step of its own
+  // failed (declared).
+  bool AddRunOptionsToSv(AlgContext* context, const FactorRunSettings& settings, STOR_VANE_ID& node, bool classFlag);
+  static FactorRunSettings SettingsOf(const CALOptions* options);
+  // What RunEngine hands to ExtractRun over a server (one reference for the caller).
+  static AlgResultID* WrapEngine(IUnknown* server, const char* source = "FactorBasedReg::Run");
+  // A run server's matrix of Y y (from 0) at count as a new Matrix (count 0) or null.
+  static Matrix* RunServerItem(const FactorRegServers& calls, IUnknown* server, ULONG which, ULONG y, ULONG count);
+  // A scaling vector of X or Y as a new Vector or null.
+  static Vector* RunScalingVector(const FactorRegServers& calls, IUnknown* server, ULONG which, bool yBlock);
+  // The optimal counts of every Y as a new Vector or null.
+  static Vector* RunOptimalFactors(const FactorRegServers& calls, IUnknown* server);
+  // Components x 5: row k the five thresholds of Y y (from 0) at k factors; a row the server
+  // does not give keeps zeros.
+  static Matrix* RunOutlierThresholds(const FactorRegTable& table, IUnknown* server, ULONG y, ULONG components);
+
   // --- shared driver body: predictions ---
   // Predicts with the context's model through the regression's prediction server: the new
   // result set with its plots, or null (declared) with no result set left behind.
@@ -196,6 +233,11 @@ class QEM_API FactorBasedReg : public AlgorithmServer {
   bool AddOSCItemPlot(AlgResultID* id, const char* item, const char* title, ULONG y, ULONG components);
   bool AddPdtMatrixPlot(AlgResultID* id, const char* builder, const char* title, ULONG y);
   bool BuildPdtYPlots(AlgResultID* id, ULONG y, ULONG viewKind, ULONG factors, ULONG osc, bool measured);
+  bool ExtractInto(IUnknown* server, DataType* engine, AlgContext* context, AlgResultID* id);
+  bool ExtractY(IUnknown* server, AlgResultID* id, ULONG y, const Vector* best, const Vector* yMeans,
+                const Vector* yNorms, float yMin, float yMax, MvNames* yNames);
+  // The table's items of Y y (from 0) under its folder.
+  void AddYItems(IUnknown* server, AlgResultID* id, ULONG y, const char* folder);
   AlgResultID* NewPdtResult(AlgContext* context, CalModel* model, ULONG perClass);
   Vector* PdtNameMatch(AlgContext* context, CalModel* model);
   bool PredictInto(AlgResultID* id, AlgContext* context, CalModel* model, IUnknown* server);

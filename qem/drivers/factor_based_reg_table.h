@@ -86,6 +86,7 @@ struct FactorRegRunItems {
   BYTE factorSelect = 0, yFit = 0, outlierDiagnostics = 0, outlierThresholds = 0, xResiduals = 0,
        xReconstructed = 0, regression = 0, correlation = 0, transformedX = 0, preprocessedX = 0, xOsc = 0,
        contributionScores = 0;
+  BYTE meansVector = 0, normsVector = 0;  // the scaling vectors
 };
 
 // One item a run stores under each Y folder, in the order they are stored.

@@ -20,23 +20,13 @@ struct IUPCRPredict;
 class CalModel;
 
 // The run fields a run-options node carries, from the options or from a stored result's record.
-struct PCRRunSettings {
-  SCALING scaling = static_cast<SCALING>(2);
-  ULONG components = 10;
-  float probThreshold = 0.95f;
-  VALIDATING validation = VALIDATING_NONE;
-  ULONG leaveOut = 1;
-  ULONG oscComponents = 0;
-  float oscTolerance = 0.001f;
-};
+using PCRRunSettings = FactorRunSettings;
 
 class QEM_API PCRAlg : public FactorBasedReg {
  public:
   static constexpr ALGO_ID kAlgoID = 6;
   static constexpr ULONG kVerbCount = 30;
   static constexpr ULONG kThresholdCount = 5;
-  // The largest sum of squares a record keeps; more is stored as this.
-  static constexpr double kSumOfSquaresCeiling = 1e38;
 
   PCRAlg();
   ~PCRAlg() override;
@@ -70,11 +60,6 @@ class QEM_API PCRAlg : public FactorBasedReg {
   MvNames* GenVarianceColumnNames(ULONG kind, AlgResultID* id) override;
   RefLineTable* GenOutlierThresholdLines(AlgResultID* id, ULONG y, bool prediction) override;
 
-  // The run-options node under the context's data node, holding a RunOptionsPCR over the run's
-  // transforms and, with classFlag, class validation and an active class variable, the included
-  // samples' values of that variable; false only when a step of its own failed (declared).
-  bool AddRunOptionsToSv(AlgContext* context, const PCRRunSettings& settings, STOR_VANE_ID& node, bool classFlag);
-  static PCRRunSettings SettingsOf(const CALOptions* options);
   // A server matrix of Y y (from 0) at count as a new Matrix (count 0) or null.
   static Matrix* GetRunItem(IUPCRRun* server, ULONG which, ULONG y, ULONG count);
   // A scaling vector (which 0 means, 1 norms) of X or Y as a new Vector or null.
@@ -88,9 +73,6 @@ class QEM_API PCRAlg : public FactorBasedReg {
   static AlgResultID* NewEngineValue(IUPCRRun* server);
 
  private:
-  bool ExtractInto(IUPCRRun* server, DataType* engine, AlgContext* context, AlgResultID* id);
-  bool ExtractY(IUPCRRun* server, AlgResultID* id, ULONG y, const Vector* best, const Vector* yMeans,
-                const Vector* yNorms, float yMin, float yMax, MvNames* yNames);
   DataType* RunItemAt(AlgResultID* id, ULONG which, ULONG y, ULONG count);
   DataType* StoredOrRun(AlgResultID* id, const char* item, ULONG which, ULONG y, ULONG count);
   DataType* OutlierLinesVerb(AlgResultID* id, ULONG y, bool prediction);

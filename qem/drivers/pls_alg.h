@@ -20,23 +20,13 @@ struct IUPLSPredict;
 class CalModel;
 
 // The run fields a run-options node carries, from the options or from a stored result's record.
-struct PLSRunSettings {
-  SCALING scaling = static_cast<SCALING>(2);
-  ULONG components = 10;
-  float probThreshold = 0.95f;
-  VALIDATING validation = VALIDATING_NONE;
-  ULONG leaveOut = 1;
-  ULONG oscComponents = 0;
-  float oscTolerance = 0.001f;
-};
+using PLSRunSettings = FactorRunSettings;
 
 class QEM_API PLSAlg : public FactorBasedReg {
  public:
   static constexpr ALGO_ID kAlgoID = 5;
   static constexpr ULONG kVerbCount = 33;
   static constexpr ULONG kThresholdCount = 5;
-  // The largest sum of squares a record keeps; more is stored as this.
-  static constexpr double kSumOfSquaresCeiling = 1e38;
 
   PLSAlg();
   ~PLSAlg() override;
@@ -68,11 +58,6 @@ class QEM_API PLSAlg : public FactorBasedReg {
   ULONG ForceScriptBestI(AlgResultID* id, ULONG factors) override;
   RefLineTable* GenOutlierThresholdLines(AlgResultID* id, ULONG y, bool prediction) override;
 
-  // The run-options node under the context's data node, holding a RunOptionsPLS over the run's
-  // transforms and, with classFlag, class validation and an active class variable, the included
-  // samples' values of that variable; false only when a step of its own failed (declared).
-  bool AddRunOptionsToSv(AlgContext* context, const PLSRunSettings& settings, STOR_VANE_ID& node, bool classFlag);
-  static PLSRunSettings SettingsOf(const CALOptions* options);
   // A server matrix of Y y (from 0) at count as a new Matrix (count 0) or null.
   static Matrix* GetRunItem(IUPLSRun* server, ULONG which, ULONG y, ULONG count);
   // A scaling vector (which 0 means, 1 norms) of X or Y as a new Vector or null.
@@ -94,9 +79,6 @@ class QEM_API PLSAlg : public FactorBasedReg {
   static AlgResultID* NewEngineValue(IUPLSRun* server);
 
  private:
-  bool ExtractInto(IUPLSRun* server, DataType* engine, AlgContext* context, AlgResultID* id);
-  bool ExtractY(IUPLSRun* server, AlgResultID* id, ULONG y, const Vector* best, const Vector* yMeans,
-                const Vector* yNorms, float yMin, float yMax, MvNames* yNames);
   DataType* RunItemAt(AlgResultID* id, ULONG which, ULONG y, ULONG count);
   DataType* StoredOrRun(AlgResultID* id, const char* item, ULONG which, ULONG y, ULONG count);
   DataType* OutlierLinesVerb(AlgResultID* id, ULONG y, bool prediction);
