@@ -209,6 +209,21 @@ class QEM_API FactorBasedReg : public AlgorithmServer {
   // does not give keeps zeros.
   static Matrix* RunOutlierThresholds(const FactorRegTable& table, IUnknown* server, ULONG y, ULONG components);
 
+  // --- shared driver body: verbs ---
+  // The data of builders 0 to 28 (null for 7, 9, 16 and every other builder).
+  DataType* RegressionVerb(ULONG verb, AlgResultID* id, ULONG first, ULONG second);
+  // The error analysis of a prediction (8 rows per matched Y, then row 9 the model's residual
+  // at the Y's factors) and the predicted Y of every Y; new (count 0) or null.
+  Matrix* GenPdtErrorAnalysis(AlgResultID* id);
+  Matrix* GenPdtYPredAll(AlgResultID* id);
+  // The contribution scores of Y y (from 1) at a factors, of the prediction or of the run.
+  Matrix* GetContributionScores(AlgResultID* id, ULONG y, ULONG a, bool prediction);
+  // The threshold lines of Y y's outlier plot (as GenOutlierThresholdLines) from the prediction
+  // server, the run's stored table or the run server.
+  RefLineTable* RegressionThresholdLines(AlgResultID* id, ULONG y, bool prediction);
+  // Makes factors Y 1's chosen count when the run server takes it as the optimum: 1, else 0.
+  ULONG ForceBestFactors(AlgResultID* id, ULONG factors);
+
   // --- shared driver body: predictions ---
   // Predicts with the context's model through the regression's prediction server: the new
   // result set with its plots, or null (declared) with no result set left behind.
@@ -226,6 +241,10 @@ class QEM_API FactorBasedReg : public AlgorithmServer {
   const FactorRegTable& Table() const { return *table_; }
   // "<class name>::<operation>", the source of a declared error.
   std::string SourceOf(const char* operation) const;
+  // The run server's matrix of Y y (from 1) at count; null without the server.
+  DataType* RunItemAt(AlgResultID* id, ULONG which, ULONG y, ULONG count);
+  // A copy of Y y's stored item, else the run server's matrix.
+  DataType* StoredOrRun(AlgResultID* id, const char* item, ULONG which, ULONG y, ULONG count);
 
  private:
   int DialogLimit(ULONG samples, ULONG xVars, Matrix* classInfo);
@@ -233,6 +252,7 @@ class QEM_API FactorBasedReg : public AlgorithmServer {
   bool AddOSCItemPlot(AlgResultID* id, const char* item, const char* title, ULONG y, ULONG components);
   bool AddPdtMatrixPlot(AlgResultID* id, const char* builder, const char* title, ULONG y);
   bool BuildPdtYPlots(AlgResultID* id, ULONG y, ULONG viewKind, ULONG factors, ULONG osc, bool measured);
+  DataType* OutlierLinesVerb(AlgResultID* id, ULONG y, bool prediction);
   bool ExtractInto(IUnknown* server, DataType* engine, AlgContext* context, AlgResultID* id);
   bool ExtractY(IUnknown* server, AlgResultID* id, ULONG y, const Vector* best, const Vector* yMeans,
                 const Vector* yNorms, float yMin, float yMax, MvNames* yNames);

@@ -73,9 +73,6 @@ class QEM_API PCRAlg : public FactorBasedReg {
   static AlgResultID* NewEngineValue(IUPCRRun* server);
 
  private:
-  DataType* RunItemAt(AlgResultID* id, ULONG which, ULONG y, ULONG count);
-  DataType* StoredOrRun(AlgResultID* id, const char* item, ULONG which, ULONG y, ULONG count);
-  DataType* OutlierLinesVerb(AlgResultID* id, ULONG y, bool prediction);
 
   bool CompleteYs(AlgResultID* id, AlgContext* context);
   bool CompleteRunItems(AlgResultID* id, IUPCRRun* server);
@@ -83,12 +80,6 @@ class QEM_API PCRAlg : public FactorBasedReg {
  public:
   // A prediction server's matrix of Y y (from 0) as a new Matrix (count 0) or null.
   static Matrix* PredictItem(IUPCRPredict* server, ULONG which, ULONG y, ULONG factors);
-  // The error analysis of a prediction (8 rows per matched Y, then row 9 the model's residual
-  // at the Y's factors) and the predicted Y of every Y; new (count 0) or null.
-  Matrix* GenPdtErrorAnalysis(AlgResultID* id);
-  Matrix* GenPdtYPredAll(AlgResultID* id);
-  // The contribution scores of Y y (from 1) at a factors, of the prediction or of the run.
-  Matrix* GetContributionScores(AlgResultID* id, ULONG y, ULONG a, bool prediction);
   // Whether a stored result holds Y 1's scores, model residual and a current error table;
   // a refusal is declared.
   static bool CheckStoredResults(AlgResultID* id);

@@ -67,10 +67,6 @@ class QEM_API PLSAlg : public FactorBasedReg {
   // Components x 5: row k the five thresholds of Y y (from 0) at k factors; a row the server
   // does not give keeps zeros.
   static Matrix* GenOutlierThresholds(IUPLSRun* server, ULONG y, ULONG components);
-  // The error analysis of a prediction (8 rows per matched Y, then row 9 the model's residual
-  // at the Y's factors) and the predicted Y of every Y; new (count 0) or null.
-  Matrix* GenPdtErrorAnalysis(AlgResultID* id);
-  Matrix* GenPdtYPredAll(AlgResultID* id);
   // View settings for the NIPALS X residuals of the descriptor being filled, when it has none.
   void SetNipalsXResViewInfo(AlgResultID* id);
   // Puts a stored result's arrays back into a new run server; false on any failure.
@@ -79,9 +75,6 @@ class QEM_API PLSAlg : public FactorBasedReg {
   static AlgResultID* NewEngineValue(IUPLSRun* server);
 
  private:
-  DataType* RunItemAt(AlgResultID* id, ULONG which, ULONG y, ULONG count);
-  DataType* StoredOrRun(AlgResultID* id, const char* item, ULONG which, ULONG y, ULONG count);
-  DataType* OutlierLinesVerb(AlgResultID* id, ULONG y, bool prediction);
 
  public:
   // A prediction server's matrix of Y y (from 0) as a new Matrix (count 0) or null.
