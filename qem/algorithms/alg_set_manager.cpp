@@ -14,6 +14,7 @@
 #include "qem/drivers/lwr_alg.h"
 #include "qem/drivers/pcr_alg.h"
 #include "qem/drivers/pls_alg.h"
+#include "qem/drivers/plsda_alg.h"
 #include "qem/drivers/simca_alg.h"
 #include "qem/drivers/xform_alg.h"
 #include "qem/library/library_state.h"
@@ -27,7 +28,7 @@ namespace {
 AlgTableRow table[kAlgTableRows] = {
     {1, "HCA", 1, NewHCAAlg},  {2, "PCA", 2, NewPCAAlg}, {3, "KNN", 3, NewKNNAlg}, {4, "SIMCA", 4, NewSIMCAAlg},
     {5, "PLS", 5, NewPLSAlg},  {6, "PCR", 6, NewPCRAlg}, {7, "XFORM", 12, NewXFormAlg}, {9, "CLS", 7, NewCLSAlg},
-    {10, "MCR", 8, NewCResAlg},  {11, "ALS", 9, NewALSAlg},   {12, "PLS-DA", 10, nullptr}, {13, "LWR", 11, NewLWRAlg},
+    {10, "MCR", 8, NewCResAlg},  {11, "ALS", 9, NewALSAlg},   {12, "PLS-DA", 10, NewPLSDAalg}, {13, "LWR", 11, NewLWRAlg},
 };
 
 std::vector<Alg*> entries(AlgSetManager* set) {
