@@ -224,6 +224,19 @@ class QEM_API FactorBasedReg : public AlgorithmServer {
   // Makes factors Y 1's chosen count when the run server takes it as the optimum: 1, else 0.
   ULONG ForceBestFactors(AlgResultID* id, ULONG factors);
 
+  // --- shared driver body: stored results ---
+  // A new run server of the regression (one reference for the caller), or null.
+  IUnknown* NewRunServer();
+  // Keeps server in the result as its run engine and restores it from the stored arrays; with
+  // calibration transfer also the transformed X again. False on any failure.
+  bool AttachStoredRun(AlgResultID* id, IUnknown* server, AlgContext* context);
+  // Puts a stored result's arrays back into a new run server through its reload interface;
+  // false on any failure.
+  bool RestoreStoredRun(AlgResultID* id, IUnknown* server, AlgContext* context);
+  // Y i (from 1) of a stored result takes its name from names (the data's included Ys) and its
+  // stored chosen count back into the selection; false when the Y has no sub-result record.
+  bool RenameStoredY(AlgResultID* id, ULONG i, MvNames* names);
+
   // --- shared driver body: predictions ---
   // Predicts with the context's model through the regression's prediction server: the new
   // result set with its plots, or null (declared) with no result set left behind.
