@@ -3,6 +3,7 @@
 // CALOptions, the factor limits, the answers read from a result's set record, the column names of
 // their tables, the names of result builders 0 to 29, and the plots of a calibration and of a
 // prediction. A subclass supplies the engine work, the builders' data and the threshold lines.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,13 @@ class QEM_API FactorBasedReg : public AlgorithmServer {
   bool BuildOSCPlots(AlgResultID* id, ULONG y, ULONG oscComponents, bool prediction);
   bool BuildContributionPlots(AlgResultID* id, ULONG factors, ULONG y, bool prediction);
   bool BuildRankedTransferPlot(AlgResultID* id);
+
+  // The plots a regression adds under Y y's folder after its calibration plots; false stops.
+  using YPlotsStep = std::function<bool(ULONG y, const char* folder, ULONG factors)>;
+  // Every plot entry of a run: the preprocessed X, then under each Y its calibration plots (the
+  // validated factor selection showing the table's column), ownYPlots, contributions and OSC
+  // products, then the ranked transfer samples and the notes.
+  bool BuildRunPlots(AlgResultID* id, const YPlotsStep& ownYPlots = nullptr);
 
   // --- plots of a prediction ---
   // Every plot entry of a prediction: the predicted Ys, the error analysis when the target
