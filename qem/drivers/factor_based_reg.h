@@ -3,6 +3,10 @@
 // CALOptions, the factor limits, the answers read from a result's set record, the column names of
 // their tables, the names of result builders 0 to 29, and the plots of a calibration and of a
 // prediction. A subclass supplies the engine work, the builders' data and the threshold lines.
+// A subclass that hands its part as a table (factor_based_reg_table.h: its servers and their item
+// numbers, the items a run keeps, its names) has that work done by the shared driver body here:
+// run and extraction, options and preferences, verbs, predictions, their plots and the restoring
+// of stored results; its slots then only forward to it.
 #include <functional>
 #include <string>
 #include <vector>

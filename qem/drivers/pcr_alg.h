@@ -3,9 +3,9 @@
 // for the PCR run server, turns the server's numbered matrices of every Y into the result's items,
 // offers the plots of a run, computes plot data on demand through its verbs and keeps its own
 // preferences. It predicts with a PCR model through the prediction server and completes stored
-// results through the run server's reload.
-#include <string>
-
+// results through the run server's reload. Most of that work is the factor regression base's
+// shared body, over the PCR part the driver hands it (its servers and their item numbers, the items
+// a run keeps of every Y, its names).
 #include "platform/kernel/types.h"
 #include "qem/drivers/factor_based_reg.h"
 #include "qem/qem_api.h"
@@ -19,7 +19,7 @@ struct IUPCRRun;
 struct IUPCRPredict;
 class CalModel;
 
-// The run fields a run-options node carries, from the options or from a stored result's record.
+// The run fields a run-options node carries (the same for every factor regression).
 using PCRRunSettings = FactorRunSettings;
 
 class QEM_API PCRAlg : public FactorBasedReg {
@@ -72,12 +72,6 @@ class QEM_API PCRAlg : public FactorBasedReg {
   // What Run hands to ExtractResults over a server (one reference for the caller).
   static AlgResultID* NewEngineValue(IUPCRRun* server);
 
- private:
-
-  bool CompleteYs(AlgResultID* id, AlgContext* context);
-  bool CompleteRunItems(AlgResultID* id, IUPCRRun* server);
-
- public:
   // A prediction server's matrix of Y y (from 0) as a new Matrix (count 0) or null.
   static Matrix* PredictItem(IUPCRPredict* server, ULONG which, ULONG y, ULONG factors);
   // Whether a stored result holds Y 1's scores, model residual and a current error table;
@@ -87,6 +81,9 @@ class QEM_API PCRAlg : public FactorBasedReg {
   bool RestoreEngineState(AlgResultID* id, IUPCRRun* server, AlgContext* context);
 
  private:
+  bool CompleteYs(AlgResultID* id, AlgContext* context);
+  bool CompleteRunItems(AlgResultID* id, IUPCRRun* server);
+
   // This regression's part of the shared driver body.
   static const FactorRegTable& Parts();
 

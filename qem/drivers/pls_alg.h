@@ -3,9 +3,9 @@
 // for the PLS run server, turns the server's numbered matrices of every Y into the result's items,
 // offers the plots of a run, computes plot data on demand through its verbs and keeps its own
 // preferences. It predicts with a PLS model through the prediction server and completes stored
-// results through the run server's reload.
-#include <string>
-
+// results through the run server's reload. Most of that work is the factor regression base's
+// shared body, over the PLS part the driver hands it (its servers and their item numbers, the items
+// a run keeps of every Y, its names).
 #include "platform/kernel/types.h"
 #include "qem/drivers/factor_based_reg.h"
 #include "qem/qem_api.h"
@@ -19,7 +19,7 @@ struct IUPLSRun;
 struct IUPLSPredict;
 class CalModel;
 
-// The run fields a run-options node carries, from the options or from a stored result's record.
+// The run fields a run-options node carries (the same for every factor regression).
 using PLSRunSettings = FactorRunSettings;
 
 class QEM_API PLSAlg : public FactorBasedReg {
@@ -74,9 +74,6 @@ class QEM_API PLSAlg : public FactorBasedReg {
   // What Run hands to ExtractResults over a server (one reference for the caller).
   static AlgResultID* NewEngineValue(IUPLSRun* server);
 
- private:
-
- public:
   // A prediction server's matrix of Y y (from 0) as a new Matrix (count 0) or null.
   static Matrix* PredictItem(IUPLSPredict* server, ULONG which, ULONG y, ULONG factors);
 
