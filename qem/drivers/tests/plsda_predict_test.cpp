@@ -17,6 +17,7 @@
 #include "interfaces/algservers/pls.h"
 #include "platform/com/com.h"
 #include "qem/algorithms/alg.h"
+#include "qem/algorithms/alg_context.h"
 #include "qem/algorithms/alg_result_id.h"
 #include "qem/algorithms/alg_set_manager.h"
 #include "qem/algorithms/cal_opts.h"
@@ -34,6 +35,8 @@
 #include "qem/workspace/selection_set_manager.h"
 #include "qem/workspace/workspace_functions.h"
 #include "shared/alg_res_tr.h"
+#include "shared/model_fb_reg.h"
+#include "shared/n_string.h"
 #include "testing/declared_errors.h"
 #include "testing/scratch_folder.h"
 #include "velmar/data/enum_obj.h"
@@ -416,26 +419,89 @@ TEST_F(PlsDaPredictTest, TheTargetsClassColumnDecidesMatchesTablesAndFits) {
   }
 }
 
-TEST_F(PlsDaPredictTest, AnUninstalledServerLeavesNoResultSetAndNoStoreNode) {
+// A prediction that fails after its result set was made takes the set out again and leaves no
+// node of its own in the data store.
+TEST_F(PlsDaPredictTest, AFailedPredictionLeavesNoResultSetAndNoStoreNode) {
   AlgResultID* fitted = run();
   ASSERT_NE(fitted, nullptr);
   modelOf(fitted);
-  const ULONG before = resultsInSet(set_), roots = storeRoots();
-  RefusingFactory refusing;
-  DWORD cookie = 0;
-  ASSERT_EQ(CoRegisterClassObject(CLSID_PLSDAPredict, &refusing, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie),
+  struct Case {
+    const char* what;
+    bool unregistered;  // else the model names its classes without their values
+    const char* text;
+    const char* source;
+  } cases[] = {
+      {"the server is not installed", true, "Could not get the IUPLSDAPredict interface", "PLSDAalg :: DoPredictions"},
+      {"the server refuses the model", false,
+       "A component reported an error: The PLS-DA model names no class value for class 1.", "ProcessCOMErrorBSTR"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ULONG before = resultsInSet(set_), roots = storeRoots();
+    RefusingFactory refusing;
+    DWORD cookie = 0;
+    if (c.unregistered) {
+      ASSERT_EQ(CoRegisterClassObject(CLSID_PLSDAPredict, &refusing, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie),
+                S_OK);
+    } else {
+      auto* names = new NStringChar(1, kClasses);
+      for (ULONG k = 0; k < kClasses; ++k) names->Set("unnamed", k);
+      ASSERT_TRUE(model_->GetRecord()->SetYNames(names));
+    }
+    dropErrors();
+    EXPECT_EQ(predict(set_), nullptr);
+    if (cookie) CoRevokeClassObject(cookie);
+    EXPECT_EQ(resultsInSet(set_), before);
+    EXPECT_EQ(storeRoots(), roots);
+    bool named = false;
+    std::string why, source, seen;
+    while (ULONG code = testkit::TakeError(&source, &why)) {
+      named = named || (why == c.text && source == c.source && (!c.unregistered || code == 20000));
+      seen += source + ": " + why + "\n";
+    }
+    EXPECT_TRUE(named) << seen;
+  }
+}
+
+// A run server whose object offers no reload.
+struct NoReloadServer final : IUPLSDARun {
+  HRESULT QueryInterface(REFIID, void** object) override {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override { return 1; }
+  HRESULT RunNode(STOR_VANE_ID, ULONG, ULONG) override { return E_FAIL; }
+  HRESULT GetResultMatrix(BYTE, ULONG, BYTE, ULONG*, ULONG*, SAFEARRAY**) override { return E_FAIL; }
+  HRESULT GetScalingVector(BYTE, VARIANT_BOOL, SAFEARRAY**) override { return E_FAIL; }
+  HRESULT GetOptimalFactors(SAFEARRAY**) override { return E_FAIL; }
+  HRESULT GetClassTable(BYTE, SAFEARRAY*, ULONG*, ULONG*, SAFEARRAY**) override { return E_FAIL; }
+};
+
+// The options node a restore makes under the data node is gone afterwards, whether the server
+// lacks the reload or refuses a node without data.
+TEST_F(PlsDaPredictTest, RestoringTheEngineLeavesNoOptionsNodeBehind) {
+  AlgResultID* id = run();
+  ASSERT_NE(id, nullptr);
+  IShareData* sv = qemSvInterface();
+  NoReloadServer lacking;
+  IUPLSDARun* real = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_PLSDARun, nullptr, CLSCTX_INPROC_SERVER, IID_IUPLSDARun,
+                             reinterpret_cast<void**>(&real)),
             S_OK);
+  for (IUPLSDARun* server : {static_cast<IUPLSDARun*>(&lacking), real}) {
+    STOR_VANE_ID data = 0, child = 0;
+    ASSERT_EQ(sv->CreateNode(0, 0, &data), S_OK);
+    AlgContext context;
+    context.hXcl = set_;
+    context.svNode = data;
+    EXPECT_FALSE(driver_->RestoreEngineState(id, server, &context));
+    sv->FirstChild(data, &child);
+    EXPECT_EQ(child, 0u);
+    sv->DeleteNode(data);
+  }
+  real->Release();
   dropErrors();
-  EXPECT_EQ(predict(set_), nullptr);
-  CoRevokeClassObject(cookie);
-  EXPECT_EQ(resultsInSet(set_), before);
-  EXPECT_EQ(storeRoots(), roots);
-  bool named = false;
-  std::string why, source;
-  while (ULONG code = testkit::TakeError(&source, &why))
-    named = named || (why == "Could not get the IUPLSDAPredict interface" && source == "PLSDAalg :: DoPredictions" &&
-                      code == 20000);
-  EXPECT_TRUE(named);
 }
 
 TEST_F(PlsDaPredictTest, AResultSavedToAProjectAndLoadedAnswersAsBefore) {
