@@ -51,6 +51,13 @@ void declare(const char* source, const char* text) {
 
 float entry(const Vector* v, ULONG i) { return v && i <= v->Size() ? v->Get(i) : 0.0f; }
 
+// The integer part of a class value; values past the range of an int (a missing value among
+// them) give 0 rather than an undefined conversion.
+int classInteger(float value) {
+  constexpr float kLimit = 2147483520.0f;  // the largest float below 2^31
+  return value > -kLimit && value < kLimit ? static_cast<int>(value) : 0;
+}
+
 }  // namespace
 
 AlgorithmServer* NewPLSDAalg() {
@@ -106,7 +113,7 @@ const char* PLSDAalg::GetClassVarName(ULONG resultHandle) {
 
 MvName* PLSDAalg::ClassName(float value) {
   char text[32];
-  std::snprintf(text, sizeof text, "CS%i", int(value));
+  std::snprintf(text, sizeof text, "CS%i", classInteger(value));
   auto* name = new MvName(text, 0);
   if (NoMemoryFor(name, "PLSDAalg::ClassName")) return nullptr;
   name->AddRef();
@@ -300,7 +307,8 @@ bool PLSDAalg::ExtractClass(IUPLSDARun* server, AlgResultID* id, ULONG i, Matrix
   s->SetYMin(0.0f);
   s->SetYMax(1.0f);
   s->SetThingySetting(calibrun::AsByte(chosen));
-  s->SetYIndex(ULONG(value));
+  // A negative value keeps its bits, so that it reads back as the same signed value.
+  s->SetYIndex(static_cast<ULONG>(static_cast<LONG>(classInteger(value))));
   Counted<MvName> name = Counted<MvName>::Adopt(ClassName(value));
   if (name) sub->YName_Share(name.get());
   const std::string digits = std::to_string(i);
