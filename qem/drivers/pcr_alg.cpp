@@ -103,7 +103,7 @@ PCRAlg::~PCRAlg() {
 DataType* PCRAlg::InstVar(VarType type) {
   DataType* made = nullptr;
   if (type == DT_AlgResults) made = new PCRRes(false);
-  if (type == DT_AlgResult) made = new CALIBRes(false);
+  if (type == DT_SubAlgResults) made = new CALIBRes(false);
   return made && !NoMemoryFor(made, "PCRAlg::InstVar") ? made : nullptr;
 }
 

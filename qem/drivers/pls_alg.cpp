@@ -109,7 +109,7 @@ PLSAlg::~PLSAlg() {
 DataType* PLSAlg::InstVar(VarType type) {
   DataType* made = nullptr;
   if (type == DT_AlgResults) made = new PLSRes(false);
-  if (type == DT_AlgResult) made = new CALIBRes(false);
+  if (type == DT_SubAlgResults) made = new CALIBRes(false);
   return made && !NoMemoryFor(made, "PLSAlg::InstVar") ? made : nullptr;
 }
 

@@ -66,16 +66,31 @@ bool ReloadY(PlsRun& run, unsigned y, const StoredPlsY& in, std::string& error) 
   if (!Finite(in.u) || !Finite(in.s) || !Finite(in.v) || !Finite(in.uy) || !Upper(in.s))
     return Refuse(error, "The stored factors hold missing values or an S that is not upper bidiagonal.");
   if (in.count > k) return Refuse(error, "The chosen count is above the stored factors.");
+  const bool osc = in.oscWeights.size() || in.oscLoadings.size();
+  if (osc && run.settings.oscComponents == 0)
+    return Refuse(error, "The reloaded PLS run takes no orthogonal signal correction.");
+  if (!osc && run.settings.oscComponents > 0) return Refuse(error, "The stored OSC weights and loadings are missing.");
+  if (osc && (in.oscWeights.rows() != m || in.oscLoadings.rows() != m || in.oscWeights.cols() < 1 ||
+              in.oscLoadings.cols() != in.oscWeights.cols() || !Finite(in.oscWeights) || !Finite(in.oscLoadings)))
+    return Refuse(error, "The stored OSC weights and loadings do not fit the data.");
   PlsY r;
+  if (osc) {
+    // The factors describe the X corrected as the run corrected it.
+    r.osc.weights = in.oscWeights;
+    r.osc.loadings = in.oscLoadings;
+    r.osc.scores = run.scaled * r.osc.weights;
+    r.corrected = ApplyDirectOsc(r.osc, run.scaled);
+  }
+  const Eigen::MatrixXd& x = run.XOf(r);
   r.f.u = in.u;
   r.f.s = in.s;
   r.f.v = in.v;
   r.f.uy = in.uy.col(0);
   r.b = Pls1RegressionVectors(r.f, k);
-  r.fitted = ((run.scaled * r.b) * run.yFactor(y)).array() + run.yOffset(y);
+  r.fitted = ((x * r.b) * run.yFactor(y)).array() + run.yOffset(y);
   r.errors = in.errors;
-  const double total = run.scaled.squaredNorm();
-  const Eigen::VectorXd captured = (run.scaled.transpose() * r.f.u).colwise().squaredNorm().transpose();
+  const double total = x.squaredNorm();
+  const Eigen::VectorXd captured = (x.transpose() * r.f.u).colwise().squaredNorm().transpose();
   r.variance = VarianceTable(captured, total);
   r.rss.resize(k);
   double sum = 0;

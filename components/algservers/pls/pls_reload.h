@@ -1,6 +1,7 @@
 #pragma once
 // The reload of a stored PLS run: the run rebuilt from the pushed data and the stored scaling,
-// then per Y the stored bidiagonal factors and tables, then the stored validated predictions.
+// then per Y the stored OSC products, bidiagonal factors and tables, then the stored validated
+// predictions.
 // Nothing is refitted; each step is refused with a text and leaves the run as it was.
 #include <string>
 
@@ -15,6 +16,7 @@ bool ReloadScaling(const RunInput& input, const Settings& settings, const Eigen:
 
 struct StoredPlsY {
   Eigen::MatrixXd u, s, v, uy, errors;
+  Eigen::MatrixXd oscWeights, oscLoadings;  // m x c each, with OSC; empty without
   unsigned count = 0;  // the chosen count; 0 keeps the count the tables give
 };
 bool ReloadY(PlsRun& run, unsigned y, const StoredPlsY& stored, std::string& error);

@@ -135,10 +135,6 @@ class PlsRunReloadServer final : public ServerObject<IUPLSRun, IUPLSReload> {
         error = "The scaling has not been reloaded.";
         return HRESULT(E_FAIL);
       }
-      if ((oscWeights && *oscWeights) || (oscLoadings && *oscLoadings)) {
-        error = "The reloaded PLS run takes no orthogonal signal correction.";
-        return HRESULT(E_INVALIDARG);
-      }
       const ULONG n = ULONG(run_.scaled.rows()), m = ULONG(run_.scaled.cols());
       StoredPlsY in;
       Eigen::MatrixXd flat;
@@ -149,6 +145,8 @@ class PlsRunReloadServer final : public ServerObject<IUPLSRun, IUPLSReload> {
       const ULONG k = ULONG(in.uy.rows());
       if (SUCCEEDED(hr)) hr = Optional(s, k ? k : 1, in.s, error);
       if (SUCCEEDED(hr)) hr = Optional(errors, k ? k : 1, in.errors, error);
+      if (SUCCEEDED(hr)) hr = Optional(oscWeights, m ? m : 1, in.oscWeights, error);
+      if (SUCCEEDED(hr)) hr = Optional(oscLoadings, m ? m : 1, in.oscLoadings, error);
       if (FAILED(hr)) return hr;
       in.count = count;
       return pls::ReloadY(run_, y, in, error) ? S_OK : HRESULT(E_INVALIDARG);

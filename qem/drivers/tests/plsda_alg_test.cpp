@@ -528,6 +528,8 @@ TEST_F(PlsDaAlgTest, SeparatedClassesGiveTheirOwnClassAndADiagonalTable) {
   EXPECT_TRUE(mis->GetViewInfo()->NamesXModAllowed());
   EXPECT_NE(plot(id, "X Preprocessed"), nullptr);
   EXPECT_NE(plot(id, "Nipals Loadings"), nullptr);
+  // Each class files its plots under "Y<i>/<class name>".
+  for (const char* folder : {"Y1/CS1", "Y2/CS2", "Y3/CS3"}) EXPECT_NE(plot(id, folder), nullptr) << folder;
 
   // The prediction's table gains the row "Unmodelled".
   ASSERT_TRUE(driver_->AddMisclassificationEntry(id, true));

@@ -15,9 +15,9 @@ namespace {
 using regtest::Fetch;
 using regtest::Relative;
 
-RunOptionsPLS* Options(SCALING scaling, uint32_t factors, VALIDATING validation) {
+RunOptionsPLS* Options(SCALING scaling, uint32_t factors, VALIDATING validation, uint32_t osc = 0) {
   auto* o = new RunOptionsPLS;
-  o->Init(scaling, factors, 0.95f, validation, 1, 0, 1e-3f);
+  o->Init(scaling, factors, 0.95f, validation, 1, osc, 1e-3f);
   return o;
 }
 
@@ -134,6 +134,56 @@ TEST_F(PlsPredictServerTest, ReloadAnswersAsTheRunUntilTheNextRun) {
   EXPECT_EQ(Item(fresh, PLS_MAT_V, 0).rows(), 20);
   reload->Release();
   fresh->Release();
+}
+
+// A run with OSC comes back with its stored weights and loadings: the corrected X and what the
+// factors describe of it are the run's again. Products without OSC in the options, or OSC
+// without its products, are refused.
+TEST_F(PlsPredictServerTest, AReloadTakesTheOscProductsBackOnlyWithOscInItsOptions) {
+  ASSERT_EQ(run->RunNode(Push(x, y, Options(SCALING_MEAN_CENTER, 5, VALIDATING_NONE, 1)), 0), S_OK);
+  ASSERT_EQ(Item(run, PLS_MAT_OSC_WEIGHTS, 0).cols(), 1);
+  const struct {
+    uint32_t osc;
+    bool products;
+    const char* refused;
+  } cases[] = {{1, true, nullptr}, {0, true, "takes no orthogonal signal correction"}, {1, false, "are missing"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.osc * 10 + c.products);
+    auto* fresh = static_cast<IUPLSRun*>(GetCOMInterface(CLSID_PLSRun, IID_IUPLSRun, false));
+    ASSERT_NE(fresh, nullptr);
+    IUPLSReload* reload = nullptr;
+    ASSERT_EQ(fresh->QueryInterface(IID_IUPLSReload, reinterpret_cast<void**>(&reload)), S_OK);
+    std::vector<SAFEARRAY*> arrays;
+    arrays.reserve(16);
+    auto array = [&](const Eigen::MatrixXd& m) {
+      arrays.push_back(regtest::Array(m));
+      return &arrays.back();
+    };
+    RunTree t = PushRunTree(sv, regtest::Block(x), nullptr, regtest::Block(y), nullptr,
+                            ExclusionMarks(ULONG(x.cols()), {}), Options(SCALING_MEAN_CENTER, 5, VALIDATING_NONE, c.osc));
+    ASSERT_EQ(reload->ReloadScaling(t.options, array(Vector(run, 0, false)), array(Vector(run, 1, false)),
+                                    array(Vector(run, 0, true)), array(Vector(run, 1, true))),
+              S_OK);
+    SAFEARRAY** weights = c.products ? array(Item(run, PLS_MAT_OSC_WEIGHTS, 0)) : nullptr;
+    SAFEARRAY** loadings = c.products ? array(Item(run, PLS_MAT_OSC_LOADINGS, 0)) : nullptr;
+    const HRESULT hr = reload->ReloadY(0, array(Item(run, PLS_MAT_U, 0)), array(Item(run, PLS_MAT_S, 0)),
+                                       array(Item(run, PLS_MAT_V, 0)), array(Item(run, PLS_MAT_UY, 0)),
+                                       array(Item(run, PLS_MAT_ERRORS, 0)), nullptr, weights, loadings, BYTE(3));
+    for (SAFEARRAY* a : arrays) SafeArrayDestroy(a);
+    sv->DeleteNode(t.root);
+    if (c.refused) {
+      EXPECT_LT(hr, 0);
+      EXPECT_NE(Declared(reload, IID_IUPLSReload).find(c.refused), std::string::npos);
+    } else {
+      ASSERT_EQ(hr, S_OK) << Declared(reload, IID_IUPLSReload);
+      Item(run, PLS_MAT_FACTOR_SELECT, 3);
+      for (BYTE which : {PLS_MAT_OSC_SCORES, PLS_MAT_X_OSC, PLS_MAT_Y_FIT, PLS_MAT_X_RECONSTRUCTED,
+                         PLS_MAT_EIGENVALUES, PLS_MAT_RES_SUM_SQUARES})
+        EXPECT_LE(Relative(Item(fresh, which, 0), Item(run, which, 0)), 1e-6) << "item " << int(which);
+    }
+    reload->Release();
+    fresh->Release();
+  }
 }
 
 }  // namespace
