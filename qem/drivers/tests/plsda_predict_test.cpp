@@ -305,6 +305,10 @@ TEST_F(PlsDaPredictTest, TheTrainingSamplesArePredictedIntoTheirOwnClasses) {
   Counted<MvName> classVar = Counted<MvName>::Adopt(set ? set->ClassVarName_GenRef() : nullptr);
   ASSERT_TRUE(classVar && classVar->Text());
   EXPECT_EQ(std::string(classVar->Text()), model_->GetClassVarName());
+  // The prediction answers the model's class variable by its name, with text it keeps.
+  const char* answered = driver_->GetClassVarName(id->GetAlgResRootHDtm());
+  ASSERT_NE(answered, nullptr);
+  EXPECT_STREQ(answered, model_->GetClassVarName());
   auto* info = dynamic_cast<MvName*>(qemGetAlgResult(id, "INFO", nullptr));
   ASSERT_TRUE(info && info->Text());
   EXPECT_NE(std::string(info->Text()).find("PLS-DA Predict"), std::string::npos) << info->Text();
