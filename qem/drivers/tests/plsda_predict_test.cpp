@@ -432,14 +432,18 @@ TEST_F(PlsDaPredictTest, AFailedPredictionLeavesNoResultSetAndNoStoreNode) {
   AlgResultID* fitted = run();
   ASSERT_NE(fitted, nullptr);
   modelOf(fitted);
+  enum Failure { kUnregistered, kStoreRefuses, kModelRefused };
   struct Case {
     const char* what;
-    bool unregistered;  // else the model names its classes without their values
+    Failure failure;
     const char* text;
     const char* source;
   } cases[] = {
-      {"the server is not installed", true, "Could not get the IUPLSDAPredict interface", "PLSDAalg :: DoPredictions"},
-      {"the server refuses the model", false,
+      {"the server is not installed", kUnregistered, "Could not get the IUPLSDAPredict interface",
+       "PLSDAalg :: DoPredictions"},
+      {"the store takes no model", kStoreRefuses, "Could not add model to Storvane", "PLSDAalg :: DoPredictions"},
+      // Last: the model keeps the names.
+      {"the server refuses the model", kModelRefused,
        "A component reported an error: The PLS-DA model names no class value for class 1.", "ProcessCOMErrorBSTR"},
   };
   for (const Case& c : cases) {
@@ -447,23 +451,34 @@ TEST_F(PlsDaPredictTest, AFailedPredictionLeavesNoResultSetAndNoStoreNode) {
     const ULONG before = resultsInSet(set_), roots = storeRoots();
     RefusingFactory refusing;
     DWORD cookie = 0;
-    if (c.unregistered) {
+    if (c.failure == kUnregistered) {
       ASSERT_EQ(CoRegisterClassObject(CLSID_PLSDAPredict, &refusing, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie),
                 S_OK);
-    } else {
+    }
+    if (c.failure == kModelRefused) {
       auto* names = new NStringChar(1, kClasses);
       for (ULONG k = 0; k < kClasses; ++k) names->Set("unnamed", k);
       ASSERT_TRUE(model_->GetRecord()->SetYNames(names));
     }
     dropErrors();
-    EXPECT_EQ(predict(set_), nullptr);
+    if (c.failure == kStoreRefuses) {
+      // Straight to the driver: the frame would stop at putting the data into the store.
+      store()->failPuts = true;
+      AlgContext context;
+      context.hXcl = set_;
+      context.model = model_;
+      EXPECT_EQ(driver_->Predict(&context), nullptr);
+      store()->failPuts = false;
+    } else {
+      EXPECT_EQ(predict(set_), nullptr);
+    }
     if (cookie) CoRevokeClassObject(cookie);
     EXPECT_EQ(resultsInSet(set_), before);
     EXPECT_EQ(storeRoots(), roots);
     bool named = false;
     std::string why, source, seen;
     while (ULONG code = testkit::TakeError(&source, &why)) {
-      named = named || (why == c.text && source == c.source && (!c.unregistered || code == 20000));
+      named = named || (why == c.text && source == c.source && (c.failure == kModelRefused || code == 20000));
       seen += source + ": " + why + "\n";
     }
     EXPECT_TRUE(named) << seen;
