@@ -75,6 +75,7 @@ enum Verb : ULONG {
   kYFit = 1,
   kPdtErrorAnalysis = 15,
   kPdtYPredAll = 17,
+  kComputeXosc = 27,
   kClassPredicted = 31,
   kMisclassification = 33,
   kPdtClassPredicted = 34,
@@ -131,12 +132,13 @@ class PlsDaPredictTest : public qemtest::ChartFixture {
   static ULONG classOf(ULONG sample) { return (sample - 1) % kClasses + 1; }
   static void setClass(ULONG sample, float value) { qemGetMainDataMatrix()->Set(kClassColumn, sample, value); }
 
-  AlgResultID* run(VALIDATING validation = VALIDATING_NONE) {
+  AlgResultID* run(VALIDATING validation = VALIDATING_NONE, ULONG osc = 0) {
     auto* o = new CALOptions;
     o->AddRef();
     o->Init();
     o->SetComponents(4);
     o->SetValidation(validation);
+    o->SetOSCComponents(osc);
     o->SetScaling(SCALING_MEAN_CENTER);
     o->SetProbThreshold(0.999f);
     o->SetPredProbLimit(0.999f);
@@ -528,13 +530,19 @@ TEST_F(PlsDaPredictTest, RestoringTheEngineLeavesNoOptionsNodeBehind) {
 
 TEST_F(PlsDaPredictTest, AResultSavedToAProjectAndLoadedAnswersAsBefore) {
   testkit::ScratchFolder scratch{"plsdaproject"};
-  for (VALIDATING validation : {VALIDATING_NONE, VALIDATING_CROSS}) {
-    SCOPED_TRACE(validation);
-    if (validation != VALIDATING_NONE) {
+  struct Setting {
+    VALIDATING validation;
+    ULONG osc;
+  } settings[] = {{VALIDATING_NONE, 0}, {VALIDATING_CROSS, 0}, {VALIDATING_NONE, 1}};
+  for (const Setting& setting : settings) {
+    const VALIDATING validation = setting.validation;
+    const std::string name = std::to_string(validation) + "-" + std::to_string(setting.osc);
+    SCOPED_TRACE(name);
+    if (&setting != settings) {
       qemWorkspaceReset();
       fill();
     }
-    AlgResultID* id = run(validation);
+    AlgResultID* id = run(validation, setting.osc);
     ASSERT_NE(id, nullptr);
     struct Asked {
       ULONG verb, cls;
@@ -544,6 +552,7 @@ TEST_F(PlsDaPredictTest, AResultSavedToAProjectAndLoadedAnswersAsBefore) {
       for (ULONG c = 1; c <= kClasses; ++c) asked.push_back({v, c});
     asked.push_back({kClassPredicted, 0});
     asked.push_back({kMisclassification, 0});
+    for (ULONG c = 1; setting.osc && c <= kClasses; ++c) asked.push_back({kComputeXosc, c});
     std::vector<Counted<Matrix>> before;
     for (const Asked& a : asked) {
       before.push_back(Counted<Matrix>::Hold(dynamic_cast<Matrix*>(driver_->DoAlgVerb(a.verb, id, a.cls, 0))));
@@ -552,7 +561,7 @@ TEST_F(PlsDaPredictTest, AResultSavedToAProjectAndLoadedAnswersAsBefore) {
     std::vector<ULONG> sizes;
     for (ULONG c = 1; c <= kClasses; ++c) sizes.push_back(classRecord(id, c)->GetClassSize());
 
-    const std::string path = scratch.File("project" + std::to_string(validation) + ".svt");
+    const std::string path = scratch.File("project" + name + ".svt");
     File saving(kFileTypeStoreTree, qemSvInterface());
     ASSERT_TRUE(saving.Save(path.c_str(), 0));
     for (AlgResultID* held : ids_) held->Release();
