@@ -89,6 +89,10 @@ FactorBasedReg::FactorBasedReg(ULONG verbCount) : AlgorithmServer(std::max(verbC
     for (ULONG v = 0; v < kBaseVerbCount; ++v) verbs->Set(verbs->GetBaseIndex() + v, kBuilderNames[v]);
 }
 
+FactorBasedReg::FactorBasedReg(ULONG verbCount, const FactorRegTable& table) : FactorBasedReg(verbCount) {
+  table_ = &table;
+}
+
 FactorBasedReg::~FactorBasedReg() { ResetPlotState(); }
 
 CALOptions* FactorBasedReg::Current() const { return dynamic_cast<CALOptions*>(CurrentOptions()); }

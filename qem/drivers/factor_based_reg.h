@@ -3,6 +3,11 @@
 // CALOptions, the factor limits, the answers read from a result's set record, the column names of
 // their tables, the names of result builders 0 to 29, and the plots of a calibration and of a
 // prediction. A subclass supplies the engine work, the builders' data and the threshold lines.
+// A subclass that hands its part as a table (factor_based_reg_table.h: its servers and their item
+// numbers, the items a run keeps, its names) has that work done by the shared driver body here:
+// run and extraction, options and preferences, verbs, predictions, their plots and the restoring
+// of stored results; its slots then only forward to it.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,12 +17,27 @@
 #include "shared/alg_enums.h"
 
 class CALOptions;
+class CalModel;
 class CalibResTR;
 class Matrix;
 class MvNames;
 class RefLineTable;
 class Vector;
 class ViewInfo;
+struct FactorRegServers;
+struct FactorRegTable;
+struct IUnknown;
+
+// The run fields a run-options node carries, from the options or from a stored result's record.
+struct FactorRunSettings {
+  SCALING scaling = static_cast<SCALING>(2);
+  ULONG components = 10;
+  float probThreshold = 0.95f;
+  VALIDATING validation = VALIDATING_NONE;
+  ULONG leaveOut = 1;
+  ULONG oscComponents = 0;
+  float oscTolerance = 0.001f;
+};
 
 class QEM_API FactorBasedReg : public AlgorithmServer {
  public:
@@ -28,9 +48,14 @@ class QEM_API FactorBasedReg : public AlgorithmServer {
   static constexpr ALGO_ID kPLSDAAlgoID = 12;
   static constexpr ULONG kCalibDiagnostics = 5;
   static constexpr ULONG kPdtDiagnostics = 4;
+  // The largest sum of squares a record keeps; more is stored as this.
+  static constexpr double kSumOfSquaresCeiling = 1e38;
 
   // verbCount: the subclass's whole builder list (names 0 to 29 are filled here).
   explicit FactorBasedReg(ULONG verbCount);
+  // A regression that hands its part of the shared driver body (the members under "shared
+  // driver body" below) as table, which outlives the driver. Only such a driver uses that body.
+  FactorBasedReg(ULONG verbCount, const FactorRegTable& table);
   ~FactorBasedReg() override;
 
   // --- the slots the subclasses supply ---
@@ -130,7 +155,18 @@ class QEM_API FactorBasedReg : public AlgorithmServer {
   bool BuildContributionPlots(AlgResultID* id, ULONG factors, ULONG y, bool prediction);
   bool BuildRankedTransferPlot(AlgResultID* id);
 
+  // The plots a regression adds under Y y's folder after its calibration plots; false stops.
+  using YPlotsStep = std::function<bool(ULONG y, const char* folder, ULONG factors)>;
+  // Every plot entry of a run: the preprocessed X, then under each Y its calibration plots (the
+  // validated factor selection showing the table's column), ownYPlots, contributions and OSC
+  // products, then the ranked transfer samples and the notes.
+  bool BuildRunPlots(AlgResultID* id, const YPlotsStep& ownYPlots = nullptr);
+
   // --- plots of a prediction ---
+  // Every plot entry of a prediction: the predicted Ys, the error analysis when the target
+  // measures a model Y, and under each Y its factor selection, scores, outliers, fit, residual
+  // and reconstructed X, contributions and OSC products.
+  bool BuildPdtPlots(AlgResultID* id);
   bool BuildPdtYPredictionsPlot(AlgResultID* id);
   // The column names of the view being updated: "%s@%u" of each Y name and its optimal count.
   bool SetPdtYPredictionsNames(AlgResultID* id);
@@ -146,13 +182,116 @@ class QEM_API FactorBasedReg : public AlgorithmServer {
   static void AddOutlierThresholdLines(RefLineTable* table, Vector* thresholds, bool prediction);
   bool SetInvalidationForAllYs(AlgResultID* id, bool flag);
 
+  // --- shared driver body: options and preferences ---
+  bool CompareCalOptions(Options* options, AlgContext* context);
+  Options* CopyCalOptions(bool prediction);
+  // A factor count above 255 is refused (declared).
+  bool SetCalOptions(Options* options);
+  // New options from the "<short>_Options" preferences.
+  void LoadCalDefaults();
+  // The current options as the "<short>_Options" preferences; nothing without options.
+  void SaveOptionsAsPrefs();
+  // The information lines of the context's result, a run or a prediction.
+  MvNames* ComposeCalInfo(AlgContext* context);
+  // The X and Y columns the result was made from and the columns its transforms read.
+  bool CalUsesValuesInRange(AlgResultID* id, TransformOptionsTR* transforms, ULONG firstCol, ULONG firstRow,
+                            ULONG lastCol, ULONG lastRow);
+
+  // --- shared driver body: the run ---
+  // Runs the regression's run server on the current options: what ExtractRun takes, or null.
+  AlgResultID* RunEngine(AlgContext* context);
+  // The result set of a run (RunEngine's value) with its plots, or null (declared) with no
+  // result set left behind.
+  AlgResultID* ExtractRun(AlgResultID* made, AlgContext* context);
+  // The run-options node under the context's data node, holding the regression's run-options
+  // record over the run's transforms and, with classFlag, class validation and an active class
+  // variable, the included samples' values of that variable; false only when a step of its own
+  // failed (declared).
+  bool AddRunOptionsToSv(AlgContext* context, const FactorRunSettings& settings, STOR_VANE_ID& node, bool classFlag);
+  static FactorRunSettings SettingsOf(const CALOptions* options);
+  // What RunEngine hands to ExtractRun over a server (one reference for the caller).
+  static AlgResultID* WrapEngine(IUnknown* server, const char* source = "FactorBasedReg::Run");
+  // A run server's matrix of Y y (from 0) at count as a new Matrix (count 0) or null.
+  static Matrix* RunServerItem(const FactorRegServers& calls, IUnknown* server, ULONG which, ULONG y, ULONG count);
+  // A scaling vector of X or Y as a new Vector or null.
+  static Vector* RunScalingVector(const FactorRegServers& calls, IUnknown* server, ULONG which, bool yBlock);
+  // The optimal counts of every Y as a new Vector or null.
+  static Vector* RunOptimalFactors(const FactorRegServers& calls, IUnknown* server);
+  // Components x 5: row k the five thresholds of Y y (from 0) at k factors; a row the server
+  // does not give keeps zeros.
+  static Matrix* RunOutlierThresholds(const FactorRegTable& table, IUnknown* server, ULONG y, ULONG components);
+
+  // --- shared driver body: verbs ---
+  // The data of builders 0 to 28 (null for 7, 9, 16 and every other builder).
+  DataType* RegressionVerb(ULONG verb, AlgResultID* id, ULONG first, ULONG second);
+  // The error analysis of a prediction (8 rows per matched Y, then row 9 the model's residual
+  // at the Y's factors) and the predicted Y of every Y; new (count 0) or null.
+  Matrix* GenPdtErrorAnalysis(AlgResultID* id);
+  Matrix* GenPdtYPredAll(AlgResultID* id);
+  // The contribution scores of Y y (from 1) at a factors, of the prediction or of the run.
+  Matrix* GetContributionScores(AlgResultID* id, ULONG y, ULONG a, bool prediction);
+  // The threshold lines of Y y's outlier plot (as GenOutlierThresholdLines) from the prediction
+  // server, the run's stored table or the run server.
+  RefLineTable* RegressionThresholdLines(AlgResultID* id, ULONG y, bool prediction);
+  // Makes factors Y 1's chosen count when the run server takes it as the optimum: 1, else 0.
+  ULONG ForceBestFactors(AlgResultID* id, ULONG factors);
+
+  // --- shared driver body: stored results ---
+  // A new run server of the regression (one reference for the caller), or null.
+  IUnknown* NewRunServer();
+  // Keeps server in the result as its run engine and restores it from the stored arrays; with
+  // calibration transfer also the transformed X again. False on any failure.
+  bool AttachStoredRun(AlgResultID* id, IUnknown* server, AlgContext* context);
+  // Puts a stored result's arrays back into a new run server through its reload interface;
+  // false on any failure.
+  bool RestoreStoredRun(AlgResultID* id, IUnknown* server, AlgContext* context);
+  // Y i (from 1) of a stored result takes its name from names (the data's included Ys) and its
+  // stored chosen count back into the selection; false when the Y has no sub-result record.
+  bool RenameStoredY(AlgResultID* id, ULONG i, MvNames* names);
+
+  // --- shared driver body: predictions ---
+  // Predicts with the context's model through the regression's prediction server: the new
+  // result set with its plots, or null (declared) with no result set left behind.
+  AlgResultID* PredictWithModel(AlgContext* context);
+  // A column of the model's components rows, 1.0 each; for a model after version 203 its rows
+  // are column 1 of the model's factor selection of Y y (from 1).
+  static Matrix* GenPdtFactorSelect(CalModel* model, ULONG y, const char* source = "FactorBasedReg :: DoPredictions");
+  // A prediction server's matrix of Y y (from 1) at count; null until predictions are built.
+  Matrix* GetPdtItem(AlgResultID* id, ULONG which, ULONG y, ULONG count);
+  // A prediction server's matrix of Y y (from 0) as a new Matrix (count 0) or null.
+  static Matrix* PredictServerItem(const FactorRegServers& calls, IUnknown* server, ULONG which, ULONG y,
+                                   ULONG factors);
+
+ protected:
+  const FactorRegTable& Table() const { return *table_; }
+  // "<class name>::<operation>", the source of a declared error.
+  std::string SourceOf(const char* operation) const;
+  // The run server's matrix of Y y (from 1) at count; null without the server.
+  DataType* RunItemAt(AlgResultID* id, ULONG which, ULONG y, ULONG count);
+  // A copy of Y y's stored item, else the run server's matrix.
+  DataType* StoredOrRun(AlgResultID* id, const char* item, ULONG which, ULONG y, ULONG count);
+
  private:
   int DialogLimit(ULONG samples, ULONG xVars, Matrix* classInfo);
   bool AddMatrixPlot(AlgResultID* id, const char* item, const char* title, ULONG y, bool prediction);
   bool AddOSCItemPlot(AlgResultID* id, const char* item, const char* title, ULONG y, ULONG components);
+  bool AddPdtMatrixPlot(AlgResultID* id, const char* builder, const char* title, ULONG y);
+  bool BuildPdtYPlots(AlgResultID* id, ULONG y, ULONG viewKind, ULONG factors, ULONG osc, bool measured);
+  DataType* OutlierLinesVerb(AlgResultID* id, ULONG y, bool prediction);
+  bool ExtractInto(IUnknown* server, DataType* engine, AlgContext* context, AlgResultID* id);
+  bool ExtractY(IUnknown* server, AlgResultID* id, ULONG y, const Vector* best, const Vector* yMeans,
+                const Vector* yNorms, float yMin, float yMax, MvNames* yNames);
+  // The table's items of Y y (from 0) under its folder.
+  void AddYItems(IUnknown* server, AlgResultID* id, ULONG y, const char* folder);
+  AlgResultID* NewPdtResult(AlgContext* context, CalModel* model, ULONG perClass);
+  Vector* PdtNameMatch(AlgContext* context, CalModel* model);
+  bool PredictInto(AlgResultID* id, AlgContext* context, CalModel* model, IUnknown* server);
+  bool PredictY(AlgResultID* id, CalModel* model, IUnknown* server, ULONG y);
+  bool DescribePrediction(AlgResultID* id, AlgContext* context, CalModel* model, IUnknown* server);
 
   bool leaveOutValid_ = true;
   bool componentsValid_ = true;
   std::vector<ULONG> yColumns_;
   std::string folderText_;
+  const FactorRegTable* table_ = nullptr;
 };

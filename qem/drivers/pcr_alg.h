@@ -3,9 +3,9 @@
 // for the PCR run server, turns the server's numbered matrices of every Y into the result's items,
 // offers the plots of a run, computes plot data on demand through its verbs and keeps its own
 // preferences. It predicts with a PCR model through the prediction server and completes stored
-// results through the run server's reload.
-#include <string>
-
+// results through the run server's reload. Most of that work is the factor regression base's
+// shared body, over the PCR part the driver hands it (its servers and their item numbers, the items
+// a run keeps of every Y, its names).
 #include "platform/kernel/types.h"
 #include "qem/drivers/factor_based_reg.h"
 #include "qem/qem_api.h"
@@ -19,24 +19,14 @@ struct IUPCRRun;
 struct IUPCRPredict;
 class CalModel;
 
-// The run fields a run-options node carries, from the options or from a stored result's record.
-struct PCRRunSettings {
-  SCALING scaling = static_cast<SCALING>(2);
-  ULONG components = 10;
-  float probThreshold = 0.95f;
-  VALIDATING validation = VALIDATING_NONE;
-  ULONG leaveOut = 1;
-  ULONG oscComponents = 0;
-  float oscTolerance = 0.001f;
-};
+// The run fields a run-options node carries (the same for every factor regression).
+using PCRRunSettings = FactorRunSettings;
 
 class QEM_API PCRAlg : public FactorBasedReg {
  public:
   static constexpr ALGO_ID kAlgoID = 6;
   static constexpr ULONG kVerbCount = 30;
   static constexpr ULONG kThresholdCount = 5;
-  // The largest sum of squares a record keeps; more is stored as this.
-  static constexpr double kSumOfSquaresCeiling = 1e38;
 
   PCRAlg();
   ~PCRAlg() override;
@@ -70,11 +60,6 @@ class QEM_API PCRAlg : public FactorBasedReg {
   MvNames* GenVarianceColumnNames(ULONG kind, AlgResultID* id) override;
   RefLineTable* GenOutlierThresholdLines(AlgResultID* id, ULONG y, bool prediction) override;
 
-  // The run-options node under the context's data node, holding a RunOptionsPCR over the run's
-  // transforms and, with classFlag, class validation and an active class variable, the included
-  // samples' values of that variable; false only when a step of its own failed (declared).
-  bool AddRunOptionsToSv(AlgContext* context, const PCRRunSettings& settings, STOR_VANE_ID& node, bool classFlag);
-  static PCRRunSettings SettingsOf(const CALOptions* options);
   // A server matrix of Y y (from 0) at count as a new Matrix (count 0) or null.
   static Matrix* GetRunItem(IUPCRRun* server, ULONG which, ULONG y, ULONG count);
   // A scaling vector (which 0 means, 1 norms) of X or Y as a new Vector or null.
@@ -84,36 +69,11 @@ class QEM_API PCRAlg : public FactorBasedReg {
   // Components x 5: row k the five thresholds of Y y (from 0) at k factors; a row the server
   // does not give keeps zeros.
   static Matrix* GenOutlierThresholds(IUPCRRun* server, ULONG y, ULONG components);
-  // The current options as the "PCR_Options" preferences; nothing without options.
-  void SaveOptionsAsPrefs();
   // What Run hands to ExtractResults over a server (one reference for the caller).
   static AlgResultID* NewEngineValue(IUPCRRun* server);
 
- private:
-  bool ExtractInto(IUPCRRun* server, DataType* engine, AlgContext* context, AlgResultID* id);
-  bool ExtractY(IUPCRRun* server, AlgResultID* id, ULONG y, const Vector* best, const Vector* yMeans,
-                const Vector* yNorms, float yMin, float yMax, MvNames* yNames);
-  DataType* RunItemAt(AlgResultID* id, ULONG which, ULONG y, ULONG count);
-  DataType* StoredOrRun(AlgResultID* id, const char* item, ULONG which, ULONG y, ULONG count);
-  DataType* OutlierLinesVerb(AlgResultID* id, ULONG y, bool prediction);
-
-  bool CompleteYs(AlgResultID* id, AlgContext* context);
-  bool CompleteRunItems(AlgResultID* id, IUPCRRun* server);
-
- public:
-  // A column of the model's components rows, 1.0 each; for a model after version 203 its rows
-  // are column 1 of the model's factor selection of Y y (from 1).
-  static Matrix* GenPdtFactorSelect(CalModel* model, ULONG y);
   // A prediction server's matrix of Y y (from 0) as a new Matrix (count 0) or null.
   static Matrix* PredictItem(IUPCRPredict* server, ULONG which, ULONG y, ULONG factors);
-  // A prediction server's matrix of Y y (from 1) at count; null until predictions are built.
-  Matrix* GetPdtItem(AlgResultID* id, ULONG which, ULONG y, ULONG count);
-  // The error analysis of a prediction (8 rows per matched Y, then row 9 the model's residual
-  // at the Y's factors) and the predicted Y of every Y; new (count 0) or null.
-  Matrix* GenPdtErrorAnalysis(AlgResultID* id);
-  Matrix* GenPdtYPredAll(AlgResultID* id);
-  // The contribution scores of Y y (from 1) at a factors, of the prediction or of the run.
-  Matrix* GetContributionScores(AlgResultID* id, ULONG y, ULONG a, bool prediction);
   // Whether a stored result holds Y 1's scores, model residual and a current error table;
   // a refusal is declared.
   static bool CheckStoredResults(AlgResultID* id);
@@ -121,13 +81,11 @@ class QEM_API PCRAlg : public FactorBasedReg {
   bool RestoreEngineState(AlgResultID* id, IUPCRRun* server, AlgContext* context);
 
  private:
-  AlgResultID* NewPdtResult(AlgContext* context, CalModel* model, ULONG perClass);
-  Vector* PdtNameMatch(AlgContext* context, CalModel* model);
-  bool PredictInto(AlgResultID* id, AlgContext* context, CalModel* model, IUPCRPredict* server);
-  bool PredictY(AlgResultID* id, CalModel* model, IUPCRPredict* server, ULONG y);
-  bool DescribePrediction(AlgResultID* id, AlgContext* context, CalModel* model, IUPCRPredict* server);
-  bool AddPdtMatrixPlot(AlgResultID* id, const char* builder, const char* title, ULONG y);
-  bool BuildPdtYPlots(AlgResultID* id, ULONG y, ULONG viewKind, ULONG factors, ULONG osc, bool measured);
+  bool CompleteYs(AlgResultID* id, AlgContext* context);
+  bool CompleteRunItems(AlgResultID* id, IUPCRRun* server);
+
+  // This regression's part of the shared driver body.
+  static const FactorRegTable& Parts();
 
   MvName* dialogName_;
 };

@@ -6,25 +6,19 @@
 #include <string>
 
 #include "interfaces/algservers/pcr.h"
-#include "interfaces/storvane.h"
-#include "platform/com/safearray.h"
 #include "qem/algorithms/alg_context.h"
 #include "qem/algorithms/alg_result_id.h"
 #include "qem/algorithms/base_res.h"
 #include "qem/algorithms/calib_res.h"
 #include "qem/algorithms/counted.h"
 #include "qem/drivers/pcr_alg.h"
-#include "qem/library/library_functions.h"
 #include "qem/workspace/block_functions.h"
 #include "qem/workspace/result_functions.h"
 #include "shared/alg_res_tr.h"
-#include "velmar/com/com_access.h"
-#include "velmar/data/data_value_type.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/data/mv_names.h"
 #include "velmar/errors/error_manager.h"
 #include "velmar/errors/no_memory.h"
-#include "velmar/numerics/conversions.h"
 #include "velmar/numerics/matrix.h"
 #include "velmar/numerics/vector.h"
 
@@ -41,17 +35,6 @@ bool add(ULONG root, const char* name, DataType* item, const char* sub, bool fla
 
 Matrix* stored(AlgResultID* id, const char* name, const char* sub) {
   return qemAlgResAvailable(id, name, sub) ? dynamic_cast<Matrix*>(qemGetAlgResult(id, name, sub)) : nullptr;
-}
-
-// An item as the array a server takes (kind DT_Vector or DT_Matrix); null without the item.
-SAFEARRAY* arrayOf(AlgResultID* id, const char* name, const char* sub, VarType kind) {
-  if (!qemAlgResAvailable(id, name, sub)) return nullptr;
-  return GenSAFromDatatype(qemGetAlgResult(id, name, sub), kind);
-}
-
-void destroy(std::initializer_list<SAFEARRAY*> arrays) {
-  for (SAFEARRAY* a : arrays)
-    if (a) SafeArrayDestroy(a);
 }
 
 // The eigenvalues of a result stored without them: the squares of S's diagonal.
@@ -82,62 +65,7 @@ DataType* copyOf(DataType* d) {
 }  // namespace
 
 bool PCRAlg::RestoreEngineState(AlgResultID* id, IUPCRRun* server, AlgContext* context) {
-  CalibResTR* r = id ? RecordOf(id->GetBaseRes()) : nullptr;
-  IShareData* store = qemSvInterface();
-  if (!r || !server || !store || !context) return false;
-  PCRRunSettings settings;
-  settings.scaling = r->GetScaling();
-  settings.components = r->GetComponents();
-  settings.probThreshold = r->GetProbThreshold();
-  settings.validation = r->GetValidation();
-  settings.leaveOut = 0;
-  settings.oscComponents = r->GetOSCComponents();
-  settings.oscTolerance = r->GetOSCTolerance();
-  STOR_VANE_ID node = 0;
-  if (!AddRunOptionsToSv(context, settings, node, false)) return false;
-  IUPCRReload* reload = nullptr;
-  if (FAILED(server->QueryInterface(IID_IUPCRReload, reinterpret_cast<void**>(&reload))) || !reload) {
-    store->DeleteNode(node);
-    return false;
-  }
-  SAFEARRAY* xMeans = arrayOf(id, "xMeans", nullptr, DT_Vector);
-  SAFEARRAY* xNorms = arrayOf(id, "xNorms", nullptr, DT_Vector);
-  SAFEARRAY* yMeans = arrayOf(id, "yMeans", nullptr, DT_Vector);
-  SAFEARRAY* yNorms = arrayOf(id, "yNorms", nullptr, DT_Vector);
-  bool ok = SUCCEEDED(reload->ReloadScaling(node, &xMeans, &xNorms, &yMeans, &yNorms));
-  destroy({xMeans, xNorms, yMeans, yNorms});
-  const ULONG root = id->GetAlgResRootHDtm();
-  const bool osc = r->GetOSCComponents() > 0;
-  for (ULONG i = 1; ok && i <= r->GetNumYs(); ++i) {
-    const std::string digits = std::to_string(i);
-    const char* sub = digits.c_str();
-    SAFEARRAY* u = arrayOf(id, "U", sub, DT_Matrix);
-    SAFEARRAY* s = arrayOf(id, "S", sub, DT_Matrix);
-    SAFEARRAY* v = arrayOf(id, "V", sub, DT_Matrix);
-    SAFEARRAY* uy = arrayOf(id, "UY", sub, DT_Matrix);
-    SAFEARRAY* errors = arrayOf(id, "Errors", sub, DT_Matrix);
-    SAFEARRAY* eigen = arrayOf(id, "Eigenvalues Vector", sub, DT_Vector);
-    SAFEARRAY* weights = osc ? arrayOf(id, "DOSCweights", sub, DT_Matrix) : nullptr;
-    SAFEARRAY* loadings = osc ? arrayOf(id, "DOSCloadings", sub, DT_Matrix) : nullptr;
-    const BYTE chosen = static_cast<BYTE>(GetOptimalComponents(root, i) & 0xFFu);
-    ok = SUCCEEDED(reload->ReloadY(i - 1, &u, &s, &v, &uy, &errors, &eigen, &weights, &loadings, chosen));
-    destroy({u, s, v, uy, errors, eigen, weights, loadings});
-  }
-  for (ULONG j = 1; ok && r->GetValidation() != VALIDATING_NONE && j <= r->GetNumYs(); ++j) {
-    const std::string digits = std::to_string(j);
-    const char* sub = digits.c_str();
-    Matrix* predicted = stored(id, "PredVal", sub);
-    SAFEARRAY* values = arrayOf(id, "PredVal", sub, DT_Matrix);
-    SAFEARRAY* ess = arrayOf(id, "ESSValidated", sub, DT_Matrix);
-    SAFEARRAY* mahal = arrayOf(id, "MahalDistValidated", sub, DT_Matrix);
-    const BYTE components = static_cast<BYTE>(r->GetComponents() & 0xFFu);
-    ok = SUCCEEDED(reload->ReloadValidation(j - 1, components, predicted ? predicted->GetRows() : 0, &values, &ess,
-                                            &mahal));
-    destroy({values, ess, mahal});
-  }
-  reload->Release();
-  store->DeleteNode(node);
-  return ok;
+  return RestoreStoredRun(id, server, context);
 }
 
 bool PCRAlg::CheckStoredResults(AlgResultID* id) {
@@ -161,12 +89,9 @@ bool PCRAlg::CompleteLoading(AlgResultID* id, AlgContext* context) {
   if (!TrnOptsValidForLoad(context->hXcl, root)) return false;
   if (r->GetProbThreshold() == 0) r->SetProbThreshold(kDefaultProbability);
   if (!CompleteYs(id, context)) return false;
-  auto* server = static_cast<IUPCRRun*>(GetCOMInterface(CLSID_PCRRun, IID_IUPCRRun, false));
+  auto* server = static_cast<IUPCRRun*>(NewRunServer());
   if (!server) return false;
-  bool ok = add(root, "IDoAlgRun", new DataValueType(static_cast<IUnknown*>(server)), nullptr, false) &&
-            RestoreEngineState(id, server, context);
-  if (ok && GetCalibTransfer(id->GetBaseRes()))
-    ok = add(root, "TransformedXData", GetRunItem(server, PCR_MAT_TRANSFORMED_X, 0, 0), nullptr, false);
+  bool ok = AttachStoredRun(id, server, context);
   if (ok && !qemAlgResAvailable(id, "INFO", nullptr)) ok = add(root, "INFO", new MvName("No info available", 0), nullptr, true);
   ok = ok && CompleteRunItems(id, server);
   server->Release();
@@ -180,14 +105,7 @@ bool PCRAlg::CompleteYs(AlgResultID* id, AlgContext* context) {
   for (ULONG i = 1; i <= r->GetNumYs(); ++i) {
     const std::string digits = std::to_string(i);
     const char* sub = digits.c_str();
-    auto* y = dynamic_cast<CALIBRes*>(qemGetAlgResult(id, sub, nullptr));
-    CalibSubResTR* s = y ? y->GetAlgResTR() : nullptr;
-    if (!s) return false;
-    const char* text = names && i <= names->Size() ? names->Ref(names->GetBaseIndex() + i - 1) : nullptr;
-    Counted<MvName> name = Counted<MvName>::Hold(new MvName(text ? text : "", 0));
-    if (NoMemoryFor(name.get(), kSource)) return false;
-    y->YName_Share(name.get());
-    SetBestI(id, s->GetThingySetting(), sub);
+    if (!RenameStoredY(id, i, names.get())) return false;
     if (i == 1 && !qemAlgResAvailable(id, "Eigenvalues Vector", sub)) {
       Matrix* sv = stored(id, "S", sub);
       if (!sv || !add(root, "Eigenvalues Vector", eigenvaluesOf(sv), sub, true)) return false;

@@ -1,57 +1,17 @@
-// The PLS driver's plot entries of a run.
-#include <string>
-
-#include "qem/algorithms/alg_result_id.h"
-#include "qem/algorithms/base_res.h"
-#include "qem/algorithms/calib_res.h"
-#include "qem/algorithms/counted.h"
-#include "qem/charts/charts_functions.h"
+// The PLS driver's plot entries of a run: those every factor regression shows, with the NIPALS
+// scores and loadings under each Y.
 #include "qem/drivers/pls_alg.h"
-#include "qem/workspace/result_functions.h"
-#include "velmar/data/mv_name.h"
-#include "velmar/numerics/vector.h"
 
 namespace {
 
 constexpr ULONG kNipalsLoadingsView = 5;
 
-// The Y name of sub-result y, or an empty text.
-std::string yNameOf(AlgResultID* id, ULONG y) {
-  const std::string digits = std::to_string(y);
-  auto* sub = dynamic_cast<CALIBRes*>(qemGetAlgResult(id, digits.c_str(), nullptr));
-  Counted<MvName> name = Counted<MvName>::Adopt(sub ? sub->YName_GenRef() : nullptr);
-  return name && name->Text() ? name->Text() : "";
-}
-
 }  // namespace
 
 bool PLSAlg::MakeAlgPlots(AlgResultID* id) {
-  if (!id) return false;
-  AddResultPlotEntry(id);
-  ResetPlotState();
-  BaseRes* result = id->GetBaseRes();
-  const ULONG ys = GetNumSubModels(result), osc = GetOSCComponents(result), factors = GetMaxComponents(result);
-  const bool validated = GetValidation(result) != VALIDATING_NONE;
-  ClearPlotSpec();
-  PlotSpec().itemName = "FetchXPreprocessed";
-  PlotSpec().title = "X Preprocessed";
-  if (!GenModelMatrixViewInfo(id, 0)) return false;
-  const ULONG viewKind = validated ? 4 : 1;
-  if (!BuildYColumnTable(id, ys)) return false;
-  for (ULONG y = 1; y <= ys; ++y) {
-    SetFolderText(YFolderText(YColumn(y), yNameOf(id, y).c_str()));
-    const char* folder = FolderText().c_str();
-    if (!BuildCalibPlots(id, y, viewKind, validated ? 1 : 0)) return false;
-    if (!BuildNipalsScoresPlot(id, y, folder)) return false;
-    if (!GenLoadingsViewInfo(id, "GetNipalsLoadings", factors, "Nipals Loadings", folder, y, kNipalsLoadingsView,
-                             nullptr))
-      return false;
-    if (!BuildContributionPlots(id, factors, y, false)) return false;
-    if (osc > 0 && !BuildOSCPlots(id, y, osc, false)) return false;
-    qemPDStackCommit(id->GetAlgResRootDatum());
-  }
-  if (AlgResAvailable(id, "BestOrderOfSamples", nullptr) && !BuildRankedTransferPlot(id)) return false;
-  if (AlgResAvailable(id, "INFO", nullptr)) AddNotesEntry(id);
-  qemPDStackCommit(id->GetAlgResRootDatum());
-  return true;
+  return BuildRunPlots(id, [this, id](ULONG y, const char* folder, ULONG factors) {
+    return BuildNipalsScoresPlot(id, y, folder) &&
+           GenLoadingsViewInfo(id, "GetNipalsLoadings", factors, "Nipals Loadings", folder, y, kNipalsLoadingsView,
+                               nullptr);
+  });
 }

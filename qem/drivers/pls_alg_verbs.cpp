@@ -1,164 +1,42 @@
-// The PLS driver's verbs (plot data on demand), the prediction tables they assemble, the
-// outlier-threshold lines and the factor count a script chooses.
-#include <new>
+// The PLS driver's verbs (plot data on demand): those every factor regression has, and its own
+// NIPALS builders 29 to 32; its outlier-threshold lines and the factor count a script chooses.
 #include <string>
-#include <vector>
 
-#include "grafon/plot/ref_line_table.h"
 #include "interfaces/algservers/pls.h"
 #include "qem/algorithms/alg_result_id.h"
-#include "qem/algorithms/base_res.h"
 #include "qem/algorithms/counted.h"
 #include "qem/charts/charts_functions.h"
 #include "qem/drivers/pls_alg.h"
 #include "qem/views/view_info.h"
 #include "qem/workspace/block_functions.h"
-#include "qem/workspace/result_functions.h"
 #include "velmar/data/mv_names.h"
 #include "velmar/data/ulong.h"
 #include "velmar/errors/no_memory.h"
-#include "velmar/numerics/matrix.h"
-#include "velmar/numerics/vector.h"
 
 namespace {
 
-constexpr char kVerbSource[] = "PLSAlg::DoAlgVerb";
-constexpr ULONG kErrorAnalysisRows = 8;
 constexpr ULONG kMatrixViewClass = 2;
 
-enum Verb : ULONG {
-  kBuildFacSel, kBuildYFit, kBuildOutD, kBuildXRes, kBuildRegression, kBuildXReconstructed,
-  kBuildCorrelationSpectrum, kBuildModRes, kFetchXPreprocessed, kFetchPdtXPreprocessed, kFetchXScores,
-  kBuildYFitPlotDesc, kBuildOutDPlotDesc, kGetLoadings, kBuildPdtSE, kBuildPdtErrorAnalysis,
-  kBuildPdtErrorAnalysisPlotDesc, kBuildPdtYPredAll, kBuildPdtYPredAllPlotDesc, kBuildPdtXRes, kBuildPdtXRecon,
-  kBuildPdtOutD, kBuildPdtOutDPlotDesc, kBuildPdtYFit, kBuildPdtScores, kBuildContributionScores,
-  kBuildPdtContributionScores, kComputeXosc, kComputePdtXosc, kGetNipalsScores, kGetNipalsLoadings,
-  kBuildNipalsXRes, kBuildNipalsXResPlotDesc
-};
-
-// A copy (count 0, the caller's) of Y y's stored matrix, as every verb answers; null when missing.
-Matrix* storedCopy(AlgResultID* id, const char* item, ULONG y) {
-  const std::string sub = std::to_string(y);
-  auto* m = id && qemAlgResAvailable(id, item, sub.c_str()) ? dynamic_cast<Matrix*>(qemGetAlgResult(id, item, sub.c_str()))
-                                                            : nullptr;
-  Matrix* copy = m ? new Matrix(m) : nullptr;
-  return m && NoMemoryFor(copy, kVerbSource) ? nullptr : copy;
-}
-
-Matrix* stored(AlgResultID* id, const char* item, ULONG y) {
-  const std::string sub = std::to_string(y);
-  return id && qemAlgResAvailable(id, item, sub.c_str()) ? dynamic_cast<Matrix*>(qemGetAlgResult(id, item, sub.c_str()))
-                                                         : nullptr;
-}
-
-// Column 1 of m as a new vector of its own.
-Vector* firstColumn(Matrix* m) {
-  if (!m || m->GetCols() < 1) return nullptr;
-  auto* v = new Vector(m->GetRows(), 0);
-  if (NoMemoryFor(v, kVerbSource)) return nullptr;
-  for (ULONG r = 1; r <= m->GetRows(); ++r) v->Set(r, m->Get(1, r));
-  return v;
-}
+enum OwnVerb : ULONG { kGetNipalsScores = 29, kGetNipalsLoadings, kBuildNipalsXRes, kBuildNipalsXResPlotDesc };
 
 DataType* one() {
   auto* u = new Ulong(1);
-  return NoMemoryFor(u, kVerbSource) ? nullptr : u;
+  return NoMemoryFor(u, "PLSAlg::DoAlgVerb") ? nullptr : u;
 }
 
 }  // namespace
 
-DataType* PLSAlg::RunItemAt(AlgResultID* id, ULONG which, ULONG y, ULONG count) {
-  auto* server = static_cast<IUPLSRun*>(GetEngineObject(id, false));
-  return server && y ? GetRunItem(server, which, y - 1, count) : nullptr;
-}
-
-DataType* PLSAlg::StoredOrRun(AlgResultID* id, const char* item, ULONG which, ULONG y, ULONG count) {
-  if (Matrix* copy = storedCopy(id, item, y)) return copy;
-  return RunItemAt(id, which, y, count);
-}
-
-DataType* PLSAlg::OutlierLinesVerb(AlgResultID* id, ULONG y, bool prediction) {
-  RefLineTable* lines = GenOutlierThresholdLines(id, y, prediction);
-  if (lines && !qemPDStackSetRefLines(lines)) delete lines;
-  return lines || prediction ? one() : nullptr;
-}
-
 DataType* PLSAlg::DoAlgVerb(ULONG verb, AlgResultID* id, ULONG a, ULONG b) {
   if (!id) return nullptr;
-  auto factors = [&] { return GetOptimalFactors(id, a); };
   switch (verb) {
-    case kBuildFacSel: return RunItemAt(id, PLS_MAT_FACTOR_SELECT, a, factors());
-    case kBuildYFit: return RunItemAt(id, PLS_MAT_Y_FIT, a, factors());
-    case kBuildOutD: return RunItemAt(id, PLS_MAT_OUTLIER_DIAGNOSTICS, a, factors());
-    case kBuildXRes: return RunItemAt(id, PLS_MAT_X_RESIDUALS, a, factors());
-    case kBuildRegression: return RunItemAt(id, PLS_MAT_REGRESSION, a, factors());
-    case kBuildXReconstructed: return RunItemAt(id, PLS_MAT_X_RECONSTRUCTED, a, factors());
-    case kBuildCorrelationSpectrum: return RunItemAt(id, PLS_MAT_CORRELATION, a, factors());
-    case kFetchXPreprocessed: return RunItemAt(id, PLS_MAT_PREPROCESSED_X, 1, 0);
-    case kFetchXScores: return storedCopy(id, "Score", a);
-    case kBuildYFitPlotDesc: return one();
-    case kBuildOutDPlotDesc: return OutlierLinesVerb(id, a, false);
-    case kGetLoadings: return storedCopy(id, "V", a);
-    case kBuildPdtSE: factors(); return storedCopy(id, "Factor Select", a);
-    case kBuildPdtErrorAnalysis: return GenPdtErrorAnalysis(id);
-    case kBuildPdtYPredAll: return GenPdtYPredAll(id);
-    case kBuildPdtYPredAllPlotDesc: SetPdtYPredictionsNames(id); return one();
-    case kBuildPdtXRes: return GetPdtItem(id, 6, a, factors());
-    case kBuildPdtXRecon: return GetPdtItem(id, 7, a, factors());
-    case kBuildPdtOutD: return GetPdtItem(id, 2, a, factors());
-    case kBuildPdtOutDPlotDesc: return OutlierLinesVerb(id, a, true);
-    case kBuildPdtYFit: return GetPdtItem(id, 5, a, factors());
-    case kBuildPdtScores: return storedCopy(id, "Projected Scores", a);
-    case kBuildContributionScores: return RunItemAt(id, PLS_MAT_CONTRIBUTION_SCORES, a, b);
-    case kBuildPdtContributionScores: return GetPdtItem(id, 10, a, b);
-    case kComputeXosc: return StoredOrRun(id, "DOSCcorrectedX", PLS_MAT_X_OSC, a, 0);
-    case kComputePdtXosc:
-      if (Matrix* copy = storedCopy(id, "DOSCcorrectedX", a)) return copy;
-      return GetPdtItem(id, 9, a, 0);
-    case kGetNipalsScores: return StoredOrRun(id, "Scores Nipals", PLS_MAT_NIPALS_SCORES, a, factors());
-    case kGetNipalsLoadings: return StoredOrRun(id, "Loading Nipals", PLS_MAT_NIPALS_LOADINGS, a, factors());
+    case kGetNipalsScores:
+      return StoredOrRun(id, "Scores Nipals", PLS_MAT_NIPALS_SCORES, a, GetOptimalFactors(id, a));
+    case kGetNipalsLoadings:
+      return StoredOrRun(id, "Loading Nipals", PLS_MAT_NIPALS_LOADINGS, a, GetOptimalFactors(id, a));
     case kBuildNipalsXResPlotDesc: SetNipalsXResViewInfo(id); return one();
-    default: return nullptr;  // 7, 9, 16, 31 and unknown verbs give nothing
+    // 31 gives nothing.
+    default: return RegressionVerb(verb, id, a, b);
   }
-}
-
-Matrix* PLSAlg::GenPdtErrorAnalysis(AlgResultID* id) {
-  BaseRes* result = id ? id->GetBaseRes() : nullptr;
-  const ULONG n = GetNumSubModels(result);
-  auto* match = qemAlgResAvailable(id, "YVar Name Match", nullptr)
-                    ? dynamic_cast<Vector*>(qemGetAlgResult(id, "YVar Name Match", nullptr))
-                    : nullptr;
-  std::vector<ULONG> matched;
-  for (ULONG j = 1; match && j <= n && j <= match->Size(); ++j)
-    if (match->Get(j) != 0) matched.push_back(j);
-  auto* table = new Matrix(ULONG(matched.size()), kErrorAnalysisRows + 1);
-  if (NoMemoryFor(table, kVerbSource)) return nullptr;
-  Counted<Matrix> held = Counted<Matrix>::Hold(table);
-  for (ULONG c = 1; c <= matched.size(); ++c) {
-    const ULONG j = matched[c - 1], f = GetOptimalFactors(id, j);
-    Counted<Matrix> item = Counted<Matrix>::Hold(GetPdtItem(id, 0, j, f));
-    if (!item) return nullptr;
-    for (ULONG r = 1; r <= kErrorAnalysisRows && r <= item->GetRows(); ++r) table->Set(c, r, item->Get(1, r));
-    Matrix* ess = stored(id, "Model Residual ESS Vector", j);
-    table->Set(c, kErrorAnalysisRows + 1, ess && f >= 1 && f <= ess->GetRows() ? ess->Get(1, f) : 0.0f);
-  }
-  return held.Release();
-}
-
-Matrix* PLSAlg::GenPdtYPredAll(AlgResultID* id) {
-  BaseRes* result = id ? id->GetBaseRes() : nullptr;
-  const ULONG n = GetNumSubModels(result);
-  Counted<MvNames> names = Counted<MvNames>::Hold(id ? qemGenInclSampleNames(id->GetHXcl()) : nullptr);
-  const ULONG samples = names ? names->Size() : 0;
-  auto* table = new Matrix(n, samples);
-  if (NoMemoryFor(table, kVerbSource)) return nullptr;
-  Counted<Matrix> held = Counted<Matrix>::Hold(table);
-  for (ULONG i = 1; i <= n; ++i) {
-    Counted<Matrix> item = Counted<Matrix>::Hold(GetPdtItem(id, 4, i, GetOptimalFactors(id, i)));
-    if (!item) return nullptr;
-    for (ULONG r = 1; r <= samples && r <= item->GetRows(); ++r) table->Set(i, r, item->Get(1, r));
-  }
-  return held.Release();
 }
 
 void PLSAlg::SetNipalsXResViewInfo(AlgResultID* id) {
@@ -176,37 +54,7 @@ void PLSAlg::SetNipalsXResViewInfo(AlgResultID* id) {
 }
 
 RefLineTable* PLSAlg::GenOutlierThresholdLines(AlgResultID* id, ULONG y, bool prediction) {
-  if (!id || !y) return nullptr;
-  const ULONG f = GetOptimalFactors(id, y);
-  Counted<Vector> values;
-  if (prediction) {
-    Counted<Matrix> item = Counted<Matrix>::Hold(GetPdtItem(id, 3, y, f));
-    values = Counted<Vector>::Hold(firstColumn(item.get()));
-  } else if (Matrix* table = stored(id, "OutlierDiagThresholds", y)) {
-    if (f < 1 || f > table->GetRows()) return nullptr;
-    values = Counted<Vector>::Hold(new Vector(table->GetCols(), 0));
-    if (values)
-      for (ULONG c = 1; c <= table->GetCols(); ++c) values->Set(c, table->Get(c, f));
-  } else {
-    Counted<Matrix> item = Counted<Matrix>::Hold(static_cast<Matrix*>(RunItemAt(id, PLS_MAT_OUTLIER_THRESHOLDS, y, f)));
-    values = Counted<Vector>::Hold(firstColumn(item.get()));
-  }
-  if (!values) return nullptr;
-  auto* lines = new (std::nothrow) RefLineTable;
-  if (NoMemoryFor(lines, "PLSAlg::GenOutlierThresholdLines")) return nullptr;
-  AddOutlierThresholdLines(lines, values.get(), prediction);
-  return lines;
+  return RegressionThresholdLines(id, y, prediction);
 }
 
-ULONG PLSAlg::ForceScriptBestI(AlgResultID* id, ULONG factors) {
-  if (!id) return 0;
-  if (factors == GetOptimalFactors(id, 1)) return 1;
-  Counted<Matrix> select = Counted<Matrix>::Hold(static_cast<Matrix*>(RunItemAt(id, PLS_MAT_FACTOR_SELECT, 1, factors)));
-  if (!select) return 0;
-  auto* server = static_cast<IUPLSRun*>(GetEngineObject(id, false));
-  Counted<Vector> best = Counted<Vector>::Hold(GetOptimalFactorVector(server));
-  if (!best || best->Size() < 1 || ULONG(best->Get(1)) != factors) return 0;
-  SetBestI(id, factors, "1");
-  if (auto* sub = dynamic_cast<BaseRes*>(qemGetAlgResult(id, "1", nullptr))) sub->ThingySetting_Set(factors);
-  return 1;
-}
+ULONG PLSAlg::ForceScriptBestI(AlgResultID* id, ULONG factors) { return ForceBestFactors(id, factors); }

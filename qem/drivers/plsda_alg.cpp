@@ -21,6 +21,7 @@
 #include "qem/workspace/result_functions.h"
 #include "qem/workspace/workspace_functions.h"
 #include "shared/alg_res_tr.h"
+#include "shared/held_record.h"
 #include "shared/model_fb_reg.h"
 #include "shared/run_options_tr.h"
 #include "velmar/com/com_access.h"
@@ -106,9 +107,9 @@ const char* PLSDAalg::GetClassVarName(ULONG resultHandle) {
   auto* result = dynamic_cast<CALIBSETRes*>(qemGetAlgResult(resultHandle, nullptr, nullptr));
   if (!result) return nullptr;
   if (result->ID_Translate() != kPredictionKind) return MainVarName(GetClassVarIndex(result));
-  // The result set holds the name, so its text outlives this reference.
-  Counted<MvName> name = Counted<MvName>::Adopt(result->ClassVarName_GenRef());
-  return name ? name->Text() : nullptr;
+  // The text the record itself holds: a generated name would take its copy of the text with it.
+  CalibResTR* r = result->GetAlgResTR();
+  return r ? NameInSet(r->ClassVarNameRef(), 0) : nullptr;
 }
 
 MvName* PLSDAalg::ClassName(float value) {

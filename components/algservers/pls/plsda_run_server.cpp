@@ -159,8 +159,6 @@ class PlsDaRunServer final : public ServerObject<IUPLSDARun, IUPLSDAReload> {
                   SAFEARRAY** /*eigenvalues*/, SAFEARRAY** oscWeights, SAFEARRAY** oscLoadings, BYTE count) override {
     return Guard("No memory for the PLS-DA reload.", [&](std::string& error) {
       if (run_.Empty()) return Refused(error, "The scaling has not been reloaded.", E_FAIL);
-      if ((oscWeights && *oscWeights) || (oscLoadings && *oscLoadings))
-        return Refused(error, "The reloaded PLS-DA run takes no orthogonal signal correction.");
       const ULONG n = ULONG(run_.pls.scaled.rows()), m = ULONG(run_.pls.scaled.cols());
       pls::StoredPlsY in;
       Eigen::MatrixXd flat;
@@ -171,6 +169,8 @@ class PlsDaRunServer final : public ServerObject<IUPLSDARun, IUPLSDAReload> {
       const ULONG k = ULONG(in.uy.rows());
       if (SUCCEEDED(hr)) hr = Optional(s, k ? k : 1, in.s, error);
       if (SUCCEEDED(hr)) hr = Optional(errors, k ? k : 1, in.errors, error);
+      if (SUCCEEDED(hr)) hr = Optional(oscWeights, m ? m : 1, in.oscWeights, error);
+      if (SUCCEEDED(hr)) hr = Optional(oscLoadings, m ? m : 1, in.oscLoadings, error);
       if (FAILED(hr)) return hr;
       in.count = count;
       return pls::ReloadY(run_.pls, cls, in, error) ? S_OK : HRESULT(E_INVALIDARG);

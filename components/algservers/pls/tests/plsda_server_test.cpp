@@ -20,9 +20,9 @@ using regtest::Fetch;
 using regtest::Relative;
 
 template <class Options>
-Options* MakeOptions(SCALING scaling, uint32_t factors, VALIDATING validation, float p = 0.95f) {
+Options* MakeOptions(SCALING scaling, uint32_t factors, VALIDATING validation, float p = 0.95f, uint32_t osc = 0) {
   auto* o = new Options;
-  o->Init(scaling, factors, p, validation, 1, 0, 1e-3f);
+  o->Init(scaling, factors, p, validation, 1, osc, 1e-3f);
   return o;
 }
 
@@ -241,58 +241,68 @@ TEST_F(PlsDaServerTest, AReloadFromTheRunsArraysAnswersAsTheRun) {
   Eigen::MatrixXd x;
   Eigen::VectorXd cls;
   Separated(x, cls);
-  ASSERT_EQ(run->RunNode(PushClasses(x, cls, MakeOptions<RunOptionsPLSDA>(SCALING_AUTOSCALE, 5, VALIDATING_CROSS)), 1, 0),
-            S_OK);
-  const Eigen::VectorXd chosen = Optima();
-  const Eigen::MatrixXd best = Table(run, PLSDA_TABLE_CLASS_PREDICTED, chosen);
-  const Eigen::MatrixXd counts = Table(run, PLSDA_TABLE_MISCLASSIFICATION, chosen);
-  std::vector<Eigen::MatrixXd> u, s, v, uy, errors, validated, b;
-  for (ULONG c = 0; c < 3; ++c) {
-    u.push_back(Item(PLS_MAT_U, c, 0));
-    s.push_back(Item(PLS_MAT_S, c, 0));
-    v.push_back(Item(PLS_MAT_V, c, 0));
-    uy.push_back(Item(PLS_MAT_UY, c, 0));
-    errors.push_back(Item(PLS_MAT_ERRORS, c, 0));
-    validated.push_back(Item(PLS_MAT_VALIDATED_Y, c, 0));
-    b.push_back(Item(PLS_MAT_REGRESSION, c, BYTE(chosen(c))));
-  }
-  auto array = [](const Eigen::MatrixXd& m) { return regtest::Array(m); };
-  SAFEARRAY* xm = array(Vector(PLS_VEC_MEANS, false));
-  SAFEARRAY* xn = array(Vector(PLS_VEC_NORMS, false));
-  SAFEARRAY* ym = array(Vector(PLS_VEC_MEANS, true));
-  SAFEARRAY* yn = array(Vector(PLS_VEC_NORMS, true));
+  for (uint32_t osc : {0u, 1u}) {
+    SCOPED_TRACE(osc);
+    auto options = [&] { return MakeOptions<RunOptionsPLSDA>(SCALING_AUTOSCALE, 5, VALIDATING_CROSS, 0.95f, osc); };
+    ASSERT_EQ(run->RunNode(PushClasses(x, cls, options()), 1, 0), S_OK);
+    const Eigen::VectorXd chosen = Optima();
+    const Eigen::MatrixXd best = Table(run, PLSDA_TABLE_CLASS_PREDICTED, chosen);
+    const Eigen::MatrixXd counts = Table(run, PLSDA_TABLE_MISCLASSIFICATION, chosen);
+    std::vector<Eigen::MatrixXd> u, s, v, uy, errors, validated, b, weights, loadings, corrected;
+    for (ULONG c = 0; c < 3; ++c) {
+      u.push_back(Item(PLS_MAT_U, c, 0));
+      s.push_back(Item(PLS_MAT_S, c, 0));
+      v.push_back(Item(PLS_MAT_V, c, 0));
+      uy.push_back(Item(PLS_MAT_UY, c, 0));
+      errors.push_back(Item(PLS_MAT_ERRORS, c, 0));
+      validated.push_back(Item(PLS_MAT_VALIDATED_Y, c, 0));
+      b.push_back(Item(PLS_MAT_REGRESSION, c, BYTE(chosen(c))));
+      if (osc) {
+        weights.push_back(Item(PLS_MAT_OSC_WEIGHTS, c, 0));
+        loadings.push_back(Item(PLS_MAT_OSC_LOADINGS, c, 0));
+        corrected.push_back(Item(PLS_MAT_X_OSC, c, 0));
+      }
+    }
+    auto array = [](const Eigen::MatrixXd& m) { return regtest::Array(m); };
+    SAFEARRAY* xm = array(Vector(PLS_VEC_MEANS, false));
+    SAFEARRAY* xn = array(Vector(PLS_VEC_NORMS, false));
+    SAFEARRAY* ym = array(Vector(PLS_VEC_MEANS, true));
+    SAFEARRAY* yn = array(Vector(PLS_VEC_NORMS, true));
 
-  IUPLSDAReload* reload = nullptr;
-  ASSERT_EQ(run->QueryInterface(IID_IUPLSDAReload, reinterpret_cast<void**>(&reload)), S_OK);
-  // A fresh server object, as the completion of a stored result makes one.
-  auto* fresh = static_cast<IUPLSDARun*>(GetCOMInterface(CLSID_PLSDARun, IID_IUPLSDARun, false));
-  ASSERT_NE(fresh, nullptr);
-  reload->Release();
-  ASSERT_EQ(fresh->QueryInterface(IID_IUPLSDAReload, reinterpret_cast<void**>(&reload)), S_OK);
-  ASSERT_EQ(reload->ReloadScaling(PushClasses(x, cls, MakeOptions<RunOptionsPLSDA>(SCALING_AUTOSCALE, 5,
-                                                                                    VALIDATING_CROSS)),
-                                  1, &xm, &xn, &ym, &yn),
-            S_OK)
-      << Declared(reload, IID_IUPLSDAReload);
-  for (ULONG c = 0; c < 3; ++c) {
-    SAFEARRAY *au = array(u[c]), *as = array(s[c]), *av = array(v[c]), *auy = array(uy[c]), *ae = array(errors[c]),
-              *ap = array(validated[c]);
-    ASSERT_EQ(reload->ReloadY(c, &au, &as, &av, &auy, &ae, nullptr, nullptr, nullptr, BYTE(chosen(c))), S_OK)
+    // A fresh server object, as the completion of a stored result makes one.
+    auto* fresh = static_cast<IUPLSDARun*>(GetCOMInterface(CLSID_PLSDARun, IID_IUPLSDARun, false));
+    ASSERT_NE(fresh, nullptr);
+    IUPLSDAReload* reload = nullptr;
+    ASSERT_EQ(fresh->QueryInterface(IID_IUPLSDAReload, reinterpret_cast<void**>(&reload)), S_OK);
+    ASSERT_EQ(reload->ReloadScaling(PushClasses(x, cls, options()), 1, &xm, &xn, &ym, &yn), S_OK)
         << Declared(reload, IID_IUPLSDAReload);
-    ASSERT_EQ(reload->ReloadValidation(c, 5, 30, &ap, nullptr, nullptr), S_OK) << Declared(reload, IID_IUPLSDAReload);
-    for (SAFEARRAY* a : {au, as, av, auy, ae, ap}) SafeArrayDestroy(a);
+    for (ULONG c = 0; c < 3; ++c) {
+      SAFEARRAY *au = array(u[c]), *as = array(s[c]), *av = array(v[c]), *auy = array(uy[c]), *ae = array(errors[c]),
+                *ap = array(validated[c]);
+      SAFEARRAY* aw = osc ? array(weights[c]) : nullptr;
+      SAFEARRAY* al = osc ? array(loadings[c]) : nullptr;
+      ASSERT_EQ(reload->ReloadY(c, &au, &as, &av, &auy, &ae, nullptr, &aw, &al, BYTE(chosen(c))), S_OK)
+          << Declared(reload, IID_IUPLSDAReload);
+      ASSERT_EQ(reload->ReloadValidation(c, 5, 30, &ap, nullptr, nullptr), S_OK) << Declared(reload, IID_IUPLSDAReload);
+      for (SAFEARRAY* a : {au, as, av, auy, ae, ap, aw, al})
+        if (a) SafeArrayDestroy(a);
+    }
+    for (SAFEARRAY* a : {xm, xn, ym, yn}) SafeArrayDestroy(a);
+    std::swap(run, fresh);
+    EXPECT_EQ(Optima(), chosen);
+    EXPECT_EQ(Table(run, PLSDA_TABLE_CLASS_PREDICTED, chosen), best);
+    EXPECT_EQ(Table(run, PLSDA_TABLE_MISCLASSIFICATION, chosen), counts);
+    for (ULONG c = 0; c < 3; ++c) {
+      EXPECT_LE(Relative(Item(PLS_MAT_REGRESSION, c, BYTE(chosen(c))), b[c]), 1e-5);
+      EXPECT_LE(Relative(Item(PLS_MAT_VALIDATED_Y, c, 0), validated[c]), 1e-6);
+      if (osc) {
+        // The weights cross in single precision, as the regression vectors do.
+        EXPECT_LE(Relative(Item(PLS_MAT_X_OSC, c, 0), corrected[c]), 1e-5);
+      }
+    }
+    reload->Release();
+    fresh->Release();
   }
-  for (SAFEARRAY* a : {xm, xn, ym, yn}) SafeArrayDestroy(a);
-  std::swap(run, fresh);
-  EXPECT_EQ(Optima(), chosen);
-  EXPECT_EQ(Table(run, PLSDA_TABLE_CLASS_PREDICTED, chosen), best);
-  EXPECT_EQ(Table(run, PLSDA_TABLE_MISCLASSIFICATION, chosen), counts);
-  for (ULONG c = 0; c < 3; ++c) {
-    EXPECT_LE(Relative(Item(PLS_MAT_REGRESSION, c, BYTE(chosen(c))), b[c]), 1e-5);
-    EXPECT_LE(Relative(Item(PLS_MAT_VALIDATED_Y, c, 0), validated[c]), 1e-6);
-  }
-  reload->Release();
-  fresh->Release();
 }
 
 TEST_F(PlsDaServerTest, RefusalsDeclareTheirTexts) {
