@@ -80,7 +80,7 @@ PLSDAalg::~PLSDAalg() {
 DataType* PLSDAalg::InstVar(VarType type) {
   DataType* made = nullptr;
   if (type == DT_AlgResults) made = new PLSDARes(false);
-  if (type == DT_AlgResult) made = new CALIBRes(false);
+  if (type == DT_SubAlgResults) made = new CALIBRes(false);
   return made && !NoMemoryFor(made, "PLSDAalg::InstVar") ? made : nullptr;
 }
 

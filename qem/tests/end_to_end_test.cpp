@@ -352,16 +352,20 @@ std::vector<std::string> snapshot(bool savedOnly = false) {
       lines.insert(lines.end(), items.begin(), items.end());
     }
   }
+  // A loaded project commits its models set by set, so the model set's order is not kept.
+  std::vector<std::string> modelLines;
   for (MvModel* m : models()) {
     m->PrepareAlgLinkedMod();  // a model made from a result fills its record on first use
     ModelBase* record = m->GetModelBase();
-    lines.push_back(std::string("model ") + (m->GetName() ? m->GetName() : "") + " algorithm " +
+    modelLines.push_back(std::string("model ") + (m->GetName() ? m->GetName() : "") + " algorithm " +
                     std::to_string(record ? record->GetModelType() : 0) + " components " +
                     std::to_string(m->GetComponentTotal()) + " x " + std::to_string(m->GetXVarsIncl()) + "/" +
                     std::to_string(m->GetXVarsTotal()) + " scaling " + std::to_string(m->GetScalingMethod()) +
                     " validation " + std::to_string(m->GetValidationMethod()) + "/" +
                     std::to_string(m->GetLeaveOutNumber()) + " version " + std::to_string(m->GetModelVersion()));
   }
+  std::sort(modelLines.begin(), modelLines.end());
+  lines.insert(lines.end(), modelLines.begin(), modelLines.end());
   return lines;
 }
 
@@ -788,9 +792,6 @@ std::string fileNameOf(const std::string& model) {
 // read from its file predicts without it.
 const std::set<std::string> kRunModelOnly = {"Eigenvalues Matrix"};
 
-// PLS-DA's predictions and the completion of its stored results are still being built: until they
-// land its run is left out of this road. Set to true when they are in.
-constexpr bool kPlsDaWholeRoad = false;
 
 class RoadTest : public EndToEndTest {
  protected:
@@ -1084,15 +1085,13 @@ TEST_F(RoadTest, TheSpectralTableGoesTheWholeRoad) {
                               }),
               nullptr);
   }
-  if (kPlsDaWholeRoad) {
-    ASSERT_NE(run<CALOptions>("PLS-DA", calibration_,
-                               [](CALOptions* o) {
-                                 o->SetScaling(SCALING_MEAN_CENTER);
-                                 o->SetComponents(kFactors);
-                                 o->SetClassVarIndexForYs(1);
-                               }),
-              nullptr);
-  }
+  ASSERT_NE(run<CALOptions>("PLS-DA", calibration_,
+                             [](CALOptions* o) {
+                               o->SetScaling(SCALING_MEAN_CENTER);
+                               o->SetComponents(kFactors);
+                               o->SetClassVarIndexForYs(1);
+                             }),
+            nullptr);
 
   // The CLS model resolves the test third at its best baseline.
   for (MvModel* m : models())
@@ -1110,9 +1109,7 @@ TEST_F(RoadTest, TheSpectralTableGoesTheWholeRoad) {
       EXPECT_LE((got - want).cwiseAbs().maxCoeff(), 1e-4 * want.cwiseAbs().maxCoeff());
     }
 
-  std::multiset<std::string> made = {"CLS", "LWR", "PCR", "PLS", "PLS", "PLS"};
-  if (kPlsDaWholeRoad) made.insert("PLS-DA");
-  EXPECT_EQ(modelAlgorithms(), made);
+  EXPECT_EQ(modelAlgorithms(), (std::multiset<std::string>{"CLS", "LWR", "PCR", "PLS", "PLS", "PLS", "PLS-DA"}));
 
   roundTrip(loadSpectra);
 }
