@@ -373,7 +373,7 @@ TEST_F(PlsDaAlgTest, TheRegistryRowMakesThisDriverWithItsBuilderNames) {
   EXPECT_STREQ(verbs->Ref(verbs->GetBaseIndex() + 29), "GetNipalsScores");
   Counted<DataType> set = Counted<DataType>::Hold(made->InstVar(DT_AlgResults));
   EXPECT_NE(dynamic_cast<PLSDARes*>(set.get()), nullptr);
-  Counted<DataType> sub = Counted<DataType>::Hold(made->InstVar(DT_AlgResult));
+  Counted<DataType> sub = Counted<DataType>::Hold(made->InstVar(DT_SubAlgResults));
   EXPECT_NE(dynamic_cast<CALIBRes*>(sub.get()), nullptr);
   delete made;
 }
