@@ -193,6 +193,40 @@ TEST_F(FileFunctionsTest, LoadEndingWithAnErrorIsUndoneAndAQuietFailureLeavesNoE
   EXPECT_EQ(ascii_->subTypes.back(), -1);  // a quiet load carries no descriptor
 }
 
+// A refused file never reached the workspace: the open table, its name and its save-as flag stay,
+// and a project refused without a word of its own is still reported.
+TEST_F(FileFunctionsTest, ARefusedFileLeavesTheOpenTableAndSaysWhy) {
+  const struct {
+    FILE_TYPE_TAG type;
+    ScriptedFile* file;
+    ULONG declared;
+    const char* says;
+  } cases[] = {{kFileTypeAscii, ascii_, ERR_ERROR, "scripted"}, {kFileTypeNative, native_, 0, "/d/cut.slv"}};
+  for (const auto& c : cases) {
+    fillTable(4, 5);
+    auto* name = new MvName("kept.csv", 0);
+    name->AddRef();
+    qemFSMDataFileNameSet(name);
+    name->Release();
+    qemFileForceSaveAs(true);
+    c.file->accept = false;
+    c.file->declare = c.declared;
+    FILE_TYPE_TAG type = c.type;
+    ULONG sub = 0;
+    const ULONG boxes = boxesShown();
+    EXPECT_EQ(qemLoadFile(c.type == kFileTypeNative ? "/d/cut.slv" : "/d/a.txt", &type, &sub, false), 0u) << c.type;
+    EXPECT_EQ(cols(), 4u) << c.type;
+    EXPECT_EQ(rows(), 5u) << c.type;
+    EXPECT_TRUE(qemFileSaveAsForced()) << c.type;
+    MvName* kept = qemFSMDataFileName();
+    ASSERT_NE(kept, nullptr) << c.type;
+    EXPECT_STREQ(kept->Text(), "kept.csv") << c.type;
+    kept->Release();
+    EXPECT_EQ(boxesShown(), boxes + 1) << c.type;
+    EXPECT_NE(lastBox().text.find(c.says), std::string::npos) << c.type << ": " << lastBox().text;
+  }
+}
+
 TEST_F(FileFunctionsTest, ProjectFilesAreNotSavedAndAFailedSaveSaysSo) {
   native_->saveResult = true;
   EXPECT_FALSE(qemSaveFile("/d/p.slv", kFileTypeNative, 0, true));
