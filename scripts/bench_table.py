@@ -91,7 +91,8 @@ def progress(text):
 
 
 def ours(chosen, repetitions, env):
-    """Median milliseconds by run name, each executable run once with the chosen cases."""
+    """(median milliseconds, repetitions) by run name, each executable run once per count of
+    repetitions its chosen cases take."""
     by_binary = {}
     for binary in sorted(glob.glob(os.path.join(BIN, "*_bench"))):
         names = [n for n in listed(binary) if n in chosen]
@@ -104,7 +105,7 @@ def ours(chosen, repetitions, env):
             groups.setdefault(min(repetitions, SLOW.get(n, repetitions)), []).append(n)
         for reps, group in sorted(groups.items(), reverse=True):
             progress(f"ours: {os.path.basename(binary)}, {len(group)} cases, {reps} repetitions")
-            medians.update(run_binary(binary, group, reps, env))
+            medians.update({n: (ms, reps) for n, ms in run_binary(binary, group, reps, env).items()})
     return medians
 
 
@@ -157,13 +158,15 @@ def ms(value):
 def rows(chosen_cases, mine, theirs):
     out = []
     for name, title in chosen_cases:
+        ours_ms, ours_runs = mine.get(name, (None, 0))
         refs = theirs.get(name) or [{"reference": "(none)", "median_ms": None, "note": "no reference for this case"}]
         for r in refs:
             ratio = None
-            if mine.get(name) is not None and r.get("median_ms"):
-                ratio = mine[name] / r["median_ms"]
-            out.append((title, ms(mine.get(name)), r["reference"], ms(r.get("median_ms")),
-                        "n/a" if ratio is None else f"{ratio:.2f}", r.get("note", "")))
+            if ours_ms is not None and r.get("median_ms"):
+                ratio = ours_ms / r["median_ms"]
+            out.append((title, ms(ours_ms), r["reference"], ms(r.get("median_ms")),
+                        "n/a" if ratio is None else f"{ratio:.2f}", f"{ours_runs}/{r.get('runs', 0)}",
+                        r.get("note", "")))
     return out
 
 
@@ -175,17 +178,18 @@ def blas():
 
 
 def show(table, repetitions):
-    head = ("case", "ours ms", "reference", "ref ms", "ours/ref")
-    widths = [max(len(head[k]), *(len(r[k]) for r in table)) for k in range(5)] if table else [len(h) for h in head]
-    print(f"Median wall times of {repetitions} repetitions, one thread each side; the references' BLAS: {blas()}.")
+    head = ("case", "ours ms", "reference", "ref ms", "ours/ref", "runs")
+    widths = [max(len(head[k]), *(len(r[k]) for r in table)) for k in range(6)]
+    print(f"Median wall times of up to {repetitions} repetitions (runs: ours/reference), one thread each side; "
+          f"the references' BLAS: {blas()}.")
     print("A ratio below 1 means ours is faster.")
     print(" | ".join(h.ljust(w) for h, w in zip(head, widths)))
     print("-|-".join("-" * w for w in widths))
     notes = []
     for r in table:
-        cells = list(r[:5])
-        if r[5]:
-            notes.append(f"{r[0]} / {r[2]}: {r[5]}")
+        cells = list(r[:6])
+        if r[6]:
+            notes.append(f"{r[0]} / {r[2]}: {r[6]}")
         print(" | ".join(c.ljust(w) for c, w in zip(cells, widths)))
     if notes:
         print("\nn/a:")
@@ -213,7 +217,8 @@ def main():
     show(table, args.repetitions)
     if args.json:
         with open(args.json, "w") as f:
-            json.dump({"ours_ms": mine, "references": theirs}, f, indent=1)
+            json.dump({"ours": {n: {"median_ms": m, "repetitions": k} for n, (m, k) in mine.items()},
+                       "references": theirs}, f, indent=1)
 
 
 if __name__ == "__main__":
