@@ -204,7 +204,8 @@ def main():
     if not chosen_cases:
         sys.exit(f"no case matches {args.filter!r}")
     chosen = {n for n, _ in chosen_cases}
-    folder = tempfile.mkdtemp(prefix="solvarine_bench_")
+    # Inside the build tree, away from whatever else sweeps the shared temporary folder.
+    folder = tempfile.mkdtemp(prefix="bench-tables-", dir=os.path.join(ROOT, "build"))
     try:
         # Both sides read the tables our benchmarks write, and the data file the save leaves.
         env = dict(os.environ, **ONE_THREAD, SOLVARINE_BENCH_TABLES=folder, PCA_BENCH_TABLES=folder,

@@ -119,7 +119,10 @@ def table(name):
         raise FileNotFoundError(f"{name} was not written by our benchmark")
     with open(path, "rb") as f:
         rows, cols = np.fromfile(f, dtype="<u8", count=2)
-        return np.fromfile(f, dtype="<f8", count=int(rows * cols)).reshape(int(rows), int(cols))
+        values = np.fromfile(f, dtype="<f8", count=int(rows * cols))
+    if values.size != rows * cols:
+        raise ValueError(f"{name} holds {values.size} of its {rows} x {cols} values")
+    return values.reshape(int(rows), int(cols))
 
 
 def r_loo(case, reference, method, x, y, components, repetitions=None):

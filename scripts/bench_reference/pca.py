@@ -15,7 +15,11 @@ def run_cases():
     for rows, case in RUN.items():
         if not kit.wanted(case):
             continue
-        x = kit.table(f"pca_{rows}x1000.bin")
+        try:
+            x = kit.table(f"pca_{rows}x1000.bin")
+        except (OSError, ValueError) as failure:
+            kit.missing([case], "scikit-learn PCA", str(failure))
+            continue
         kit.timed(case, "scikit-learn PCA (default solver)", lambda: PCA(n_components=10).fit_transform(x))
         kit.timed(case, "scikit-learn PCA (full SVD)",
                   lambda: PCA(n_components=10, svd_solver="full").fit_transform(x))

@@ -34,8 +34,12 @@ def main():
     if not kit.have("sklearn"):
         kit.missing([CASE], "scikit-learn PCA per class", kit.needs("python3-sklearn"))
         return
-    x = kit.table("simca_2000x100.bin")
-    classes = kit.table("simca_2000x100_classes.bin").ravel()
+    try:
+        x = kit.table("simca_2000x100.bin")
+        classes = kit.table("simca_2000x100_classes.bin").ravel()
+    except (OSError, ValueError) as failure:
+        kit.missing([CASE], "scikit-learn PCA per class", str(failure))
+        return
     kit.timed(CASE, "scikit-learn PCA per class + numpy distances", lambda: simca(x, classes))
 
 

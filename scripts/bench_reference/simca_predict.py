@@ -49,9 +49,13 @@ def main():
     if not (kit.have("sklearn") and kit.have("scipy")):
         kit.missing([CASE], "numpy projections on scikit-learn PCA models", kit.needs("python3-sklearn"))
         return
-    x = kit.table("simca_predict_train.bin")
-    classes = kit.table("simca_predict_classes.bin").ravel()
-    new = kit.table("simca_predict_new.bin")
+    try:
+        x = kit.table("simca_predict_train.bin")
+        classes = kit.table("simca_predict_classes.bin").ravel()
+        new = kit.table("simca_predict_new.bin")
+    except (OSError, ValueError) as failure:
+        kit.missing([CASE], "numpy projections on scikit-learn PCA models", str(failure))
+        return
     fitted = models(x, classes)
     kit.timed(CASE, "numpy projections on scikit-learn PCA models", lambda: predict(new, fitted))
 
