@@ -165,7 +165,7 @@ def rows(chosen_cases, mine, theirs):
             if ours_ms is not None and r.get("median_ms"):
                 ratio = ours_ms / r["median_ms"]
             out.append((title, ms(ours_ms), r["reference"], ms(r.get("median_ms")),
-                        "n/a" if ratio is None else f"{ratio:.2f}", f"{ours_runs}/{r.get('runs', 0)}",
+                        "n/a" if ratio is None else f"{ratio:.2f}" if ratio >= 0.1 else f"{ratio:.3f}", f"{ours_runs}/{r.get('runs', 0)}",
                         r.get("note", "")))
     return out
 
