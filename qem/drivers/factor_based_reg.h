@@ -208,6 +208,9 @@ class QEM_API FactorBasedReg : public AlgorithmServer {
   // variable, the included samples' values of that variable; false only when a step of its own
   // failed (declared).
   bool AddRunOptionsToSv(AlgContext* context, const FactorRunSettings& settings, STOR_VANE_ID& node, bool classFlag);
+  // As a run of the regression writes it: classFlag unless its run server is handed the class
+  // variable.
+  bool AddRunOptionsToSv(AlgContext* context, const FactorRunSettings& settings, STOR_VANE_ID& node);
   static FactorRunSettings SettingsOf(const CALOptions* options);
   // What RunEngine hands to ExtractRun over a server (one reference for the caller).
   static AlgResultID* WrapEngine(IUnknown* server, const char* source = "FactorBasedReg::Run");
@@ -270,6 +273,8 @@ class QEM_API FactorBasedReg : public AlgorithmServer {
   DataType* RunItemAt(AlgResultID* id, ULONG which, ULONG y, ULONG count);
   // A copy of Y y's stored item, else the run server's matrix.
   DataType* StoredOrRun(AlgResultID* id, const char* item, ULONG which, ULONG y, ULONG count);
+  // The table's items of Y y (from 0) under its folder.
+  void AddYItems(IUnknown* server, AlgResultID* id, ULONG y, const char* folder);
 
  private:
   int DialogLimit(ULONG samples, ULONG xVars, Matrix* classInfo);
@@ -281,8 +286,6 @@ class QEM_API FactorBasedReg : public AlgorithmServer {
   bool ExtractInto(IUnknown* server, DataType* engine, AlgContext* context, AlgResultID* id);
   bool ExtractY(IUnknown* server, AlgResultID* id, ULONG y, const Vector* best, const Vector* yMeans,
                 const Vector* yNorms, float yMin, float yMax, MvNames* yNames);
-  // The table's items of Y y (from 0) under its folder.
-  void AddYItems(IUnknown* server, AlgResultID* id, ULONG y, const char* folder);
   AlgResultID* NewPdtResult(AlgContext* context, CalModel* model, ULONG perClass);
   Vector* PdtNameMatch(AlgContext* context, CalModel* model);
   bool PredictInto(AlgResultID* id, AlgContext* context, CalModel* model, IUnknown* server);

@@ -148,6 +148,10 @@ bool FactorBasedReg::AddRunOptionsToSv(AlgContext* context, const FactorRunSetti
   return true;
 }
 
+bool FactorBasedReg::AddRunOptionsToSv(AlgContext* context, const FactorRunSettings& settings, STOR_VANE_ID& node) {
+  return AddRunOptionsToSv(context, settings, node, !Table().classVarRun);
+}
+
 // --- run ---
 
 AlgResultID* FactorBasedReg::RunEngine(AlgContext* context) {
@@ -155,10 +159,17 @@ AlgResultID* FactorBasedReg::RunEngine(AlgContext* context) {
   ShowRunStatus(1017);
   auto* server = static_cast<IUnknown*>(GetCOMInterface(t.runClass, t.runInterface, false));
   if (!server) return nullptr;
+  CALOptions* o = Current();
+  const ULONG classVar = t.classVarRun && o ? o->GetClassVarIndexForYs() : 0;
+  if (t.classVarRun && classVar == 0) {
+    declare("DoAlgRun", "No class variable selected");
+    server->Release();
+    return nullptr;
+  }
   STOR_VANE_ID node = 0;
   AlgResultID* made = nullptr;
-  if (AddRunOptionsToSv(context, SettingsOf(Current()), node, true)) {
-    if (FAILED(t.servers->RunNode(server, node))) {
+  if (AddRunOptionsToSv(context, SettingsOf(o), node)) {
+    if (FAILED(t.servers->RunNode(server, node, classVar))) {
       ProcessCOMErrorBSTR(server, t.runInterface);
     } else {
       made = WrapEngine(server, SourceOf("Run").c_str());

@@ -41,7 +41,9 @@ constexpr UIntPref kOscPref{"OSC Num Components", false, 0, 0, 3};
 constexpr char kToleranceKey[] = "OSC Tolerance";
 constexpr char kToleranceDefault[] = "0.001000/0.001000/0.001000";
 
-std::string ownKey(const FactorRegTable& t, const char* name) { return std::string(t.shortName) + "_" + name; }
+std::string ownKey(const FactorRegTable& t, const char* name) {
+  return std::string(t.prefsName ? t.prefsName : t.shortName) + "_" + name;
+}
 std::string sectionOf(const FactorRegTable& t) { return ownKey(t, "Options"); }
 std::string keyOf(const FactorRegTable& t, const UIntPref& p) { return p.own ? ownKey(t, p.name) : p.name; }
 
@@ -144,7 +146,8 @@ void FactorBasedReg::LoadCalDefaults() {
   if (readPref(t, kScalingPref, v)) o->SetScaling(static_cast<SCALING>(v));
   if (readPref(t, kValidationPref, v)) o->SetValidation(static_cast<VALIDATING>(v));
   if (readPref(t, kLeaveOutPref, v)) o->SetLeaveOut(v);
-  o->SetCalibTransfer(qemUserPrefBoolGet(sectionOf(t).c_str(), ownKey(t, "StoreAdjustInfo").c_str(), false) ? 1 : 0);
+  if (t.calibTransfer)
+    o->SetCalibTransfer(qemUserPrefBoolGet(sectionOf(t).c_str(), ownKey(t, "StoreAdjustInfo").c_str(), false) ? 1 : 0);
   if (readPref(t, kOscPref, v)) o->SetOSCComponents(v);
   const float tolerance = qemUserPrefFloatGet(sectionOf(t).c_str(), kToleranceKey, kToleranceDefault);
   if (tolerance != kPrefsNoFloat) o->SetOSCTolerance(tolerance);
@@ -160,7 +163,8 @@ void FactorBasedReg::SaveOptionsAsPrefs() {
   writePref(t, kValidationPref, ULONG(o->GetValidation()));
   writePref(t, kLeaveOutPref, o->GetLeaveOut());
   writePref(t, kOscPref, o->GetOSCComponents());
-  qemUserPrefBoolSet(sectionOf(t).c_str(), ownKey(t, "StoreAdjustInfo").c_str(), o->GetCalibTransfer() != 0);
+  if (t.calibTransfer)
+    qemUserPrefBoolSet(sectionOf(t).c_str(), ownKey(t, "StoreAdjustInfo").c_str(), o->GetCalibTransfer() != 0);
   char text[96];
   std::snprintf(text, sizeof text, "%f/%f/%f", double(o->GetOSCTolerance()), 0.001, 0.001);
   qemUserPrefFloatSet(sectionOf(t).c_str(), kToleranceKey, text);

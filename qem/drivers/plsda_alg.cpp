@@ -12,7 +12,7 @@
 #include "qem/algorithms/cal_opts.h"
 #include "qem/algorithms/calib_res.h"
 #include "qem/algorithms/counted.h"
-#include "qem/drivers/calib_run_items.h"
+#include "qem/drivers/factor_based_reg_table.h"
 #include "qem/drivers/run_value.h"
 #include "qem/library/library_functions.h"
 #include "qem/models/plsda_model.h"
@@ -36,18 +36,98 @@
 
 namespace {
 
-constexpr char kPutSource[] = "PLSDAalg::AddRunOptionsToSv";
 constexpr char kExtractSource[] = "PLSDAalg::ExtractResults";
-constexpr ULONG kRunOptionsNodeKind = 3;
-constexpr ULONG kRunOptionsNodeType = 11;
 
 // Entries 30 to 36; 0 to 29 are the base's.
 const char* const kOwnVerbs[] = {"GetNipalsLoadings",           "BuildClassPredicted",    "BuildClassPredictedPlotDesc",
                                  "BuildMisclassification",      "BuildPdtClassPredicted", "BuildPdtClassPredictedPlotDesc",
                                  "BuildPdtMisclassification"};
 
+const FactorRegServersOf<IUPLSDARun, IUPLSDAReload, IUPLSDAPredict> kServers;
+
+// The items of every class, as those of a PLS Y.
+using Y = FactorRegYItem;
+const FactorRegYItem kYItems[] = {
+    {"Score", PLS_MAT_SCORES, Y::kMatrix, Y::kAlways, true},
+    {"U", PLS_MAT_U, Y::kMatrix, Y::kAlways, true},
+    {"V", PLS_MAT_V, Y::kMatrix, Y::kAlways, true},
+    {"S", PLS_MAT_S, Y::kMatrix, Y::kAlways, true},
+    {"UY", PLS_MAT_UY, Y::kMatrix, Y::kAlways, true},
+    {"Errors", PLS_MAT_ERRORS, Y::kMatrix, Y::kAlways, true},
+    {"Eigenvalues Matrix", PLS_MAT_EIGENVALUES, Y::kEigenvalues, Y::kAlways, true},
+    {"OutlierDiagThresholds", PLS_MAT_OUTLIER_THRESHOLDS, Y::kThresholds, Y::kAlways, true},
+    {"ResSumSquares", PLS_MAT_RES_SUM_SQUARES, Y::kMatrix, Y::kAlways, true},
+    {"PredVal", PLS_MAT_VALIDATED_Y, Y::kMatrix, Y::kValidated, true},
+    {"ESSValidated", PLS_MAT_VALIDATED_ESS, Y::kMatrix, Y::kValidated, true},
+    {"MahalDistValidated", PLS_MAT_VALIDATED_MAHAL, Y::kMatrix, Y::kValidated, true},
+    {"Scores Nipals", PLS_MAT_NIPALS_SCORES, Y::kMatrix, Y::kAlways, true},
+    {"Loading Nipals", PLS_MAT_NIPALS_LOADINGS, Y::kMatrix, Y::kAlways, true},
+    {"DOSCweights", PLS_MAT_OSC_WEIGHTS, Y::kMatrix, Y::kWithOSC, true},
+    {"DOSCloadings", PLS_MAT_OSC_LOADINGS, Y::kMatrix, Y::kWithOSC, true},
+    {"DOSCscores", PLS_MAT_OSC_SCORES, Y::kMatrix, Y::kWithOSC, false},
+};
+
+RunOptionsCalib* newRunOptions() { return new RunOptionsPLSDA; }
+CALIBSETRes* newResultSet(bool prediction) { return new PLSDARes(prediction); }
+
+FactorRegTable makeTable() {
+  FactorRegTable t;
+  t.shortName = "PLS-DA";
+  t.className = "PLSDAalg";
+  t.prefsName = "PLSDA";
+  t.calibTransfer = false;
+  t.classVarRun = true;
+  t.predictionKind = PLSDAalg::kPredictionKind;
+  t.runClass = CLSID_PLSDARun;
+  t.runInterface = IID_IUPLSDARun;
+  t.reloadInterface = IID_IUPLSDAReload;
+  t.predictClass = CLSID_PLSDAPredict;
+  t.predictInterface = IID_IUPLSDAPredict;
+  t.predictInterfaceName = "IUPLSDAPredict";
+  t.servers = &kServers;
+  t.newRunOptions = newRunOptions;
+  t.newResultSet = newResultSet;
+  // The run server's items are the PLS run's.
+  t.items.factorSelect = PLS_MAT_FACTOR_SELECT;
+  t.items.yFit = PLS_MAT_Y_FIT;
+  t.items.outlierDiagnostics = PLS_MAT_OUTLIER_DIAGNOSTICS;
+  t.items.outlierThresholds = PLS_MAT_OUTLIER_THRESHOLDS;
+  t.items.xResiduals = PLS_MAT_X_RESIDUALS;
+  t.items.xReconstructed = PLS_MAT_X_RECONSTRUCTED;
+  t.items.regression = PLS_MAT_REGRESSION;
+  t.items.correlation = PLS_MAT_CORRELATION;
+  t.items.transformedX = PLS_MAT_TRANSFORMED_X;
+  t.items.preprocessedX = PLS_MAT_PREPROCESSED_X;
+  t.items.xOsc = PLS_MAT_X_OSC;
+  t.items.contributionScores = PLS_MAT_CONTRIBUTION_SCORES;
+  t.items.meansVector = PLS_VEC_MEANS;
+  t.items.normsVector = PLS_VEC_NORMS;
+  t.yItems = kYItems;
+  t.yItemCount = sizeof kYItems / sizeof kYItems[0];
+  // The prediction server's are its own.
+  t.pdtScoreStats = 11;
+  t.pdtItems.predictedY = 0;
+  t.pdtItems.projectedScores = 1;
+  t.pdtItems.outlierDiagnostics = 2;
+  t.pdtItems.outlierThresholds = 3;
+  t.pdtItems.yFit = 4;
+  t.pdtItems.xResiduals = 5;
+  t.pdtItems.xReconstructed = 6;
+  t.pdtItems.xOsc = 7;
+  t.pdtItems.contributionScores = 8;
+  t.storedThresholds = false;
+  t.validatedShownColumn = 4;
+  return t;
+}
+
 void declare(const char* source, const char* text) {
   err_Declare(source, ERR_ERROR, 20000, 1, ERR_PARAM_STRING, text);
+}
+
+// Adds an item the result holds from now on; a null item (a failed request) is left out.
+bool addItem(ULONG root, const char* name, DataType* item) {
+  Counted<DataType> held = Counted<DataType>::Hold(item);
+  return item && qemAddDatum(root, name, item, nullptr, true);
 }
 
 float entry(const Vector* v, ULONG i) { return v && i <= v->Size() ? v->Get(i) : 0.0f; }
@@ -61,12 +141,17 @@ int classInteger(float value) {
 
 }  // namespace
 
+const FactorRegTable& PLSDAalg::Parts() {
+  static const FactorRegTable made = makeTable();
+  return made;
+}
+
 AlgorithmServer* NewPLSDAalg() {
   auto* driver = new PLSDAalg;
   return NoMemoryFor(driver, "NewPLSDAalg") ? nullptr : driver;
 }
 
-PLSDAalg::PLSDAalg() : FactorBasedReg(kVerbCount), dialogName_(new MvName("PLSDA_OPTIONS_DLG", 0)) {
+PLSDAalg::PLSDAalg() : FactorBasedReg(kVerbCount, Parts()), dialogName_(new MvName("PLSDA_OPTIONS_DLG", 0)) {
   if (dialogName_) dialogName_->AddRef();
   if (MvNames* verbs = VerbList())
     for (ULONG v = 0; v < kVerbCount - kBaseVerbCount; ++v)
@@ -121,107 +206,22 @@ MvName* PLSDAalg::ClassName(float value) {
   return name;
 }
 
-AlgResultID* PLSDAalg::NewEngineValue(IUPLSDARun* server) {
-  Counted<DataValueType> value = Counted<DataValueType>::Hold(new DataValueType(static_cast<IUnknown*>(server)));
-  if (NoMemoryFor(value.get(), "PLSDAalg::Run")) return nullptr;
-  auto* made = new RunValue(value.get());
-  if (NoMemoryFor(made, "PLSDAalg::Run")) return nullptr;
-  made->AddRef();
-  return made;
-}
-
 Matrix* PLSDAalg::GetRunItem(IUPLSDARun* server, ULONG which, ULONG cls, ULONG count) {
-  return calibrun::RunMatrix(server, which, cls, count);
+  return RunServerItem(*Parts().servers, server, which, cls, count);
 }
-
-Vector* PLSDAalg::GetScalingVector(IUPLSDARun* server, ULONG which, bool yBlock) {
-  return calibrun::ScalingVector(server, which, yBlock);
-}
-
-Vector* PLSDAalg::GetOptimalFactorVector(IUPLSDARun* server) { return calibrun::OptimalFactors(server); }
 
 Matrix* PLSDAalg::GenOutlierThresholds(IUPLSDARun* server, ULONG cls, ULONG components) {
-  return calibrun::OutlierThresholds(server, cls, components, kExtractSource);
+  return RunOutlierThresholds(Parts(), server, cls, components);
 }
 
-// --- run options ---
-
-PLSDARunSettings PLSDAalg::SettingsOf(const CALOptions* o) {
-  PLSDARunSettings s;
-  if (!o) return s;
-  s.scaling = o->GetScaling();
-  s.components = o->GetComponents();
-  s.probThreshold = o->GetProbThreshold();
-  s.validation = o->GetValidation();
-  s.leaveOut = o->GetLeaveOut();
-  s.oscComponents = o->GetOSCComponents();
-  s.oscTolerance = o->GetOSCTolerance();
-  return s;
-}
-
-bool PLSDAalg::AddRunOptionsToSv(AlgContext* context, const PLSDARunSettings& s, STOR_VANE_ID& node) {
-  node = 0;
-  IShareData* store = qemSvInterface();
-  if (!context || !store) {
-    declare(kPutSource, "The PLS-DA run has no data store to run with.");
-    return false;
-  }
-  bool failed = false;
-  TransformOptionsTR* transforms = GenRunTrnOptsTR(context, &failed);
-  if (!transforms && failed) return false;  // the step declared its own error
-  auto* record = new RunOptionsPLSDA;
-  if (NoMemoryFor(record, kPutSource)) {
-    if (transforms) transforms->ShakeTag();
-    return false;
-  }
-  record->Init(s.scaling, s.components, s.probThreshold, s.validation, s.leaveOut, s.oscComponents, s.oscTolerance);
-  record->TrnOpts_Share(transforms);
-  if (transforms) transforms->ShakeTag();
-  if (FAILED(store->CreateNode(context->svNode, kRunOptionsNodeKind, &node)) || !node ||
-      FAILED(store->SetNodeType(node, kRunOptionsNodeType)) || FAILED(store->PutRecord(node, record))) {
-    declare(kPutSource, "Could not populate the Storvane");
-    if (node) store->DeleteNode(node);
-    node = 0;
-    record->ShakeTag();
-    return false;
-  }
-  return true;
-}
-
-// --- run ---
-
-AlgResultID* PLSDAalg::Run(AlgContext* context) {
-  ShowRunStatus(1017);
-  auto* server = static_cast<IUPLSDARun*>(GetCOMInterface(CLSID_PLSDARun, IID_IUPLSDARun, false));
-  if (!server) return nullptr;
-  CALOptions* o = Current();
-  const ULONG classVar = o ? o->GetClassVarIndexForYs() : 0;
-  if (classVar == 0) {
-    err_Declare("DoAlgRun", ERR_ERROR, 20000, 1, ERR_PARAM_STRING, "No class variable selected");
-    server->Release();
-    return nullptr;
-  }
-  STOR_VANE_ID node = 0;
-  AlgResultID* made = nullptr;
-  if (AddRunOptionsToSv(context, SettingsOf(o), node)) {
-    if (FAILED(server->RunNode(node, classVar, 0))) {
-      ProcessCOMErrorBSTR(server, IID_IUPLSDARun);
-    } else {
-      made = NewEngineValue(server);
-      if (made) StoreAlignAnchor(context, node);
-    }
-  }
-  server->Release();
-  if (node) qemSvInterface()->DeleteNode(node);
-  return made;
-}
+AlgResultID* PLSDAalg::Run(AlgContext* context) { return RunEngine(context); }
 
 // --- results ---
 
 AlgResultID* PLSDAalg::ExtractResults(AlgResultID* made, AlgContext* context) {
   ShowRunStatus(1018);
   auto* run = dynamic_cast<RunValue*>(made);
-  auto* server = run ? static_cast<IUPLSDARun*>(run->EngineInterface()) : nullptr;
+  auto* server = run ? run->EngineInterface() : nullptr;
   CALOptions* o = Current();
   if (!server || !context || !o) {
     declare(kExtractSource, "There is no PLS-DA run to extract.");
@@ -265,21 +265,21 @@ AlgResultID* PLSDAalg::ExtractResults(AlgResultID* made, AlgContext* context) {
   return id;
 }
 
-bool PLSDAalg::ExtractInto(IUPLSDARun* server, DataType* engine, AlgContext* context, AlgResultID* id) {
+bool PLSDAalg::ExtractInto(IUnknown* server, DataType* engine, AlgContext* context, AlgResultID* id) {
   auto* result = static_cast<PLSDARes*>(id->GetBaseRes());
   CalibResTR* r = result ? result->GetAlgResTR() : nullptr;
   const ULONG root = id->GetAlgResRootHDtm();
   Counted<MvName> info = Counted<MvName>::Hold(new MvName);
   if (!r || !info || !qemAddDatum(root, "INFO", info.get(), nullptr, true)) return false;
   if (!engine || !qemAddDatum(root, "IDoAlgRun", engine, nullptr, false)) return false;
-  calibrun::AddItem(root, "xMeans", GetScalingVector(server, PLS_VEC_MEANS, false));
-  calibrun::AddItem(root, "xNorms", GetScalingVector(server, PLS_VEC_NORMS, false));
-  Counted<Vector> yMeans = Counted<Vector>::Hold(GetScalingVector(server, PLS_VEC_MEANS, true));
-  Counted<Vector> yNorms = Counted<Vector>::Hold(GetScalingVector(server, PLS_VEC_NORMS, true));
+  addItem(root, "xMeans", RunScalingVector(*Parts().servers, server, PLS_VEC_MEANS, false));
+  addItem(root, "xNorms", RunScalingVector(*Parts().servers, server, PLS_VEC_NORMS, false));
+  Counted<Vector> yMeans = Counted<Vector>::Hold(RunScalingVector(*Parts().servers, server, PLS_VEC_MEANS, true));
+  Counted<Vector> yNorms = Counted<Vector>::Hold(RunScalingVector(*Parts().servers, server, PLS_VEC_NORMS, true));
   if (yMeans) qemAddDatum(root, "yMeans", yMeans.get(), nullptr, true);
   if (yNorms) qemAddDatum(root, "yNorms", yNorms.get(), nullptr, true);
   StoreTrnOptsVectors(context, root);
-  Counted<Vector> best = Counted<Vector>::Hold(GetOptimalFactorVector(server));
+  Counted<Vector> best = Counted<Vector>::Hold(RunOptimalFactors(*Parts().servers, server));
   Counted<Vector> column = Counted<Vector>::Hold(qemGenClassVar(context->hXcl, r->GetClassVarIndexForYs()));
   Counted<Matrix> classes = Counted<Matrix>::Hold(column ? GetSlvClassInfo(column.get()) : nullptr);
   if (!classes) return false;
@@ -291,7 +291,7 @@ bool PLSDAalg::ExtractInto(IUPLSDARun* server, DataType* engine, AlgContext* con
   return true;
 }
 
-bool PLSDAalg::ExtractClass(IUPLSDARun* server, AlgResultID* id, ULONG i, Matrix* classes, const Vector* best,
+bool PLSDAalg::ExtractClass(IUnknown* server, AlgResultID* id, ULONG i, Matrix* classes, const Vector* best,
                             const Vector* yMeans, const Vector* yNorms) {
   CALOptions* o = Current();
   const ULONG root = id->GetAlgResRootHDtm();
@@ -307,7 +307,7 @@ bool PLSDAalg::ExtractClass(IUPLSDARun* server, AlgResultID* id, ULONG i, Matrix
   s->SetYNorm(entry(yNorms, i));
   s->SetYMin(0.0f);
   s->SetYMax(1.0f);
-  s->SetThingySetting(calibrun::AsByte(chosen));
+  s->SetThingySetting(static_cast<BYTE>(std::min<ULONG>(chosen, kMaxFactorCount)));
   // A negative value keeps its bits, so that it reads back as the same signed value.
   s->SetYIndex(static_cast<ULONG>(static_cast<LONG>(classInteger(value))));
   Counted<MvName> name = Counted<MvName>::Adopt(ClassName(value));
@@ -315,8 +315,7 @@ bool PLSDAalg::ExtractClass(IUPLSDARun* server, AlgResultID* id, ULONG i, Matrix
   const std::string digits = std::to_string(i);
   const char* folder = digits.c_str();
   if (!qemAddDatum(root, folder, sub, nullptr, true)) return false;
-  calibrun::AddRunItems(server, root, folder, i - 1, o->GetComponents(), o->GetValidation() != VALIDATING_NONE,
-                        o->GetOSCComponents(), kExtractSource);
+  AddYItems(server, id, i - 1, folder);
   SetBestI(id, chosen, folder);
   return true;
 }
