@@ -56,7 +56,7 @@ IUnknown* FactorBasedReg::NewRunServer() {
 bool FactorBasedReg::AttachStoredRun(AlgResultID* id, IUnknown* server, AlgContext* context) {
   const ULONG root = id->GetAlgResRootHDtm();
   bool ok = add(root, "IDoAlgRun", new DataValueType(server), nullptr, false) && RestoreStoredRun(id, server, context);
-  if (ok && GetCalibTransfer(id->GetBaseRes()))
+  if (ok && Table().calibTransfer && GetCalibTransfer(id->GetBaseRes()))
     ok = add(root, "TransformedXData", RunServerItem(*Table().servers, server, Table().items.transformedX, 0, 0),
              nullptr, false);
   return ok;

@@ -110,7 +110,6 @@ class QEM_API PLSDAalg : public FactorBasedReg {
   // Class sizes (from the class column when the file kept none), names and chosen counts of a
   // stored result; false, posted, when its class variable no longer fits the data.
   bool CompleteClasses(AlgResultID* id, AlgContext* context);
-  bool ReloadClasses(AlgResultID* id, struct IUPLSDAReload* reload);
 };
 
 // A new driver for the registry, or null when memory is short.
