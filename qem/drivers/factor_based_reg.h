@@ -166,7 +166,10 @@ class QEM_API FactorBasedReg : public AlgorithmServer {
   // Every plot entry of a prediction: the predicted Ys, the error analysis when the target
   // measures a model Y, and under each Y its factor selection, scores, outliers, fit, residual
   // and reconstructed X, contributions and OSC products.
-  bool BuildPdtPlots(AlgResultID* id);
+  // overview: the entries a regression makes after the predicted Ys in place of the error analysis
+  // and the adjusted X block, given "YVar Name Match" (or null); false stops.
+  using PdtOverviewStep = std::function<bool(Vector* match)>;
+  bool BuildPdtPlots(AlgResultID* id, const PdtOverviewStep& overview = nullptr);
   bool BuildPdtYPredictionsPlot(AlgResultID* id);
   // The column names of the view being updated: "%s@%u" of each Y name and its optimal count.
   bool SetPdtYPredictionsNames(AlgResultID* id);

@@ -181,6 +181,10 @@ struct FactorRegTable {
   // A fitted result's outlier-threshold lines come from its stored thresholds when it has them
   // (else, as otherwise, from the run server).
   bool storedThresholds = true;
+  // A prediction's factor-selection entry is made even without its item, and its Y fit only for
+  // the Ys the target measures.
+  bool pdtFactorSelectAlways = false;
+  bool pdtFitOfMeasuredOnly = false;
   // The variance-table column a validated run's factor-selection plot shows first.
   ULONG validatedShownColumn = 0;
 };

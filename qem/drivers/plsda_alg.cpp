@@ -116,6 +116,8 @@ FactorRegTable makeTable() {
   t.pdtItems.xOsc = 7;
   t.pdtItems.contributionScores = 8;
   t.storedThresholds = false;
+  t.pdtFactorSelectAlways = true;
+  t.pdtFitOfMeasuredOnly = true;
   t.validatedShownColumn = 4;
   return t;
 }

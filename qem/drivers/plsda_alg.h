@@ -105,8 +105,6 @@ class QEM_API PLSDAalg : public FactorBasedReg {
   bool PredictInto(AlgResultID* id, AlgContext* context, class PlsDAModel* model, IUPLSDAPredict* server);
   bool PredictClass(AlgResultID* id, class PlsDAModel* model, IUPLSDAPredict* server, ULONG cls);
   bool DescribePrediction(AlgResultID* id, AlgContext* context, class PlsDAModel* model, IUPLSDAPredict* server);
-  bool AddPdtClassMatrixPlot(AlgResultID* id, const char* builder, const char* title, ULONG cls);
-  bool BuildPdtClassPlots(AlgResultID* id, ULONG cls, ULONG viewKind, ULONG factors, ULONG osc, bool measured);
   // Class sizes (from the class column when the file kept none), names and chosen counts of a
   // stored result; false, posted, when its class variable no longer fits the data.
   bool CompleteClasses(AlgResultID* id, AlgContext* context);
