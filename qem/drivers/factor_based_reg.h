@@ -16,9 +16,11 @@
 #include "qem/qem_api.h"
 #include "shared/alg_enums.h"
 
+class CALIBRes;
 class CALOptions;
 class CalModel;
 class CalibResTR;
+class CalibSubResTR;
 class Matrix;
 class MvNames;
 class RefLineTable;
@@ -206,6 +208,18 @@ class QEM_API FactorBasedReg : public AlgorithmServer {
   // The result set of a run (RunEngine's value) with its plots, or null (declared) with no
   // result set left behind.
   AlgResultID* ExtractRun(AlgResultID* made, AlgContext* context);
+  // What the Ys of a run are to its extraction (the form above: the data's included Y columns).
+  struct RunYs {
+    ULONG count = 0;
+    // When set, the extraction is refused with this text (declared) and nothing is made.
+    const char* missing = nullptr;
+    // The set record's fields that go with the Ys (may be null).
+    std::function<void(CalibResTR* record)> describeSet;
+    // Y i's (from 1) own sub-result fields: its index, range, name and what else it keeps; its
+    // scaling, Y mean and norm and chosen count are the extraction's.
+    std::function<void(ULONG i, CALIBRes* sub, CalibSubResTR* record)> describeY;
+  };
+  AlgResultID* ExtractRun(AlgResultID* made, AlgContext* context, const RunYs& ys);
   // The run-options node under the context's data node, holding the regression's run-options
   // record over the run's transforms and, with classFlag, class validation and an active class
   // variable, the included samples' values of that variable; false only when a step of its own
@@ -286,9 +300,9 @@ class QEM_API FactorBasedReg : public AlgorithmServer {
   bool AddPdtMatrixPlot(AlgResultID* id, const char* builder, const char* title, ULONG y);
   bool BuildPdtYPlots(AlgResultID* id, ULONG y, ULONG viewKind, ULONG factors, ULONG osc, bool measured);
   DataType* OutlierLinesVerb(AlgResultID* id, ULONG y, bool prediction);
-  bool ExtractInto(IUnknown* server, DataType* engine, AlgContext* context, AlgResultID* id);
+  bool ExtractInto(IUnknown* server, DataType* engine, AlgContext* context, AlgResultID* id, const RunYs& ys);
   bool ExtractY(IUnknown* server, AlgResultID* id, ULONG y, const Vector* best, const Vector* yMeans,
-                const Vector* yNorms, float yMin, float yMax, MvNames* yNames);
+                const Vector* yNorms, const RunYs& ys);
   AlgResultID* NewPdtResult(AlgContext* context, CalModel* model, ULONG perClass);
   Vector* PdtNameMatch(AlgContext* context, CalModel* model);
   bool PredictInto(AlgResultID* id, AlgContext* context, CalModel* model, IUnknown* server);

@@ -164,9 +164,10 @@ struct FactorRegTable {
   const char* prefsName = nullptr;
   // Calibration transfer is offered: its preference, the result's flag and its transformed X.
   bool calibTransfer = true;
-  // The run server is handed the options' class variable for Ys (a run without one is refused);
-  // the options node then carries no class-validation vector.
-  bool classVarRun = false;
+  // The Ys are the classes of the options' class variable for Ys: the run server is handed that
+  // variable (a run without one is refused), its options node carries no class-validation vector,
+  // and a fitted result keeps no X sum of squares and no class-validation variable name.
+  bool classYs = false;
   ULONG predictionKind = 0;    // the result kind (ID_Translate) of its predictions
   GUID runClass{}, runInterface{}, reloadInterface{}, predictClass{}, predictInterface{};
   const char* predictInterfaceName = "";  // in the text of a prediction server that cannot be had

@@ -1,34 +1,23 @@
 // The PLS-DA driver's construction, run and extraction of results.
 #include "qem/drivers/plsda_alg.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "interfaces/algservers/pls.h"
-#include "interfaces/storvane.h"
 #include "qem/algorithms/alg_context.h"
-#include "qem/algorithms/alg_result_id.h"
 #include "qem/algorithms/cal_opts.h"
 #include "qem/algorithms/calib_res.h"
 #include "qem/algorithms/counted.h"
 #include "qem/drivers/factor_based_reg_table.h"
-#include "qem/drivers/run_value.h"
-#include "qem/library/library_functions.h"
 #include "qem/models/plsda_model.h"
 #include "qem/workspace/block_functions.h"
-#include "qem/workspace/datum.h"
 #include "qem/workspace/result_functions.h"
-#include "qem/workspace/workspace_functions.h"
 #include "shared/alg_res_tr.h"
-#include "shared/held_record.h"
 #include "shared/model_fb_reg.h"
 #include "shared/run_options_tr.h"
-#include "velmar/com/com_access.h"
-#include "velmar/data/data_value_type.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/data/mv_names.h"
-#include "velmar/errors/error_manager.h"
 #include "velmar/errors/no_memory.h"
 #include "velmar/numerics/matrix.h"
 #include "velmar/numerics/model_statistics.h"
@@ -36,7 +25,6 @@
 
 namespace {
 
-constexpr char kExtractSource[] = "PLSDAalg::ExtractResults";
 
 // Entries 30 to 36; 0 to 29 are the base's.
 const char* const kOwnVerbs[] = {"GetNipalsLoadings",           "BuildClassPredicted",    "BuildClassPredictedPlotDesc",
@@ -76,7 +64,7 @@ FactorRegTable makeTable() {
   t.className = "PLSDAalg";
   t.prefsName = "PLSDA";
   t.calibTransfer = false;
-  t.classVarRun = true;
+  t.classYs = true;
   t.predictionKind = PLSDAalg::kPredictionKind;
   t.runClass = CLSID_PLSDARun;
   t.runInterface = IID_IUPLSDARun;
@@ -121,18 +109,6 @@ FactorRegTable makeTable() {
   t.validatedShownColumn = 4;
   return t;
 }
-
-void declare(const char* source, const char* text) {
-  err_Declare(source, ERR_ERROR, 20000, 1, ERR_PARAM_STRING, text);
-}
-
-// Adds an item the result holds from now on; a null item (a failed request) is left out.
-bool addItem(ULONG root, const char* name, DataType* item) {
-  Counted<DataType> held = Counted<DataType>::Hold(item);
-  return item && qemAddDatum(root, name, item, nullptr, true);
-}
-
-float entry(const Vector* v, ULONG i) { return v && i <= v->Size() ? v->Get(i) : 0.0f; }
 
 // The integer part of a class value; values past the range of an int (a missing value among
 // them) give 0 rather than an undefined conversion.
@@ -220,104 +196,25 @@ AlgResultID* PLSDAalg::Run(AlgContext* context) { return RunEngine(context); }
 
 // --- results ---
 
+// The Ys are the classes of the class variable, as GetSlvClassInfo lists them with their counts.
 AlgResultID* PLSDAalg::ExtractResults(AlgResultID* made, AlgContext* context) {
-  ShowRunStatus(1018);
-  auto* run = dynamic_cast<RunValue*>(made);
-  auto* server = run ? run->EngineInterface() : nullptr;
   CALOptions* o = Current();
-  if (!server || !context || !o) {
-    declare(kExtractSource, "There is no PLS-DA run to extract.");
-    return nullptr;
-  }
-  Counted<PLSDARes> result = Counted<PLSDARes>::Hold(new PLSDARes(false));
-  if (NoMemoryFor(result.get(), kExtractSource)) return nullptr;
-  CalibResTR* r = result->GetAlgResTR();
-  if (!r) return nullptr;
-  const ULONG k = o->GetClassVarIndexForYs();
-  Counted<Vector> column = Counted<Vector>::Hold(qemGenClassVar(context->hXcl, k));
+  const ULONG k = o ? o->GetClassVarIndexForYs() : 0;
+  Counted<Vector> column = Counted<Vector>::Hold(context && o ? qemGenClassVar(context->hXcl, k) : nullptr);
   Counted<Matrix> classes = Counted<Matrix>::Hold(column ? GetSlvClassInfo(column.get()) : nullptr);
-  if (!classes) {
-    declare(kExtractSource, "The class variable of the PLS-DA run has no included values.");
-    return nullptr;
-  }
-  r->SetNumYs(classes->GetRows());
-  r->SetScaling(o->GetScaling());
-  r->SetValidation(o->GetValidation());
-  r->SetLeaveOut(o->GetLeaveOut());
-  r->SetComponents(o->GetComponents());
-  r->SetProbThreshold(o->GetProbThreshold());
-  r->SetClassVarIndexForYs(k);
-  r->SetOSCComponents(o->GetOSCComponents());
-  // Without OSC the record keeps no tolerance.
-  r->SetOSCTolerance(o->GetOSCComponents() > 0 ? o->GetOSCTolerance() : 0.0f);
-  result->CalibTransfer_Set(false);
-  AlgResultID* id = CreateAlgResultID(result.get(), context->hXcl);
-  if (!id) return nullptr;
-  if (!ExtractInto(server, run->Engine(), context, id)) {
-    // A half-made result set is taken out again, whether or not it was committed.
-    Datum* root = id->GetAlgResRootDatum();
-    if (root && !qemRemoveAlgResult(root)) qemDSMRemove(root, true);
-    id->Release();
-    return nullptr;
-  }
-  SaveOptionsAsPrefs();
-  ShowRunStatus(1019);
-  MakeAlgPlots(id);
-  ShowRunStatus(0);
-  return id;
-}
-
-bool PLSDAalg::ExtractInto(IUnknown* server, DataType* engine, AlgContext* context, AlgResultID* id) {
-  auto* result = static_cast<PLSDARes*>(id->GetBaseRes());
-  CalibResTR* r = result ? result->GetAlgResTR() : nullptr;
-  const ULONG root = id->GetAlgResRootHDtm();
-  Counted<MvName> info = Counted<MvName>::Hold(new MvName);
-  if (!r || !info || !qemAddDatum(root, "INFO", info.get(), nullptr, true)) return false;
-  if (!engine || !qemAddDatum(root, "IDoAlgRun", engine, nullptr, false)) return false;
-  addItem(root, "xMeans", RunScalingVector(*Parts().servers, server, PLS_VEC_MEANS, false));
-  addItem(root, "xNorms", RunScalingVector(*Parts().servers, server, PLS_VEC_NORMS, false));
-  Counted<Vector> yMeans = Counted<Vector>::Hold(RunScalingVector(*Parts().servers, server, PLS_VEC_MEANS, true));
-  Counted<Vector> yNorms = Counted<Vector>::Hold(RunScalingVector(*Parts().servers, server, PLS_VEC_NORMS, true));
-  if (yMeans) qemAddDatum(root, "yMeans", yMeans.get(), nullptr, true);
-  if (yNorms) qemAddDatum(root, "yNorms", yNorms.get(), nullptr, true);
-  StoreTrnOptsVectors(context, root);
-  Counted<Vector> best = Counted<Vector>::Hold(RunOptimalFactors(*Parts().servers, server));
-  Counted<Vector> column = Counted<Vector>::Hold(qemGenClassVar(context->hXcl, r->GetClassVarIndexForYs()));
-  Counted<Matrix> classes = Counted<Matrix>::Hold(column ? GetSlvClassInfo(column.get()) : nullptr);
-  if (!classes) return false;
-  for (ULONG i = 1; i <= r->GetNumYs(); ++i)
-    if (!ExtractClass(server, id, i, classes.get(), best.get(), yMeans.get(), yNorms.get())) return false;
-  if (!qemCommitAlgResults(id, false)) return false;
-  context->hResult = root;
-  ComposeAlgInfo(context, info.get());
-  return true;
-}
-
-bool PLSDAalg::ExtractClass(IUnknown* server, AlgResultID* id, ULONG i, Matrix* classes, const Vector* best,
-                            const Vector* yMeans, const Vector* yNorms) {
-  CALOptions* o = Current();
-  const ULONG root = id->GetAlgResRootHDtm();
-  auto* sub = new CALIBRes(false);
-  if (NoMemoryFor(sub, kExtractSource)) return false;
-  Counted<CALIBRes> held = Counted<CALIBRes>::Hold(sub);
-  CalibSubResTR* s = sub->GetAlgResTR();
-  const float value = classes->Get(1, i);
-  const ULONG chosen = ULONG(std::max(0.0f, entry(best, i)));
-  s->SetClassSize(ULONG(classes->Get(2, i)));
-  s->SetScaling(o->GetScaling());
-  s->SetYMean(entry(yMeans, i));
-  s->SetYNorm(entry(yNorms, i));
-  s->SetYMin(0.0f);
-  s->SetYMax(1.0f);
-  s->SetThingySetting(static_cast<BYTE>(std::min<ULONG>(chosen, kMaxFactorCount)));
-  // A negative value keeps its bits, so that it reads back as the same signed value.
-  s->SetYIndex(static_cast<ULONG>(static_cast<LONG>(classInteger(value))));
-  Counted<MvName> name = Counted<MvName>::Adopt(ClassName(value));
-  if (name) sub->YName_Share(name.get());
-  const std::string digits = std::to_string(i);
-  const char* folder = digits.c_str();
-  if (!qemAddDatum(root, folder, sub, nullptr, true)) return false;
-  AddYItems(server, id, i - 1, folder);
-  SetBestI(id, chosen, folder);
-  return true;
+  RunYs ys;
+  ys.count = classes ? classes->GetRows() : 0;
+  if (!classes) ys.missing = "The class variable of the PLS-DA run has no included values.";
+  ys.describeSet = [k](CalibResTR* r) { r->SetClassVarIndexForYs(k); };
+  ys.describeY = [&classes](ULONG i, CALIBRes* sub, CalibSubResTR* s) {
+    const float value = classes->Get(1, i);
+    s->SetClassSize(ULONG(classes->Get(2, i)));
+    s->SetYMin(0.0f);
+    s->SetYMax(1.0f);
+    // A negative value keeps its bits, so that it reads back as the same signed value.
+    s->SetYIndex(static_cast<ULONG>(static_cast<LONG>(classInteger(value))));
+    Counted<MvName> name = Counted<MvName>::Adopt(ClassName(value));
+    if (name) sub->YName_Share(name.get());
+  };
+  return ExtractRun(made, context, ys);
 }

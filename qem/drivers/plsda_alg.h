@@ -89,9 +89,6 @@ class QEM_API PLSDAalg : public FactorBasedReg {
   bool RestoreEngineState(AlgResultID* id, IUPLSDARun* server, AlgContext* context);
 
  private:
-  bool ExtractInto(IUnknown* server, DataType* engine, AlgContext* context, AlgResultID* id);
-  bool ExtractClass(IUnknown* server, AlgResultID* id, ULONG i, Matrix* classes, const Vector* best,
-                    const Vector* yMeans, const Vector* yNorms);
   DataType* OutlierLinesVerb(AlgResultID* id, ULONG cls, bool prediction);
   Matrix* ClassTable(AlgResultID* id, bool prediction, bool misclassification);
 
