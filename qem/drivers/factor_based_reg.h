@@ -162,7 +162,9 @@ class QEM_API FactorBasedReg : public AlgorithmServer {
   // Every plot entry of a run: the preprocessed X, then under each Y its calibration plots (the
   // validated factor selection showing the table's column), ownYPlots, contributions and OSC
   // products, then the ranked transfer samples and the notes.
-  bool BuildRunPlots(AlgResultID* id, const YPlotsStep& ownYPlots = nullptr);
+  // overview: the entries a regression makes after the preprocessed X; false stops.
+  using RunOverviewStep = std::function<bool()>;
+  bool BuildRunPlots(AlgResultID* id, const YPlotsStep& ownYPlots = nullptr, const RunOverviewStep& overview = nullptr);
 
   // --- plots of a prediction ---
   // Every plot entry of a prediction: the predicted Ys, the error analysis when the target
