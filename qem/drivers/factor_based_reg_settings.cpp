@@ -181,17 +181,21 @@ MvNames* FactorBasedReg::ComposeCalInfo(AlgContext* context) {
   const std::string title = std::string(Table().shortName) + (prediction ? " Predict" : "");
   addCentred(list, title.c_str());
   list->Add("\r\n");
-  if (prediction) {
+  const bool sections = prediction && Table().infoSections;
+  if (sections) {
     addCentred(list, "Target Data Details");
     addCentred(list, "\r\n----------------------");
   }
   InfoIncludedXVars(h, InfoIncludedSamples(h, list));
-  if (prediction) {
+  if (sections) {
     addCentred(list, "\r\nModel Details");
     addCentred(list, "\r\n----------------------");
     InfoModelXVars(h, InfoSourceFile(h, InfoSourceSet(h, InfoModelName(h, list))));
+  } else if (prediction) {
+    InfoSourceFile(h, InfoSourceSet(h, InfoModelName(h, list)));
   }
-  InfoPreprocessing(h, list);
+  // The class variable the classes come from.
+  InfoPreprocessing(h, Table().classYs ? InfoClassVariable(h, list) : list);
   if (!prediction) InfoMaxFactors(h, list);
   InfoProbThreshold(h, prediction, InfoValidation(h, InfoOptimalFactors(h, list)));
   InfoOSCComponents(h, InfoCalibTransfer(context, prediction, list));

@@ -168,6 +168,9 @@ struct FactorRegTable {
   // variable (a run without one is refused), its options node carries no class-validation vector,
   // and a fitted result keeps no X sum of squares and no class-validation variable name.
   bool classYs = false;
+  // A prediction's information lines come under "Target Data Details" and "Model Details", the
+  // latter with the model's X variables.
+  bool infoSections = true;
   ULONG predictionKind = 0;    // the result kind (ID_Translate) of its predictions
   GUID runClass{}, runInterface{}, reloadInterface{}, predictClass{}, predictInterface{};
   const char* predictInterfaceName = "";  // in the text of a prediction server that cannot be had

@@ -65,6 +65,7 @@ FactorRegTable makeTable() {
   t.prefsName = "PLSDA";
   t.calibTransfer = false;
   t.classYs = true;
+  t.infoSections = false;
   t.predictionKind = PLSDAalg::kPredictionKind;
   t.runClass = CLSID_PLSDARun;
   t.runInterface = IID_IUPLSDARun;

@@ -16,7 +16,6 @@
 #include "qem/workspace/expression.h"
 #include "qem/workspace/result_functions.h"
 #include "shared/alg_res_tr.h"
-#include "velmar/data/mv_name.h"
 #include "velmar/data/mv_names.h"
 #include "velmar/errors/no_memory.h"
 

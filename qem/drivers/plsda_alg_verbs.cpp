@@ -1,6 +1,5 @@
 // The PLS-DA driver's verbs (plot data on demand), its class tables and the outlier-threshold
 // lines.
-#include <new>
 #include <string>
 
 #include "interfaces/algservers/pls.h"
