@@ -285,6 +285,16 @@ class QEM_API FactorBasedReg : public AlgorithmServer {
                                    ULONG factors);
 
  protected:
+  // The builders RegressionVerb answers, by number.
+  enum RegressionVerbNumber : ULONG {
+    kBuildFacSel, kBuildYFit, kBuildOutD, kBuildXRes, kBuildRegression, kBuildXReconstructed,
+    kBuildCorrelationSpectrum, kBuildModRes, kFetchXPreprocessed, kFetchPdtXPreprocessed, kFetchXScores,
+    kBuildYFitPlotDesc, kBuildOutDPlotDesc, kGetLoadings, kBuildPdtSE, kBuildPdtErrorAnalysis,
+    kBuildPdtErrorAnalysisPlotDesc, kBuildPdtYPredAll, kBuildPdtYPredAllPlotDesc, kBuildPdtXRes, kBuildPdtXRecon,
+    kBuildPdtOutD, kBuildPdtOutDPlotDesc, kBuildPdtYFit, kBuildPdtScores, kBuildContributionScores,
+    kBuildPdtContributionScores, kComputeXosc, kComputePdtXosc
+  };
+
   const FactorRegTable& Table() const { return *table_; }
   // "<class name>::<operation>", the source of a declared error.
   std::string SourceOf(const char* operation) const;

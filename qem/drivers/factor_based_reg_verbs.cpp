@@ -23,14 +23,6 @@
 
 namespace {
 
-enum Verb : ULONG {
-  kBuildFacSel, kBuildYFit, kBuildOutD, kBuildXRes, kBuildRegression, kBuildXReconstructed,
-  kBuildCorrelationSpectrum, kBuildModRes, kFetchXPreprocessed, kFetchPdtXPreprocessed, kFetchXScores,
-  kBuildYFitPlotDesc, kBuildOutDPlotDesc, kGetLoadings, kBuildPdtSE, kBuildPdtErrorAnalysis,
-  kBuildPdtErrorAnalysisPlotDesc, kBuildPdtYPredAll, kBuildPdtYPredAllPlotDesc, kBuildPdtXRes, kBuildPdtXRecon,
-  kBuildPdtOutD, kBuildPdtOutDPlotDesc, kBuildPdtYFit, kBuildPdtScores, kBuildContributionScores,
-  kBuildPdtContributionScores, kComputeXosc, kComputePdtXosc
-};
 constexpr ULONG kErrorAnalysisRows = 8;
 
 // A copy (count 0, the caller's) of Y y's stored matrix, as every verb answers; null when missing.

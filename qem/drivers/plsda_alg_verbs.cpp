@@ -17,15 +17,10 @@ namespace {
 
 constexpr char kVerbSource[] = "PLSDAalg::DoAlgVerb";
 
-enum Verb : ULONG {
-  kBuildFacSel, kBuildYFit, kBuildOutD, kBuildXRes, kBuildRegression, kBuildXReconstructed,
-  kBuildCorrelationSpectrum, kBuildModRes, kFetchXPreprocessed, kFetchPdtXPreprocessed, kFetchXScores,
-  kBuildYFitPlotDesc, kBuildOutDPlotDesc, kGetLoadings, kBuildPdtSE, kBuildPdtErrorAnalysis,
-  kBuildPdtErrorAnalysisPlotDesc, kBuildPdtYPredAll, kBuildPdtYPredAllPlotDesc, kBuildPdtXRes, kBuildPdtXRecon,
-  kBuildPdtOutD, kBuildPdtOutDPlotDesc, kBuildPdtYFit, kBuildPdtScores, kBuildContributionScores,
-  kBuildPdtContributionScores, kComputeXosc, kComputePdtXosc, kGetNipalsScores, kGetNipalsLoadings,
-  kBuildClassPredicted, kBuildClassPredictedPlotDesc, kBuildMisclassification, kBuildPdtClassPredicted,
-  kBuildPdtClassPredictedPlotDesc, kBuildPdtMisclassification
+// Builders 29 to 36; 0 to 28 are the shared ones.
+enum OwnVerb : ULONG {
+  kGetNipalsScores = 29, kGetNipalsLoadings, kBuildClassPredicted, kBuildClassPredictedPlotDesc,
+  kBuildMisclassification, kBuildPdtClassPredicted, kBuildPdtClassPredictedPlotDesc, kBuildPdtMisclassification
 };
 
 // A copy (count 0, the caller's) of a stored matrix of class cls (0: the root); null when missing.
