@@ -133,7 +133,8 @@ Matrix* FactorBasedReg::GenPdtErrorAnalysis(AlgResultID* id) {
     Matrix* ess = stored(id, "Model Residual ESS Vector", j);
     table->Set(c, kErrorAnalysisRows + 1, ess && f >= 1 && f <= ess->GetRows() ? ess->Get(1, f) : 0.0f);
   }
-  return held.Release();
+  held.Release()->DecRef();  // handed out new, as the verbs answer
+  return table;
 }
 
 Matrix* FactorBasedReg::GenPdtYPredAll(AlgResultID* id) {
@@ -150,7 +151,8 @@ Matrix* FactorBasedReg::GenPdtYPredAll(AlgResultID* id) {
     if (!item) return nullptr;
     for (ULONG r = 1; r <= samples && r <= item->GetRows(); ++r) table->Set(i, r, item->Get(1, r));
   }
-  return held.Release();
+  held.Release()->DecRef();  // handed out new, as the verbs answer
+  return table;
 }
 
 Matrix* FactorBasedReg::GetContributionScores(AlgResultID* id, ULONG y, ULONG a, bool prediction) {
