@@ -86,7 +86,8 @@ bool FactorBasedReg::RestoreStoredRun(AlgResultID* id, IUnknown* server, AlgCont
   SAFEARRAY* xNorms = arrayOf(id, "xNorms", nullptr, DT_Vector);
   SAFEARRAY* yMeans = arrayOf(id, "yMeans", nullptr, DT_Vector);
   SAFEARRAY* yNorms = arrayOf(id, "yNorms", nullptr, DT_Vector);
-  bool ok = SUCCEEDED(t.servers->ReloadScaling(reload, node, r->GetClassVarIndexForYs(), &xMeans, &xNorms, &yMeans, &yNorms));
+  bool ok = SUCCEEDED(
+      t.servers->ReloadScaling(reload, node, r->GetClassVarIndexForYs(), &xMeans, &xNorms, &yMeans, &yNorms));
   destroy({xMeans, xNorms, yMeans, yNorms});
   const ULONG root = id->GetAlgResRootHDtm();
   const bool osc = r->GetOSCComponents() > 0;

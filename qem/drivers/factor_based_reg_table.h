@@ -74,7 +74,8 @@ HRESULT loadModel(P* p, STOR_VANE_ID model, ULONG, ULONG, float, ULONG, SAFEARRA
   return p->LoadModel(model);
 }
 template <class P>
-auto predictNode(P* p, STOR_VANE_ID data, float prob, SAFEARRAY* match, int) -> decltype(p->PredictNode(data, prob, match)) {
+auto predictNode(P* p, STOR_VANE_ID data, float prob, SAFEARRAY* match, int)
+    -> decltype(p->PredictNode(data, prob, match)) {
   return p->PredictNode(data, prob, match);
 }
 template <class P>

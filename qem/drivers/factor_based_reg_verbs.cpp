@@ -147,7 +147,8 @@ Matrix* FactorBasedReg::GenPdtYPredAll(AlgResultID* id) {
   if (NoMemoryFor(table, source.c_str())) return nullptr;
   Counted<Matrix> held = Counted<Matrix>::Hold(table);
   for (ULONG i = 1; i <= n; ++i) {
-    Counted<Matrix> item = Counted<Matrix>::Hold(GetPdtItem(id, Table().pdtItems.predictedY, i, GetOptimalFactors(id, i)));
+    const ULONG f = GetOptimalFactors(id, i);
+    Counted<Matrix> item = Counted<Matrix>::Hold(GetPdtItem(id, Table().pdtItems.predictedY, i, f));
     if (!item) return nullptr;
     for (ULONG r = 1; r <= samples && r <= item->GetRows(); ++r) table->Set(i, r, item->Get(1, r));
   }

@@ -4,7 +4,10 @@
 // columns itself from the class variable's index; the driver names the classes "CS<value>", keeps
 // their sizes and values in the records, lays out the class-prediction and misclassification
 // tables, predicts with a PLS-DA model and completes stored results through the run server's
-// reload.
+// reload. Where its steps are those of PLS (run, extraction of every class's items, options and
+// preferences, builders, plots, restoring a stored run) it hands its part of the factor regression
+// base's shared body as a table; the class coding, class tables and checks and the prediction's
+// class matching are its own.
 #include "platform/kernel/types.h"
 #include "qem/drivers/factor_based_reg.h"
 #include "qem/qem_api.h"
@@ -89,7 +92,6 @@ class QEM_API PLSDAalg : public FactorBasedReg {
   bool RestoreEngineState(AlgResultID* id, IUPLSDARun* server, AlgContext* context);
 
  private:
-  DataType* OutlierLinesVerb(AlgResultID* id, ULONG cls, bool prediction);
   Matrix* ClassTable(AlgResultID* id, bool prediction, bool misclassification);
 
   // This regression's part of the shared driver body.

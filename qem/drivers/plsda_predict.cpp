@@ -244,12 +244,14 @@ bool PLSDAalg::PredictClass(AlgResultID* id, PlsDAModel* model, IUPLSDAPredict* 
   const std::string digits = std::to_string(i);
   const char* folder = digits.c_str();
   if (!qemAddDatum(root, folder, sub.get(), nullptr, true)) return false;
-  if (!addItem(root, "ScoreStats", PredictServerItem(*Parts().servers, server, kPdtScoreStats, i - 1, 0), false, folder)) return false;
+  const FactorRegServers& calls = *Parts().servers;
+  if (!addItem(root, "ScoreStats", PredictServerItem(calls, server, kPdtScoreStats, i - 1, 0), false, folder))
+    return false;
   SetBestI(id, chosen, folder);
   return addItem(root, "Model Residual ESS Vector", copyOf(model->GetModelResidualESS(i - 1)), true, folder) &&
          addItem(root, "Factor Select", GenPdtFactorSelect(model, i), true, folder) &&
          addItem(root, "Eigenvalues Matrix", copyOf(model->GetEigenValsMat(i - 1)), false, folder) &&
-         addItem(root, "Projected Scores", PredictServerItem(*Parts().servers, server, kPdtScores, i - 1, chosen), true, folder);
+         addItem(root, "Projected Scores", PredictServerItem(calls, server, kPdtScores, i - 1, chosen), true, folder);
 }
 
 bool PLSDAalg::DescribePrediction(AlgResultID* id, AlgContext* context, PlsDAModel* model,
