@@ -10,6 +10,7 @@
 #include "qem/algorithms/calib_res.h"
 #include "qem/algorithms/counted.h"
 #include "qem/drivers/factor_based_reg_table.h"
+#include "qem/drivers/pls_alg.h"
 #include "qem/models/plsda_model.h"
 #include "qem/workspace/block_functions.h"
 #include "qem/workspace/result_functions.h"
@@ -33,28 +34,6 @@ const char* const kOwnVerbs[] = {"GetNipalsLoadings",           "BuildClassPredi
 
 const FactorRegServersOf<IUPLSDARun, IUPLSDAReload, IUPLSDAPredict> kServers;
 
-// The items of every class, as those of a PLS Y.
-using Y = FactorRegYItem;
-const FactorRegYItem kYItems[] = {
-    {"Score", PLS_MAT_SCORES, Y::kMatrix, Y::kAlways, true},
-    {"U", PLS_MAT_U, Y::kMatrix, Y::kAlways, true},
-    {"V", PLS_MAT_V, Y::kMatrix, Y::kAlways, true},
-    {"S", PLS_MAT_S, Y::kMatrix, Y::kAlways, true},
-    {"UY", PLS_MAT_UY, Y::kMatrix, Y::kAlways, true},
-    {"Errors", PLS_MAT_ERRORS, Y::kMatrix, Y::kAlways, true},
-    {"Eigenvalues Matrix", PLS_MAT_EIGENVALUES, Y::kEigenvalues, Y::kAlways, true},
-    {"OutlierDiagThresholds", PLS_MAT_OUTLIER_THRESHOLDS, Y::kThresholds, Y::kAlways, true},
-    {"ResSumSquares", PLS_MAT_RES_SUM_SQUARES, Y::kMatrix, Y::kAlways, true},
-    {"PredVal", PLS_MAT_VALIDATED_Y, Y::kMatrix, Y::kValidated, true},
-    {"ESSValidated", PLS_MAT_VALIDATED_ESS, Y::kMatrix, Y::kValidated, true},
-    {"MahalDistValidated", PLS_MAT_VALIDATED_MAHAL, Y::kMatrix, Y::kValidated, true},
-    {"Scores Nipals", PLS_MAT_NIPALS_SCORES, Y::kMatrix, Y::kAlways, true},
-    {"Loading Nipals", PLS_MAT_NIPALS_LOADINGS, Y::kMatrix, Y::kAlways, true},
-    {"DOSCweights", PLS_MAT_OSC_WEIGHTS, Y::kMatrix, Y::kWithOSC, true},
-    {"DOSCloadings", PLS_MAT_OSC_LOADINGS, Y::kMatrix, Y::kWithOSC, true},
-    {"DOSCscores", PLS_MAT_OSC_SCORES, Y::kMatrix, Y::kWithOSC, false},
-};
-
 RunOptionsCalib* newRunOptions() { return new RunOptionsPLSDA; }
 CALIBSETRes* newResultSet(bool prediction) { return new PLSDARes(prediction); }
 
@@ -76,23 +55,11 @@ FactorRegTable makeTable() {
   t.servers = &kServers;
   t.newRunOptions = newRunOptions;
   t.newResultSet = newResultSet;
-  // The run server's items are the PLS run's.
-  t.items.factorSelect = PLS_MAT_FACTOR_SELECT;
-  t.items.yFit = PLS_MAT_Y_FIT;
-  t.items.outlierDiagnostics = PLS_MAT_OUTLIER_DIAGNOSTICS;
-  t.items.outlierThresholds = PLS_MAT_OUTLIER_THRESHOLDS;
-  t.items.xResiduals = PLS_MAT_X_RESIDUALS;
-  t.items.xReconstructed = PLS_MAT_X_RECONSTRUCTED;
-  t.items.regression = PLS_MAT_REGRESSION;
-  t.items.correlation = PLS_MAT_CORRELATION;
-  t.items.transformedX = PLS_MAT_TRANSFORMED_X;
-  t.items.preprocessedX = PLS_MAT_PREPROCESSED_X;
-  t.items.xOsc = PLS_MAT_X_OSC;
-  t.items.contributionScores = PLS_MAT_CONTRIBUTION_SCORES;
-  t.items.meansVector = PLS_VEC_MEANS;
-  t.items.normsVector = PLS_VEC_NORMS;
-  t.yItems = kYItems;
-  t.yItemCount = sizeof kYItems / sizeof kYItems[0];
+  // The run server's items, and the items kept of every class, are those of a PLS Y.
+  const FactorRegTable& pls = PLSAlg::Parts();
+  t.items = pls.items;
+  t.yItems = pls.yItems;
+  t.yItemCount = pls.yItemCount;
   // The prediction server's are its own.
   t.pdtScoreStats = 11;
   t.pdtItems.predictedY = 0;
