@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/algservers/common/big_buffers.h"
 #include "components/algservers/common/partial_decomposition.h"
 #include "components/algservers/regression/regression_diagnostics.h"
 #include "components/algservers/regression/regression_predict_scores.h"
@@ -210,6 +211,8 @@ bool Counted(const RegressionPredictModel& model, const RegressionPrediction& do
     case REG_PDT_X_RECONSTRUCTED: {
       const AtCount a = Project(model, done, j, k);
       const Eigen::MatrixXd lk = ReconstructionLoadings(r, k);
+      // A table of the target's size: its store advised before the first write.
+      ResizeBig(out, done.x.rows(), done.x.cols());
       if (which == REG_PDT_X_RECONSTRUCTED) {
         out.noalias() = a.u * lk.transpose();
         return true;
@@ -221,6 +224,7 @@ bool Counted(const RegressionPredictModel& model, const RegressionPrediction& do
     }
     case REG_PDT_CONTRIBUTION_SCORES: {
       Eigen::MatrixXd corrected;
+      ResizeBig(out, done.x.rows(), done.x.cols());
       out = ModelRows(r, done, corrected) * r.v.col(k - 1).asDiagonal();
       return true;
     }

@@ -105,6 +105,31 @@ void BM_RegressionPredict(benchmark::State& state) {
 // 0 PCR, 1 PLS.
 BENCHMARK(BM_RegressionPredict)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// What the outlier and fit plots of a prediction ask at each factor count, after the
+// prediction: the diagnostics (with each row's X residual sum), the predicted Y with its limits
+// and the fit; the X residuals once, at the chosen count.
+void BM_RegressionPredictItems(benchmark::State& state) {
+  const RegressionPredictModel model = BenchModel(state.range(0) != 0);
+  Eigen::MatrixXd x, y;
+  BenchData(10000, 1000, 99, x, y);
+  const Adjustment none;
+  RegressionPrediction done;
+  std::string error;
+  if (!PredictRegressionRows(model, none, x, Eigen::MatrixXd(), {}, 0.95f, done, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    Eigen::MatrixXd out;
+    for (unsigned k = 1; k <= 10; ++k)
+      for (unsigned which : {REG_PDT_OUTLIER_DIAGNOSTICS, REG_PDT_Y, REG_PDT_Y_FIT})
+        benchmark::DoNotOptimize(RegressionPredictMatrix(model, done, none, which, 0, k, out, error));
+    benchmark::DoNotOptimize(RegressionPredictMatrix(model, done, none, REG_PDT_X_RESIDUALS, 0, 0, out, error));
+  }
+}
+// 0 PCR, 1 PLS.
+BENCHMARK(BM_RegressionPredictItems)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // A matrix as a model member stores it: columns by rows.
 NVectorFloat* Stored(const Eigen::MatrixXd& m) {
   auto* b = new NVectorFloat(2, ULONG(m.cols()), ULONG(m.rows()));
