@@ -82,21 +82,28 @@ const Eigen::MatrixXd& ModelRows(const RegressionPredictY& r, const RegressionPr
 // about as many digits as the residual is smaller than the row.
 constexpr double kExpansionLoss = 1e-6;
 
+// Row i of the rows the model of Y r sees.
+Eigen::RowVectorXd ModelRow(const RegressionPredictY& r, const Eigen::MatrixXd& x, Eigen::Index i) {
+  if (!r.oscWeights.size()) return x.row(i);
+  return x.row(i) - (x.row(i) * r.oscWeights) * r.oscLoadings.transpose();
+}
+
 // Each row's X residual sum of squares at k, |x_i - u_i L_k'|^2, without forming the residual
 // rows: |x_i|^2 - 2 u_i (x_i L_k) + u_i (L_k' L_k) u_i', where x_i L_k = t_i S(0:k, :)' comes from
 // the scores over all K factors.
-Eigen::VectorXd ResidualSquares(const RegressionPredictY& r, const Eigen::MatrixXd& x, const Eigen::VectorXd& squares,
-                                const Eigen::MatrixXd& scores, const Eigen::MatrixXd& u, unsigned k) {
+Eigen::VectorXd ResidualSquares(const RegressionPredictY& r, const RegressionPrediction& done, unsigned j,
+                                const Eigen::MatrixXd& u, unsigned k) {
   const Eigen::MatrixXd lk = ReconstructionLoadings(r, k);
   const Eigen::MatrixXd g = lk.transpose() * lk;
-  const Eigen::MatrixXd cross = scores * r.s.topRows(k).transpose();
+  const Eigen::MatrixXd cross = done.scores[j] * r.s.topRows(k).transpose();
   const Eigen::MatrixXd ug = u * g;
-  Eigen::VectorXd q(x.rows());
-  for (Eigen::Index i = 0; i < x.rows(); ++i) {
+  const Eigen::VectorXd& squares = done.squares[j];
+  Eigen::VectorXd q(u.rows());
+  for (Eigen::Index i = 0; i < u.rows(); ++i) {
     const double c = u.row(i).dot(cross.row(i)), back = u.row(i).dot(ug.row(i));
     q(i) = squares(i) - 2 * c + back;
     if (q(i) <= kExpansionLoss * (squares(i) + 2 * std::abs(c) + back))
-      q(i) = (x.row(i) - u.row(i) * lk.transpose()).squaredNorm();
+      q(i) = (ModelRow(r, done.x, i) - u.row(i) * lk.transpose()).squaredNorm();
   }
   return q;
 }
@@ -127,11 +134,7 @@ Eigen::MatrixXd Diagnostics(const RegressionPredictModel& model, const Regressio
   const double press = r.errors.rows() >= k && r.errors.cols() >= 5 ? r.errors(k - 1, r.errors.cols() >= 6 ? 4 : 3) : 0;
   const double s2 = d > 0 ? press / double(d) : 0.0;
   const double qsum = TrainingResidual(model, r, k);
-  Eigen::MatrixXd corrected;
-  const Eigen::MatrixXd& x = ModelRows(r, done, corrected);
-  const Eigen::VectorXd q =
-      ResidualSquares(r, x, corrected.size() ? Eigen::VectorXd(x.rowwise().squaredNorm()) : done.squares,
-                      done.scores[j], a.u, k);
+  const Eigen::VectorXd q = ResidualSquares(r, done, j, a.u, k);
   Eigen::MatrixXd out(np, 5);
   for (Eigen::Index i = 0; i < np; ++i) {
     const double m = a.u.row(i).squaredNorm();
@@ -239,22 +242,27 @@ bool ScaledScores(const RegressionPredictModel& model, Eigen::MatrixXd& rows, Re
   Eigen::Index plain = 0;
   for (const RegressionPredictY& r : model.ys) plain += r.oscWeights.size() ? 0 : r.Factors();
   Eigen::MatrixXd v(rows.cols(), plain), scores;
+  Eigen::VectorXd squares;
   Eigen::Index at = 0;
   for (const RegressionPredictY& r : model.ys) {
     if (r.oscWeights.size()) continue;
     v.middleCols(at, r.Factors()) = r.v;
     at += r.Factors();
   }
-  if (!ScaleAndProject(rows, model.xOffset, model.xFactor, v, scores, done.squares)) return false;
+  if (!ScaleAndProject(rows, model.xOffset, model.xFactor, v, scores, squares)) return false;
   done.scores.clear();
+  done.squares.clear();
   at = 0;
   for (const RegressionPredictY& r : model.ys) {
     if (r.oscWeights.size()) {
+      const Eigen::MatrixXd corrected = Corrected(r, rows);
       // The general product packs all of a tall x for a few columns; the thin one does not.
-      done.scores.push_back(ThinProduct(Corrected(r, rows), r.v));
+      done.scores.push_back(ThinProduct(corrected, r.v));
+      done.squares.push_back(corrected.rowwise().squaredNorm());
       continue;
     }
     done.scores.push_back(scores.middleCols(at, r.Factors()));
+    done.squares.push_back(squares);
     at += r.Factors();
   }
   return true;

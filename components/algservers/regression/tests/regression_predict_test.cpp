@@ -121,23 +121,30 @@ TEST(RegressionPredict, ScoresResidualsAndFRatiosAreThePlainForms) {
 
 // Rows the model reconstructs exactly have a residual at the rounding of the values, not at the
 // rounding of their squared norm: an F ratio near 0 rather than of the row's size times 1e-16;
-// rows off the model keep eight digits or more.
+// rows off the model keep eight digits or more. For the OSC Y the rows are those whose
+// correction lies in the model.
 TEST(RegressionPredict, RowsInTheModelHaveResidualsAtTheRoundingOfTheValues) {
   for (bool bidiagonal : {false, true}) {
     const RegressionPredictModel model = Model(40, bidiagonal, false);
-    const RegressionPredictY& r = model.ys[0];
-    const Eigen::Index k = 3;
-    const Eigen::MatrixXd l = r.v * r.s.transpose();
-    Eigen::MatrixXd raw = 50.0 * Uniform(200, k) * l.leftCols(k).transpose();
-    raw.bottomRows(100) += 1e-4 * Uniform(100, 40);  // and some rows off the model
-    RegressionPrediction done;
-    std::string error;
-    ASSERT_TRUE(PredictRegressionRows(model, Adjustment(), raw, Eigen::MatrixXd(), {}, 0.95f, done, error)) << error;
-    const Eigen::VectorXd ratio = Item(model, done, REG_PDT_OUTLIER_DIAGNOSTICS, 0, unsigned(k)).col(2);
-    const Eigen::VectorXd want = 100.0 * PlainResiduals(r, raw, k).rowwise().squaredNorm();
-    const Eigen::VectorXd size = raw.rowwise().squaredNorm();
-    for (Eigen::Index i = 0; i < 200; ++i)
-      EXPECT_NEAR(ratio(i), want(i), 1e-24 * 100.0 * size(i) + 1e-8 * want(i)) << bidiagonal << " row " << i;
+    for (unsigned j = 0; j < 2; ++j) {
+      const RegressionPredictY& r = model.ys[j];
+      const Eigen::Index k = r.Factors() - 1;
+      const Eigen::MatrixXd l = r.v * r.s.transpose();
+      Eigen::MatrixXd raw = 50.0 * Uniform(200, k) * l.leftCols(k).transpose();
+      if (r.oscWeights.size())
+        raw = raw * (Eigen::MatrixXd::Identity(40, 40) - r.oscWeights * r.oscLoadings.transpose()).inverse();
+      raw.bottomRows(100) += 1e-4 * Uniform(100, 40);  // and some rows off the model
+      RegressionPrediction done;
+      std::string error;
+      ASSERT_TRUE(PredictRegressionRows(model, Adjustment(), raw, Eigen::MatrixXd(), {}, 0.95f, done, error)) << error;
+      const Eigen::VectorXd ratio = Item(model, done, REG_PDT_OUTLIER_DIAGNOSTICS, j, unsigned(k)).col(2);
+      const Eigen::MatrixXd x = PlainRows(model, j, raw);
+      const Eigen::VectorXd want = 100.0 * PlainResiduals(r, x, k).rowwise().squaredNorm();
+      const Eigen::VectorXd size = x.rowwise().squaredNorm();
+      for (Eigen::Index i = 0; i < 200; ++i)
+        EXPECT_NEAR(ratio(i), want(i), 1e-24 * 100.0 * size(i) + 1e-8 * want(i))
+            << bidiagonal << " Y " << j << " row " << i;
+    }
   }
 }
 
