@@ -5,7 +5,8 @@
 // cross_val_predict with LeaveOneOut, and the predict of that pipeline and of PLSRegression, on
 // one thread, on the same generated data (scripts/bench_reference/pcr.py). The prediction is
 // timed twice: from rows already in memory, as the reference's predict receives them, and
-// through the server from a data subset, which adds the read of the float store.
+// through the server from a data subset, which adds the read of the float store; and the items
+// the prediction plots then ask at every factor count are timed on their own.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
