@@ -16,9 +16,11 @@
 #include "qem/qem_api.h"
 #include "shared/alg_enums.h"
 
+class CALIBRes;
 class CALOptions;
 class CalModel;
 class CalibResTR;
+class CalibSubResTR;
 class Matrix;
 class MvNames;
 class RefLineTable;
@@ -160,13 +162,18 @@ class QEM_API FactorBasedReg : public AlgorithmServer {
   // Every plot entry of a run: the preprocessed X, then under each Y its calibration plots (the
   // validated factor selection showing the table's column), ownYPlots, contributions and OSC
   // products, then the ranked transfer samples and the notes.
-  bool BuildRunPlots(AlgResultID* id, const YPlotsStep& ownYPlots = nullptr);
+  // overview: the entries a regression makes after the preprocessed X; false stops.
+  using RunOverviewStep = std::function<bool()>;
+  bool BuildRunPlots(AlgResultID* id, const YPlotsStep& ownYPlots = nullptr, const RunOverviewStep& overview = nullptr);
 
   // --- plots of a prediction ---
   // Every plot entry of a prediction: the predicted Ys, the error analysis when the target
   // measures a model Y, and under each Y its factor selection, scores, outliers, fit, residual
   // and reconstructed X, contributions and OSC products.
-  bool BuildPdtPlots(AlgResultID* id);
+  // overview: the entries a regression makes after the predicted Ys in place of the error analysis
+  // and the adjusted X block, given "YVar Name Match" (or null); false stops.
+  using PdtOverviewStep = std::function<bool(Vector* match)>;
+  bool BuildPdtPlots(AlgResultID* id, const PdtOverviewStep& overview = nullptr);
   bool BuildPdtYPredictionsPlot(AlgResultID* id);
   // The column names of the view being updated: "%s@%u" of each Y name and its optimal count.
   bool SetPdtYPredictionsNames(AlgResultID* id);
@@ -203,11 +210,26 @@ class QEM_API FactorBasedReg : public AlgorithmServer {
   // The result set of a run (RunEngine's value) with its plots, or null (declared) with no
   // result set left behind.
   AlgResultID* ExtractRun(AlgResultID* made, AlgContext* context);
+  // What the Ys of a run are to its extraction (the form above: the data's included Y columns).
+  struct RunYs {
+    ULONG count = 0;
+    // When set, the extraction is refused with this text (declared) and nothing is made.
+    const char* missing = nullptr;
+    // The set record's fields that go with the Ys (may be null).
+    std::function<void(CalibResTR* record)> describeSet;
+    // Y i's (from 1) own sub-result fields: its index, range, name and what else it keeps; its
+    // scaling, Y mean and norm and chosen count are the extraction's.
+    std::function<void(ULONG i, CALIBRes* sub, CalibSubResTR* record)> describeY;
+  };
+  AlgResultID* ExtractRun(AlgResultID* made, AlgContext* context, const RunYs& ys);
   // The run-options node under the context's data node, holding the regression's run-options
   // record over the run's transforms and, with classFlag, class validation and an active class
   // variable, the included samples' values of that variable; false only when a step of its own
   // failed (declared).
   bool AddRunOptionsToSv(AlgContext* context, const FactorRunSettings& settings, STOR_VANE_ID& node, bool classFlag);
+  // As a run of the regression writes it: classFlag unless its run server is handed the class
+  // variable.
+  bool AddRunOptionsToSv(AlgContext* context, const FactorRunSettings& settings, STOR_VANE_ID& node);
   static FactorRunSettings SettingsOf(const CALOptions* options);
   // What RunEngine hands to ExtractRun over a server (one reference for the caller).
   static AlgResultID* WrapEngine(IUnknown* server, const char* source = "FactorBasedReg::Run");
@@ -263,6 +285,16 @@ class QEM_API FactorBasedReg : public AlgorithmServer {
                                    ULONG factors);
 
  protected:
+  // The builders RegressionVerb answers, by number.
+  enum RegressionVerbNumber : ULONG {
+    kBuildFacSel, kBuildYFit, kBuildOutD, kBuildXRes, kBuildRegression, kBuildXReconstructed,
+    kBuildCorrelationSpectrum, kBuildModRes, kFetchXPreprocessed, kFetchPdtXPreprocessed, kFetchXScores,
+    kBuildYFitPlotDesc, kBuildOutDPlotDesc, kGetLoadings, kBuildPdtSE, kBuildPdtErrorAnalysis,
+    kBuildPdtErrorAnalysisPlotDesc, kBuildPdtYPredAll, kBuildPdtYPredAllPlotDesc, kBuildPdtXRes, kBuildPdtXRecon,
+    kBuildPdtOutD, kBuildPdtOutDPlotDesc, kBuildPdtYFit, kBuildPdtScores, kBuildContributionScores,
+    kBuildPdtContributionScores, kComputeXosc, kComputePdtXosc
+  };
+
   const FactorRegTable& Table() const { return *table_; }
   // "<class name>::<operation>", the source of a declared error.
   std::string SourceOf(const char* operation) const;
@@ -270,6 +302,8 @@ class QEM_API FactorBasedReg : public AlgorithmServer {
   DataType* RunItemAt(AlgResultID* id, ULONG which, ULONG y, ULONG count);
   // A copy of Y y's stored item, else the run server's matrix.
   DataType* StoredOrRun(AlgResultID* id, const char* item, ULONG which, ULONG y, ULONG count);
+  // The table's items of Y y (from 0) under its folder.
+  void AddYItems(IUnknown* server, AlgResultID* id, ULONG y, const char* folder);
 
  private:
   int DialogLimit(ULONG samples, ULONG xVars, Matrix* classInfo);
@@ -278,11 +312,9 @@ class QEM_API FactorBasedReg : public AlgorithmServer {
   bool AddPdtMatrixPlot(AlgResultID* id, const char* builder, const char* title, ULONG y);
   bool BuildPdtYPlots(AlgResultID* id, ULONG y, ULONG viewKind, ULONG factors, ULONG osc, bool measured);
   DataType* OutlierLinesVerb(AlgResultID* id, ULONG y, bool prediction);
-  bool ExtractInto(IUnknown* server, DataType* engine, AlgContext* context, AlgResultID* id);
+  bool ExtractInto(IUnknown* server, DataType* engine, AlgContext* context, AlgResultID* id, const RunYs& ys);
   bool ExtractY(IUnknown* server, AlgResultID* id, ULONG y, const Vector* best, const Vector* yMeans,
-                const Vector* yNorms, float yMin, float yMax, MvNames* yNames);
-  // The table's items of Y y (from 0) under its folder.
-  void AddYItems(IUnknown* server, AlgResultID* id, ULONG y, const char* folder);
+                const Vector* yNorms, const RunYs& ys);
   AlgResultID* NewPdtResult(AlgContext* context, CalModel* model, ULONG perClass);
   Vector* PdtNameMatch(AlgContext* context, CalModel* model);
   bool PredictInto(AlgResultID* id, AlgContext* context, CalModel* model, IUnknown* server);

@@ -260,7 +260,8 @@ bool FactorBasedReg::PredictY(AlgResultID* id, CalModel* model, IUnknown* server
   return addItem(root, "Model Residual ESS Vector", copyOf(model->GetModelResidualESS(i - 1), source), true, folder) &&
          (!recent || addItem(root, "Factor Select", GenPdtFactorSelect(model, i, source.c_str()), true, folder)) &&
          addItem(root, "Eigenvalues Matrix", copyOf(model->GetEigenValsMat(i - 1), source), false, folder) &&
-         addItem(root, "Projected Scores", PredictServerItem(*t.servers, server, 1, i - 1, chosen), true, folder);
+         addItem(root, "Projected Scores",
+                 PredictServerItem(*t.servers, server, t.pdtItems.projectedScores, i - 1, chosen), true, folder);
 }
 
 bool FactorBasedReg::DescribePrediction(AlgResultID* id, AlgContext* context, CalModel* model, IUnknown* server) {

@@ -9,6 +9,7 @@
 #include "qem/algorithms/counted.h"
 #include "qem/charts/charts_functions.h"
 #include "qem/drivers/factor_based_reg.h"
+#include "qem/drivers/factor_based_reg_table.h"
 #include "qem/workspace/result_functions.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/numerics/vector.h"
@@ -49,16 +50,18 @@ bool FactorBasedReg::BuildPdtYPlots(AlgResultID* id, ULONG y, ULONG viewKind, UL
   if (sub == kNoHandle) return false;
   AddArrayPlotEntry(id->GetHXcl(), sub, folder, nullptr);
   const std::string digits = std::to_string(y);
-  if (AlgResAvailable(id, "Factor Select", digits.c_str()) &&
+  const FactorRegTable& t = Table();
+  if ((t.pdtFactorSelectAlways || AlgResAvailable(id, "Factor Select", digits.c_str())) &&
       !GenCompSelViewInfo(id, "BuildPdtSE", "Factor Select", folder, y, viewKind, 1, "Factor"))
     return false;
+  const bool fit = !t.pdtFitOfMeasuredOnly || measured;
   return BuildScoresPlot(id, y, folder, true) && BuildOutlierPlot(id, y, folder, true) &&
-         BuildPdtYFitPlot(id, y, measured) && AddPdtMatrixPlot(id, "BuildPdtXRes", "X Residuals", y) &&
+         (!fit || BuildPdtYFitPlot(id, y, measured)) && AddPdtMatrixPlot(id, "BuildPdtXRes", "X Residuals", y) &&
          AddPdtMatrixPlot(id, "BuildPdtXRecon", "X Reconstructed", y) &&
          BuildContributionPlots(id, factors, y, true) && (osc < 1 || BuildOSCPlots(id, y, osc, true));
 }
 
-bool FactorBasedReg::BuildPdtPlots(AlgResultID* id) {
+bool FactorBasedReg::BuildPdtPlots(AlgResultID* id, const PdtOverviewStep& overview) {
   ResetPlotState();
   if (!id) return false;
   AddResultPlotEntry(id);
@@ -68,10 +71,14 @@ bool FactorBasedReg::BuildPdtPlots(AlgResultID* id) {
   const ULONG ys = GetNumSubModels(result), osc = GetOSCComponents(result), factors = GetMaxComponents(result);
   const bool validated = GetValidation(result) != VALIDATING_NONE;
   Vector* match = matchOf(id);
-  bool any = false;
-  for (ULONG i = 1; match && i <= match->Size(); ++i) any = any || match->Get(i) != 0;
-  if (any && !BuildPdtErrorAnalysisPlot(id)) return false;
-  if (AlgResAvailable(id, "AdjustedTransformedXBlock", nullptr) && !AddAdjustedXBlockItem(id)) return false;
+  if (overview) {
+    if (!overview(match)) return false;
+  } else {
+    bool any = false;
+    for (ULONG i = 1; match && i <= match->Size(); ++i) any = any || match->Get(i) != 0;
+    if (any && !BuildPdtErrorAnalysisPlot(id)) return false;
+    if (AlgResAvailable(id, "AdjustedTransformedXBlock", nullptr) && !AddAdjustedXBlockItem(id)) return false;
+  }
   const ULONG viewKind = validated ? 4 : 3;
   for (ULONG y = 1; y <= ys; ++y) {
     const bool measured = match && y <= match->Size() && match->Get(y) > 0;

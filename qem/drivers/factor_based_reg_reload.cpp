@@ -56,7 +56,7 @@ IUnknown* FactorBasedReg::NewRunServer() {
 bool FactorBasedReg::AttachStoredRun(AlgResultID* id, IUnknown* server, AlgContext* context) {
   const ULONG root = id->GetAlgResRootHDtm();
   bool ok = add(root, "IDoAlgRun", new DataValueType(server), nullptr, false) && RestoreStoredRun(id, server, context);
-  if (ok && GetCalibTransfer(id->GetBaseRes()))
+  if (ok && Table().calibTransfer && GetCalibTransfer(id->GetBaseRes()))
     ok = add(root, "TransformedXData", RunServerItem(*Table().servers, server, Table().items.transformedX, 0, 0),
              nullptr, false);
   return ok;
@@ -86,7 +86,8 @@ bool FactorBasedReg::RestoreStoredRun(AlgResultID* id, IUnknown* server, AlgCont
   SAFEARRAY* xNorms = arrayOf(id, "xNorms", nullptr, DT_Vector);
   SAFEARRAY* yMeans = arrayOf(id, "yMeans", nullptr, DT_Vector);
   SAFEARRAY* yNorms = arrayOf(id, "yNorms", nullptr, DT_Vector);
-  bool ok = SUCCEEDED(t.servers->ReloadScaling(reload, node, &xMeans, &xNorms, &yMeans, &yNorms));
+  bool ok = SUCCEEDED(
+      t.servers->ReloadScaling(reload, node, r->GetClassVarIndexForYs(), &xMeans, &xNorms, &yMeans, &yNorms));
   destroy({xMeans, xNorms, yMeans, yNorms});
   const ULONG root = id->GetAlgResRootHDtm();
   const bool osc = r->GetOSCComponents() > 0;

@@ -148,6 +148,10 @@ bool FactorBasedReg::AddRunOptionsToSv(AlgContext* context, const FactorRunSetti
   return true;
 }
 
+bool FactorBasedReg::AddRunOptionsToSv(AlgContext* context, const FactorRunSettings& settings, STOR_VANE_ID& node) {
+  return AddRunOptionsToSv(context, settings, node, !Table().classYs);
+}
+
 // --- run ---
 
 AlgResultID* FactorBasedReg::RunEngine(AlgContext* context) {
@@ -155,10 +159,17 @@ AlgResultID* FactorBasedReg::RunEngine(AlgContext* context) {
   ShowRunStatus(1017);
   auto* server = static_cast<IUnknown*>(GetCOMInterface(t.runClass, t.runInterface, false));
   if (!server) return nullptr;
+  CALOptions* o = Current();
+  const ULONG classVar = t.classYs && o ? o->GetClassVarIndexForYs() : 0;
+  if (t.classYs && classVar == 0) {
+    declare("DoAlgRun", "No class variable selected");
+    server->Release();
+    return nullptr;
+  }
   STOR_VANE_ID node = 0;
   AlgResultID* made = nullptr;
-  if (AddRunOptionsToSv(context, SettingsOf(Current()), node, true)) {
-    if (FAILED(t.servers->RunNode(server, node))) {
+  if (AddRunOptionsToSv(context, SettingsOf(o), node)) {
+    if (FAILED(t.servers->RunNode(server, node, classVar))) {
       ProcessCOMErrorBSTR(server, t.runInterface);
     } else {
       made = WrapEngine(server, SourceOf("Run").c_str());
@@ -213,6 +224,28 @@ Matrix* FactorBasedReg::RunOutlierThresholds(const FactorRegTable& t, IUnknown* 
 // --- results ---
 
 AlgResultID* FactorBasedReg::ExtractRun(AlgResultID* made, AlgContext* context) {
+  Counted<Matrix> y = Counted<Matrix>::Hold(context ? qemGenIncludedYBlock(context->hXcl) : nullptr);
+  Counted<MvNames> yNames = Counted<MvNames>::Hold(context ? qemGenInclDependentNames(context->hXcl) : nullptr);
+  RunYs ys;
+  ys.count = y ? y->GetCols() : 0;
+  ys.describeY = [&y, &yNames](ULONG i, CALIBRes* sub, CalibSubResTR* s) {
+    float lo = 0, hi = 0;
+    for (ULONG r = 1; y && i <= y->GetCols() && r <= y->GetRows(); ++r) {
+      const float v = y->Get(i, r);
+      lo = r == 1 ? v : std::min(lo, v);
+      hi = r == 1 ? v : std::max(hi, v);
+    }
+    s->SetYIndex(i);
+    s->SetYMin(lo);
+    s->SetYMax(hi);
+    const char* yName = yNames && i <= yNames->Size() ? yNames->Ref(yNames->GetBaseIndex() + i - 1) : nullptr;
+    Counted<MvName> name = Counted<MvName>::Hold(new MvName(yName ? yName : "", 0));
+    if (name) sub->YName_Share(name.get());
+  };
+  return ExtractRun(made, context, ys);
+}
+
+AlgResultID* FactorBasedReg::ExtractRun(AlgResultID* made, AlgContext* context, const RunYs& ys) {
   const FactorRegTable& t = Table();
   const std::string source = SourceOf("ExtractResults");
   ShowRunStatus(1018);
@@ -227,20 +260,24 @@ AlgResultID* FactorBasedReg::ExtractRun(AlgResultID* made, AlgContext* context) 
   if (NoMemoryFor(result.get(), source.c_str())) return nullptr;
   CalibResTR* r = result->GetAlgResTR();
   if (!r) return nullptr;
-  Counted<Matrix> y = Counted<Matrix>::Hold(qemGenIncludedYBlock(context->hXcl));
-  r->SetNumYs(y ? y->GetCols() : 0);
+  if (ys.missing) {
+    declare(source, ys.missing);
+    return nullptr;
+  }
+  r->SetNumYs(ys.count);
   r->SetScaling(o->GetScaling());
   r->SetValidation(o->GetValidation());
   r->SetLeaveOut(o->GetLeaveOut());
   r->SetComponents(o->GetComponents());
   r->SetProbThreshold(o->GetProbThreshold());
+  if (ys.describeSet) ys.describeSet(r);
   r->SetOSCComponents(o->GetOSCComponents());
   // Without OSC the record keeps no tolerance.
   r->SetOSCTolerance(o->GetOSCComponents() > 0 ? o->GetOSCTolerance() : 0.0f);
-  result->CalibTransfer_Set(o->GetCalibTransfer() != 0);
+  result->CalibTransfer_Set(t.calibTransfer && o->GetCalibTransfer() != 0);
   AlgResultID* id = CreateAlgResultID(result.get(), context->hXcl);
   if (!id) return nullptr;
-  if (!ExtractInto(server, run->Engine(), context, id)) {
+  if (!ExtractInto(server, run->Engine(), context, id, ys)) {
     // A half-made result set is taken out again, whether or not it was committed.
     Datum* root = id->GetAlgResRootDatum();
     if (root && !qemRemoveAlgResult(root)) qemDSMRemove(root, true);
@@ -254,7 +291,8 @@ AlgResultID* FactorBasedReg::ExtractRun(AlgResultID* made, AlgContext* context) 
   return id;
 }
 
-bool FactorBasedReg::ExtractInto(IUnknown* server, DataType* engine, AlgContext* context, AlgResultID* id) {
+bool FactorBasedReg::ExtractInto(IUnknown* server, DataType* engine, AlgContext* context, AlgResultID* id,
+                                 const RunYs& ys) {
   const FactorRegTable& t = Table();
   const FactorRegServers& calls = *t.servers;
   const std::string source = SourceOf("ExtractResults");
@@ -265,7 +303,7 @@ bool FactorBasedReg::ExtractInto(IUnknown* server, DataType* engine, AlgContext*
   Counted<MvName> info = Counted<MvName>::Hold(new MvName);
   if (!r || !info || !qemAddDatum(root, "INFO", info.get(), nullptr, true)) return false;
   if (!engine || !qemAddDatum(root, "IDoAlgRun", engine, nullptr, false)) return false;
-  {
+  if (!t.classYs) {
     Counted<Matrix> x = Counted<Matrix>::Hold(RunServerItem(calls, server, t.items.preprocessedX, 0, 0));
     const double sum = x ? x->SumOfSquaresD() : 0.0;
     r->SetSumOfSquares(sum >= kSumOfSquaresCeiling ? kSumOfSquaresCeiling : double(float(sum)));
@@ -278,7 +316,7 @@ bool FactorBasedReg::ExtractInto(IUnknown* server, DataType* engine, AlgContext*
   if (yMeans) qemAddDatum(root, "yMeans", yMeans, nullptr, true);
   if (yNorms) qemAddDatum(root, "yNorms", yNorms, nullptr, true);
   StoreTrnOptsVectors(context, root);
-  if (o->GetValidation() == VALIDATING_CLASS && qemACGet() > 0) {
+  if (!t.classYs && o->GetValidation() == VALIDATING_CLASS && qemACGet() > 0) {
     Counted<MvNames> classes = Counted<MvNames>::Hold(qemGenMainClassNames());
     const char* name = classes ? classes->Ref(classes->GetBaseIndex() + qemACGet() - 1) : nullptr;
     auto* held = name ? new MvName(name, 0) : nullptr;
@@ -286,23 +324,14 @@ bool FactorBasedReg::ExtractInto(IUnknown* server, DataType* engine, AlgContext*
     if (held && !NoMemoryFor(held, source.c_str()) && addItem(root, "ValClassVarName", held))
       context->valClassVarName = held;
   }
-  if (o->GetCalibTransfer()) {
+  if (t.calibTransfer && o->GetCalibTransfer()) {
     Matrix* x = RunServerItem(calls, server, t.items.transformedX, 0, 0);
     Counted<Matrix> held = Counted<Matrix>::Hold(x);
     if (addItem(root, "TransformedXData", x, nullptr, false)) addItem(root, "BestOrderOfSamples", PdtSampleSelectPrefs(x));
   }
   Counted<Vector> best = Counted<Vector>::Hold(RunOptimalFactors(calls, server));
-  Counted<Matrix> y = Counted<Matrix>::Hold(qemGenIncludedYBlock(context->hXcl));
-  Counted<MvNames> yNames = Counted<MvNames>::Hold(qemGenInclDependentNames(context->hXcl));
-  for (ULONG i = 1; i <= r->GetNumYs(); ++i) {
-    float lo = 0, hi = 0;
-    for (ULONG s = 1; y && i <= y->GetCols() && s <= y->GetRows(); ++s) {
-      const float v = y->Get(i, s);
-      lo = s == 1 ? v : std::min(lo, v);
-      hi = s == 1 ? v : std::max(hi, v);
-    }
-    if (!ExtractY(server, id, i, best.get(), yMeans, yNorms, lo, hi, yNames.get())) return false;
-  }
+  for (ULONG i = 1; i <= r->GetNumYs(); ++i)
+    if (!ExtractY(server, id, i, best.get(), yMeans, yNorms, ys)) return false;
   if (!qemCommitAlgResults(id, false)) return false;
   context->hResult = root;
   ComposeAlgInfo(context, info.get());
@@ -310,7 +339,7 @@ bool FactorBasedReg::ExtractInto(IUnknown* server, DataType* engine, AlgContext*
 }
 
 bool FactorBasedReg::ExtractY(IUnknown* server, AlgResultID* id, ULONG i, const Vector* best, const Vector* yMeans,
-                              const Vector* yNorms, float yMin, float yMax, MvNames* yNames) {
+                              const Vector* yNorms, const RunYs& ys) {
   const std::string source = SourceOf("ExtractResults");
   CALOptions* o = Current();
   const ULONG root = id->GetAlgResRootHDtm();
@@ -320,15 +349,10 @@ bool FactorBasedReg::ExtractY(IUnknown* server, AlgResultID* id, ULONG i, const 
   CalibSubResTR* s = sub->GetAlgResTR();
   const ULONG chosen = ULONG(std::max(0.0f, entry(best, i)));
   s->SetScaling(o->GetScaling());
-  s->SetYIndex(i);
   s->SetYMean(entry(yMeans, i));
   s->SetYNorm(entry(yNorms, i));
-  s->SetYMin(yMin);
-  s->SetYMax(yMax);
   s->SetThingySetting(asByte(chosen));
-  const char* yName = yNames && i <= yNames->Size() ? yNames->Ref(yNames->GetBaseIndex() + i - 1) : nullptr;
-  Counted<MvName> name = Counted<MvName>::Hold(new MvName(yName ? yName : "", 0));
-  if (name) sub->YName_Share(name.get());
+  if (ys.describeY) ys.describeY(i, sub, s);
   const std::string digits = std::to_string(i);
   const char* folder = digits.c_str();
   if (!qemAddDatum(root, folder, sub, nullptr, true)) return false;

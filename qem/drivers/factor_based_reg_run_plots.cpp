@@ -25,7 +25,8 @@ std::string yNameOf(AlgResultID* id, ULONG y) {
 
 }  // namespace
 
-bool FactorBasedReg::BuildRunPlots(AlgResultID* id, const YPlotsStep& ownYPlots) {
+bool FactorBasedReg::BuildRunPlots(AlgResultID* id, const YPlotsStep& ownYPlots, const RunOverviewStep& overview) {
+  const FactorRegTable& t = Table();
   if (!id) return false;
   AddResultPlotEntry(id);
   ResetPlotState();
@@ -36,17 +37,20 @@ bool FactorBasedReg::BuildRunPlots(AlgResultID* id, const YPlotsStep& ownYPlots)
   PlotSpec().itemName = "FetchXPreprocessed";
   PlotSpec().title = "X Preprocessed";
   if (!GenModelMatrixViewInfo(id, 0)) return false;
-  const ULONG shownColumn = validated ? Table().validatedShownColumn : 1;
-  if (!BuildYColumnTable(id, ys)) return false;
+  if (overview && !overview()) return false;
+  const ULONG shownColumn = validated ? t.validatedShownColumn : 1;
+  // Classes are no data columns: their folders carry the class number.
+  if (!t.classYs && !BuildYColumnTable(id, ys)) return false;
   for (ULONG y = 1; y <= ys; ++y) {
-    SetFolderText(YFolderText(YColumn(y), yNameOf(id, y).c_str()));
+    SetFolderText(YFolderText(t.classYs ? y : YColumn(y), yNameOf(id, y).c_str()));
     if (!BuildCalibPlots(id, y, shownColumn, validated ? 1 : 0)) return false;
     if (ownYPlots && !ownYPlots(y, FolderText().c_str(), factors)) return false;
     if (!BuildContributionPlots(id, factors, y, false)) return false;
     if (osc > 0 && !BuildOSCPlots(id, y, osc, false)) return false;
     qemPDStackCommit(id->GetAlgResRootDatum());
   }
-  if (AlgResAvailable(id, "BestOrderOfSamples", nullptr) && !BuildRankedTransferPlot(id)) return false;
+  if (t.calibTransfer && AlgResAvailable(id, "BestOrderOfSamples", nullptr) && !BuildRankedTransferPlot(id))
+    return false;
   if (AlgResAvailable(id, "INFO", nullptr)) AddNotesEntry(id);
   qemPDStackCommit(id->GetAlgResRootDatum());
   return true;

@@ -41,7 +41,9 @@ constexpr UIntPref kOscPref{"OSC Num Components", false, 0, 0, 3};
 constexpr char kToleranceKey[] = "OSC Tolerance";
 constexpr char kToleranceDefault[] = "0.001000/0.001000/0.001000";
 
-std::string ownKey(const FactorRegTable& t, const char* name) { return std::string(t.shortName) + "_" + name; }
+std::string ownKey(const FactorRegTable& t, const char* name) {
+  return std::string(t.prefsName ? t.prefsName : t.shortName) + "_" + name;
+}
 std::string sectionOf(const FactorRegTable& t) { return ownKey(t, "Options"); }
 std::string keyOf(const FactorRegTable& t, const UIntPref& p) { return p.own ? ownKey(t, p.name) : p.name; }
 
@@ -145,7 +147,8 @@ void FactorBasedReg::LoadCalDefaults() {
   if (readPref(t, kScalingPref, v)) o->SetScaling(static_cast<SCALING>(v));
   if (readPref(t, kValidationPref, v)) o->SetValidation(static_cast<VALIDATING>(v));
   if (readPref(t, kLeaveOutPref, v)) o->SetLeaveOut(v);
-  o->SetCalibTransfer(qemUserPrefBoolGet(sectionOf(t).c_str(), ownKey(t, "StoreAdjustInfo").c_str(), false) ? 1 : 0);
+  if (t.calibTransfer)
+    o->SetCalibTransfer(qemUserPrefBoolGet(sectionOf(t).c_str(), ownKey(t, "StoreAdjustInfo").c_str(), false) ? 1 : 0);
   if (readPref(t, kOscPref, v)) o->SetOSCComponents(v);
   const float tolerance = qemUserPrefFloatGet(sectionOf(t).c_str(), kToleranceKey, kToleranceDefault);
   if (tolerance != kPrefsNoFloat) o->SetOSCTolerance(tolerance);
@@ -161,7 +164,8 @@ void FactorBasedReg::SaveOptionsAsPrefs() {
   writePref(t, kValidationPref, ULONG(o->GetValidation()));
   writePref(t, kLeaveOutPref, o->GetLeaveOut());
   writePref(t, kOscPref, o->GetOSCComponents());
-  qemUserPrefBoolSet(sectionOf(t).c_str(), ownKey(t, "StoreAdjustInfo").c_str(), o->GetCalibTransfer() != 0);
+  if (t.calibTransfer)
+    qemUserPrefBoolSet(sectionOf(t).c_str(), ownKey(t, "StoreAdjustInfo").c_str(), o->GetCalibTransfer() != 0);
   char text[96];
   std::snprintf(text, sizeof text, "%f/%f/%f", double(o->GetOSCTolerance()), 0.001, 0.001);
   qemUserPrefFloatSet(sectionOf(t).c_str(), kToleranceKey, text);
@@ -178,17 +182,21 @@ MvNames* FactorBasedReg::ComposeCalInfo(AlgContext* context) {
   const std::string title = std::string(Table().shortName) + (prediction ? " Predict" : "");
   addCentred(list, title.c_str());
   list->Add("\r\n");
-  if (prediction) {
+  const bool sections = prediction && Table().infoSections;
+  if (sections) {
     addCentred(list, "Target Data Details");
     addCentred(list, "\r\n----------------------");
   }
   InfoIncludedXVars(h, InfoIncludedSamples(h, list));
-  if (prediction) {
+  if (sections) {
     addCentred(list, "\r\nModel Details");
     addCentred(list, "\r\n----------------------");
     InfoModelXVars(h, InfoSourceFile(h, InfoSourceSet(h, InfoModelName(h, list))));
+  } else if (prediction) {
+    InfoSourceFile(h, InfoSourceSet(h, InfoModelName(h, list)));
   }
-  InfoPreprocessing(h, list);
+  // The class variable the classes come from.
+  InfoPreprocessing(h, Table().classYs ? InfoClassVariable(h, list) : list);
   if (!prediction) InfoMaxFactors(h, list);
   InfoProbThreshold(h, prediction, InfoValidation(h, InfoOptimalFactors(h, list)));
   InfoOSCComponents(h, InfoCalibTransfer(context, prediction, list));

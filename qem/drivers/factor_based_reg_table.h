@@ -15,15 +15,18 @@ class CALIBSETRes;
 class RunOptionsCalib;
 
 // The entries the shared body calls on the run server, its reload interface and the prediction
-// server; each object is the interface of its kind, held as its IUnknown.
+// server; each object is the interface of its kind, held as its IUnknown. classVar is the class
+// variable a class regression's run and reload are handed (the others take none); match is the
+// prediction's matching array, which a class regression's prediction takes as the target's class
+// column and whose model load takes no adjustment.
 struct FactorRegServers {
-  virtual HRESULT RunNode(IUnknown* run, STOR_VANE_ID node) const = 0;
+  virtual HRESULT RunNode(IUnknown* run, STOR_VANE_ID node, ULONG classVar) const = 0;
   virtual HRESULT ResultMatrix(IUnknown* run, BYTE which, ULONG y, BYTE count, ULONG* cols, ULONG* rows,
                                SAFEARRAY** values) const = 0;
   virtual HRESULT ScalingVector(IUnknown* run, BYTE which, bool yBlock, SAFEARRAY** values) const = 0;
   virtual HRESULT OptimalFactors(IUnknown* run, SAFEARRAY** values) const = 0;
-  virtual HRESULT ReloadScaling(IUnknown* reload, STOR_VANE_ID node, SAFEARRAY** xMeans, SAFEARRAY** xNorms,
-                                SAFEARRAY** yMeans, SAFEARRAY** yNorms) const = 0;
+  virtual HRESULT ReloadScaling(IUnknown* reload, STOR_VANE_ID node, ULONG classVar, SAFEARRAY** xMeans,
+                                SAFEARRAY** xNorms, SAFEARRAY** yMeans, SAFEARRAY** yNorms) const = 0;
   virtual HRESULT ReloadY(IUnknown* reload, ULONG y, SAFEARRAY** u, SAFEARRAY** s, SAFEARRAY** v, SAFEARRAY** uy,
                           SAFEARRAY** errors, SAFEARRAY** eigenvalues, SAFEARRAY** oscWeights,
                           SAFEARRAY** oscLoadings, BYTE count) const = 0;
@@ -39,6 +42,48 @@ struct FactorRegServers {
   ~FactorRegServers() = default;
 };
 
+// The forms the regressions' entries take: a class regression's have the class variable (run,
+// reload) or the class column (prediction) and no adjustment; the int/long argument picks the
+// first form an interface has.
+namespace factor_reg_calls {
+template <class R>
+auto runNode(R* r, STOR_VANE_ID node, ULONG classVar, int) -> decltype(r->RunNode(node, classVar, 0)) {
+  return r->RunNode(node, classVar, 0);
+}
+template <class R>
+HRESULT runNode(R* r, STOR_VANE_ID node, ULONG, long) {
+  return r->RunNode(node, 0);
+}
+template <class R>
+auto reloadScaling(R* r, STOR_VANE_ID node, ULONG classVar, SAFEARRAY** xm, SAFEARRAY** xn, SAFEARRAY** ym,
+                   SAFEARRAY** yn, int) -> decltype(r->ReloadScaling(node, classVar, xm, xn, ym, yn)) {
+  return r->ReloadScaling(node, classVar, xm, xn, ym, yn);
+}
+template <class R>
+HRESULT reloadScaling(R* r, STOR_VANE_ID node, ULONG, SAFEARRAY** xm, SAFEARRAY** xn, SAFEARRAY** ym, SAFEARRAY** yn,
+                      long) {
+  return r->ReloadScaling(node, xm, xn, ym, yn);
+}
+template <class P>
+auto loadModel(P* p, STOR_VANE_ID model, ULONG adjustType, ULONG window, float tolerance, ULONG rows, SAFEARRAY** x,
+               SAFEARRAY** y, int) -> decltype(p->LoadModel(model, adjustType, window, tolerance, rows, x, y)) {
+  return p->LoadModel(model, adjustType, window, tolerance, rows, x, y);
+}
+template <class P>
+HRESULT loadModel(P* p, STOR_VANE_ID model, ULONG, ULONG, float, ULONG, SAFEARRAY**, SAFEARRAY**, long) {
+  return p->LoadModel(model);
+}
+template <class P>
+auto predictNode(P* p, STOR_VANE_ID data, float prob, SAFEARRAY* match, int)
+    -> decltype(p->PredictNode(data, prob, match)) {
+  return p->PredictNode(data, prob, match);
+}
+template <class P>
+HRESULT predictNode(P* p, STOR_VANE_ID data, float prob, SAFEARRAY* match, long) {
+  return p->PredictNode(data, match, prob);
+}
+}  // namespace factor_reg_calls
+
 // The calls over one regression's three interfaces.
 template <class Run, class Reload, class Predict>
 struct FactorRegServersOf final : FactorRegServers {
@@ -46,7 +91,9 @@ struct FactorRegServersOf final : FactorRegServers {
   static Reload* reload(IUnknown* o) { return static_cast<Reload*>(o); }
   static Predict* predict(IUnknown* o) { return static_cast<Predict*>(o); }
 
-  HRESULT RunNode(IUnknown* o, STOR_VANE_ID node) const override { return run(o)->RunNode(node, 0); }
+  HRESULT RunNode(IUnknown* o, STOR_VANE_ID node, ULONG classVar) const override {
+    return factor_reg_calls::runNode(run(o), node, classVar, 0);
+  }
   HRESULT ResultMatrix(IUnknown* o, BYTE which, ULONG y, BYTE count, ULONG* cols, ULONG* rows,
                        SAFEARRAY** values) const override {
     return run(o)->GetResultMatrix(which, y, count, cols, rows, values);
@@ -55,9 +102,9 @@ struct FactorRegServersOf final : FactorRegServers {
     return run(o)->GetScalingVector(which, yBlock ? VARIANT_TRUE : VARIANT_FALSE, values);
   }
   HRESULT OptimalFactors(IUnknown* o, SAFEARRAY** values) const override { return run(o)->GetOptimalFactors(values); }
-  HRESULT ReloadScaling(IUnknown* o, STOR_VANE_ID node, SAFEARRAY** xMeans, SAFEARRAY** xNorms, SAFEARRAY** yMeans,
-                        SAFEARRAY** yNorms) const override {
-    return reload(o)->ReloadScaling(node, xMeans, xNorms, yMeans, yNorms);
+  HRESULT ReloadScaling(IUnknown* o, STOR_VANE_ID node, ULONG classVar, SAFEARRAY** xMeans, SAFEARRAY** xNorms,
+                        SAFEARRAY** yMeans, SAFEARRAY** yNorms) const override {
+    return factor_reg_calls::reloadScaling(reload(o), node, classVar, xMeans, xNorms, yMeans, yNorms, 0);
   }
   HRESULT ReloadY(IUnknown* o, ULONG y, SAFEARRAY** u, SAFEARRAY** s, SAFEARRAY** v, SAFEARRAY** uy, SAFEARRAY** errors,
                   SAFEARRAY** eigenvalues, SAFEARRAY** oscWeights, SAFEARRAY** oscLoadings,
@@ -70,10 +117,10 @@ struct FactorRegServersOf final : FactorRegServers {
   }
   HRESULT LoadModel(IUnknown* o, STOR_VANE_ID model, ULONG adjustType, ULONG window, float tolerance, ULONG rows,
                     SAFEARRAY** x, SAFEARRAY** y) const override {
-    return predict(o)->LoadModel(model, adjustType, window, tolerance, rows, x, y);
+    return factor_reg_calls::loadModel(predict(o), model, adjustType, window, tolerance, rows, x, y, 0);
   }
   HRESULT PredictNode(IUnknown* o, STOR_VANE_ID data, float p, SAFEARRAY* match) const override {
-    return predict(o)->PredictNode(data, p, match);
+    return factor_reg_calls::predictNode(predict(o), data, p, match, 0);
   }
   HRESULT PredictMatrix(IUnknown* o, BYTE which, ULONG y, BYTE count, ULONG* cols, ULONG* rows,
                         SAFEARRAY** values) const override {
@@ -87,6 +134,12 @@ struct FactorRegRunItems {
        xReconstructed = 0, regression = 0, correlation = 0, transformedX = 0, preprocessedX = 0, xOsc = 0,
        contributionScores = 0;
   BYTE meansVector = 0, normsVector = 0;  // the scaling vectors
+};
+
+// The prediction server's matrices the shared body asks for by meaning (those of PCR and PLS).
+struct FactorRegPdtItems {
+  BYTE errorAnalysis = 0, predictedY = 4, projectedScores = 1, outlierDiagnostics = 2, outlierThresholds = 3,
+       yFit = 5, xResiduals = 6, xReconstructed = 7, xOsc = 9, contributionScores = 10;
 };
 
 // One item a run stores under each Y folder, in the order they are stored.
@@ -108,6 +161,17 @@ struct FactorRegYItem {
 struct FactorRegTable {
   const char* shortName = "";  // "PCR": the texts, "<short>_Options" and the "<short>_" preference keys
   const char* className = "";  // the driver's class name, the source of the errors it declares
+  // The name of the preferences ("<name>_Options", "<name>_" keys) when it is not shortName.
+  const char* prefsName = nullptr;
+  // Calibration transfer is offered: its preference, the result's flag and its transformed X.
+  bool calibTransfer = true;
+  // The Ys are the classes of the options' class variable for Ys: the run server is handed that
+  // variable (a run without one is refused), its options node carries no class-validation vector,
+  // and a fitted result keeps no X sum of squares and no class-validation variable name.
+  bool classYs = false;
+  // A prediction's information lines come under "Target Data Details" and "Model Details", the
+  // latter with the model's X variables.
+  bool infoSections = true;
   ULONG predictionKind = 0;    // the result kind (ID_Translate) of its predictions
   GUID runClass{}, runInterface{}, reloadInterface{}, predictClass{}, predictInterface{};
   const char* predictInterfaceName = "";  // in the text of a prediction server that cannot be had
@@ -118,6 +182,14 @@ struct FactorRegTable {
   const FactorRegYItem* yItems = nullptr;
   size_t yItemCount = 0;
   BYTE pdtScoreStats = 0;  // the prediction server's score statistics
+  FactorRegPdtItems pdtItems;
+  // A fitted result's outlier-threshold lines come from its stored thresholds when it has them
+  // (else, as otherwise, from the run server).
+  bool storedThresholds = true;
+  // A prediction's factor-selection entry is made even without its item, and its Y fit only for
+  // the Ys the target measures.
+  bool pdtFactorSelectAlways = false;
+  bool pdtFitOfMeasuredOnly = false;
   // The variance-table column a validated run's factor-selection plot shows first.
   ULONG validatedShownColumn = 0;
 };

@@ -23,14 +23,6 @@
 
 namespace {
 
-enum Verb : ULONG {
-  kBuildFacSel, kBuildYFit, kBuildOutD, kBuildXRes, kBuildRegression, kBuildXReconstructed,
-  kBuildCorrelationSpectrum, kBuildModRes, kFetchXPreprocessed, kFetchPdtXPreprocessed, kFetchXScores,
-  kBuildYFitPlotDesc, kBuildOutDPlotDesc, kGetLoadings, kBuildPdtSE, kBuildPdtErrorAnalysis,
-  kBuildPdtErrorAnalysisPlotDesc, kBuildPdtYPredAll, kBuildPdtYPredAllPlotDesc, kBuildPdtXRes, kBuildPdtXRecon,
-  kBuildPdtOutD, kBuildPdtOutDPlotDesc, kBuildPdtYFit, kBuildPdtScores, kBuildContributionScores,
-  kBuildPdtContributionScores, kComputeXosc, kComputePdtXosc
-};
 constexpr ULONG kErrorAnalysisRows = 8;
 
 // A copy (count 0, the caller's) of Y y's stored matrix, as every verb answers; null when missing.
@@ -83,6 +75,7 @@ DataType* FactorBasedReg::OutlierLinesVerb(AlgResultID* id, ULONG y, bool predic
 DataType* FactorBasedReg::RegressionVerb(ULONG verb, AlgResultID* id, ULONG a, ULONG b) {
   if (!id) return nullptr;
   const FactorRegRunItems& items = Table().items;
+  const FactorRegPdtItems& pdt = Table().pdtItems;
   const std::string source = SourceOf("DoAlgVerb");
   auto factors = [&] { return GetOptimalFactors(id, a); };
   switch (verb) {
@@ -102,18 +95,18 @@ DataType* FactorBasedReg::RegressionVerb(ULONG verb, AlgResultID* id, ULONG a, U
     case kBuildPdtErrorAnalysis: return GenPdtErrorAnalysis(id);
     case kBuildPdtYPredAll: return GenPdtYPredAll(id);
     case kBuildPdtYPredAllPlotDesc: SetPdtYPredictionsNames(id); return one(source);
-    case kBuildPdtXRes: return GetPdtItem(id, 6, a, factors());
-    case kBuildPdtXRecon: return GetPdtItem(id, 7, a, factors());
-    case kBuildPdtOutD: return GetPdtItem(id, 2, a, factors());
+    case kBuildPdtXRes: return GetPdtItem(id, pdt.xResiduals, a, factors());
+    case kBuildPdtXRecon: return GetPdtItem(id, pdt.xReconstructed, a, factors());
+    case kBuildPdtOutD: return GetPdtItem(id, pdt.outlierDiagnostics, a, factors());
     case kBuildPdtOutDPlotDesc: return OutlierLinesVerb(id, a, true);
-    case kBuildPdtYFit: return GetPdtItem(id, 5, a, factors());
+    case kBuildPdtYFit: return GetPdtItem(id, pdt.yFit, a, factors());
     case kBuildPdtScores: return storedCopy(id, "Projected Scores", a, source);
     case kBuildContributionScores: return GetContributionScores(id, a, b, false);
     case kBuildPdtContributionScores: return GetContributionScores(id, a, b, true);
     case kComputeXosc: return StoredOrRun(id, "DOSCcorrectedX", items.xOsc, a, 0);
     case kComputePdtXosc:
       if (Matrix* copy = storedCopy(id, "DOSCcorrectedX", a, source)) return copy;
-      return GetPdtItem(id, 9, a, 0);
+      return GetPdtItem(id, pdt.xOsc, a, 0);
     // 7, 9, 16 give nothing, as do those past 28 (a subclass's own).
     default: return nullptr;
   }
@@ -134,13 +127,14 @@ Matrix* FactorBasedReg::GenPdtErrorAnalysis(AlgResultID* id) {
   Counted<Matrix> held = Counted<Matrix>::Hold(table);
   for (ULONG c = 1; c <= matched.size(); ++c) {
     const ULONG j = matched[c - 1], f = GetOptimalFactors(id, j);
-    Counted<Matrix> item = Counted<Matrix>::Hold(GetPdtItem(id, 0, j, f));
+    Counted<Matrix> item = Counted<Matrix>::Hold(GetPdtItem(id, Table().pdtItems.errorAnalysis, j, f));
     if (!item) return nullptr;
     for (ULONG r = 1; r <= kErrorAnalysisRows && r <= item->GetRows(); ++r) table->Set(c, r, item->Get(1, r));
     Matrix* ess = stored(id, "Model Residual ESS Vector", j);
     table->Set(c, kErrorAnalysisRows + 1, ess && f >= 1 && f <= ess->GetRows() ? ess->Get(1, f) : 0.0f);
   }
-  return held.Release();
+  held.Release()->DecRef();  // handed out new, as the verbs answer
+  return table;
 }
 
 Matrix* FactorBasedReg::GenPdtYPredAll(AlgResultID* id) {
@@ -153,15 +147,17 @@ Matrix* FactorBasedReg::GenPdtYPredAll(AlgResultID* id) {
   if (NoMemoryFor(table, source.c_str())) return nullptr;
   Counted<Matrix> held = Counted<Matrix>::Hold(table);
   for (ULONG i = 1; i <= n; ++i) {
-    Counted<Matrix> item = Counted<Matrix>::Hold(GetPdtItem(id, 4, i, GetOptimalFactors(id, i)));
+    const ULONG f = GetOptimalFactors(id, i);
+    Counted<Matrix> item = Counted<Matrix>::Hold(GetPdtItem(id, Table().pdtItems.predictedY, i, f));
     if (!item) return nullptr;
     for (ULONG r = 1; r <= samples && r <= item->GetRows(); ++r) table->Set(i, r, item->Get(1, r));
   }
-  return held.Release();
+  held.Release()->DecRef();  // handed out new, as the verbs answer
+  return table;
 }
 
 Matrix* FactorBasedReg::GetContributionScores(AlgResultID* id, ULONG y, ULONG a, bool prediction) {
-  if (prediction) return GetPdtItem(id, 10, y, a);
+  if (prediction) return GetPdtItem(id, Table().pdtItems.contributionScores, y, a);
   return static_cast<Matrix*>(RunItemAt(id, Table().items.contributionScores, y, a));
 }
 
@@ -171,9 +167,9 @@ RefLineTable* FactorBasedReg::RegressionThresholdLines(AlgResultID* id, ULONG y,
   const ULONG f = GetOptimalFactors(id, y);
   Counted<Vector> values;
   if (prediction) {
-    Counted<Matrix> item = Counted<Matrix>::Hold(GetPdtItem(id, 3, y, f));
+    Counted<Matrix> item = Counted<Matrix>::Hold(GetPdtItem(id, Table().pdtItems.outlierThresholds, y, f));
     values = Counted<Vector>::Hold(firstColumn(item.get(), source));
-  } else if (Matrix* table = stored(id, "OutlierDiagThresholds", y)) {
+  } else if (Matrix* table = Table().storedThresholds ? stored(id, "OutlierDiagThresholds", y) : nullptr) {
     if (f < 1 || f > table->GetRows()) return nullptr;
     values = Counted<Vector>::Hold(new Vector(table->GetCols(), 0));
     if (values)

@@ -29,6 +29,8 @@ class QEM_API PLSAlg : public FactorBasedReg {
   static constexpr ULONG kThresholdCount = 5;
 
   PLSAlg();
+  // This regression's part of the shared driver body; PLS-DA keeps the same run items.
+  static const FactorRegTable& Parts();
   ~PLSAlg() override;
 
   bool BuildPdtItems(AlgResultID* id) override;
@@ -80,9 +82,6 @@ class QEM_API PLSAlg : public FactorBasedReg {
  private:
   bool CompleteYs(AlgResultID* id, AlgContext* context);
   bool CompleteRunItems(AlgResultID* id, IUPLSRun* server);
-
-  // This regression's part of the shared driver body.
-  static const FactorRegTable& Parts();
 
   MvName* dialogName_;
 };

@@ -4,7 +4,10 @@
 // columns itself from the class variable's index; the driver names the classes "CS<value>", keeps
 // their sizes and values in the records, lays out the class-prediction and misclassification
 // tables, predicts with a PLS-DA model and completes stored results through the run server's
-// reload.
+// reload. Where its steps are those of PLS (run, extraction of every class's items, options and
+// preferences, builders, plots, restoring a stored run) it hands its part of the factor regression
+// base's shared body as a table; the class coding, class tables and checks and the prediction's
+// class matching are its own.
 #include "platform/kernel/types.h"
 #include "qem/drivers/factor_based_reg.h"
 #include "qem/qem_api.h"
@@ -18,16 +21,8 @@ class Vector;
 struct IUPLSDARun;
 struct IUPLSDAPredict;
 
-// The run fields a PLS-DA run-options node carries, from the options or a stored record.
-struct PLSDARunSettings {
-  SCALING scaling = static_cast<SCALING>(2);
-  ULONG components = 10;
-  float probThreshold = 0.95f;
-  VALIDATING validation = VALIDATING_NONE;
-  ULONG leaveOut = 1;
-  ULONG oscComponents = 0;
-  float oscTolerance = 0.001f;
-};
+// The run fields a PLS-DA run-options node carries (those of every factor regression).
+using PLSDARunSettings = FactorRunSettings;
 
 class QEM_API PLSDAalg : public FactorBasedReg {
  public:
@@ -70,16 +65,8 @@ class QEM_API PLSDAalg : public FactorBasedReg {
   RefLineTable* GenOutlierThresholdLines(AlgResultID* id, ULONG cls, bool prediction) override;
 
   // --- run side ---
-  static PLSDARunSettings SettingsOf(const CALOptions* options);
-  // The run-options node (a RunOptionsPLSDA over the run's transforms, no class vector) under the
-  // context's data node; false only when a step of its own failed (declared).
-  bool AddRunOptionsToSv(AlgContext* context, const PLSDARunSettings& settings, STOR_VANE_ID& node);
   // A run server's matrix of class cls (from 0) at count as a new Matrix (count 0) or null.
   static Matrix* GetRunItem(IUPLSDARun* server, ULONG which, ULONG cls, ULONG count);
-  // A scaling vector (which 0 means, 1 norms) of X or of the dummy Ys as a new Vector or null.
-  static Vector* GetScalingVector(IUPLSDARun* server, ULONG which, bool yBlock);
-  // The optimal count of every class as a new Vector or null.
-  static Vector* GetOptimalFactorVector(IUPLSDARun* server);
   // Components x 5: row k the five thresholds of class cls (from 0) at k factors; rows the server
   // does not give keep zeros.
   static Matrix* GenOutlierThresholds(IUPLSDARun* server, ULONG cls, ULONG components);
@@ -94,14 +81,8 @@ class QEM_API PLSDAalg : public FactorBasedReg {
   // The plot entries of those tables for the fitted result or the prediction.
   bool AddClassPredictedEntry(AlgResultID* id, bool prediction);
   bool AddMisclassificationEntry(AlgResultID* id, bool prediction);
-  // The current options as the "PLSDA_Options" preferences; nothing without options.
-  void SaveOptionsAsPrefs();
-  // What Run hands to ExtractResults over a server (one reference for the caller).
-  static AlgResultID* NewEngineValue(IUPLSDARun* server);
 
   // --- prediction side ---
-  // A prediction server's matrix of class cls (from 1) at count; null without a prediction.
-  Matrix* GetPdtItem(AlgResultID* id, ULONG which, ULONG cls, ULONG count);
   // One column per class, one row per included sample: the predicted dummy of every class.
   Matrix* GenPdtYPredAll(AlgResultID* id);
   // A column of the model's components rows, 1.0 each, then column 1 of the model's factor
@@ -111,13 +92,10 @@ class QEM_API PLSDAalg : public FactorBasedReg {
   bool RestoreEngineState(AlgResultID* id, IUPLSDARun* server, AlgContext* context);
 
  private:
-  bool ExtractInto(IUPLSDARun* server, DataType* engine, AlgContext* context, AlgResultID* id);
-  bool ExtractClass(IUPLSDARun* server, AlgResultID* id, ULONG i, Matrix* classes, const Vector* best,
-                    const Vector* yMeans, const Vector* yNorms);
-  DataType* RunItemAt(AlgResultID* id, ULONG which, ULONG cls, ULONG count);
-  DataType* StoredOrRun(AlgResultID* id, const char* item, ULONG which, ULONG cls, ULONG count);
-  DataType* OutlierLinesVerb(AlgResultID* id, ULONG cls, bool prediction);
   Matrix* ClassTable(AlgResultID* id, bool prediction, bool misclassification);
+
+  // This regression's part of the shared driver body.
+  static const FactorRegTable& Parts();
 
   MvName* dialogName_;
 
@@ -126,12 +104,9 @@ class QEM_API PLSDAalg : public FactorBasedReg {
   bool PredictInto(AlgResultID* id, AlgContext* context, class PlsDAModel* model, IUPLSDAPredict* server);
   bool PredictClass(AlgResultID* id, class PlsDAModel* model, IUPLSDAPredict* server, ULONG cls);
   bool DescribePrediction(AlgResultID* id, AlgContext* context, class PlsDAModel* model, IUPLSDAPredict* server);
-  bool AddPdtClassMatrixPlot(AlgResultID* id, const char* builder, const char* title, ULONG cls);
-  bool BuildPdtClassPlots(AlgResultID* id, ULONG cls, ULONG viewKind, ULONG factors, ULONG osc, bool measured);
   // Class sizes (from the class column when the file kept none), names and chosen counts of a
   // stored result; false, posted, when its class variable no longer fits the data.
   bool CompleteClasses(AlgResultID* id, AlgContext* context);
-  bool ReloadClasses(AlgResultID* id, struct IUPLSDAReload* reload);
 };
 
 // A new driver for the registry, or null when memory is short.

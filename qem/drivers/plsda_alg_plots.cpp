@@ -16,7 +16,6 @@
 #include "qem/workspace/expression.h"
 #include "qem/workspace/result_functions.h"
 #include "shared/alg_res_tr.h"
-#include "velmar/data/mv_name.h"
 #include "velmar/data/mv_names.h"
 #include "velmar/errors/no_memory.h"
 
@@ -28,13 +27,6 @@ constexpr ULONG kNipalsLoadingsView = 5;
 CALIBRes* classResult(AlgResultID* id, ULONG i) {
   const std::string digits = std::to_string(i);
   return dynamic_cast<CALIBRes*>(qemGetAlgResult(id, digits.c_str(), nullptr));
-}
-
-// The class name of sub-result i, or an empty text.
-std::string classNameOf(AlgResultID* id, ULONG i) {
-  CALIBRes* sub = classResult(id, i);
-  Counted<MvName> name = Counted<MvName>::Adopt(sub ? sub->YName_GenRef() : nullptr);
-  return name && name->Text() ? name->Text() : "";
 }
 
 // A matrix view that shows integers and is not editable.
@@ -77,34 +69,16 @@ bool commit(AlgResultID* id, bool ok) { return qemPDStackCommit(id->GetAlgResRoo
 
 }  // namespace
 
+// The plots of a PLS run, with the class tables after the preprocessed X.
 bool PLSDAalg::MakeAlgPlots(AlgResultID* id) {
-  if (!id) return false;
-  AddResultPlotEntry(id);
-  ResetPlotState();
-  BaseRes* result = id->GetBaseRes();
-  const ULONG classes = GetNumSubModels(result), osc = GetOSCComponents(result), factors = GetMaxComponents(result);
-  const bool validated = GetValidation(result) != VALIDATING_NONE;
-  ClearPlotSpec();
-  PlotSpec().itemName = "FetchXPreprocessed";
-  PlotSpec().title = "X Preprocessed";
-  if (!GenModelMatrixViewInfo(id, 0)) return false;
-  if (!AddClassPredictedEntry(id, false) || !AddMisclassificationEntry(id, false)) return false;
-  const ULONG viewKind = validated ? 4 : 1;
-  for (ULONG i = 1; i <= classes; ++i) {
-    SetFolderText(YFolderText(i, classNameOf(id, i).c_str()));
-    const char* folder = FolderText().c_str();
-    if (!BuildCalibPlots(id, i, viewKind, validated ? 1 : 0)) return false;
-    if (!BuildNipalsScoresPlot(id, i, folder)) return false;
-    if (!GenLoadingsViewInfo(id, "GetNipalsLoadings", factors, "Nipals Loadings", folder, i, kNipalsLoadingsView,
-                             nullptr))
-      return false;
-    if (!BuildContributionPlots(id, factors, i, false)) return false;
-    if (osc > 0 && !BuildOSCPlots(id, i, osc, false)) return false;
-    qemPDStackCommit(id->GetAlgResRootDatum());
-  }
-  if (AlgResAvailable(id, "INFO", nullptr)) AddNotesEntry(id);
-  qemPDStackCommit(id->GetAlgResRootDatum());
-  return true;
+  return BuildRunPlots(
+      id,
+      [this, id](ULONG cls, const char* folder, ULONG factors) {
+        return BuildNipalsScoresPlot(id, cls, folder) &&
+               GenLoadingsViewInfo(id, "GetNipalsLoadings", factors, "Nipals Loadings", folder, cls,
+                                   kNipalsLoadingsView, nullptr);
+      },
+      [this, id] { return AddClassPredictedEntry(id, false) && AddMisclassificationEntry(id, false); });
 }
 
 bool PLSDAalg::AddClassPredictedEntry(AlgResultID* id, bool prediction) {

@@ -15,6 +15,7 @@
 #include "qem/algorithms/cal_opts.h"
 #include "qem/algorithms/calib_res.h"
 #include "qem/algorithms/counted.h"
+#include "qem/drivers/factor_based_reg_table.h"
 #include "qem/drivers/plsda_alg.h"
 #include "qem/library/library_functions.h"
 #include "qem/models/plsda_model.h"
@@ -79,15 +80,6 @@ AlgResultID* rollBack(AlgResultID* id) {
 
 float entry(Vector* v, ULONG i) { return v && i >= 1 && i <= v->Size() ? v->Get(i) : 0.0f; }
 
-Matrix* predictItem(IUPLSDAPredict* server, ULONG which, ULONG cls, ULONG factors) {
-  ULONG cols = 0, rows = 0;
-  SAFEARRAY* values = nullptr;
-  const HRESULT hr = server->GetPredictMatrix(asByte(which), cls, asByte(factors), &cols, &rows, &values);
-  DataType* made = SUCCEEDED(hr) && values ? GenDatatypeFromSA(values, DT_Matrix, cols, rows) : nullptr;
-  if (values) SafeArrayDestroy(values);
-  return static_cast<Matrix*>(made);
-}
-
 bool holds(const Vector* column, double value) {
   for (ULONG r = 1; column && r <= column->Size(); ++r)
     if (std::fabs(double(column->Get(r)) - value) <= kSameClass) return true;
@@ -126,11 +118,6 @@ Matrix* PLSDAalg::GenPdtFactorSelect(CalModel* model, ULONG cls) {
   for (ULONG r = 1; stored && stored->GetCols() >= 1 && r <= k && r <= stored->GetRows(); ++r)
     select->Set(1, r, stored->Get(1, r));
   return select;
-}
-
-Matrix* PLSDAalg::GetPdtItem(AlgResultID* id, ULONG which, ULONG cls, ULONG factors) {
-  auto* server = static_cast<IUPLSDAPredict*>(GetEngineObject(id, true));
-  return server && cls ? predictItem(server, which, cls - 1, factors) : nullptr;
 }
 
 Matrix* PLSDAalg::GenPdtYPredAll(AlgResultID* id) {
@@ -257,12 +244,14 @@ bool PLSDAalg::PredictClass(AlgResultID* id, PlsDAModel* model, IUPLSDAPredict* 
   const std::string digits = std::to_string(i);
   const char* folder = digits.c_str();
   if (!qemAddDatum(root, folder, sub.get(), nullptr, true)) return false;
-  if (!addItem(root, "ScoreStats", predictItem(server, kPdtScoreStats, i - 1, 0), false, folder)) return false;
+  const FactorRegServers& calls = *Parts().servers;
+  if (!addItem(root, "ScoreStats", PredictServerItem(calls, server, kPdtScoreStats, i - 1, 0), false, folder))
+    return false;
   SetBestI(id, chosen, folder);
   return addItem(root, "Model Residual ESS Vector", copyOf(model->GetModelResidualESS(i - 1)), true, folder) &&
          addItem(root, "Factor Select", GenPdtFactorSelect(model, i), true, folder) &&
          addItem(root, "Eigenvalues Matrix", copyOf(model->GetEigenValsMat(i - 1)), false, folder) &&
-         addItem(root, "Projected Scores", predictItem(server, kPdtScores, i - 1, chosen), true, folder);
+         addItem(root, "Projected Scores", PredictServerItem(calls, server, kPdtScores, i - 1, chosen), true, folder);
 }
 
 bool PLSDAalg::DescribePrediction(AlgResultID* id, AlgContext* context, PlsDAModel* model,

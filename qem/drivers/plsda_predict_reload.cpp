@@ -3,29 +3,22 @@
 // a new run server is handed the stored matrices through its reload interface, so the plots and
 // verbs answer as after the run.
 #include <cmath>
-#include <initializer_list>
 #include <string>
 
 #include "interfaces/algservers/pls.h"
-#include "interfaces/storvane.h"
-#include "platform/com/safearray.h"
 #include "qem/algorithms/alg_context.h"
 #include "qem/algorithms/alg_result_id.h"
 #include "qem/algorithms/base_res.h"
 #include "qem/algorithms/calib_res.h"
 #include "qem/algorithms/counted.h"
 #include "qem/drivers/plsda_alg.h"
-#include "qem/library/library_functions.h"
 #include "qem/workspace/block_functions.h"
 #include "qem/workspace/driver_block_functions.h"
 #include "qem/workspace/result_functions.h"
 #include "shared/alg_res_tr.h"
-#include "velmar/com/com_access.h"
-#include "velmar/data/data_value_type.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/errors/error_manager.h"
 #include "velmar/errors/no_memory.h"
-#include "velmar/numerics/conversions.h"
 #include "velmar/numerics/matrix.h"
 #include "velmar/numerics/model_statistics.h"
 #include "velmar/numerics/vector.h"
@@ -40,21 +33,6 @@ constexpr ULONG kRunEigenvalues = 0, kRunOSCScores = 25;
 bool add(ULONG root, const char* name, DataType* item, const char* sub, bool flag) {
   Counted<DataType> held = Counted<DataType>::Hold(item);
   return item && qemAddDatum(root, name, item, sub, flag);
-}
-
-Matrix* stored(AlgResultID* id, const char* name, const char* sub) {
-  return qemAlgResAvailable(id, name, sub) ? dynamic_cast<Matrix*>(qemGetAlgResult(id, name, sub)) : nullptr;
-}
-
-// An item as the array a server takes (kind DT_Vector or DT_Matrix); null without the item.
-SAFEARRAY* arrayOf(AlgResultID* id, const char* name, const char* sub, VarType kind) {
-  if (!qemAlgResAvailable(id, name, sub)) return nullptr;
-  return GenSAFromDatatype(qemGetAlgResult(id, name, sub), kind);
-}
-
-void destroy(std::initializer_list<SAFEARRAY*> arrays) {
-  for (SAFEARRAY* a : arrays)
-    if (a) SafeArrayDestroy(a);
 }
 
 CalibSubResTR* classRecord(AlgResultID* id, ULONG i, CALIBRes** sub = nullptr) {
@@ -77,69 +55,7 @@ Vector* classColumn(ULONG xcl, ULONG k) {
 }  // namespace
 
 bool PLSDAalg::RestoreEngineState(AlgResultID* id, IUPLSDARun* server, AlgContext* context) {
-  CalibResTR* r = id ? RecordOf(id->GetBaseRes()) : nullptr;
-  IShareData* store = qemSvInterface();
-  if (!r || !server || !store || !context) return false;
-  PLSDARunSettings settings;
-  settings.scaling = r->GetScaling();
-  settings.components = r->GetComponents();
-  settings.probThreshold = r->GetProbThreshold();
-  settings.validation = r->GetValidation();
-  settings.leaveOut = 0;
-  settings.oscComponents = r->GetOSCComponents();
-  settings.oscTolerance = r->GetOSCTolerance();
-  STOR_VANE_ID node = 0;
-  if (!AddRunOptionsToSv(context, settings, node)) return false;
-  IUPLSDAReload* reload = nullptr;
-  bool ok = SUCCEEDED(server->QueryInterface(IID_IUPLSDAReload, reinterpret_cast<void**>(&reload))) && reload;
-  if (ok) {
-    SAFEARRAY* xMeans = arrayOf(id, "xMeans", nullptr, DT_Vector);
-    SAFEARRAY* xNorms = arrayOf(id, "xNorms", nullptr, DT_Vector);
-    SAFEARRAY* yMeans = arrayOf(id, "yMeans", nullptr, DT_Vector);
-    SAFEARRAY* yNorms = arrayOf(id, "yNorms", nullptr, DT_Vector);
-    ok = SUCCEEDED(reload->ReloadScaling(node, r->GetClassVarIndexForYs(), &xMeans, &xNorms, &yMeans, &yNorms));
-    destroy({xMeans, xNorms, yMeans, yNorms});
-  }
-  ok = ok && ReloadClasses(id, reload);
-  if (reload) reload->Release();
-  // The options node is the reload's only; it goes whatever the outcome.
-  store->DeleteNode(node);
-  return ok;
-}
-
-bool PLSDAalg::ReloadClasses(AlgResultID* id, IUPLSDAReload* reload) {
-  CalibResTR* r = RecordOf(id->GetBaseRes());
-  const ULONG root = id->GetAlgResRootHDtm();
-  const bool osc = r->GetOSCComponents() > 0;
-  bool ok = true;
-  for (ULONG i = 1; ok && i <= r->GetNumYs(); ++i) {
-    const std::string digits = std::to_string(i);
-    const char* sub = digits.c_str();
-    SAFEARRAY* u = arrayOf(id, "U", sub, DT_Matrix);
-    SAFEARRAY* s = arrayOf(id, "S", sub, DT_Matrix);
-    SAFEARRAY* v = arrayOf(id, "V", sub, DT_Matrix);
-    SAFEARRAY* uy = arrayOf(id, "UY", sub, DT_Matrix);
-    SAFEARRAY* errors = arrayOf(id, "Errors", sub, DT_Matrix);
-    SAFEARRAY* eigen = arrayOf(id, "Eigenvalues Vector", sub, DT_Vector);
-    SAFEARRAY* weights = osc ? arrayOf(id, "DOSCweights", sub, DT_Matrix) : nullptr;
-    SAFEARRAY* loadings = osc ? arrayOf(id, "DOSCloadings", sub, DT_Matrix) : nullptr;
-    const BYTE chosen = static_cast<BYTE>(GetOptimalComponents(root, i) & 0xFFu);
-    ok = SUCCEEDED(reload->ReloadY(i - 1, &u, &s, &v, &uy, &errors, &eigen, &weights, &loadings, chosen));
-    destroy({u, s, v, uy, errors, eigen, weights, loadings});
-  }
-  for (ULONG j = 1; ok && r->GetValidation() != VALIDATING_NONE && j <= r->GetNumYs(); ++j) {
-    const std::string digits = std::to_string(j);
-    const char* sub = digits.c_str();
-    Matrix* predicted = stored(id, "PredVal", sub);
-    SAFEARRAY* values = arrayOf(id, "PredVal", sub, DT_Matrix);
-    SAFEARRAY* ess = arrayOf(id, "ESSValidated", sub, DT_Matrix);
-    SAFEARRAY* mahal = arrayOf(id, "MahalDistValidated", sub, DT_Matrix);
-    const BYTE components = static_cast<BYTE>(r->GetComponents() & 0xFFu);
-    ok = SUCCEEDED(reload->ReloadValidation(j - 1, components, predicted ? predicted->GetRows() : 0, &values, &ess,
-                                            &mahal));
-    destroy({values, ess, mahal});
-  }
-  return ok;
+  return RestoreStoredRun(id, server, context);
 }
 
 bool PLSDAalg::CompleteLoading(AlgResultID* id, AlgContext* context) {
@@ -148,10 +64,9 @@ bool PLSDAalg::CompleteLoading(AlgResultID* id, AlgContext* context) {
   if (!CompleteClasses(id, context)) return false;
   const ULONG root = id->GetAlgResRootHDtm();
   if (!TrnOptsValidForLoad(context->hXcl, root)) return false;
-  auto* server = static_cast<IUPLSDARun*>(GetCOMInterface(CLSID_PLSDARun, IID_IUPLSDARun, false));
+  auto* server = static_cast<IUPLSDARun*>(NewRunServer());
   if (!server) return false;
-  bool ok = add(root, "IDoAlgRun", new DataValueType(static_cast<IUnknown*>(server)), nullptr, false) &&
-            RestoreEngineState(id, server, context);
+  bool ok = AttachStoredRun(id, server, context);
   for (ULONG i = 1; ok && i <= r->GetNumYs(); ++i) {
     const std::string digits = std::to_string(i);
     const char* sub = digits.c_str();

@@ -1,42 +1,26 @@
 #!/usr/bin/env python3
-"""Reference time for the CLS benchmark: the same fits written with numpy's lstsq in a loop, on
-the benchmark's own data (500 x 1000, three Ys), best of a few runs, on one thread (the Debian
-package python3-numpy). Pure spectra K = lstsq(C, X) on every leave-one-out training set; the
-left-out spectrum resolved by lstsq on [K; the first d powers of the variable number] for each
-of the five baselines."""
-import os
-import time
+"""CLS reference: the same fits written with numpy's lstsq in a loop, on the benchmark's own data
+(500 x 1000, three Ys, the same generator). Pure spectra K = lstsq(C, X) on every leave-one-out
+training set; the left-out spectrum resolved by lstsq on [K; the first d powers of the variable
+number] for each of the five baselines."""
+import _refkit as kit
 
-os.environ.setdefault("OMP_NUM_THREADS", "1")
-os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
-
-import numpy as np
-
-MASK = (1 << 64) - 1
+CASE = "BM_ClsRunLeaveOneOut"
 
 
 def bench_data(n, m, seed):
-    """Three bands with uniform concentrations, offset and noise, the benchmark's generator."""
-    state = seed
-
-    def uniform():
-        nonlocal state
-        state = (state * 6364136223846793005 + 1442695040888963407) & MASK
-        return (state >> 11) * 2.0**-53
-
+    """Per sample three concentrations, an offset, then m noise values, from one stream."""
+    import numpy as np
+    draws = kit.uniform(n * (4 + m), seed).reshape(n, 4 + m)
     j = np.arange(m)
     pures = np.array([np.exp(-0.5 * ((j - centre) / 80.0) ** 2) for centre in (300, 500, 700)])
-    x = np.empty((n, m))
-    c = np.empty((n, 3))
-    for i in range(n):
-        c[i] = [uniform() for _ in range(3)]
-        offset = 0.1 * uniform()
-        noise = np.array([uniform() for _ in range(m)])
-        x[i] = offset + c[i] @ pures + 0.001 * noise
+    c = draws[:, :3].copy()
+    x = 0.1 * draws[:, 3:4] + c @ pures + 0.001 * draws[:, 4:]
     return x, c
 
 
 def leave_one_out(x, c):
+    import numpy as np
     n, m = x.shape
     t = (np.arange(m) - (m - 1) / 2) / ((m - 1) / 2)
     powers = np.vstack([t**q for q in range(4)])
@@ -50,19 +34,10 @@ def leave_one_out(x, c):
     return estimates
 
 
-def best_time(fn, repeats=3):
-    best = float("inf")
-    for _ in range(repeats):
-        start = time.perf_counter()
-        fn()
-        best = min(best, time.perf_counter() - start)
-    return best
-
-
 def main():
-    x, c = bench_data(500, 1000, 2024)
-    t = best_time(lambda: leave_one_out(x, c))
-    print(f"numpy lstsq leave-one-out, five baselines, 500 x 1000, 3 Ys: {t * 1e3:.1f} ms")
+    if kit.wanted(CASE):
+        x, c = bench_data(500, 1000, 2024)
+        kit.timed(CASE, "numpy lstsq per fold and baseline", lambda: leave_one_out(x, c))
 
 
 if __name__ == "__main__":

@@ -1,43 +1,37 @@
 #!/usr/bin/env python3
-"""Reference times for the data-file benchmark: pandas' C-engine read_csv (with its default and
-its round-trip float parser) and to_csv on the comma-separated file the benchmark wrote, named by
-SOLVARINE_BENCH_CSV (or the first argument), best of three runs."""
+"""Data-file references: pandas' C-engine to_csv and read_csv (its default float parser and its
+round-trip one) on the comma-separated file our save benchmark wrote, named by
+SOLVARINE_BENCH_CSV (10000 x 1000)."""
 import os
-import sys
 import tempfile
-import time
 
-import pandas as pd
+import _refkit as kit
 
-
-def best_of(n, action):
-    times = []
-    for _ in range(n):
-        start = time.perf_counter()
-        action()
-        times.append(time.perf_counter() - start)
-    return min(times)
+SAVE, LOAD = "BM_CsvSave", "BM_CsvLoad"
 
 
 def main():
-    path = sys.argv[1] if len(sys.argv) > 1 else os.environ.get("SOLVARINE_BENCH_CSV", "")
-    if not os.path.isfile(path):
-        print("no data-file benchmark file to read")
+    if not (kit.wanted(SAVE) or kit.wanted(LOAD)):
         return
-    frame = pd.read_csv(path, engine="c", index_col=0, float_precision="round_trip")
-    read = best_of(3, lambda: pd.read_csv(path, engine="c", index_col=0))
-    exact = best_of(3, lambda: pd.read_csv(path, engine="c", index_col=0, float_precision="round_trip"))
-    fd, out = tempfile.mkstemp(suffix=".csv")
-    os.close(fd)
-    try:
-        write = best_of(3, lambda: frame.to_csv(out, float_format="%.9g"))
-    finally:
-        os.remove(out)
-    size = os.path.getsize(path) / 1e6
-    print(f"pandas {pd.__version__} on {frame.shape[0]} x {frame.shape[1]} ({size:.0f} MB)")
-    print(f"BM_PandasReadCsv           {read * 1000:8.0f} ms")
-    print(f"BM_PandasReadCsvRoundTrip  {exact * 1000:8.0f} ms")
-    print(f"BM_PandasToCsv             {write * 1000:8.0f} ms")
+    if not kit.have("pandas"):
+        kit.missing([SAVE, LOAD], "pandas", kit.needs("python3-pandas"))
+        return
+    import pandas as pd
+    path = os.environ.get("SOLVARINE_BENCH_CSV", "")
+    if not os.path.isfile(path):
+        kit.missing([SAVE, LOAD], "pandas", "our save benchmark left no file to read")
+        return
+    kit.timed(LOAD, "pandas read_csv", lambda: pd.read_csv(path, engine="c", index_col=0))
+    kit.timed(LOAD, "pandas read_csv round_trip", lambda: pd.read_csv(path, engine="c", index_col=0,
+                                                                      float_precision="round_trip"))
+    if kit.wanted(SAVE):
+        frame = pd.read_csv(path, engine="c", index_col=0, float_precision="round_trip")
+        fd, out = tempfile.mkstemp(suffix=".csv")
+        os.close(fd)
+        try:
+            kit.timed(SAVE, "pandas to_csv", lambda: frame.to_csv(out, float_format="%.9g"))
+        finally:
+            os.remove(out)
 
 
 if __name__ == "__main__":

@@ -1,64 +1,46 @@
 #!/usr/bin/env python3
-"""Reference time for the LWR benchmark: scikit-learn's NearestNeighbors for the 50 nearest
-training samples of each target, then a PLSRegression of 5 components (scale=False, so
-mean-centred as the benchmark) fitted on them and predicting the target; 1000 targets from
-1000 x 500 training samples, the benchmark's own data, best of a few runs, on one thread (the
-Debian package python3-sklearn; skipped when it is missing)."""
-import os
-import time
+"""LWR references: scikit-learn's NearestNeighbors for the 50 nearest training samples of each
+target, then a local model of 5 components fitted on them and predicting the target:
+PLSRegression (scale=False, so mean-centred as the benchmark) for local PLS, a PCA +
+LinearRegression pipeline for local PCR; 1000 targets from 1000 x 500 training samples, the
+benchmark's own data (uniform values from the same generator, y a smooth curve of three)."""
+import _refkit as kit
 
-os.environ.setdefault("OMP_NUM_THREADS", "1")
-os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
-
-import numpy as np
-
-try:
-    from sklearn.cross_decomposition import PLSRegression
-    from sklearn.neighbors import NearestNeighbors
-except ImportError:
-    PLSRegression = None
-
-MASK = (1 << 64) - 1
+PLS, PCR = "BM_LwrPredict/5", "BM_LwrPredict/6"
 
 
 def bench_data(n, m, seed):
-    """Uniform values from the benchmark's generator; y a smooth curve of three variables."""
-    x = np.empty((n, m))
-    state = seed
-    for i in range(n):
-        for k in range(m):
-            state = (state * 6364136223846793005 + 1442695040888963407) & MASK
-            x[i, k] = (state >> 11) * 2.0**-53
-    y = np.sin(3 * x[:, 0]) + x[:, 1] * x[:, 2]
-    return x, y
-
-
-def best_time(fn, repeats=3):
-    best = float("inf")
-    for _ in range(repeats):
-        start = time.perf_counter()
-        fn()
-        best = min(best, time.perf_counter() - start)
-    return best
+    import numpy as np
+    x = kit.uniform(n * m, seed).reshape(n, m)
+    return x, np.sin(3 * x[:, 0]) + x[:, 1] * x[:, 2]
 
 
 def main():
-    if PLSRegression is None:
-        print("(needs python3-sklearn)")
+    if not (kit.wanted(PLS) or kit.wanted(PCR)):
         return
+    if not kit.have("sklearn"):
+        kit.missing([PLS, PCR], "scikit-learn NearestNeighbors + local models", kit.needs("python3-sklearn"))
+        return
+    import numpy as np
+    from sklearn.cross_decomposition import PLSRegression
+    from sklearn.decomposition import PCA
+    from sklearn.linear_model import LinearRegression
+    from sklearn.neighbors import NearestNeighbors
+    from sklearn.pipeline import make_pipeline
     x, y = bench_data(1000, 500, 12345)
     targets, _ = bench_data(1000, 500, 777)
 
-    def predict():
+    def predict(local):
         idx = NearestNeighbors(n_neighbors=50, algorithm="brute").fit(x).kneighbors(targets, return_distance=False)
         out = np.empty(len(targets))
         for t in range(len(targets)):
-            pls = PLSRegression(n_components=5, scale=False).fit(x[idx[t]], y[idx[t]])
-            out[t] = pls.predict(targets[t:t + 1]).ravel()[0]
+            out[t] = local().fit(x[idx[t]], y[idx[t]]).predict(targets[t:t + 1]).ravel()[0]
         return out
 
-    print(f"sklearn NearestNeighbors + PLSRegression per target (1000 from 1000 x 500, q 50, f 5) "
-          f"{best_time(predict) * 1e3:8.1f} ms")
+    kit.timed(PLS, "scikit-learn NearestNeighbors + PLSRegression per target",
+              lambda: predict(lambda: PLSRegression(n_components=5, scale=False)))
+    kit.timed(PCR, "scikit-learn NearestNeighbors + PCA+LinearRegression per target",
+              lambda: predict(lambda: make_pipeline(PCA(n_components=5), LinearRegression())))
 
 
 if __name__ == "__main__":

@@ -1,60 +1,44 @@
 #!/usr/bin/env python3
-"""Reference time for the MCR benchmark: scikit-learn's TruncatedSVD (two components, arpack),
-the resolution's dominant step, on the benchmark's own data, best of a few runs, on one thread
-(the Debian package python3-sklearn; skipped when it is missing). 2000 x 500, two sources with
-noise."""
-import os
-import time
+"""MCR references on the benchmark's own data (2000 x 500, two Gaussian bands with generated
+amounts and 0.01 noise, the same generator). The run: scikit-learn's TruncatedSVD (two
+components, arpack), the resolution's dominant step. The prediction of 2000 new spectra: numpy
+coordinates in the two loadings and least-squares amounts on two profiles."""
+import _refkit as kit
 
-os.environ.setdefault("OMP_NUM_THREADS", "1")
-os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
-
-import numpy as np
-
-try:
-    from sklearn.decomposition import TruncatedSVD
-except ImportError:
-    TruncatedSVD = None
-
-MASK = (1 << 64) - 1
+RUN, PREDICT = "BM_McrRun", "BM_McrPredict"
 
 
 def bench_data(n, m, seed):
-    """Two Gaussian bands with uniform amounts and noise, the benchmark's generator."""
-    state = seed
-
-    def uniform():
-        nonlocal state
-        state = (state * 6364136223846793005 + 1442695040888963407) & MASK
-        return (state >> 11) * 2.0**-53
-
+    import numpy as np
+    draws = kit.uniform(n * (2 + m), seed).reshape(n, 2 + m)
     j = np.arange(m)
     s1 = np.exp(-0.5 * ((j - 200) / 60.0) ** 2)
     s2 = np.exp(-0.5 * ((j - 300) / 60.0) ** 2)
-    x = np.empty((n, m))
-    for i in range(n):
-        a, b = uniform(), uniform()
-        noise = np.array([uniform() for _ in range(m)])
-        x[i] = a * s1 + b * s2 + 0.01 * noise
-    return x
-
-
-def best_time(fn, repeats=5):
-    best = float("inf")
-    for _ in range(repeats):
-        start = time.perf_counter()
-        fn()
-        best = min(best, time.perf_counter() - start)
-    return best
+    return draws[:, :1] * s1 + draws[:, 1:2] * s2 + 0.01 * draws[:, 2:]
 
 
 def main():
-    if TruncatedSVD is None:
-        print("(needs python3-sklearn)")
+    if not (kit.wanted(RUN) or kit.wanted(PREDICT)):
         return
+    if not kit.have("sklearn"):
+        kit.missing([RUN, PREDICT], "scikit-learn TruncatedSVD", kit.needs("python3-sklearn"))
+        return
+    import numpy as np
+    from sklearn.decomposition import TruncatedSVD
     x = bench_data(2000, 500, 12345)
-    t = best_time(lambda: TruncatedSVD(n_components=2, algorithm="arpack").fit_transform(x))
-    print(f"TruncatedSVD arpack 2 of 2000 x 500: {t * 1e3:.1f} ms")
+    kit.timed(RUN, "scikit-learn TruncatedSVD (arpack, 2)",
+              lambda: TruncatedSVD(n_components=2, algorithm="arpack").fit_transform(x))
+    if kit.wanted(PREDICT):
+        loadings = TruncatedSVD(n_components=2, algorithm="arpack").fit(x).components_.T
+        profiles = np.abs(loadings) / np.abs(loadings).sum(axis=0)
+        y = bench_data(2000, 500, 777)
+
+        def predict():
+            t = y @ loadings
+            scores = t / (t @ loadings.T).sum(axis=1, keepdims=True)
+            return scores, np.linalg.lstsq(profiles, y.T, rcond=None)[0].T
+
+        kit.timed(PREDICT, "numpy projection + lstsq amounts", predict)
 
 
 if __name__ == "__main__":

@@ -1,70 +1,13 @@
 #!/usr/bin/env python3
-"""Reference time for the SIMCA prediction benchmark: numpy projections of 1000 new samples on
-scikit-learn PCA models (ten components) of each autoscaled class of the training table our
-benchmark writes (float64, 2000 x 100, four classes of 500): the class residual distances, the
-F(1, d) probabilities and the scores, each side on one thread, and the median ratio. The models
-are fitted once, outside the timing, as a stored model is loaded once. Installs python3-sklearn
-when it is missing, by hand only: never in CI."""
-import json
-import os
-import shutil
-import statistics
-import subprocess
-import sys
-import tempfile
-import time
+"""SIMCA prediction reference: numpy projections of 1000 new samples on scikit-learn PCA models
+(ten components) of each autoscaled class of the training table our benchmark writes (2000 x
+100, four classes of 500): the class residual distances, the F(1, d) probabilities, the ranked
+classes and the scores. The models are fitted once, outside the timing, as a stored model is
+loaded once."""
+import _refkit as kit
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-OURS = os.path.join(ROOT, "build", "bin", "simca_server_bench")
-REPEATS = 7
+CASE = "BM_SimcaPredict1000/real_time"
 FACTORS = 10
-ONE_THREAD = {"OMP_NUM_THREADS": "1", "OPENBLAS_NUM_THREADS": "1", "MKL_NUM_THREADS": "1"}
-
-
-def ensure_sklearn():
-    try:
-        import sklearn  # noqa: F401
-        return True
-    except ImportError:
-        pass
-    if os.environ.get("CI"):
-        print("scikit-learn is not installed; not installed in CI")
-        return False
-    sudo = [] if os.geteuid() == 0 else ["sudo"]
-    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-    subprocess.run(sudo + ["apt-get", "update", "-qq"], check=True, env=env)
-    subprocess.run(sudo + ["apt-get", "install", "-y", "-qq", "--no-install-recommends", "python3-sklearn"],
-                   check=True, env=env, stdout=subprocess.DEVNULL)
-    return True
-
-
-def table(folder, name):
-    import numpy as np
-    with open(os.path.join(folder, name), "rb") as f:
-        rows, cols = np.fromfile(f, dtype="<u8", count=2)
-        return np.fromfile(f, dtype="<f8", count=int(rows * cols)).reshape(int(rows), int(cols))
-
-
-def median_seconds(call):
-    times = []
-    for _ in range(REPEATS):
-        start = time.perf_counter()
-        call()
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
-
-
-def ours(folder):
-    out = os.path.join(folder, "ours.json")
-    subprocess.run([OURS, "--benchmark_filter=BM_SimcaPredict1000", f"--benchmark_repetitions={REPEATS}",
-                    f"--benchmark_out={out}", "--benchmark_out_format=json"],
-                   check=True, stdout=subprocess.DEVNULL,
-                   env=dict(os.environ, SIMCA_BENCH_TABLES=folder, **ONE_THREAD))
-    with open(out) as f:
-        report = json.load(f)
-    unit = {"ms": 1e-3, "us": 1e-6, "ns": 1e-9, "s": 1.0}
-    return [b["real_time"] * unit[b["time_unit"]] for b in report["benchmarks"]
-            if b.get("aggregate_name") == "median"][0]
 
 
 def models(x, classes):
@@ -101,26 +44,20 @@ def predict(new, fitted):
 
 
 def main():
-    if not os.path.exists(OURS):
-        sys.exit("build/bin/simca_server_bench is not built")
-    for name, value in ONE_THREAD.items():
-        os.environ[name] = value
-    if not ensure_sklearn():
+    if not kit.wanted(CASE):
         return
-    folder = tempfile.mkdtemp()
+    if not (kit.have("sklearn") and kit.have("scipy")):
+        kit.missing([CASE], "numpy projections on scikit-learn PCA models", kit.needs("python3-sklearn"))
+        return
     try:
-        mine = ours(folder)
-        x = table(folder, "simca_predict_train.bin")
-        classes = table(folder, "simca_predict_classes.bin").ravel()
-        new = table(folder, "simca_predict_new.bin")
-        fitted = models(x, classes)
-        seconds = median_seconds(lambda: predict(new, fitted))
-        print(f"SIMCA prediction of 1000 x 100 on 4 class models of 500 x 100, 10 factors, one thread; "
-              f"ours {mine * 1e3:.2f} ms")
-        print(f"  numpy projections on sklearn PCA models {seconds * 1e3:8.2f} ms   "
-              f"ours / it {mine / seconds:5.2f} (goal <= 1.0)")
-    finally:
-        shutil.rmtree(folder)
+        x = kit.table("simca_predict_train.bin")
+        classes = kit.table("simca_predict_classes.bin").ravel()
+        new = kit.table("simca_predict_new.bin")
+    except (OSError, ValueError) as failure:
+        kit.missing([CASE], "numpy projections on scikit-learn PCA models", str(failure))
+        return
+    fitted = models(x, classes)
+    kit.timed(CASE, "numpy projections on scikit-learn PCA models", lambda: predict(new, fitted))
 
 
 if __name__ == "__main__":

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "components/algservers/common/big_buffers.h"
 #include "components/algservers/common/partial_decomposition.h"
 #include "components/algservers/regression/regression_diagnostics.h"
+#include "components/algservers/regression/regression_predict_scores.h"
 #include "velmar/numerics/distributions.h"
 #include "velmar/numerics/factor_tests.h"
 
@@ -50,30 +52,60 @@ Eigen::MatrixXd Corrected(const RegressionPredictY& r, const Eigen::MatrixXd& x)
 }
 
 struct AtCount {
-  Eigen::MatrixXd corrected;     // the OSC-corrected rows; empty without OSC
-  const Eigen::MatrixXd* x;      // the rows the model sees
-  Eigen::MatrixXd t, u;          // scores at k, their sample-space coordinates
-  Eigen::VectorXd y;             // prediction in the units of y
+  Eigen::MatrixXd u;  // sample-space coordinates of the scores at k
+  Eigen::VectorXd y;  // prediction in the units of y
 };
 
 AtCount Project(const RegressionPredictModel& model, const RegressionPrediction& done, unsigned j, unsigned k) {
   const RegressionPredictY& r = model.ys[j];
   AtCount a;
-  a.x = &done.x;
-  if (r.oscWeights.size()) {
-    a.corrected = Corrected(r, done.x);
-    a.x = &a.corrected;
-  }
-  a.t = done.scores[j].leftCols(k);
   const Eigen::MatrixXd sk = r.s.topLeftCorner(k, k);
-  a.u = sk.transpose().triangularView<Eigen::Lower>().solve(a.t.transpose()).transpose();
+  a.u = sk.transpose().triangularView<Eigen::Lower>().solve(done.scores[j].leftCols(k).transpose()).transpose();
   a.y = ((a.u * r.uy.head(k)).array() * model.yFactor(j)).array() + model.yOffset(j);
   return a;
 }
 
-Eigen::MatrixXd Reconstructed(const RegressionPredictY& r, const AtCount& a, unsigned k) {
-  const Eigen::MatrixXd l = r.v * r.s.transpose();
-  return a.u * l.leftCols(k).transpose();
+// L_k, the first k columns of L = V S', which reconstructs a row from u as u L_k'.
+Eigen::MatrixXd ReconstructionLoadings(const RegressionPredictY& r, unsigned k) {
+  return r.v * r.s.topRows(k).transpose();
+}
+
+// The rows the model of Y j sees: the preprocessed rows, or their OSC correction in corrected.
+const Eigen::MatrixXd& ModelRows(const RegressionPredictY& r, const RegressionPrediction& done,
+                                 Eigen::MatrixXd& corrected) {
+  if (!r.oscWeights.size()) return done.x;
+  corrected = Corrected(r, done.x);
+  return corrected;
+}
+
+// Below this share of its norm a row's residual is formed plainly: the expansion below loses
+// about as many digits as the residual is smaller than the row.
+constexpr double kExpansionLoss = 1e-6;
+
+// Row i of the rows the model of Y r sees.
+Eigen::RowVectorXd ModelRow(const RegressionPredictY& r, const Eigen::MatrixXd& x, Eigen::Index i) {
+  if (!r.oscWeights.size()) return x.row(i);
+  return x.row(i) - (x.row(i) * r.oscWeights) * r.oscLoadings.transpose();
+}
+
+// Each row's X residual sum of squares at k, |x_i - u_i L_k'|^2, without forming the residual
+// rows: |x_i|^2 - 2 u_i (x_i L_k) + u_i (L_k' L_k) u_i', where x_i L_k = t_i S(0:k, :)' comes from
+// the scores over all K factors.
+Eigen::VectorXd ResidualSquares(const RegressionPredictY& r, const RegressionPrediction& done, unsigned j,
+                                const Eigen::MatrixXd& u, unsigned k) {
+  const Eigen::MatrixXd lk = ReconstructionLoadings(r, k);
+  const Eigen::MatrixXd g = lk.transpose() * lk;
+  const Eigen::MatrixXd cross = done.scores[j] * r.s.topRows(k).transpose();
+  const Eigen::MatrixXd ug = u * g;
+  const Eigen::VectorXd& squares = done.squares[j];
+  Eigen::VectorXd q(u.rows());
+  for (Eigen::Index i = 0; i < u.rows(); ++i) {
+    const double c = u.row(i).dot(cross.row(i)), back = u.row(i).dot(ug.row(i));
+    q(i) = squares(i) - 2 * c + back;
+    if (q(i) <= kExpansionLoss * (squares(i) + 2 * std::abs(c) + back))
+      q(i) = (ModelRow(r, done.x, i) - u.row(i) * lk.transpose()).squaredNorm();
+  }
+  return q;
 }
 
 // The training X residual sum at k: from the variance table when the model kept it, else from
@@ -102,7 +134,7 @@ Eigen::MatrixXd Diagnostics(const RegressionPredictModel& model, const Regressio
   const double press = r.errors.rows() >= k && r.errors.cols() >= 5 ? r.errors(k - 1, r.errors.cols() >= 6 ? 4 : 3) : 0;
   const double s2 = d > 0 ? press / double(d) : 0.0;
   const double qsum = TrainingResidual(model, r, k);
-  const Eigen::VectorXd q = (*a.x - Reconstructed(r, a, k)).rowwise().squaredNorm();
+  const Eigen::VectorXd q = ResidualSquares(r, done, j, a.u, k);
   Eigen::MatrixXd out(np, 5);
   for (Eigen::Index i = 0; i < np; ++i) {
     const double m = a.u.row(i).squaredNorm();
@@ -181,27 +213,57 @@ bool Counted(const RegressionPredictModel& model, const RegressionPrediction& do
     case REG_PDT_X_RESIDUALS:
     case REG_PDT_X_RECONSTRUCTED: {
       const AtCount a = Project(model, done, j, k);
-      out = Reconstructed(r, a, k);
-      if (which == REG_PDT_X_RESIDUALS) out = *a.x - out;
+      const Eigen::MatrixXd lk = ReconstructionLoadings(r, k);
+      // A table of the target's size: its store advised before the first write.
+      ResizeBig(out, done.x.rows(), done.x.cols());
+      if (which == REG_PDT_X_RECONSTRUCTED) {
+        out.noalias() = a.u * lk.transpose();
+        return true;
+      }
+      Eigen::MatrixXd corrected;
+      out = ModelRows(r, done, corrected);
+      out.noalias() -= a.u * lk.transpose();
       return true;
     }
-    case REG_PDT_CONTRIBUTION_SCORES: out = Corrected(r, done.x) * r.v.col(k - 1).asDiagonal(); return true;
+    case REG_PDT_CONTRIBUTION_SCORES: {
+      Eigen::MatrixXd corrected;
+      ResizeBig(out, done.x.rows(), done.x.cols());
+      out = ModelRows(r, done, corrected) * r.v.col(k - 1).asDiagonal();
+      return true;
+    }
     default: (void)adjustment; return Fail(error, "The regression prediction has no such matrix.");
   }
 }
 
-// The model's column preprocessing in the same pass that looks for a missing value; false
-// for one, the rows then partly scaled.
-bool ScaleFinite(const RegressionPredictModel& model, Eigen::MatrixXd& rows) {
-  for (Eigen::Index j = 0; j < rows.cols(); ++j) {
-    double* c = rows.col(j).data();
-    const double o = model.xOffset(j), f = 1.0 / model.xFactor(j);
-    bool ok = true;
-    for (Eigen::Index i = 0; i < rows.rows(); ++i) {
-      ok &= std::abs(c[i]) < kMissing;
-      c[i] = (c[i] - o) * f;
+// The rows scaled in place with the scores of every Y's model: those without OSC from the one
+// pass over the rows, side by side; an OSC-corrected Y's from its corrected rows. False for a
+// missing value.
+bool ScaledScores(const RegressionPredictModel& model, Eigen::MatrixXd& rows, RegressionPrediction& done) {
+  Eigen::Index plain = 0;
+  for (const RegressionPredictY& r : model.ys) plain += r.oscWeights.size() ? 0 : r.Factors();
+  Eigen::MatrixXd v(rows.cols(), plain), scores;
+  Eigen::VectorXd squares;
+  Eigen::Index at = 0;
+  for (const RegressionPredictY& r : model.ys) {
+    if (r.oscWeights.size()) continue;
+    v.middleCols(at, r.Factors()) = r.v;
+    at += r.Factors();
+  }
+  if (!ScaleAndProject(rows, model.xOffset, model.xFactor, v, scores, squares)) return false;
+  done.scores.clear();
+  done.squares.clear();
+  at = 0;
+  for (const RegressionPredictY& r : model.ys) {
+    if (r.oscWeights.size()) {
+      const Eigen::MatrixXd corrected = Corrected(r, rows);
+      // The general product packs all of a tall x for a few columns; the thin one does not.
+      done.scores.push_back(ThinProduct(corrected, r.v));
+      done.squares.push_back(corrected.rowwise().squaredNorm());
+      continue;
     }
-    if (!ok) return false;
+    done.scores.push_back(scores.middleCols(at, r.Factors()));
+    done.squares.push_back(squares);
+    at += r.Factors();
   }
   return true;
 }
@@ -238,14 +300,11 @@ bool PredictRegressionRows(const RegressionPredictModel& model, const Adjustment
     return Fail(error, "The name match holds " + std::to_string(match.size()) + " entries for the model's " +
                            std::to_string(model.ys.size()) + " Ys.");
   if (adjustment.IsFitted() && !adjustment.Apply(rows, error)) return false;
-  if (!ScaleFinite(model, rows)) return Fail(error, "The rows to predict hold missing values in the model's columns.");
   RegressionPrediction done;
   done.probability = p;
+  if (!ScaledScores(model, rows, done))
+    return Fail(error, "The rows to predict hold missing values in the model's columns.");
   done.x = std::move(rows);
-  for (const RegressionPredictY& r : model.ys) {
-    // The general product packs all of a tall x for a few columns; the thin one does not.
-    done.scores.push_back(r.oscWeights.size() ? ThinProduct(Corrected(r, done.x), r.v) : ThinProduct(done.x, r.v));
-  }
   done.matched.assign(model.ys.size(), false);
   done.measured = Eigen::MatrixXd::Constant(done.x.rows(), Eigen::Index(model.ys.size()), kMissing);
   for (size_t j = 0; j < match.size(); ++j) {

@@ -45,6 +45,7 @@ struct RegressionPrediction {
   Eigen::MatrixXd measured;  // n_p x Ys: the matched measured values, 1e38 for none
   std::vector<bool> matched; // per model Y
   std::vector<Eigen::MatrixXd> scores;  // per model Y, n_p x K: the corrected rows times V
+  std::vector<Eigen::VectorXd> squares;  // per model Y, n_p: each corrected row's squared norm
   float probability = 0.95f;
 };
 

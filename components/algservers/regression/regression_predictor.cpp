@@ -23,10 +23,12 @@ TagRef* NodeRecord(STOR_VANE_ID node) {
   return read ? record : nullptr;
 }
 
-// The included model columns of full-width rows.
-Eigen::MatrixXd ModelColumns(const Eigen::MatrixXd& full, const std::vector<bool>& columns) {
+// The included model columns of full-width rows; the rows themselves when the model keeps
+// every column.
+Eigen::MatrixXd ModelColumns(Eigen::MatrixXd&& full, const std::vector<bool>& columns) {
   Eigen::Index kept = 0;
   for (bool c : columns) kept += c ? 1 : 0;
+  if (kept == full.cols() && size_t(kept) == columns.size()) return std::move(full);
   Eigen::MatrixXd out;
   ResizeBig(out, full.rows(), kept);
   for (size_t v = 0, c = 0; v < columns.size(); ++v)
@@ -139,8 +141,8 @@ HRESULT RegressionPredictor::PredictSubset(TagRef* record, float p, SAFEARRAY* m
     if (!ApplyTransforms(*t, full, Eigen::MatrixXd(), {}, outcome, error)) return E_INVALIDARG;
   }
   RegressionPrediction done;
-  if (!PredictRegressionRows(model_, adjustment_, ModelColumns(full, model_.columns), measured, matched, p, done,
-                             error))
+  Eigen::MatrixXd rows = ModelColumns(std::move(full), model_.columns);
+  if (!PredictRegressionRows(model_, adjustment_, std::move(rows), measured, matched, p, done, error))
     return E_INVALIDARG;
   prediction_ = std::move(done);
   predicted_ = true;

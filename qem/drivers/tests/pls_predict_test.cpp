@@ -300,6 +300,23 @@ TEST_F(PlsPredictTest, NoMatchedYAndAnOldModelLeaveOutTheirItems) {
   EXPECT_EQ(errors->GetCols(), 0u);
 }
 
+// The frame's node takes the one reference of a verb's answer; an answer that came with one of its
+// own would never be freed.
+TEST_F(PlsPredictTest, PredictionTablesComeWithoutAReferenceOfTheirOwn) {
+  AlgResultID* fitted = run(3);
+  ASSERT_NE(fitted, nullptr);
+  modelOf(fitted);
+  AlgResultID* id = predict();
+  ASSERT_NE(id, nullptr);
+  constexpr ULONG kYPredAllVerb = 17;
+  for (ULONG v : {kErrorAnalysisVerb, kYPredAllVerb}) {
+    DataType* answer = driver_->DoAlgVerb(v, id, 0, 0);
+    ASSERT_NE(answer, nullptr) << "verb " << v;
+    EXPECT_EQ(answer->GetRefCount(), 0) << "verb " << v;
+    Counted<DataType> held = Counted<DataType>::Hold(answer);
+  }
+}
+
 TEST_F(PlsPredictTest, AnUninstalledServerLeavesNoResultSet) {
   AlgResultID* fitted = run(3);
   ASSERT_NE(fitted, nullptr);

@@ -1,0 +1,226 @@
+#!/usr/bin/python3
+"""One table of every algorithm server beside the reference a user would pick instead, measured
+in one run: our Google Benchmark executables first (JSON, median of the repetitions), then the
+reference scripts of scripts/bench_reference (one JSON line per case), joined by the benchmark's
+run name. Both sides run on one thread. Usage: bench_table.py [REGEX], the regular expression
+choosing rows by title or run name (case-insensitive)."""
+import argparse
+import glob
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BIN = os.path.join(ROOT, "build", "bin")
+REFERENCES = os.path.join(ROOT, "scripts", "bench_reference")
+ONE_THREAD = {"OMP_NUM_THREADS": "1", "OPENBLAS_NUM_THREADS": "1", "MKL_NUM_THREADS": "1"}
+UNIT_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+
+HCA_LINKAGES = ("single", "centroid", "complete", "ward", "median", "average", "flexible")
+
+# (Google Benchmark run name, title), in the order of the table. The slowest cases keep fewer
+# repetitions than asked (SLOW), so that one run of the whole table stays within the hour.
+CASES = [
+    ("BM_PcaRun10Factors/2000/real_time", "PCA run 2000x1000, 10 comps"),
+    ("BM_PcaRun10Factors/10000/real_time", "PCA run 10000x1000, 10 comps"),
+    ("BM_PredictScoresAndDiagnostics", "PCA predict 10000x1000, 10 comps, autoscaled"),
+    *[(f"BM_Linkage/linkage:{code}/vars:{vars}", f"HCA {name} linkage 2000x{vars}")
+      for vars in (10, 100) for code, name in enumerate(HCA_LINKAGES)],
+    ("BM_KnnRun", "KNN run leave-one-out 2000x100, kmax 10"),
+    ("BM_KnnPredict", "KNN predict 1000 on 2000x100, k 5"),
+    ("BM_SimcaRun10Factors/real_time", "SIMCA run 4 classes of 500x100, 10 comps"),
+    ("BM_SimcaPredict1000/real_time", "SIMCA predict 1000x100 on 4 classes, 10 comps"),
+    ("BM_ResolveThreeSources", "ALS run 500x300, 3 sources, 60 iterations"),
+    ("BM_PredictAmounts", "ALS predict 2000x300 on 3 profiles"),
+    ("BM_McrRun", "MCR run 2000x500, 2 sources"),
+    ("BM_McrPredict", "MCR predict 2000x500 on 2 profiles"),
+    ("BM_PlsRunLeaveOneOut/60/401", "PLS run leave-one-out 60x401, 10 comps"),
+    ("BM_PlsRunLeaveOneOut/1000/1000", "PLS run leave-one-out 1000x1000, 10 comps"),
+    ("BM_PlsDaRunLeaveOneOut/1000/1000", "PLS-DA run leave-one-out 1000x1000, 3 classes, 10 comps"),
+    ("BM_PcrRunLeaveOneOut/60/401", "PCR run leave-one-out 60x401, 10 comps"),
+    ("BM_PcrRunLeaveOneOut/1000/1000", "PCR run leave-one-out 1000x1000, 10 comps"),
+    ("BM_RegressionPredict/0", "PCR predict 10000x1000, 10 comps"),
+    ("BM_RegressionPredict/1", "PLS predict 10000x1000, 10 comps"),
+    ("BM_LwrPredict/5", "LWR predict 1000 on 1000x500, 50 neighbours, local PLS 5"),
+    ("BM_LwrPredict/6", "LWR predict 1000 on 1000x500, 50 neighbours, local PCR 5"),
+    ("BM_ClsRunLeaveOneOut", "CLS run leave-one-out 500x1000, 3 Ys, 5 baselines"),
+    ("BM_Snv", "SNV 10000x1000"),
+    ("BM_FirstDerivative", "First derivative, window 11, 10000x1000"),
+    ("BM_Msc", "MSC 10000x1000"),
+    ("BM_Whittaker/1000", "Whittaker baseline 100x1000"),
+    ("BM_Whittaker/10000", "Whittaker baseline 100x10000"),
+    ("BM_DirectStandardisation", "Direct standardisation 50x1000"),
+    ("BM_PiecewiseStandardisation", "Piecewise standardisation 50x1000, window 15"),
+    ("BM_CsvSave", "Data file save 10000x1000 as CSV"),
+    ("BM_CsvLoad", "Data file load 10000x1000 from CSV"),
+]
+
+
+SLOW = {"BM_PcrRunLeaveOneOut/1000/1000": 1, "BM_PlsDaRunLeaveOneOut/1000/1000": 3,
+        "BM_PlsRunLeaveOneOut/1000/1000": 3}
+
+
+def arguments():
+    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p.add_argument("filter", nargs="?", default="", help="regular expression choosing rows")
+    p.add_argument("--repetitions", type=int, default=int(os.environ.get("SOLVARINE_BENCH_REPS", "5")),
+                   help="repetitions of each side whose median is shown (default 5)")
+    p.add_argument("--json", metavar="FILE", help="also write every measurement here")
+    return p.parse_args()
+
+
+def listed(binary):
+    """The run names an executable holds, or none when it does not start."""
+    try:
+        done = subprocess.run([binary, "--benchmark_list_tests=true"], capture_output=True, text=True, timeout=60)
+    except (OSError, subprocess.TimeoutExpired):
+        return []
+    return done.stdout.split() if done.returncode == 0 else []
+
+
+def exact(names):
+    return "^(" + "|".join(re.escape(n) for n in names) + ")$"
+
+
+def progress(text):
+    print(text, file=sys.stderr, flush=True)
+
+
+def ours(chosen, repetitions, env):
+    """(median milliseconds, repetitions) by run name, each executable run once per count of
+    repetitions its chosen cases take."""
+    by_binary = {}
+    for binary in sorted(glob.glob(os.path.join(BIN, "*_bench"))):
+        names = [n for n in listed(binary) if n in chosen]
+        if names:
+            by_binary[binary] = names
+    medians = {}
+    for binary, names in by_binary.items():
+        groups = {}
+        for n in names:
+            groups.setdefault(min(repetitions, SLOW.get(n, repetitions)), []).append(n)
+        for reps, group in sorted(groups.items(), reverse=True):
+            progress(f"ours: {os.path.basename(binary)}, {len(group)} cases, {reps} repetitions")
+            medians.update({n: (ms, reps) for n, ms in run_binary(binary, group, reps, env).items()})
+    return medians
+
+
+def run_binary(binary, names, repetitions, env):
+    """One executable's median milliseconds of the named cases; with one repetition, its run."""
+    command = [binary, f"--benchmark_filter={exact(names)}", f"--benchmark_repetitions={repetitions}",
+               "--benchmark_format=json"]
+    if repetitions > 1:
+        command.append("--benchmark_report_aggregates_only=true")
+    done = subprocess.run(command, capture_output=True, text=True, env=env)
+    try:
+        report = json.loads(done.stdout)
+    except json.JSONDecodeError:
+        progress(f"  no report from {os.path.basename(binary)}: {done.stderr.strip()[:200]}")
+        return {}
+    medians = {}
+    for b in report.get("benchmarks", []):
+        if b.get("error_occurred"):
+            continue
+        if b.get("aggregate_name") == "median" or (repetitions == 1 and b.get("run_type") == "iteration"):
+            medians[b["run_name"]] = b["real_time"] * UNIT_MS[b["time_unit"]]
+    return medians
+
+
+def references(chosen, repetitions, env):
+    """Every reference line of the chosen cases, by run name."""
+    lines = {}
+    for script in sorted(glob.glob(os.path.join(REFERENCES, "*.py"))):
+        if os.path.basename(script).startswith("_"):
+            continue
+        progress(f"reference: {os.path.basename(script)}")
+        done = subprocess.run(["/usr/bin/python3", script, f"--filter={exact(chosen)}",
+                               f"--repetitions={repetitions}"], capture_output=True, text=True, env=env)
+        for text in done.stdout.splitlines():
+            if text.startswith("{"):
+                line = json.loads(text)
+                if line["case"] in chosen:
+                    lines.setdefault(line["case"], []).append(line)
+        if done.returncode != 0:
+            progress(f"  {os.path.basename(script)} stopped: {done.stderr.strip().splitlines()[-1:] or ''}")
+    return lines
+
+
+def ms(value):
+    if value is None:
+        return "n/a"
+    return f"{value:.3g}" if value < 10 else f"{value:.0f}"
+
+
+def rows(chosen_cases, mine, theirs):
+    out = []
+    for name, title in chosen_cases:
+        ours_ms, ours_runs = mine.get(name, (None, 0))
+        refs = theirs.get(name) or [{"reference": "(none)", "median_ms": None, "note": "no reference for this case"}]
+        for r in refs:
+            ratio = None
+            if ours_ms is not None and r.get("median_ms"):
+                ratio = ours_ms / r["median_ms"]
+            out.append((title, ms(ours_ms), r["reference"], ms(r.get("median_ms")),
+                        "n/a" if ratio is None else f"{ratio:.2f}" if ratio >= 0.1 else f"{ratio:.3f}", f"{ours_runs}/{r.get('runs', 0)}",
+                        r.get("note", "")))
+    return out
+
+
+def blas():
+    """The BLAS numpy and R load on Debian, for the caption: its alternative's target."""
+    for link in glob.glob("/etc/alternatives/libblas.so.3*"):
+        return "/".join(os.path.realpath(link).split("/")[-2:])
+    return "unknown"
+
+
+def show(table, repetitions):
+    head = ("case", "ours ms", "reference", "ref ms", "ours/ref", "runs")
+    widths = [max(len(head[k]), *(len(r[k]) for r in table)) for k in range(6)]
+    print(f"Median wall times of up to {repetitions} repetitions (runs: ours/reference), one thread each side; "
+          f"the references' BLAS: {blas()}.")
+    print("A ratio below 1 means ours is faster.")
+    print(" | ".join(h.ljust(w) for h, w in zip(head, widths)))
+    print("-|-".join("-" * w for w in widths))
+    notes = []
+    for r in table:
+        cells = list(r[:6])
+        if r[6]:
+            notes.append(f"{r[0]} / {r[2]}: {r[6]}")
+        print(" | ".join(c.ljust(w) for c, w in zip(cells, widths)))
+    if notes:
+        print("\nn/a:")
+        for n in notes:
+            print("  " + n)
+
+
+def main():
+    args = arguments()
+    pattern = re.compile(args.filter, re.IGNORECASE) if args.filter else None
+    chosen_cases = [(n, t) for n, t in CASES if not pattern or pattern.search(n) or pattern.search(t)]
+    if not chosen_cases:
+        sys.exit(f"no case matches {args.filter!r}")
+    chosen = {n for n, _ in chosen_cases}
+    # Inside the build tree, away from whatever else sweeps the shared temporary folder.
+    folder = tempfile.mkdtemp(prefix="bench-tables-", dir=os.path.join(ROOT, "build"))
+    try:
+        # Both sides read the tables our benchmarks write, and the data file the save leaves.
+        env = dict(os.environ, **ONE_THREAD, SOLVARINE_BENCH_TABLES=folder, PCA_BENCH_TABLES=folder,
+                   SIMCA_BENCH_TABLES=folder, SOLVARINE_BENCH_CSV=os.path.join(folder, "table.csv"))
+        mine = ours(chosen, args.repetitions, env)
+        theirs = references(sorted(chosen), args.repetitions, env)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    table = rows(chosen_cases, mine, theirs)
+    show(table, args.repetitions)
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump({"ours": {n: {"median_ms": m, "repetitions": k} for n, (m, k) in mine.items()},
+                       "references": theirs}, f, indent=1)
+
+
+if __name__ == "__main__":
+    main()
