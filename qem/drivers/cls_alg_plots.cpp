@@ -9,7 +9,7 @@
 #include "grafon/plot/ref_line_table.h"
 #include "qem/drivers/cls_alg.h"
 #include "qem/drivers/cls_alg_parts.h"
-#include "qem/workspace/datum.h"
+#include "qem/drivers/result_plot_data.h"
 #include "qem/workspace/exclude.h"
 #include "qem/workspace/handles.h"
 #include "qem/workspace/workspace_functions.h"
@@ -95,14 +95,7 @@ bool CLSAlg::AddPuresPlot(AlgResultID* id) {
   if (!shown || !columns || !view || !dataAxis(view.get(), id, false)) return false;
   ownAxis(view.get(), columns.get(), true, "Y");
   if (!push(VID_LinePlot, view.get(), id, "Pures", "OM_MATRIX")) return false;
-  // The shown spectra are kept with the result; a result read back from a project holds them
-  // already, and the plot shows that item rather than filing a second one.
-  Datum* root = id->GetAlgResRootDatum();
-  Datum* kept = nullptr;
-  for (ULONG k = 0; root && !kept && k < root->NumChildren(); ++k)
-    if (root->Child(k)->AreYou("Pures") && dynamic_cast<Matrix*>(root->Child(k)->GetData())) kept = root->Child(k);
-  bool ok = kept ? qemPDStackSetDataDatum(kept, nullptr, nullptr)
-                 : qemPDStackAddData(shown.get(), id->GetAlgResRootHDtm(), "Pures", 0, nullptr);
+  bool ok = AddResultPlotData(id, shown.get(), "Pures");
   ok = ok && qemPDStackSetNameParts("Pures", nullptr, nullptr) && qemPDStackSetSelectionID("Variable", 0);
   return commit(id, ok);
 }
@@ -183,7 +176,7 @@ bool CLSAlg::AddRankedTransferPlot(AlgResultID* id) {
   ownAxis(view.get(), rows.get(), false, "Item");
   const char* name = "Ranked Transfer Samples";
   if (!push(VID_DataTable, view.get(), id, name, "OM_MATRIX")) return false;
-  bool ok = qemPDStackAddData(ranked.get(), id->GetAlgResRootHDtm(), name, 0, nullptr) &&
+  bool ok = AddResultPlotData(id, ranked.get(), name) &&
             qemPDStackSetNameParts(name, nullptr, nullptr) && qemPDStackSetSelectionID("none", 0);
   return commit(id, ok);
 }

@@ -16,6 +16,7 @@
 #include "qem/charts/view_kinds.h"
 #include "qem/drivers/factor_based_reg.h"
 #include "qem/drivers/regression_plots_parts.h"
+#include "qem/drivers/result_plot_data.h"
 #include "qem/views/plot_info.h"
 #include "qem/views/view_info.h"
 #include "qem/workspace/block_functions.h"
@@ -320,7 +321,7 @@ bool FactorBasedReg::BuildRankedTransferPlot(AlgResultID* id) {
   ownAxis(view.get(), columns.get(), true, nullptr);
   ownAxis(view.get(), rows.get(), false, nullptr);
   if (!push(VID_DataTable, view.get(), id, "Ranked Transfer Samples", "OM_MATRIX")) return false;
-  bool ok = qemPDStackAddData(ranked.get(), id->GetAlgResRootHDtm(), "Ranked Transfer Samples", 0, nullptr);
+  bool ok = AddResultPlotData(id, ranked.get(), "Ranked Transfer Samples");
   ok = qemPDStackSetNameParts("Ranked Transfer Samples", nullptr, nullptr) && ok;
   ok = ok && qemPDStackSetSelectionID("none", 0);
   return commit(id, ok);

@@ -225,6 +225,13 @@ TEST_F(RegressionPlotsTest, RankedTransferSamplesTakeTheirRowsInOrderAndRefuseAn
   EXPECT_EQ(data->Get(2, 2), 61.0f);
   EXPECT_EQ(data->Get(1, 3), 59.0f);
 
+  // The plots of a result read back from a project are built again over the items it kept.
+  ASSERT_TRUE(driver_.BuildRankedTransferPlot(id));
+  ULONG kept = 0;
+  Datum* root = id->GetAlgResRootDatum();
+  for (ULONG k = 0; k < root->NumChildren(); ++k) kept += root->Child(k)->AreYou("Ranked Transfer Samples");
+  EXPECT_EQ(kept, 1u);
+
   order->Set(2, 11);
   EXPECT_FALSE(driver_.BuildRankedTransferPlot(id));
   EXPECT_EQ(stackDepth(), 0u);
