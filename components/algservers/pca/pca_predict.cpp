@@ -54,7 +54,8 @@ Eigen::VectorXd ResidualSquares(const PcaPrediction& done, const Eigen::MatrixXd
   for (Eigen::Index i = 0; i < q.size(); ++i) {
     const double own = t.row(i).squaredNorm(), back = t.row(i).dot(tg.row(i));
     q(i) = done.squares(i) - 2 * own + back;
-    if (q(i) <= kExpansionLoss * (done.squares(i) + 2 * own + back))
+    // Negated, so a sum that overflowed to a NaN is formed plainly too.
+    if (!(q(i) > kExpansionLoss * (done.squares(i) + 2 * own + back)))
       q(i) = (done.x.row(i) - t.row(i) * v.leftCols(k).transpose()).squaredNorm();
   }
   return q;
