@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "components/algservers/common/column_scaling.h"
 #include "components/algservers/pca/pca_numerics.h"
+#include "components/algservers/pca/pca_scale_project.h"
 #include "interfaces/algservers/pca.h"
 #include "velmar/numerics/distributions.h"
 #include "velmar/numerics/factor_tests.h"
@@ -38,18 +38,25 @@ AtK Degrees(const PcaPredictModel& model, Eigen::Index k) {
   return a;
 }
 
-// Q of every row, the residuals made a block of rows at a time so the whole residual matrix is
-// never held.
-Eigen::VectorXd ResidualSquares(const Eigen::MatrixXd& x, const Eigen::MatrixXd& t, const Eigen::MatrixXd& v,
-                                Eigen::Index k) {
-  constexpr Eigen::Index kBlock = 256;
-  Eigen::VectorXd q(x.rows());
-  Eigen::MatrixXd e;
-  for (Eigen::Index r0 = 0; r0 < x.rows(); r0 += kBlock) {
-    const Eigen::Index b = std::min(kBlock, x.rows() - r0);
-    e = x.middleRows(r0, b);
-    if (k > 0) e.noalias() -= t.middleRows(r0, b).leftCols(k) * v.leftCols(k).transpose();
-    q.segment(r0, b) = e.rowwise().squaredNorm();
+// Below this share of the terms it is made of, a row's residual sum is formed plainly: the
+// expansion below loses about as many digits as the residual is smaller than the row.
+constexpr double kExpansionLoss = 1e-6;
+
+// Q of every row, |x_i - t_i V_k'|^2 = |x_i|^2 - 2 |t_i|^2 + t_i (V_k' V_k) t_i' with t_i = x_i V_k,
+// from the squared norms and scores the prediction keeps, so the residual rows are not formed.
+// V_k' V_k is the identity up to rounding for PCA loadings, but a stored model's loadings were
+// kept in single precision, so the product is taken as it is.
+Eigen::VectorXd ResidualSquares(const PcaPrediction& done, const Eigen::MatrixXd& v, Eigen::Index k) {
+  const Eigen::MatrixXd g = v.leftCols(k).transpose() * v.leftCols(k);
+  const auto t = done.scores.leftCols(k);
+  const Eigen::MatrixXd tg = t * g;
+  Eigen::VectorXd q(done.x.rows());
+  for (Eigen::Index i = 0; i < q.size(); ++i) {
+    const double own = t.row(i).squaredNorm(), back = t.row(i).dot(tg.row(i));
+    q(i) = done.squares(i) - 2 * own + back;
+    // Negated, so a sum that overflowed to a NaN is formed plainly too.
+    if (!(q(i) > kExpansionLoss * (done.squares(i) + 2 * own + back)))
+      q(i) = (done.x.row(i) - t.row(i) * v.leftCols(k).transpose()).squaredNorm();
   }
   return q;
 }
@@ -57,7 +64,7 @@ Eigen::VectorXd ResidualSquares(const Eigen::MatrixXd& x, const Eigen::MatrixXd&
 // T2, sample residual (augmented on request), F ratio, probability and Q of every new row.
 Eigen::MatrixXd Diagnose(const PcaPredictModel& model, const PcaPrediction& done, Eigen::Index k) {
   const AtK a = Degrees(model, k);
-  const Eigen::VectorXd q = ResidualSquares(done.x, done.scores, model.loadings, k);
+  const Eigen::VectorXd q = ResidualSquares(done, model.loadings, k);
   Eigen::MatrixXd out(done.x.rows(), 5);
   for (Eigen::Index i = 0; i < done.x.rows(); ++i) {
     double t2 = 0;
@@ -70,7 +77,7 @@ Eigen::MatrixXd Diagnose(const PcaPredictModel& model, const PcaPrediction& done
     double f = kPcaMissing, prob = kPcaMissing;
     if (a.d <= 0 || a.s0 <= 0) {
       // As in the run: a sample the factors reproduce up to rounding has no residual.
-      if (q(i) <= 1e-12 * done.x.row(i).squaredNorm()) f = prob = 0.0;
+      if (q(i) <= 1e-12 * done.squares(i)) f = prob = 0.0;
     } else {
       f = s2 * double(a.n) / (double(a.d) * a.s0 * a.s0);
       prob = 1.0 - Fdist(1.0f, float(a.d), float(std::min(f, 1e30)));
@@ -142,12 +149,15 @@ bool PredictRows(const PcaPredictModel& model, const Adjustment& adjustment, Eig
   if (rows.cols() != model.loadings.rows())
     return Refuse(error, "The data have %u model columns; the model has %u.", unsigned(rows.cols()), unsigned(model.loadings.rows()));
   if (rows.rows() == 0) return Refuse(error, "No sample is included.");
-  for (Eigen::Index r = 0; r < rows.rows(); ++r)
-    if (!Complete(rows.row(r))) return Refuse(error, "Sample %u holds a missing value in a model column.", unsigned(r + 1));
-  if (adjustment.IsFitted() && !adjustment.Apply(rows, error)) return false;
-  if (!ApplyColumnScaling(model.offset, model.factor, rows, error)) return false;
+  if (adjustment.IsFitted()) {
+    for (Eigen::Index r = 0; r < rows.rows(); ++r)
+      if (!Complete(rows.row(r))) return Refuse(error, "Sample %u holds a missing value in a model column.", unsigned(r + 1));
+    if (!adjustment.Apply(rows, error)) return false;
+  }
   PcaPrediction done;
-  done.scores.noalias() = rows * model.loadings;
+  Eigen::Index bad = 0;
+  if (!ScaleAndProject(rows, model.offset, model.factor, model.loadings, done.scores, done.squares, bad))
+    return Refuse(error, "Sample %u holds a missing value in a model column.", unsigned(bad + 1));
   done.x = std::move(rows);
   done.probability = p;
   done.augment = augment;

@@ -31,6 +31,7 @@ struct PcaPredictModel {
 struct PcaPrediction {
   Eigen::MatrixXd x;       // n_p x m, preprocessed
   Eigen::MatrixXd scores;  // n_p x F
+  Eigen::VectorXd squares; // n_p, each preprocessed row's squared norm
   float probability = 0.95f;
   bool augment = false;
 };
@@ -42,7 +43,8 @@ bool ReadPredictModel(const ModelPCA& record, PcaPredictModel& model, std::strin
 // Refused with a text: shapes that do not fit one another, an optimal count outside 1..F,
 // missing or non-finite values, a zero divisor.
 bool CheckPredictModel(const PcaPredictModel& model, std::string& error);
-// rows: new samples after the model's transforms over the model's columns.
+// rows: new samples after the model's transforms over the model's columns; they become the
+// prediction's preprocessed rows in place, so a caller hands over a table it no longer needs.
 bool PredictRows(const PcaPredictModel& model, const Adjustment& adjustment, Eigen::MatrixXd rows, float p,
                  bool augment, PcaPrediction& out, std::string& error);
 // Prediction matrix which at count (0: the model's optimal count). Refused with a text: an

@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "components/algservers/common/big_buffers.h"
 #include "components/algservers/common/run_input.h"
 #include "components/algservers/common/server_arrays.h"
 #include "components/algservers/common/server_object.h"
@@ -21,11 +22,14 @@ bool Fail(std::string& error, const std::string& text) {
   return false;
 }
 
-// The included model columns of full-width rows.
-Eigen::MatrixXd ModelColumns(const Eigen::MatrixXd& full, const std::vector<bool>& columns) {
+// The included model columns of full-width rows; the rows themselves when the model keeps
+// every column, so the read from the data node stays the one copy of the table.
+Eigen::MatrixXd ModelColumns(Eigen::MatrixXd&& full, const std::vector<bool>& columns) {
   Eigen::Index kept = 0;
   for (bool c : columns) kept += c ? 1 : 0;
-  Eigen::MatrixXd out(full.rows(), kept);
+  if (kept == full.cols()) return std::move(full);
+  Eigen::MatrixXd out;
+  ResizeBig(out, full.rows(), kept);
   for (size_t v = 0, c = 0; v < columns.size(); ++v)
     if (columns[v]) out.col(Eigen::Index(c++)) = full.col(Eigen::Index(v));
   return out;
@@ -141,7 +145,7 @@ class PcaPredictServer final : public ServerObject<IUPCAPredict> {
       if (!ApplyTransforms(*t, full, Eigen::MatrixXd(), {}, outcome, error)) return E_INVALIDARG;
     }
     PcaPrediction done;
-    if (!PredictRows(model_, adjustment_, ModelColumns(full, model_.columns), p, augment, done, error))
+    if (!PredictRows(model_, adjustment_, ModelColumns(std::move(full), model_.columns), p, augment, done, error))
       return E_INVALIDARG;
     prediction_ = std::move(done);
     predicted_ = true;

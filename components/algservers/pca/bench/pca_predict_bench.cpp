@@ -1,11 +1,13 @@
 // A PCA prediction of 10000 new rows of 1000 variables on a 10-factor autoscaled model, as the
-// prediction server does it without transforms: the correction-free projection of the rows,
-// then the scores and the diagnostics at 10 factors handed out as arrays. Beside it the bare
+// prediction server does it without transforms: the one copy of the rows it reads from the
+// data node (into a buffer advised huge pages), their correction-free projection, then the
+// scores and the diagnostics at 10 factors handed out as arrays. Beside it the bare
 // projection a user would write: ((x - offset) / factor) * V as one Eigen product.
 #include <benchmark/benchmark.h>
 
 #include <random>
 
+#include "components/algservers/common/big_buffers.h"
 #include "components/algservers/common/server_arrays.h"
 #include "components/algservers/pca/pca_predict.h"
 #include "interfaces/algservers/pca.h"
@@ -48,9 +50,13 @@ void BM_PredictScoresAndDiagnostics(benchmark::State& state) {
   const Fixture& f = Shared();
   Adjustment none;
   for (auto _ : state) {
+    Eigen::MatrixXd read;
+    ResizeBig(read, f.rows.rows(), f.rows.cols());
+    read = f.rows;
     pca::PcaPrediction done;
     std::string error;
-    if (!pca::PredictRows(f.model, none, f.rows, 0.95f, false, done, error)) state.SkipWithError(error.c_str());
+    if (!pca::PredictRows(f.model, none, std::move(read), 0.95f, false, done, error))
+      state.SkipWithError(error.c_str());
     for (unsigned which : {unsigned(PCA_PDT_SCORES), unsigned(PCA_PDT_DIAGNOSTICS)}) {
       Eigen::MatrixXd m;
       pca::PredictMatrix(f.model, done, none, which, kFactors, m, error);
