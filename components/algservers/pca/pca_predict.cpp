@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "components/algservers/pca/pca_numerics.h"
-#include "components/algservers/pca/pca_scale_project.h"
+#include "components/algservers/common/scale_and_project.h"
 #include "interfaces/algservers/pca.h"
 #include "velmar/numerics/distributions.h"
 #include "velmar/numerics/factor_tests.h"
@@ -41,6 +41,8 @@ AtK Degrees(const PcaPredictModel& model, Eigen::Index k) {
 // Below this share of the terms it is made of, a row's residual sum is formed plainly: the
 // expansion below loses about as many digits as the residual is smaller than the row.
 constexpr double kExpansionLoss = 1e-6;
+// Rows are divided by the model's norms; magnitudes from 1e37 on are missing.
+constexpr ScaleRule kScaleRule{true, 1e37};
 
 // Q of every row, |x_i - t_i V_k'|^2 = |x_i|^2 - 2 |t_i|^2 + t_i (V_k' V_k) t_i' with t_i = x_i V_k,
 // from the squared norms and scores the prediction keeps, so the residual rows are not formed.
@@ -156,7 +158,7 @@ bool PredictRows(const PcaPredictModel& model, const Adjustment& adjustment, Eig
   }
   PcaPrediction done;
   Eigen::Index bad = 0;
-  if (!ScaleAndProject(rows, model.offset, model.factor, model.loadings, done.scores, done.squares, bad))
+  if (!ScaleAndProject(rows, model.offset, model.factor, model.loadings, kScaleRule, done.scores, done.squares, bad))
     return Refuse(error, "Sample %u holds a missing value in a model column.", unsigned(bad + 1));
   done.x = std::move(rows);
   done.probability = p;

@@ -6,13 +6,15 @@
 #include "components/algservers/common/big_buffers.h"
 #include "components/algservers/common/partial_decomposition.h"
 #include "components/algservers/regression/regression_diagnostics.h"
-#include "components/algservers/regression/regression_predict_scores.h"
+#include "components/algservers/common/scale_and_project.h"
 #include "velmar/numerics/distributions.h"
 #include "velmar/numerics/factor_tests.h"
 
 namespace {
 
 constexpr double kMissing = 1e38;
+// Rows are multiplied by the reciprocals of the model's norms.
+constexpr ScaleRule kScaleRule{false, kMissing};
 
 bool Fail(std::string& error, const std::string& text) {
   error = text;
@@ -249,7 +251,8 @@ bool ScaledScores(const RegressionPredictModel& model, Eigen::MatrixXd& rows, Re
     v.middleCols(at, r.Factors()) = r.v;
     at += r.Factors();
   }
-  if (!ScaleAndProject(rows, model.xOffset, model.xFactor, v, scores, squares)) return false;
+  Eigen::Index bad = 0;
+  if (!ScaleAndProject(rows, model.xOffset, model.xFactor, v, kScaleRule, scores, squares, bad)) return false;
   done.scores.clear();
   done.squares.clear();
   at = 0;

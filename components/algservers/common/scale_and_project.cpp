@@ -1,4 +1,4 @@
-#include "components/algservers/pca/pca_scale_project.h"
+#include "components/algservers/common/scale_and_project.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,12 +10,8 @@
 #define SOLVARINE_KERNEL
 #endif
 
-namespace pca {
-
 namespace {
 
-// The largest magnitude a present value may have.
-constexpr double kPresent = 1e37;
 // Rows per block: four scaled column pieces and the block's sums stay in the first-level cache.
 constexpr Eigen::Index kRows = 128;
 
@@ -24,7 +20,8 @@ struct Block {
   Eigen::Index stride;   // between columns
   Eigen::Index rows, cols;
   const double* offset;  // per column
-  const double* factor;  // per column
+  const double* factor;  // per column: the divisor, or its reciprocal
+  double missingFrom;    // the magnitude from which a value is missing
   const double* v;       // cols x factors, column-major
   Eigen::Index factors;
   double* sums;          // factors x kRows, factor-major, zero on entry
@@ -33,6 +30,12 @@ struct Block {
 };
 
 // Columns j..j+3 of the block scaled in place and into s0..s3, their missing values marked.
+template <bool kDivide>
+inline double Scale(double x, double o, double f) {
+  return kDivide ? (x - o) / f : (x - o) * f;
+}
+
+template <bool kDivide>
 inline void ScaleFour(const Block& b, Eigen::Index j, double* __restrict s0, double* __restrict s1,
                       double* __restrict s2, double* __restrict s3) {
   double* __restrict c0 = b.x + j * b.stride;
@@ -42,13 +45,14 @@ inline void ScaleFour(const Block& b, Eigen::Index j, double* __restrict s0, dou
   int* __restrict missing = b.missing;
   const double o0 = b.offset[j], o1 = b.offset[j + 1], o2 = b.offset[j + 2], o3 = b.offset[j + 3];
   const double f0 = b.factor[j], f1 = b.factor[j + 1], f2 = b.factor[j + 2], f3 = b.factor[j + 3];
+  const double limit = b.missingFrom;
   for (Eigen::Index i = 0; i < b.rows; ++i) {
-    missing[i] |= int(!(std::abs(c0[i]) < kPresent)) | int(!(std::abs(c1[i]) < kPresent)) |
-                  int(!(std::abs(c2[i]) < kPresent)) | int(!(std::abs(c3[i]) < kPresent));
-    s0[i] = (c0[i] - o0) / f0;
-    s1[i] = (c1[i] - o1) / f1;
-    s2[i] = (c2[i] - o2) / f2;
-    s3[i] = (c3[i] - o3) / f3;
+    missing[i] |= int(!(std::abs(c0[i]) < limit)) | int(!(std::abs(c1[i]) < limit)) |
+                  int(!(std::abs(c2[i]) < limit)) | int(!(std::abs(c3[i]) < limit));
+    s0[i] = Scale<kDivide>(c0[i], o0, f0);
+    s1[i] = Scale<kDivide>(c1[i], o1, f1);
+    s2[i] = Scale<kDivide>(c2[i], o2, f2);
+    s3[i] = Scale<kDivide>(c3[i], o3, f3);
     c0[i] = s0[i];
     c1[i] = s1[i];
     c2[i] = s2[i];
@@ -60,13 +64,14 @@ inline void ScaleFour(const Block& b, Eigen::Index j, double* __restrict s0, dou
 // each running sum is read and written once per four products) and their squares summed per
 // row. The scaled pieces live in local arrays, so the compiler knows they share no memory with
 // the sums.
+template <bool kDivide>
 SOLVARINE_KERNEL void ScaleBlock(const Block& b) {
   alignas(64) double s0[kRows], s1[kRows], s2[kRows], s3[kRows];
   const Eigen::Index n = b.rows, m = b.cols;
   double* __restrict sq = b.squares;
   Eigen::Index j = 0;
   for (; j + 4 <= m; j += 4) {
-    ScaleFour(b, j, s0, s1, s2, s3);
+    ScaleFour<kDivide>(b, j, s0, s1, s2, s3);
     for (Eigen::Index a = 0; a < b.factors; ++a) {
       const double* w = b.v + a * m + j;
       const double w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3];
@@ -79,8 +84,8 @@ SOLVARINE_KERNEL void ScaleBlock(const Block& b) {
     double* __restrict c0 = b.x + j * b.stride;
     const double o0 = b.offset[j], f0 = b.factor[j];
     for (Eigen::Index i = 0; i < n; ++i) {
-      b.missing[i] |= int(!(std::abs(c0[i]) < kPresent));
-      s0[i] = (c0[i] - o0) / f0;
+      b.missing[i] |= int(!(std::abs(c0[i]) < b.missingFrom));
+      s0[i] = Scale<kDivide>(c0[i], o0, f0);
       c0[i] = s0[i];
     }
     for (Eigen::Index a = 0; a < b.factors; ++a) {
@@ -95,8 +100,10 @@ SOLVARINE_KERNEL void ScaleBlock(const Block& b) {
 }  // namespace
 
 bool ScaleAndProject(Eigen::MatrixXd& rows, const Eigen::RowVectorXd& offset, const Eigen::RowVectorXd& factor,
-                     const Eigen::MatrixXd& v, Eigen::MatrixXd& scores, Eigen::VectorXd& squares, Eigen::Index& bad) {
+                     const Eigen::MatrixXd& v, const ScaleRule& rule, Eigen::MatrixXd& scores,
+                     Eigen::VectorXd& squares, Eigen::Index& bad) {
   const Eigen::Index n = rows.rows(), m = rows.cols(), k = v.cols();
+  const Eigen::RowVectorXd by = rule.divide ? factor : factor.cwiseInverse();
   scores.resize(n, k);
   squares.resize(n);
   std::vector<double> sums(size_t(k * kRows)), sq(size_t{kRows});
@@ -105,9 +112,12 @@ bool ScaleAndProject(Eigen::MatrixXd& rows, const Eigen::RowVectorXd& offset, co
     const Eigen::Index count = std::min(kRows, n - r);
     std::fill(sums.begin(), sums.end(), 0.0);
     std::fill(sq.begin(), sq.end(), 0.0);
-    const Block b{rows.data() + r, n, count, m, offset.data(), factor.data(), v.data(), k,
+    const Block b{rows.data() + r, n, count, m, offset.data(), by.data(), rule.missingFrom, v.data(), k,
                   sums.data(), sq.data(), missing.data()};
-    ScaleBlock(b);
+    if (rule.divide)
+      ScaleBlock<true>(b);
+    else
+      ScaleBlock<false>(b);
     const auto first = std::find_if(missing.begin(), missing.begin() + count, [](int f) { return f != 0; });
     if (first != missing.begin() + count) {
       bad = r + Eigen::Index(first - missing.begin());
@@ -118,5 +128,3 @@ bool ScaleAndProject(Eigen::MatrixXd& rows, const Eigen::RowVectorXd& offset, co
   }
   return true;
 }
-
-}  // namespace pca
