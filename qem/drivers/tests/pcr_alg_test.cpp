@@ -307,98 +307,11 @@ TEST_F(PcrAlgTest, AStoredResultLackingWhatItNeedsIsRefusedWithItsText) {
 }
 
 TEST_F(PcrAlgTest, PredictingTheCalibrationSetGivesTheRunsFitAndAPerfectErrorAnalysis) {
-  usePrefs();
-  float v = 0, lo = 0, hi = 0;
-  ASSERT_FALSE(prefs_->GetPrefFloatParams("Prediction Options", "Regression PInv Tolerance", v, lo, hi));
-  AlgResultID* fitted = run(4);
-  ASSERT_NE(fitted, nullptr);
-  modelOf(fitted);
-  std::string why;
-  AlgResultID* id = predict();
-  testkit::NewestError(nullptr, &why);
-  ASSERT_NE(id, nullptr) << why;
-  for (const char* name : {"INFO", "AdjustType", "AdjustNumberPerClass", "AdjustPiecewiseWindowPts", "PredProbLimit",
-                           "Model Version UINT", "YVar Name Match", "ModelNumSamps", "IDoAlgPredict"})
-    EXPECT_TRUE(qemAlgResAvailable(id, name, nullptr)) << name;
-  EXPECT_FALSE(qemAlgResAvailable(id, "AdjustedTransformedXBlock", nullptr));
-  auto* match = dynamic_cast<Vector*>(qemGetAlgResult(id, "YVar Name Match", nullptr));
-  ASSERT_NE(match, nullptr);
-  ASSERT_EQ(match->Size(), 2u);
-  EXPECT_EQ(match->Get(1), 1.0f);
-  EXPECT_EQ(match->Get(2), 2.0f);
-  for (ULONG y = 1; y <= 2; ++y) {
-    SCOPED_TRACE(y);
-    const ULONG f = driver_->GetOptimalComponents(fitted->GetAlgResRootHDtm(), y);
-    EXPECT_EQ(driver_->GetOptimalComponents(id->GetAlgResRootHDtm(), y), f);
-    for (const char* name : {"ScoreStats", "Factor Select", "Projected Scores", "Model Residual ESS Vector"})
-      EXPECT_NE(item(id, name, y), nullptr) << name;
-    Matrix* fit = verb(fitted, kFitVerb, y);
-    Matrix* predicted = keep(driver_->GetPdtItem(id, 4, y, f));
-    ASSERT_TRUE(fit && predicted);
-    ASSERT_EQ(predicted->GetRows(), kSamples);
-    double diff = 0, size = 0;
-    for (ULONG s = 1; s <= kSamples; ++s) {
-      diff = std::max(diff, std::fabs(double(predicted->Get(1, s)) - fit->Get(2, s)));
-      size = std::max(size, std::fabs(double(fit->Get(2, s))));
-    }
-    EXPECT_LE(diff, 1e-5 * size);
-    // The scores projected are the run's own.
-    Matrix* scores = item(fitted, "Score", y);
-    expectSame(item(id, "Projected Scores", y), scores, "projected scores", 1e-4);
-  }
-  // One column per matched Y: RMSEP is RMSEC, no bias, r is r Cal, row 9 the model residual.
-  Matrix* errors = verb(id, kErrorAnalysisVerb, 0);
-  ASSERT_NE(errors, nullptr);
-  ASSERT_EQ(errors->GetCols(), 2u);
-  ASSERT_EQ(errors->GetRows(), 9u);
-  for (ULONG y = 1; y <= 2; ++y) {
-    const ULONG f = driver_->GetOptimalComponents(id->GetAlgResRootHDtm(), y);
-    Matrix* cal = item(fitted, "Errors", y);
-    ASSERT_NE(cal, nullptr);
-    EXPECT_NEAR(errors->Get(y, 1), cal->Get(4, f), 1e-5 * cal->Get(4, f)) << "RMSEP " << y;
-    EXPECT_NEAR(errors->Get(y, 3), 0.0, 1e-5) << "Bias " << y;
-    EXPECT_NEAR(errors->Get(y, 5), cal->Get(6, f), 1e-5) << "r " << y;
-    Matrix* ess = item(id, "Model Residual ESS Vector", y);
-    ASSERT_NE(ess, nullptr);
-    EXPECT_EQ(errors->Get(y, 9), ess->Get(1, f)) << y;
-  }
-  // The tolerance the preferences lacked is there now, its value and both limits 0.0001.
-  ASSERT_TRUE(prefs_->GetPrefFloatParams("Prediction Options", "Regression PInv Tolerance", v, lo, hi));
-  EXPECT_FLOAT_EQ(v, 0.0001f);
-  EXPECT_FLOAT_EQ(lo, 0.0001f);
-  EXPECT_FLOAT_EQ(hi, 0.0001f);
-  for (const char* name : {"Y Predictions", "Error Analysis", "Factor Select", "Y Fit", "X Residuals",
-                           "X Reconstructed", "Notes"})
-    EXPECT_TRUE(hasPlot(id->GetAlgResRootDatum(), name)) << name;
+  expectTheCalibrationSetPredictedAsFitted();
 }
 
-// A target without the model's Ys sends no match and gets no error analysis; a model of version
-// 203 gives no score statistics and no factor selection.
 TEST_F(PcrAlgTest, NoMatchedYAndAnOldModelLeaveOutTheirItems) {
-  AlgResultID* fitted = run(3);
-  ASSERT_NE(fitted, nullptr);
-  modelOf(fitted);
-  set_ = makeSet("no Ys", {kXVars + 1, kXVars + 2}, {});
-  model_->GetRecord()->SetModelVersion(203);
-  std::string why;
-  AlgResultID* id = predict();
-  testkit::NewestError(nullptr, &why);
-  ASSERT_NE(id, nullptr) << why;
-  auto* match = dynamic_cast<Vector*>(qemGetAlgResult(id, "YVar Name Match", nullptr));
-  ASSERT_NE(match, nullptr);
-  EXPECT_EQ(match->Get(1), 0.0f);
-  EXPECT_EQ(match->Get(2), 0.0f);
-  EXPECT_FALSE(hasPlot(id->GetAlgResRootDatum(), "Error Analysis"));
-  EXPECT_FALSE(hasPlot(id->GetAlgResRootDatum(), "Factor Select"));
-  EXPECT_TRUE(hasPlot(id->GetAlgResRootDatum(), "Y Fit"));
-  for (ULONG y = 1; y <= 2; ++y) {
-    EXPECT_EQ(item(id, "ScoreStats", y), nullptr);
-    EXPECT_EQ(item(id, "Factor Select", y), nullptr);
-    EXPECT_NE(item(id, "Projected Scores", y), nullptr);
-  }
-  Matrix* errors = verb(id, kErrorAnalysisVerb, 0);
-  ASSERT_NE(errors, nullptr);
-  EXPECT_EQ(errors->GetCols(), 0u);
+  expectNoMatchAndAnOldModelToLeaveOutItems();
 }
 
 TEST_F(PcrAlgTest, AnUninstalledServerLeavesNoResultSet) {
