@@ -32,27 +32,6 @@ HRESULT ReadPcrRun(STOR_VANE_ID node, RunInput& input, Settings& settings, std::
   return S_OK;
 }
 
-HRESULT Hand(const Eigen::MatrixXd& m, ULONG* cols, ULONG* rows, SAFEARRAY** values) {
-  try {
-    *values = MatrixToSafeArray(m, cols, rows);
-  } catch (const std::bad_alloc&) {
-  }
-  return *values ? S_OK : ServerFail(E_OUTOFMEMORY, "No memory for the matrix.");
-}
-
-// A stored vector (one-dimensional array) as a row.
-HRESULT Row(SAFEARRAY** a, Eigen::RowVectorXd& out, std::string& error) {
-  Eigen::MatrixXd m;
-  HRESULT hr = ArrayByRows(a ? *a : nullptr, a && *a && (*a)->cDims == 1 ? (*a)->rgsabound[0].cElements : 1, m, error);
-  if (SUCCEEDED(hr)) out = m.col(0).transpose();
-  return hr;
-}
-
-HRESULT Optional(SAFEARRAY** a, ULONG rows, Eigen::MatrixXd& out, std::string& error) {
-  out.resize(0, 0);
-  return a && *a ? ArrayByRows(*a, rows, out, error) : S_OK;
-}
-
 class PcrRunServer final : public ServerObject<IUPCRRun, IUPCRReload> {
  public:
   PcrRunServer() : ServerObject(kIids) {}
@@ -86,7 +65,7 @@ class PcrRunServer final : public ServerObject<IUPCRRun, IUPCRReload> {
       Eigen::MatrixXd m;
       std::string error;
       if (!RunMatrix(run_, which, y, count, m, error)) return ServerFail(E_INVALIDARG, error.c_str());
-      return Hand(m, cols, rows, values);
+      return HandMatrix(m, cols, rows, values);
     } catch (const std::bad_alloc&) {
       return ServerFail(E_OUTOFMEMORY, "No memory for the matrix.");
     }
@@ -102,7 +81,7 @@ class PcrRunServer final : public ServerObject<IUPCRRun, IUPCRReload> {
     const Eigen::RowVectorXd& v = which == PCR_VEC_MEANS ? (y ? run_.yOffset : run_.xOffset)
                                                          : (y ? run_.yFactor : run_.xFactor);
     ULONG cols = 0, rows = 0;
-    return Hand(v.transpose(), &cols, &rows, values);
+    return HandMatrix(v.transpose(), &cols, &rows, values);
   }
 
   HRESULT GetOptimalFactors(SAFEARRAY** values) override {
@@ -112,7 +91,7 @@ class PcrRunServer final : public ServerObject<IUPCRRun, IUPCRReload> {
     Eigen::VectorXd best(Eigen::Index(run_.ys.size()));
     for (size_t j = 0; j < run_.ys.size(); ++j) best(Eigen::Index(j)) = run_.ys[j].best;
     ULONG cols = 0, rows = 0;
-    return Hand(best, &cols, &rows, values);
+    return HandMatrix(best, &cols, &rows, values);
   }
 
   HRESULT ReloadScaling(STOR_VANE_ID node, SAFEARRAY** xMeans, SAFEARRAY** xNorms, SAFEARRAY** yMeans,
@@ -122,10 +101,10 @@ class PcrRunServer final : public ServerObject<IUPCRRun, IUPCRReload> {
       Settings settings;
       HRESULT hr = ReadPcrRun(node, input, settings, error);
       Eigen::RowVectorXd xo, xf, yo, yf;
-      if (SUCCEEDED(hr)) hr = Row(xMeans, xo, error);
-      if (SUCCEEDED(hr)) hr = Row(xNorms, xf, error);
-      if (SUCCEEDED(hr)) hr = Row(yMeans, yo, error);
-      if (SUCCEEDED(hr)) hr = Row(yNorms, yf, error);
+      if (SUCCEEDED(hr)) hr = StoredRow(xMeans, xo, error);
+      if (SUCCEEDED(hr)) hr = StoredRow(xNorms, xf, error);
+      if (SUCCEEDED(hr)) hr = StoredRow(yMeans, yo, error);
+      if (SUCCEEDED(hr)) hr = StoredRow(yNorms, yf, error);
       if (FAILED(hr)) return hr;
       return pcr::ReloadScaling(input, settings, xo, xf, yo, yf, run_, error) ? S_OK : E_INVALIDARG;
     });
@@ -141,13 +120,13 @@ class PcrRunServer final : public ServerObject<IUPCRRun, IUPCRReload> {
       const ULONG n = ULONG(run_.scaled.rows()), m = ULONG(run_.scaled.cols());
       StoredY in;
       Eigen::MatrixXd flat;
-      HRESULT hr = Optional(u, n ? n : 1, in.u, error);
-      if (SUCCEEDED(hr)) hr = Optional(v, m ? m : 1, in.v, error);
-      if (SUCCEEDED(hr)) hr = Optional(uy, 1, flat, error);
+      HRESULT hr = OptionalByRows(u, n ? n : 1, in.u, error);
+      if (SUCCEEDED(hr)) hr = OptionalByRows(v, m ? m : 1, in.v, error);
+      if (SUCCEEDED(hr)) hr = OptionalByRows(uy, 1, flat, error);
       if (SUCCEEDED(hr)) in.uy = flat.transpose();
       const ULONG k = ULONG(in.uy.rows());
-      if (SUCCEEDED(hr)) hr = Optional(s, k ? k : 1, in.s, error);
-      if (SUCCEEDED(hr)) hr = Optional(errors, k ? k : 1, in.errors, error);
+      if (SUCCEEDED(hr)) hr = OptionalByRows(s, k ? k : 1, in.s, error);
+      if (SUCCEEDED(hr)) hr = OptionalByRows(errors, k ? k : 1, in.errors, error);
       if (FAILED(hr)) return hr;
       in.count = count;
       return pcr::ReloadY(run_, y, in, error) ? S_OK : E_INVALIDARG;
@@ -159,7 +138,7 @@ class PcrRunServer final : public ServerObject<IUPCRRun, IUPCRReload> {
     return Guard("No memory for the PCR reload.", [&](std::string& error) {
       Eigen::MatrixXd p, d;
       HRESULT hr = ArrayByRows(predicted ? *predicted : nullptr, rows, p, error);
-      if (SUCCEEDED(hr)) hr = Optional(mahal, rows, d, error);
+      if (SUCCEEDED(hr)) hr = OptionalByRows(mahal, rows, d, error);
       if (FAILED(hr)) return hr;
       return pcr::ReloadValidation(run_, y, p, d, error) ? S_OK : E_INVALIDARG;
     });

@@ -31,26 +31,6 @@ HRESULT ReadPlsOptions(STOR_VANE_ID node, RunInput& input, Settings& settings, s
   return S_OK;
 }
 
-HRESULT Hand(const Eigen::MatrixXd& m, ULONG* cols, ULONG* rows, SAFEARRAY** values) {
-  try {
-    *values = MatrixToSafeArray(m, cols, rows);
-  } catch (const std::bad_alloc&) {
-  }
-  return *values ? S_OK : ServerFail(E_OUTOFMEMORY, "No memory for the matrix.");
-}
-
-HRESULT Row(SAFEARRAY** a, Eigen::RowVectorXd& out, std::string& error) {
-  Eigen::MatrixXd m;
-  HRESULT hr = ArrayByRows(a ? *a : nullptr, a && *a && (*a)->cDims == 1 ? (*a)->rgsabound[0].cElements : 1, m, error);
-  if (SUCCEEDED(hr)) out = m.col(0).transpose();
-  return hr;
-}
-
-HRESULT Optional(SAFEARRAY** a, ULONG rows, Eigen::MatrixXd& out, std::string& error) {
-  out.resize(0, 0);
-  return a && *a ? ArrayByRows(*a, rows, out, error) : S_OK;
-}
-
 template <class F>
 HRESULT Guard(const char* noMemory, F body) {
   try {
@@ -84,7 +64,7 @@ class PlsRunReloadServer final : public ServerObject<IUPLSRun, IUPLSReload> {
       }
       Eigen::MatrixXd m;
       if (!RunMatrix(run_, which, y, count, m, error)) return HRESULT(E_INVALIDARG);
-      return Hand(m, cols, rows, values);
+      return HandMatrix(m, cols, rows, values);
     });
   }
 
@@ -97,7 +77,7 @@ class PlsRunReloadServer final : public ServerObject<IUPLSRun, IUPLSReload> {
     const Eigen::RowVectorXd& v = which == PLS_VEC_MEANS ? (y ? run_.yOffset : run_.xOffset)
                                                          : (y ? run_.yFactor : run_.xFactor);
     ULONG cols = 0, rows = 0;
-    return Hand(v.transpose(), &cols, &rows, values);
+    return HandMatrix(v.transpose(), &cols, &rows, values);
   }
 
   HRESULT GetOptimalFactors(SAFEARRAY** values) override {
@@ -107,7 +87,7 @@ class PlsRunReloadServer final : public ServerObject<IUPLSRun, IUPLSReload> {
     Eigen::VectorXd best(Eigen::Index(run_.ys.size()));
     for (size_t j = 0; j < run_.ys.size(); ++j) best(Eigen::Index(j)) = run_.ys[j].best;
     ULONG cols = 0, rows = 0;
-    return Hand(best, &cols, &rows, values);
+    return HandMatrix(best, &cols, &rows, values);
   }
 
   HRESULT ReloadScaling(STOR_VANE_ID node, SAFEARRAY** xMeans, SAFEARRAY** xNorms, SAFEARRAY** yMeans,
@@ -117,10 +97,10 @@ class PlsRunReloadServer final : public ServerObject<IUPLSRun, IUPLSReload> {
       Settings settings;
       HRESULT hr = ReadPlsOptions(node, input, settings, error);
       Eigen::RowVectorXd xo, xf, yo, yf;
-      if (SUCCEEDED(hr)) hr = Row(xMeans, xo, error);
-      if (SUCCEEDED(hr)) hr = Row(xNorms, xf, error);
-      if (SUCCEEDED(hr)) hr = Row(yMeans, yo, error);
-      if (SUCCEEDED(hr)) hr = Row(yNorms, yf, error);
+      if (SUCCEEDED(hr)) hr = StoredRow(xMeans, xo, error);
+      if (SUCCEEDED(hr)) hr = StoredRow(xNorms, xf, error);
+      if (SUCCEEDED(hr)) hr = StoredRow(yMeans, yo, error);
+      if (SUCCEEDED(hr)) hr = StoredRow(yNorms, yf, error);
       if (FAILED(hr)) return hr;
       if (!pls::ReloadScaling(input, settings, xo, xf, yo, yf, run_, error)) return HRESULT(E_INVALIDARG);
       restored_ = true;
@@ -138,15 +118,15 @@ class PlsRunReloadServer final : public ServerObject<IUPLSRun, IUPLSReload> {
       const ULONG n = ULONG(run_.scaled.rows()), m = ULONG(run_.scaled.cols());
       StoredPlsY in;
       Eigen::MatrixXd flat;
-      HRESULT hr = Optional(u, n ? n : 1, in.u, error);
-      if (SUCCEEDED(hr)) hr = Optional(v, m ? m : 1, in.v, error);
-      if (SUCCEEDED(hr)) hr = Optional(uy, 1, flat, error);
+      HRESULT hr = OptionalByRows(u, n ? n : 1, in.u, error);
+      if (SUCCEEDED(hr)) hr = OptionalByRows(v, m ? m : 1, in.v, error);
+      if (SUCCEEDED(hr)) hr = OptionalByRows(uy, 1, flat, error);
       if (SUCCEEDED(hr)) in.uy = flat.transpose();
       const ULONG k = ULONG(in.uy.rows());
-      if (SUCCEEDED(hr)) hr = Optional(s, k ? k : 1, in.s, error);
-      if (SUCCEEDED(hr)) hr = Optional(errors, k ? k : 1, in.errors, error);
-      if (SUCCEEDED(hr)) hr = Optional(oscWeights, m ? m : 1, in.oscWeights, error);
-      if (SUCCEEDED(hr)) hr = Optional(oscLoadings, m ? m : 1, in.oscLoadings, error);
+      if (SUCCEEDED(hr)) hr = OptionalByRows(s, k ? k : 1, in.s, error);
+      if (SUCCEEDED(hr)) hr = OptionalByRows(errors, k ? k : 1, in.errors, error);
+      if (SUCCEEDED(hr)) hr = OptionalByRows(oscWeights, m ? m : 1, in.oscWeights, error);
+      if (SUCCEEDED(hr)) hr = OptionalByRows(oscLoadings, m ? m : 1, in.oscLoadings, error);
       if (FAILED(hr)) return hr;
       in.count = count;
       return pls::ReloadY(run_, y, in, error) ? S_OK : HRESULT(E_INVALIDARG);

@@ -31,23 +31,6 @@ HRESULT ReadDaOptions(STOR_VANE_ID node, RunInput& input, pls::Settings& setting
   return S_OK;
 }
 
-HRESULT Hand(const Eigen::MatrixXd& m, ULONG* cols, ULONG* rows, SAFEARRAY** values) {
-  *values = MatrixToSafeArray(m, cols, rows);
-  return *values ? S_OK : ServerFail(E_OUTOFMEMORY, "No memory for the matrix.");
-}
-
-HRESULT Row(SAFEARRAY** a, Eigen::RowVectorXd& out, std::string& error) {
-  Eigen::MatrixXd m;
-  HRESULT hr = ArrayByRows(a ? *a : nullptr, a && *a && (*a)->cDims == 1 ? (*a)->rgsabound[0].cElements : 1, m, error);
-  if (SUCCEEDED(hr)) out = m.col(0).transpose();
-  return hr;
-}
-
-HRESULT Optional(SAFEARRAY** a, ULONG rows, Eigen::MatrixXd& out, std::string& error) {
-  out.resize(0, 0);
-  return a && *a ? ArrayByRows(*a, rows, out, error) : S_OK;
-}
-
 template <class F>
 HRESULT Guard(const char* noMemory, F body) {
   try {
@@ -91,7 +74,7 @@ class PlsDaRunServer final : public ServerObject<IUPLSDARun, IUPLSDAReload> {
         return Refused(error, ("Class " + std::to_string(cls + 1) + " has not been reloaded.").c_str());
       Eigen::MatrixXd m;
       if (!pls::RunMatrix(run_.pls, which, cls, count, m, error)) return HRESULT(E_INVALIDARG);
-      return Hand(m, cols, rows, values);
+      return HandMatrix(m, cols, rows, values);
     });
   }
 
@@ -104,7 +87,7 @@ class PlsDaRunServer final : public ServerObject<IUPLSDARun, IUPLSDAReload> {
     const pls::PlsRun& r = run_.pls;
     const Eigen::RowVectorXd& v = which == PLS_VEC_MEANS ? (y ? r.yOffset : r.xOffset) : (y ? r.yFactor : r.xFactor);
     ULONG cols = 0, rows = 0;
-    return Guard("No memory for the vector.", [&](std::string&) { return Hand(v.transpose(), &cols, &rows, values); });
+    return Guard("No memory for the vector.", [&](std::string&) { return HandMatrix(v.transpose(), &cols, &rows, values); });
   }
 
   HRESULT GetOptimalFactors(SAFEARRAY** values) override {
@@ -114,7 +97,7 @@ class PlsDaRunServer final : public ServerObject<IUPLSDARun, IUPLSDAReload> {
     Eigen::VectorXd best(Eigen::Index(run_.pls.ys.size()));
     for (size_t j = 0; j < run_.pls.ys.size(); ++j) best(Eigen::Index(j)) = run_.pls.ys[j].best;
     ULONG cols = 0, rows = 0;
-    return Guard("No memory for the vector.", [&](std::string&) { return Hand(best, &cols, &rows, values); });
+    return Guard("No memory for the vector.", [&](std::string&) { return HandMatrix(best, &cols, &rows, values); });
   }
 
   HRESULT GetClassTable(BYTE which, SAFEARRAY* factors, ULONG* cols, ULONG* rows, SAFEARRAY** values) override {
@@ -129,7 +112,7 @@ class PlsDaRunServer final : public ServerObject<IUPLSDARun, IUPLSDAReload> {
         return hr;
       }
       if (!DaClassTable(run_, which, k.col(0), m, error)) return HRESULT(E_INVALIDARG);
-      return Hand(m, cols, rows, values);
+      return HandMatrix(m, cols, rows, values);
     });
   }
 
@@ -140,10 +123,10 @@ class PlsDaRunServer final : public ServerObject<IUPLSDARun, IUPLSDAReload> {
       pls::Settings settings;
       HRESULT hr = ReadDaOptions(node, input, settings, error);
       Eigen::RowVectorXd xo, xf, yo, yf;
-      if (SUCCEEDED(hr)) hr = Row(xMeans, xo, error);
-      if (SUCCEEDED(hr)) hr = Row(xNorms, xf, error);
-      if (SUCCEEDED(hr)) hr = Row(yMeans, yo, error);
-      if (SUCCEEDED(hr)) hr = Row(yNorms, yf, error);
+      if (SUCCEEDED(hr)) hr = StoredRow(xMeans, xo, error);
+      if (SUCCEEDED(hr)) hr = StoredRow(xNorms, xf, error);
+      if (SUCCEEDED(hr)) hr = StoredRow(yMeans, yo, error);
+      if (SUCCEEDED(hr)) hr = StoredRow(yNorms, yf, error);
       if (FAILED(hr)) return hr;
       DaRun r;
       if (!ClassColumn(input, classVar, r.actual, error) || !CodeClasses(r.actual, r.classes, error))
@@ -162,15 +145,15 @@ class PlsDaRunServer final : public ServerObject<IUPLSDARun, IUPLSDAReload> {
       const ULONG n = ULONG(run_.pls.scaled.rows()), m = ULONG(run_.pls.scaled.cols());
       pls::StoredPlsY in;
       Eigen::MatrixXd flat;
-      HRESULT hr = Optional(u, n ? n : 1, in.u, error);
-      if (SUCCEEDED(hr)) hr = Optional(v, m ? m : 1, in.v, error);
-      if (SUCCEEDED(hr)) hr = Optional(uy, 1, flat, error);
+      HRESULT hr = OptionalByRows(u, n ? n : 1, in.u, error);
+      if (SUCCEEDED(hr)) hr = OptionalByRows(v, m ? m : 1, in.v, error);
+      if (SUCCEEDED(hr)) hr = OptionalByRows(uy, 1, flat, error);
       if (SUCCEEDED(hr)) in.uy = flat.transpose();
       const ULONG k = ULONG(in.uy.rows());
-      if (SUCCEEDED(hr)) hr = Optional(s, k ? k : 1, in.s, error);
-      if (SUCCEEDED(hr)) hr = Optional(errors, k ? k : 1, in.errors, error);
-      if (SUCCEEDED(hr)) hr = Optional(oscWeights, m ? m : 1, in.oscWeights, error);
-      if (SUCCEEDED(hr)) hr = Optional(oscLoadings, m ? m : 1, in.oscLoadings, error);
+      if (SUCCEEDED(hr)) hr = OptionalByRows(s, k ? k : 1, in.s, error);
+      if (SUCCEEDED(hr)) hr = OptionalByRows(errors, k ? k : 1, in.errors, error);
+      if (SUCCEEDED(hr)) hr = OptionalByRows(oscWeights, m ? m : 1, in.oscWeights, error);
+      if (SUCCEEDED(hr)) hr = OptionalByRows(oscLoadings, m ? m : 1, in.oscLoadings, error);
       if (FAILED(hr)) return hr;
       in.count = count;
       return pls::ReloadY(run_.pls, cls, in, error) ? S_OK : HRESULT(E_INVALIDARG);

@@ -1,7 +1,10 @@
 #include "components/algservers/regression/regression_predictor.h"
 
+#include <new>
+
 #include "components/algservers/common/big_buffers.h"
 #include "components/algservers/common/server_arrays.h"
+#include "components/algservers/common/server_object.h"
 #include "components/algservers/xform/apply_transforms.h"
 #include "shared/model_fb_reg.h"
 #include "shared/subset_tr.h"
@@ -162,4 +165,24 @@ HRESULT ArrayByRows(SAFEARRAY* array, ULONG rows, Eigen::MatrixXd& out, std::str
     return Fail(error, "A stored matrix of " + std::to_string(elements) + " values is not " + std::to_string(rows) +
                            " rows.");
   return SafeArrayToMatrix(array, elements / rows, rows, out, error);
+}
+
+HRESULT StoredRow(SAFEARRAY** a, Eigen::RowVectorXd& out, std::string& error) {
+  Eigen::MatrixXd m;
+  HRESULT hr = ArrayByRows(a ? *a : nullptr, a && *a && (*a)->cDims == 1 ? (*a)->rgsabound[0].cElements : 1, m, error);
+  if (SUCCEEDED(hr)) out = m.col(0).transpose();
+  return hr;
+}
+
+HRESULT OptionalByRows(SAFEARRAY** a, ULONG rows, Eigen::MatrixXd& out, std::string& error) {
+  out.resize(0, 0);
+  return a && *a ? ArrayByRows(*a, rows, out, error) : S_OK;
+}
+
+HRESULT HandMatrix(const Eigen::MatrixXd& m, ULONG* cols, ULONG* rows, SAFEARRAY** values) {
+  try {
+    *values = MatrixToSafeArray(m, cols, rows);
+  } catch (const std::bad_alloc&) {
+  }
+  return *values ? S_OK : ServerFail(E_OUTOFMEMORY, "No memory for the matrix.");
 }

@@ -43,3 +43,9 @@ class RegressionPredictor {
 // An array of rows by as many columns as its element count gives; refused with a text for no
 // array, another type, or a count that is not a whole multiple of rows.
 HRESULT ArrayByRows(SAFEARRAY* array, ULONG rows, Eigen::MatrixXd& out, std::string& error);
+// A stored vector (a one-dimensional array) as a row.
+HRESULT StoredRow(SAFEARRAY** array, Eigen::RowVectorXd& out, std::string& error);
+// An array by rows when one is given; none leaves out empty.
+HRESULT OptionalByRows(SAFEARRAY** array, ULONG rows, Eigen::MatrixXd& out, std::string& error);
+// m handed out as a new array with its counts; declared when memory is short.
+HRESULT HandMatrix(const Eigen::MatrixXd& m, ULONG* cols, ULONG* rows, SAFEARRAY** values);
