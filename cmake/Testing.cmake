@@ -17,8 +17,9 @@ function(add_gtest name)
 endfunction()
 
 # add_gbench(name SOURCES ... LIBS ...): one Google Benchmark executable, run by scripts/bench.
+# The sanitizer tree runs the tests only, so it builds no benchmark.
 function(add_gbench name)
-  if(NOT benchmark_FOUND)
+  if(NOT benchmark_FOUND OR SOLVARINE_SANITIZE)
     return()
   endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
