@@ -59,7 +59,9 @@ ULONG SlvGetAlgOptsDlgNumCtrls(const char* alg) { return qemAlgOptGetDlgNumCtrls
 
 const ULONG* SlvGetAlgOptsDlgCtrlList(const char* alg) { return qemAlgOptGenDlgCtrlList(alg); }
 
-bool SlvSetAlgOptData(const char* alg, ULONG control, DlgCtrlData* data) { return qemAlgOptSetData(alg, control, data); }
+bool SlvSetAlgOptData(const char* alg, ULONG control, DlgCtrlData* data) {
+  return qemAlgOptSetData(alg, control, data);
+}
 
 void SlvUpdateAlgOptData(const char* alg, ULONG control, DlgCtrlData* data, ULONG first, ULONG second, int* enabled,
                          MvName* xclName) {

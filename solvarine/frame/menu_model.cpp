@@ -41,7 +41,8 @@ Row separator(unsigned order) { return {0, order, 0, 0, 0, 0, 0}; }
 
 MenuItemInfo* makeItem(const Row& row) {
   if (!row.text) return new MenuItemInfo(row.order);
-  MenuItemInfo* item = new MenuItemInfo(row.text, nullptr, row.order, row.command, row.state, row.accelFlags, row.accelKey);
+  MenuItemInfo* item =
+      new MenuItemInfo(row.text, nullptr, row.order, row.command, row.state, row.accelFlags, row.accelKey);
   if (item && row.hint) item->SetHintTextID(row.hint);
   return item;
 }
@@ -93,8 +94,9 @@ MenuItemInfo* filePopup() {
 
 MenuItemInfo* analysisPopup() {
   return popup(10332, 500, [](MenuItemInfoBuf* items) {
-    appendRows(items, {command(10333, 120, 25297, 0, 10335, kCtrl, 'R'), command(10334, 140, 25298, 0, 10336, kCtrl, 'Y'),
-                       separator(160), command(10390, 180, 25231, 0, 10391), command(10392, 190, 25230, 0, 10393)});
+    appendRows(items, {command(10333, 120, 25297, 0, 10335, kCtrl, 'R'),
+                       command(10334, 140, 25298, 0, 10336, kCtrl, 'Y'), separator(160),
+                       command(10390, 180, 25231, 0, 10391), command(10392, 190, 25230, 0, 10393)});
   });
 }
 

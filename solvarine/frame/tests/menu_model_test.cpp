@@ -295,7 +295,8 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{"NoData", kNoData, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0}},
         StateCase{"DataOnly", kData, {1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1}},
         StateCase{"DataAndChart", kDataChart, {1, 1, 1, 1, 1, 1, 0, 1, 0, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1}},
-        StateCase{"ChartCannotSaveObjects", kDataUnsavableChart, {1, 1, 1, 1, 1, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1}},
+        StateCase{"ChartCannotSaveObjects", kDataUnsavableChart,
+                  {1, 1, 1, 1, 1, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1}},
         StateCase{"DataCannotRun", kDataCannotRun, {1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1}},
         StateCase{"ModelsWithoutData", kModelsNoData, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0}}),
     [](const ::testing::TestParamInfo<StateCase>& info) { return std::string(info.param.name); });
