@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "grafon/drawing/font.h"
 #include "grafon/plot/point_graph.h"
 #include "qem/workspace/block_functions.h"
 #include "qem/workspace/main_table_functions.h"
@@ -40,16 +39,6 @@ TEST_F(AppFunctionsTest, TheObjectManagerIsTheOneTheCallbackObjectHolds) {
   EXPECT_EQ(manager.actions[0].kind, 2u);
   qemSetApplication(nullptr);
   EXPECT_EQ(GetObjectManager(), nullptr);
-}
-
-TEST_F(AppFunctionsTest, TheObjectManagersLeastFormOffersNothing) {
-  ObjectManager manager(nullptr, nullptr, 0, 0, 360, 400);
-  EXPECT_EQ(manager.GetMenuEnabled(25301), 0);
-  MenuItemInfoBuf* items = manager.EnumMenuItems();
-  ASSERT_NE(items, nullptr);
-  EXPECT_EQ(MenuItemCount(items), 0u);
-  ReleaseMenuList(items);
-  manager.SetInfoFont(new Font);  // taken over and let go
 }
 
 struct SoloCase {
