@@ -46,6 +46,8 @@ struct SoloCase {
   ULONG active;
 };
 
+void PrintTo(const SoloCase& c, std::ostream* out) { *out << c.classVars << " class variables"; }
+
 class SoloClassTest : public AppFixture, public ::testing::WithParamInterface<SoloCase> {};
 
 TEST_P(SoloClassTest, OnlyASingleClassVariableBecomesActive) {
@@ -119,6 +121,8 @@ struct VerbCase {
   bool record;
   std::function<void(ViewVerbInfo&)> check;
 };
+
+void PrintTo(const VerbCase& c, std::ostream* out) { *out << c.name; }
 
 class ChartVerbTest : public AppFixture, public ::testing::WithParamInterface<VerbCase> {};
 

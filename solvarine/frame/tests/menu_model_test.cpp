@@ -250,6 +250,8 @@ struct StateCase {
   std::vector<int> states;  // in the order of kRuleCommands
 };
 
+void PrintTo(const StateCase& c, std::ostream* out) { *out << c.name; }
+
 class MenuStatesTest : public AppFixture, public ::testing::WithParamInterface<StateCase> {
  protected:
   void TearDown() override {
