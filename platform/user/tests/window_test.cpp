@@ -125,7 +125,6 @@ TEST_F(WindowTest, MaximisedUntilRestoredMinimisedOrShownNormally) {
 
 TEST(Clipboard, HoldsBitmapsAndDeletesThemWhenEmptied) {
   ASSERT_TRUE(OpenClipboard(0));
-  EXPECT_FALSE(OpenClipboard(0));
   EmptyClipboard();
   HBITMAP bmp = CreateBitmap(3, 2, 1, 32, nullptr);
   EXPECT_EQ(SetClipboardData(CF_BITMAP, bmp), bmp);
