@@ -30,6 +30,8 @@ struct Entry {
 };
 
 struct Queue {
+  explicit Queue(DWORD id) : thread(id) {}
+  const DWORD thread;
   std::mutex mutex;
   std::deque<Entry> messages;
   bool waiting = false;
@@ -41,32 +43,60 @@ std::mutex registryMutex;
 auto* queues = new std::unordered_map<DWORD, std::unique_ptr<Queue>>;
 std::mutex ownersMutex;
 auto* owners = new std::unordered_map<HWND, DWORD>;
+// Bumped whenever a window comes or goes, so that a thread may keep its last answer.
+std::atomic<uint64_t> ownersGeneration{1};
 std::atomic<platform::WindowProcLookup> windowProcLookup{nullptr};
 std::atomic<platform::MessageWait> messageWait{nullptr};
 
-thread_local Queue* ownQueue = nullptr;
-// The key message this thread took last and the text typed with it, for TranslateMessage.
-thread_local MSG lastKey{};
-thread_local std::string lastText;
+// What a thread keeps for itself on the way of every post, in one place: each thread-local
+// variable of a shared library costs a lookup on every use, and one that needs a destructor a
+// check more.
+struct PerThread {
+  Queue* queue = nullptr;
+  // The last owner lookup, good while the generation stands.
+  uint64_t ownerGeneration = 0;
+  HWND ownerOf = 0;
+  DWORD owner = 0;
+  // The key message taken last, for TranslateMessage.
+  MSG lastKey{};
+};
+// The library is loaded with the program, so its few bytes sit in the static block.
+thread_local PerThread perThread __attribute__((tls_model("initial-exec")));
+thread_local std::string lastText;  // typed with lastKey
 
 Queue& queueOf(DWORD thread) {
   std::lock_guard<std::mutex> lock(registryMutex);
   auto& q = (*queues)[thread];
-  if (!q) q = std::make_unique<Queue>();
+  if (!q) q = std::make_unique<Queue>(thread);
   return *q;
 }
 
-Queue& mine() {
-  if (!ownQueue) ownQueue = &queueOf(GetCurrentThreadId());
-  return *ownQueue;
+Queue& mine(PerThread& here = perThread) {
+  if (!here.queue) here.queue = &queueOf(GetCurrentThreadId());
+  return *here.queue;
 }
 
-Queue& queueFor(DWORD thread) { return thread == GetCurrentThreadId() ? mine() : queueOf(thread); }
+Queue& queueFor(DWORD thread, PerThread& here = perThread) {
+  Queue& own = mine(here);
+  return thread == own.thread ? own : queueOf(thread);
+}
+
+DWORD ownerOf(HWND hwnd, PerThread& here) {
+  uint64_t generation = ownersGeneration.load(std::memory_order_acquire);
+  if (here.ownerGeneration == generation && here.ownerOf == hwnd) return here.owner;
+  std::lock_guard<std::mutex> lock(ownersMutex);
+  auto it = owners->find(hwnd);
+  here.owner = it == owners->end() ? 0 : it->second;
+  here.ownerOf = hwnd;
+  here.ownerGeneration = ownersGeneration.load(std::memory_order_relaxed);
+  return here.owner;
+}
 
 // A window's posts go to its thread; a handle that names no window stays with the poster.
-DWORD threadFor(HWND hwnd) {
-  DWORD owner = hwnd ? platform::WindowThread(hwnd) : 0;
-  return owner ? owner : GetCurrentThreadId();
+Queue& queueForWindow(HWND hwnd) {
+  PerThread& here = perThread;
+  DWORD owner = hwnd ? ownerOf(hwnd, here) : 0;
+  return owner ? queueFor(owner, here) : mine(here);
 }
 
 bool inRange(UINT message, UINT first, UINT last) {
@@ -101,31 +131,30 @@ MSG made(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return m;
 }
 
-BOOL post(DWORD thread, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  enqueue(queueFor(thread), Entry{made(hwnd, message, wParam, lParam), nullptr}, false);
+BOOL post(Queue& q, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  enqueue(q, Entry{made(hwnd, message, wParam, lParam), nullptr}, false);
   return TRUE;
 }
 
-void taken(const Entry& e) {
-  if (!e.input) return;
-  platform::SetMessageKeyState(e.input->keys);
-  lastKey = e.msg;
-  lastText = e.input->text;
+void taken(const MSG& m, const InputExtra& input) {
+  platform::SetMessageKeyState(input.keys);
+  perThread.lastKey = m;
+  lastText = input.text;
 }
 
 bool takePosted(Queue& q, MSG* msg, HWND hwnd, UINT first, UINT last, bool remove) {
   std::unique_lock<std::mutex> lock(q.mutex);
-  for (auto it = q.messages.begin(); it != q.messages.end(); ++it) {
-    if (!matches(it->msg, hwnd, first, last)) continue;
-    *msg = it->msg;
-    if (!remove) return true;
-    Entry e = std::move(*it);
-    q.messages.erase(it);
-    lock.unlock();
-    taken(e);
-    return true;
-  }
-  return false;
+  auto it = q.messages.begin();
+  while (it != q.messages.end() && !matches(it->msg, hwnd, first, last)) ++it;
+  if (it == q.messages.end()) return false;
+  *msg = it->msg;
+  if (!remove) return true;
+  std::unique_ptr<InputExtra> input = std::move(it->input);
+  if (it == q.messages.begin()) q.messages.pop_front();
+  else q.messages.erase(it);
+  lock.unlock();
+  if (input) taken(*msg, *input);
+  return true;
 }
 
 bool findPaint(MSG* msg, HWND hwnd, UINT first, UINT last) {
@@ -139,7 +168,7 @@ bool findPaint(MSG* msg, HWND hwnd, UINT first, UINT last) {
 bool findTimer(MSG* msg, HWND hwnd, UINT first, UINT last, bool remove) {
   if (!inRange(WM_TIMER, first, last)) return false;
   MSG m = made(0, WM_TIMER, 0, 0);
-  if (!platform::TakeDueTimer(GetCurrentThreadId(), hwnd, m.time, remove, &m)) return false;
+  if (!platform::TakeDueTimer(mine().thread, hwnd, m.time, remove, &m)) return false;
   *msg = m;
   return true;
 }
@@ -165,7 +194,7 @@ void sleepUntilSomething(HWND hwnd, UINT first, UINT last) {
     q.waiting = true;
   }
   int timeout = inRange(WM_TIMER, first, last)
-                    ? platform::MillisecondsToNextTimer(GetCurrentThreadId(), hwnd, GetTickCount())
+                    ? platform::MillisecondsToNextTimer(q.thread, hwnd, GetTickCount())
                     : -1;
   platform::MessageWait wait = messageWait.load();
   (wait ? wait : plainWait)(q.wakeFd, timeout);
@@ -180,11 +209,11 @@ void sleepUntilSomething(HWND hwnd, UINT first, UINT last) {
 }  // namespace
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return post(threadFor(hwnd), hwnd, message, wParam, lParam);
+  return post(queueForWindow(hwnd), hwnd, message, wParam, lParam);
 }
 
 BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
-  return post(threadId, 0, message, wParam, lParam);
+  return post(queueFor(threadId), 0, message, wParam, lParam);
 }
 
 void PostQuitMessage(int exitCode) { PostThreadMessage(GetCurrentThreadId(), WM_QUIT, static_cast<WPARAM>(exitCode), 0); }
@@ -211,7 +240,9 @@ BOOL WaitMessage() {
 
 // Characters go to the front of the queue, so they arrive before any key message behind them.
 BOOL TranslateMessage(const MSG* msg) {
-  if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) || lastText.empty()) return FALSE;
+  if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
+  const MSG& lastKey = perThread.lastKey;
+  if (lastText.empty()) return FALSE;
   if (msg->hwnd != lastKey.hwnd || msg->message != lastKey.message || msg->wParam != lastKey.wParam ||
       msg->lParam != lastKey.lParam || msg->time != lastKey.time)
     return FALSE;
@@ -248,17 +279,14 @@ void SetWindowThread(HWND hwnd, DWORD thread) {
   std::lock_guard<std::mutex> lock(ownersMutex);
   if (thread) (*owners)[hwnd] = thread;
   else owners->erase(hwnd);
+  ownersGeneration.fetch_add(1, std::memory_order_release);
 }
 
-DWORD WindowThread(HWND hwnd) {
-  std::lock_guard<std::mutex> lock(ownersMutex);
-  auto it = owners->find(hwnd);
-  return it == owners->end() ? 0 : it->second;
-}
+DWORD WindowThread(HWND hwnd) { return ownerOf(hwnd, perThread); }
 
 BOOL PostInputMessage(const MSG& msg, const KeyStates& keys, const std::string& text) {
   auto extra = std::make_unique<InputExtra>(InputExtra{keys, text});
-  enqueue(queueFor(threadFor(msg.hwnd)), Entry{msg, std::move(extra)}, false);
+  enqueue(queueForWindow(msg.hwnd), Entry{msg, std::move(extra)}, false);
   return TRUE;
 }
 
