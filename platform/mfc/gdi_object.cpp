@@ -1,12 +1,32 @@
 #include "platform/mfc/gdi_object.h"
 
-#include "platform/mfc/temp_of.h"
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/mfc/gdi_temp.h"
+
+namespace {
+
+std::mutex& holdersLock() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+
+// The objects that hold each handle, so a selection answers the object itself.
+std::unordered_map<HGDIOBJ, CGdiObject*>& holders() {
+  static auto* m = new std::unordered_map<HGDIOBJ, CGdiObject*>;
+  return *m;
+}
+
+}  // namespace
 
 CGdiObject::~CGdiObject() { DeleteObject(); }
 
 BOOL CGdiObject::Attach(HGDIOBJ handle) {
   if (!handle || m_hObject) return FALSE;
   m_hObject = handle;
+  std::lock_guard<std::mutex> lock(holdersLock());
+  holders()[handle] = this;
   return TRUE;
 }
 
@@ -19,6 +39,11 @@ BOOL CGdiObject::Adopt(HGDIOBJ handle) {
 HGDIOBJ CGdiObject::Detach() {
   HGDIOBJ h = m_hObject;
   m_hObject = 0;
+  if (h) {
+    std::lock_guard<std::mutex> lock(holdersLock());
+    auto it = holders().find(h);
+    if (it != holders().end() && it->second == this) holders().erase(it);
+  }
   return h;
 }
 
@@ -31,6 +56,10 @@ int CGdiObject::GetObject(int size, void* buffer) const { return m_hObject ? Get
 
 UINT CGdiObject::GetObjectType() const { return m_hObject ? ::GetObjectType(m_hObject) : 0; }
 
-CGdiObject* CGdiObject::FromHandle(HGDIOBJ handle) {
-  return mfc::TempOf<CGdiObject, mfc::TempKind::Gdi>(handle);
+CGdiObject* CGdiObject::FromHandlePermanent(HGDIOBJ handle) {
+  std::lock_guard<std::mutex> lock(holdersLock());
+  auto it = holders().find(handle);
+  return it == holders().end() ? nullptr : it->second;
 }
+
+CGdiObject* CGdiObject::FromHandle(HGDIOBJ handle) { return mfc::GdiFromHandle<CGdiObject, mfc::TempKind::Gdi>(handle); }

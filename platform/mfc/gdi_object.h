@@ -1,6 +1,8 @@
 #pragma once
 // A drawing object that owns its window-system handle and deletes it when destroyed, unless the
-// handle is detached first. The five kinds add their own creation and description calls.
+// handle is detached first. FromHandle of a handle such an object holds answers that object;
+// of any other handle, a non-owning temporary. The five kinds add their own creation and
+// description calls.
 #include "platform/gdi/gdi.h"
 #include "platform/mfc/object.h"
 
@@ -20,8 +22,10 @@ class MFC_API CGdiObject : public CObject {
   // The handle's description (LOGPEN, LOGBRUSH, LOGFONT, BITMAP); the bytes written, 0 on failure.
   int GetObject(int size, void* buffer) const;
   UINT GetObjectType() const;
-  // A non-owning temporary for the handle (see temp_map.h); null for 0.
+  // The object holding the handle, else a non-owning temporary (see temp_map.h); null for 0.
   static CGdiObject* FromHandle(HGDIOBJ handle);
+  // The object holding the handle, or null.
+  static CGdiObject* FromHandlePermanent(HGDIOBJ handle);
 
  protected:
   // Takes a new handle made for this object; one that cannot be taken is deleted, not leaked.

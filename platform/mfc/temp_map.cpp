@@ -27,8 +27,6 @@ Temps& temps() {
 
 }  // namespace
 
-CObject::~CObject() {}
-
 void AfxDeleteTempMaps() { temps().clear(); }
 
 namespace mfc {

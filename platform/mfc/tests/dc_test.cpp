@@ -17,9 +17,10 @@ TEST(CDC, SelectionsAnswerThePreviousObjectOfTheirKind) {
   CPen* stock = dc.SelectObject(&red);
   ASSERT_NE(stock, nullptr);
   EXPECT_EQ(stock->m_hObject, GetStockObject(BLACK_PEN));
-  CPen* previous = dc.SelectObject(&blue);
-  ASSERT_NE(previous, nullptr);
-  EXPECT_EQ(previous->m_hObject, red.m_hObject);
+  EXPECT_EQ(dc.SelectObject(&blue), &red) << "an object holding the handle answers itself";
+  size_t temps = mfc::TempCount();
+  for (int i = 0; i < 100; ++i) dc.SelectObject(dc.SelectObject(&red));
+  EXPECT_EQ(mfc::TempCount(), temps) << "selecting held objects makes no temporaries";
   dc.SelectObject(stock);
   CBrush brush(RGB(0, 255, 0));
   dc.SelectObject(&brush);
