@@ -117,17 +117,9 @@ LONG cut(double v) { return static_cast<LONG>(v); }
 
 bool strictlyBetween(LONG v, LONG a, LONG b) { return std::min(a, b) < v && v < std::max(a, b); }
 
-}  // namespace
-
-// The line from the current point to (x, y) against the clip rectangle less one pixel on each
-// side (R). The half-open edge ranges count a line through a corner of R once.
-bool MvDC::clippedLine(int x, int y, bool qInside) {
-  const MvPoint p = current_;
-  if (!outside_ && qInside) {
-    CDC::MoveTo(p.x, p.y);
-    return CDC::LineTo(x, y) == 1;
-  }
-  const MvRect r(clip_.left + 1, clip_.top + 1, clip_.right - 1, clip_.bottom - 1);
+// Where the segment from p to (x, y) crosses the edges of r, in the order left, right, top,
+// bottom; answers how many. The half-open edge ranges count a line through a corner once.
+int crossings(const MvRect& r, const MvPoint& p, int x, int y, MvPoint found[4]) {
   const double dx = static_cast<double>(x) - p.x, dy = static_cast<double>(y) - p.y;
   const double m = dx == 0 ? 0 : dy / dx;
   auto xAt = [&](LONG edgeY, LONG otherwise) -> LONG {
@@ -142,23 +134,36 @@ bool MvDC::clippedLine(int x, int y, bool qInside) {
   };
   const MvPoint top(xAt(r.top, r.right), r.top), bottom(xAt(r.bottom, r.left), r.bottom);
   const MvPoint right(r.right, yAt(r.right, r.bottom)), left(r.left, yAt(r.left, r.top));
-  MvPoint found[4];
   int n = 0;
   if (r.top < left.y && left.y <= r.bottom && strictlyBetween(r.left, x, p.x)) found[n++] = left;
   if (r.top <= right.y && right.y < r.bottom && strictlyBetween(r.right, x, p.x)) found[n++] = right;
   if (r.left <= top.x && top.x < r.right && strictlyBetween(r.top, y, p.y)) found[n++] = top;
   if (r.left < bottom.x && bottom.x <= r.right && strictlyBetween(r.bottom, y, p.y)) found[n++] = bottom;
-  MvPoint from, to;
-  if (n >= 2) {
-    from = found[0];
-    to = found[1];
-  } else if (n == 1 && (!outside_ || qInside)) {
-    from = found[0];
-    to = !outside_ ? p : MvPoint(x, y);
-  } else {
-    return false;
+  return n;
+}
+
+}  // namespace
+
+// The line from the current point to (x, y) against the clip rectangle less one pixel on each
+// side: between two crossings, or from the one crossing to whichever end lies inside.
+bool MvDC::clippedLine(int x, int y, bool qInside) {
+  const MvPoint p = current_;
+  if (!outside_ && qInside) {
+    CDC::MoveTo(p.x, p.y);
+    return CDC::LineTo(x, y) == 1;
   }
-  CDC::MoveTo(from.x, from.y);
+  MvPoint found[4];
+  int n = crossings(MvRect(clip_.left + 1, clip_.top + 1, clip_.right - 1, clip_.bottom - 1), p, x, y, found);
+  MvPoint to;
+  if (n >= 2)
+    to = found[1];
+  else if (n == 1 && !outside_)
+    to = p;
+  else if (n == 1 && qInside)
+    to = MvPoint(x, y);
+  else
+    return false;
+  CDC::MoveTo(found[0].x, found[0].y);
   return CDC::LineTo(to.x, to.y) == 1;
 }
 

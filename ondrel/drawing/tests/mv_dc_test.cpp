@@ -80,6 +80,14 @@ TEST_F(ClippedLines, ALineAlongTheShrunkTopRowOrMissingTheClipInksNothingButMove
   EXPECT_EQ(canvas.inked().count({45, 20}), 0u) << "without the end pixel";
 }
 
+TEST_F(ClippedLines, ADiagonalThroughTwoCornersMeetsEachOnce) {
+  dc.MoveTo(0, 0);
+  EXPECT_TRUE(dc.LineTo(60, 60));
+  Pixels diagonal;
+  for (int i = 11; i <= 48; ++i) diagonal.insert({i, i});
+  EXPECT_EQ(canvas.inked(), diagonal);
+}
+
 TEST_F(ClippedLines, MovesAnswerThePreviousPositionOnlyInside) {
   dc.MoveTo(20, 20);
   EXPECT_EQ(dc.MoveTo(30, 30), MvPoint(20, 20));
