@@ -118,7 +118,7 @@ void PlotAxis::ComputeHorizontalTicks(double a, double b, ULONG count, bool whol
   hExpPresent_ = hExponent_ != 0;
   hFactor_ = hExpPresent_ ? std::exp(-kLn10 * hExponent_) : 1.0;
   double step = NiceNumber(b - a) / (static_cast<double>(count) + 1);
-  if (whole) step = std::max(1.0, static_cast<double>(Round(step)));
+  if (whole) step = std::max(1.0, std::round(step));
   hStep_ = step;
   hFirst_ = std::floor(a / step) * step;
   hLast_ = std::ceil(b / step) * step;
@@ -158,13 +158,17 @@ void PlotAxis::Draw(MvDC& dc) {
   if (grid_) gridPen.CreatePen(PS_SOLID, 0, gridColour_);
   if (vertical_) {
     drawVertical(dc, &gridPen);
-    if (displaySize_ != 2) drawVerticalLabels(dc);
-    drawZeroLine(dc);
+    if (displaySize_ != 2) {
+      drawVerticalLabels(dc);
+      drawZeroLine(dc);
+    }
   } else if (!(std::floor(high_) < std::ceil(low_))) {
     ComputeHorizontalTicks(low_ + margin_, high_ - margin_, labelCount_, true);
     drawHorizontal(dc, &gridPen);
-    if (displaySize_ != 2) drawHorizontalLabels(dc);
-    drawZeroLine(dc);
+    if (displaySize_ != 2) {
+      drawHorizontalLabels(dc);
+      drawZeroLine(dc);
+    }
   }
   drawAxisLabel(dc);
 }

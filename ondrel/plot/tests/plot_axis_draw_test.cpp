@@ -291,6 +291,12 @@ TEST_F(VerticalAxisDrawing, TheZeroLineOnlyInsideTheLimits) {
   for (const auto& p : line) EXPECT_TRUE(p.second == e || p.second == e + 1) << p.second;
 
   canvas.clear(0);
+  axis.SetDisplaySize(2);
+  axis.Draw(dc);
+  EXPECT_TRUE(inked(kCurrentInk).empty()) << "display size 2 draws marks and grid only";
+  EXPECT_FALSE(inked(kAxisInk).empty());
+
+  canvas.clear(0);
   PlotAxis positive(true);
   prepareVertical(positive, 0x2600);
   positive.SetLimits(0, 3, 0);
