@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -339,6 +340,60 @@ TEST_F(VerticalAxisDrawing, LimitsWithoutAFiniteRangeDrawNoTicksAndEnd) {
     EXPECT_EQ(axis.GetWidestTickLabel(dc), 0);
     EXPECT_TRUE(inked(kAxisInk).empty()) << high;
   }
+}
+
+}  // namespace
+}  // namespace ondrel
+
+namespace ondrel {
+namespace {
+
+struct Box {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+};
+
+Box boxOf(const Pixels& pixels) {
+  Box b;
+  for (const auto& p : pixels) {
+    b.left = std::min(b.left, p.first), b.right = std::max(b.right, p.first);
+    b.top = std::min(b.top, p.second), b.bottom = std::max(b.bottom, p.second);
+  }
+  return b;
+}
+
+constexpr COLORREF kTitleInk = 0xFF00FF;
+
+TEST_F(VerticalAxisDrawing, TheAxisLabelTurnsByTickSideAndSitsInItsStrip) {
+  PlotAxis axis(true);
+  prepareVertical(axis, 0x600);  // tick side 1: turned 900, at (strip left + 2, strip centre)
+  axis.SetAxisColour(kTitleInk);
+  axis.SetLabel("Response");
+  axis.SetLimits(0, 3, 0);
+  scaleAndDraw(axis);
+  Box b = boxOf(inked(kTitleInk));
+  EXPECT_GT(b.bottom - b.top, 3 * (b.right - b.left)) << "one cell high, written upwards";
+  EXPECT_LT(b.right, 30);
+  EXPECT_NEAR((b.top + b.bottom) / 2, 250, 4);
+
+  canvas.clear(0);
+  axis.SetFlags(0x200);  // no bit 10: no label
+  axis.Draw(dc);
+  EXPECT_TRUE(inked(kTitleInk).empty());
+}
+
+TEST_F(AxisDrawing, AHorizontalLabelIsCentredOnTheBottomOfItsStrip) {
+  PlotAxis axis;
+  prepare(axis, MvPoint(100, 300), MvPoint(500, 300), 0xE00);
+  axis.SetAxisColour(kTitleInk);
+  axis.SetLabel("Index");
+  axis.SetLabelStrip(MvRect(100, 320, 500, 400));
+  axis.SetLimits(0.5, 50.5, 0.5);
+  scaleAndDraw(axis);
+  Box b = boxOf(inked(kTitleInk));
+  EXPECT_EQ(b.left, 300 - 20 + 1);
+  EXPECT_EQ(b.right, 300 + 20 - 2);
+  EXPECT_LE(b.bottom, 397);
+  EXPECT_GE(b.top, 320);
 }
 
 }  // namespace
