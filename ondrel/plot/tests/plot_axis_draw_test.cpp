@@ -398,3 +398,41 @@ TEST_F(AxisDrawing, AHorizontalLabelIsCentredOnTheBottomOfItsStrip) {
 
 }  // namespace
 }  // namespace ondrel
+
+namespace ondrel {
+namespace {
+
+TEST_F(VerticalAxisDrawing, GridDashesStartByThePhaseAndSkipTheAxisAndEndRows) {
+  struct Case {
+    int from;
+    LONG phase;
+    int start;
+  } cases[] = {{93, 0, 92}, {100, 3, 104}};
+  for (const Case& c : cases) {
+    canvas.clear(0);
+    PlotAxis axis(true);
+    prepareVertical(axis, 0x1600);
+    axis.SetGridExtent(c.from, 580);
+    axis.SetGridPhase(c.phase);
+    axis.SetLimits(0, 3, 0);  // ticks 0 to 3 at rows 400, 300, 200 and 100
+    scaleAndDraw(axis);
+    Pixels expected;
+    for (int y : {300, 200})
+      for (int x = c.start; x < 580; x += 4)
+        if (x != 100) expected.insert({x, y});
+    EXPECT_EQ(inked(kGridInk), expected) << c.phase;
+    EXPECT_EQ(axis.GetLastGridValue(), 2);
+  }
+}
+
+TEST(PlotAxisTicks, TheHorizontalPowerOfTenShowsInTheLabelInLabelModeTwo) {
+  PlotAxis axis;
+  axis.SetLabel("X");
+  axis.ComputeHorizontalTicks(0, 123456, 5, false);
+  EXPECT_EQ(axis.GetAxisLabelText(), "X");
+  axis.SetLabelMode(2);
+  EXPECT_EQ(axis.GetAxisLabelText(), "X (E +03)");
+}
+
+}  // namespace
+}  // namespace ondrel
