@@ -604,3 +604,12 @@ DefaultProcessingHook SetDefaultProcessingHook(DefaultProcessingHook hook) {
 }
 size_t WindowCount() { return state().windows.size(); }
 }  // namespace platform
+
+// A window's DCs draw into its surface, so the surface a DC holds names the window.
+HWND WindowFromDC(HDC hdc) {
+  HGDIOBJ surface = GetCurrentObject(hdc, OBJ_BITMAP);
+  if (!surface) return 0;
+  for (auto& entry : state().windows)
+    if (entry.second.surface == surface) return entry.first;
+  return 0;
+}

@@ -1,0 +1,3 @@
+#include "platform/mfc/object.h"
+
+CObject::~CObject() {}

@@ -1,0 +1,5 @@
+#pragma once
+// The window a DC draws into (one from GetDC, GetWindowDC or BeginPaint), or 0 for a memory DC.
+#include "platform/gdi/gdi.h"
+
+HWND WindowFromDC(HDC hdc);
