@@ -689,6 +689,40 @@ MatrixXd plsVectors(const MatrixXd& xc, const VectorXd& yc, int k) {
 
 using Fit = std::function<MatrixXd(const MatrixXd&, const VectorXd&, int)>;
 
+// Direct orthogonal signal correction as published, on centred x against y: y's projection on x
+// by the pseudo-inverse that drops singular values below tol of the largest, the leading c
+// principal-component scores of x's part orthogonal to it, weights W reproducing them from x and
+// loadings P by least squares; x is corrected as x - x W P'.
+struct Osc {
+  MatrixXd w, p;
+};
+Osc directOsc(const MatrixXd& x, const VectorXd& y, int c, double tol) {
+  Eigen::JacobiSVD<MatrixXd> svd(x, Eigen::ComputeThinU | Eigen::ComputeThinV);
+  VectorXd inverse = svd.singularValues();
+  for (Eigen::Index i = 0; i < inverse.size(); ++i)
+    inverse(i) = inverse(i) > tol * svd.singularValues()(0) ? 1.0 / inverse(i) : 0.0;
+  const MatrixXd pinv = svd.matrixV() * inverse.asDiagonal() * svd.matrixU().transpose();
+  const VectorXd yhat = x * (pinv * y);
+  const MatrixXd a = x - yhat * (yhat.transpose() * x) / yhat.squaredNorm();
+  Eigen::JacobiSVD<MatrixXd> part(a, Eigen::ComputeThinU);
+  Osc o;
+  o.w = pinv * (part.matrixU().leftCols(c) * part.singularValues().head(c).asDiagonal());
+  const MatrixXd t = x * o.w;
+  o.p = x.transpose() * t * (t.transpose() * t).inverse();
+  return o;
+}
+constexpr int kOscComponents = 2;
+// PCR's regression vectors of the corrected x, and the same taken back to act on x itself.
+MatrixXd oscPcrVectors(const MatrixXd& xc, const VectorXd& yc, int k) {
+  const Osc o = directOsc(xc, yc, kOscComponents, 1e-3);
+  return pcrVectors(xc - xc * o.w * o.p.transpose(), yc, k);
+}
+MatrixXd oscPcrOnX(const MatrixXd& xc, const VectorXd& yc, int k) {
+  const Osc o = directOsc(xc, yc, kOscComponents, 1e-3);
+  const MatrixXd b = pcrVectors(xc - xc * o.w * o.p.transpose(), yc, k);
+  return b - o.w * (o.p.transpose() * b);
+}
+
 // PRESS of the calibration fit and of leave-one-out, each fold centred on its own samples.
 struct Press {
   VectorXd calibration, validated;
@@ -795,7 +829,8 @@ MatrixXd storeOf(NVectorFloat* v) {
 
 // A factor-regression model's equations on rows already transformed as the model transforms:
 // scaled by its X offsets and divisors, ŷ = x~ V_k S_k^-1 UY_k times the Y divisor plus the Y
-// offset, at each Y's chosen count k. Samples by Ys.
+// offset, at each Y's chosen count k, on x~ less its OSC part x~ W P' where the Y has one.
+// Samples by Ys.
 MatrixXd modelEquations(const ModelFBReg& record, const MatrixXd& rows) {
   const Eigen::RowVectorXd xo = storeOf(record.GetMember(kFBRegXMeans)).col(0).transpose();
   const Eigen::RowVectorXd xf = storeOf(record.GetMember(kFBRegXNorms)).col(0).transpose();
@@ -807,7 +842,10 @@ MatrixXd modelEquations(const ModelFBReg& record, const MatrixXd& rows) {
     const MatrixXd v = storeOf(y->GetMember(kPerYV)), s = storeOf(y->GetMember(kPerYS)), uy = storeOf(y->GetMember(kPerYUY));
     const Eigen::Index k = Eigen::Index(y->GetBestComponent());
     const VectorXd b = v.leftCols(k) * s.topLeftCorner(k, k).triangularView<Eigen::Upper>().solve(uy.topRows(k));
-    out.col(Eigen::Index(i)) = ((x * b) * yf(i)).array() + yo(i);
+    MatrixXd corrected = x;
+    if (y->HasMember(kPerYOSCWeights))
+      corrected -= x * storeOf(y->GetMember(kPerYOSCWeights)) * storeOf(y->GetMember(kPerYOSCLoadings)).transpose();
+    out.col(Eigen::Index(i)) = ((corrected * b) * yf(i)).array() + yo(i);
   }
   return out;
 }
@@ -1253,19 +1291,24 @@ TEST_F(RoadTest, TheSpectralTableGoesTheWholeRoad) {
     EXPECT_LE((got - want).cwiseAbs().maxCoeff(), 1e-4 * want.cwiseAbs().maxCoeff()) << what << " predictions";
   };
 
-  // PCR after SNV, PLS on the plain spectra, after SNV and on the first derivative (a window of 7),
-  // all mean-centred and validated by leave-one-out, against the references on X transformed here.
+  // PCR after SNV and with two OSC components, PLS on the plain spectra, after SNV and on the first
+  // derivative (a window of 7), all mean-centred and validated by leave-one-out, against the
+  // references on X transformed (and corrected, each fold by its own OSC) here. vectors are the
+  // stored factors' regression vectors, fit those that predict from the centred X.
   const struct {
     const char* alg;
     std::vector<ULONG> transforms;
     ULONG window;
-    Fit fit;
-  } factorRuns[] = {{"PCR", {XFM_SNV}, 0, pcrVectors},
-                    {"PLS", {}, 0, plsVectors},
-                    {"PLS", {XFM_SNV}, 0, plsVectors},
-                    {"PLS", {XFM_FirstDerivative}, 7, plsVectors}};
+    Fit vectors, fit;
+    ULONG osc;
+  } factorRuns[] = {{"PCR", {XFM_SNV}, 0, pcrVectors, pcrVectors, 0},
+                    {"PCR", {}, 0, oscPcrVectors, oscPcrOnX, kOscComponents},
+                    {"PLS", {}, 0, plsVectors, plsVectors, 0},
+                    {"PLS", {XFM_SNV}, 0, plsVectors, plsVectors, 0},
+                    {"PLS", {XFM_FirstDerivative}, 7, plsVectors, plsVectors, 0}};
   for (const auto& r : factorRuns) {
-    const std::string what = std::string(r.alg) + (r.transforms.empty() ? "" : " transform " + std::to_string(r.transforms[0]));
+    const std::string what = std::string(r.alg) + (r.transforms.empty() ? "" : " transform " + std::to_string(r.transforms[0])) +
+                             (r.osc ? " with OSC" : "");
     auto transformed = [&](const MatrixXd& z) -> MatrixXd {
       if (r.transforms.empty()) return z;
       return r.transforms[0] == XFM_SNV ? snv(z) : sgFirstDerivative(z, int(r.window));
@@ -1273,18 +1316,20 @@ TEST_F(RoadTest, TheSpectralTableGoesTheWholeRoad) {
     const std::set<MvModel*> before = modelsNow();
     AlgResultID* id = run<CALOptions>(
         r.alg, calibration_,
-        [](CALOptions* o) {
+        [&r](CALOptions* o) {
           o->SetScaling(SCALING_MEAN_CENTER);
           o->SetComponents(kFactors);
           o->SetValidation(VALIDATING_CROSS);
           o->SetLeaveOut(1);
+          o->SetOSCComponents(r.osc);
+          o->SetOSCTolerance(0.001f);
         },
         r.transforms, r.window);
     ASSERT_NE(id, nullptr) << what;
     const MatrixXd xt = transformed(x);
     for (ULONG k = 1; k <= 2; ++k) {
       const VectorXd yk = y.col(Eigen::Index(k - 1));
-      const MatrixXd want = r.fit(centred(xt), yk.array() - yk.mean(), kFactors);
+      const MatrixXd want = r.vectors(centred(xt), yk.array() - yk.mean(), kFactors);
       const MatrixXd got = storedVectors(id, k, kFactors);
       ASSERT_EQ(got.rows(), want.rows()) << what << " y" << k;
       for (int a = 0; a < kFactors; ++a)
@@ -1416,7 +1461,7 @@ TEST_F(RoadTest, TheSpectralTableGoesTheWholeRoad) {
       EXPECT_LE((got - want).cwiseAbs().maxCoeff(), 1e-4 * want.cwiseAbs().maxCoeff());
     }
 
-  EXPECT_EQ(modelAlgorithms(), (std::multiset<std::string>{"CLS", "LWR", "PCR", "PLS", "PLS", "PLS", "PLS-DA"}));
+  EXPECT_EQ(modelAlgorithms(), (std::multiset<std::string>{"CLS", "LWR", "PCR", "PCR", "PLS", "PLS", "PLS", "PLS-DA"}));
 
   roundTrip(loadSpectra);
 }
