@@ -892,7 +892,7 @@ double fOneCdf(double x, double d) {
   return 2 * sum * h / 3;
 }
 
-// PLS-DA as decision 53 has it, written plainly: per class c a PLS1 of the centred X on the
+// PLS-DA written plainly: per class c a PLS1 of the centred X on the
 // centred class-coding column at that class's count k_c; a sample's candidates are the classes
 // whose fitted coding value is at least 0.5 while the probability of its F ratio n Q_i / sum Q_j
 // (Q the X residual sum of squares off the class's k_c scores) does not exceed p; best and next
