@@ -21,6 +21,7 @@
 #include "shared/run_options_tr.h"
 #include "shared/transform_options_tr.h"
 #include "velmar/data/mv_name.h"
+#include "velmar/data/mv_names.h"
 #include "velmar/errors/error_manager.h"
 #include "velmar/errors/no_memory.h"
 
@@ -103,6 +104,11 @@ ALSResTR* recordOf(AlgContext* context) {
 
 ALSAlg::ALSAlg() : AlgorithmServer(kVerbs), dialogName_(new MvName("ALS_OPTIONS_DLG", 0)) {
   if (dialogName_) dialogName_->AddRef();
+  // The plots' expressions and scripts reach the builders by these names.
+  const char* const names[kVerbs] = {"BuildALSSolutionSelect", "BuildALSLoading", "BuildALSScore", "BuildALSAmount",
+                                     "BuildALSProfile", "BuildALSAmountInitial", "BuildALSProfileInitial",
+                                     "GetALSXResid", "GetALSXRecon", "GetALSPdtXResid", "GetALSPdtXRecon"};
+  for (ULONG k = 0; VerbList() && k < kVerbs; ++k) VerbList()->Set(k, names[k]);
 }
 
 ALSAlg::~ALSAlg() {

@@ -62,6 +62,12 @@ MvNames* newNames(ULONG size, const char* source) {
 
 CResAlg::CResAlg() : AlgorithmServer(kVerbs), dialogName_(new MvName("CRES_OPTIONS_DLG", 0)) {
   if (dialogName_) dialogName_->AddRef();
+  // The plots' expressions and scripts reach the builders by these names.
+  const char* const names[kVerbs] = {"BuildCResEigenVal",       "BuildCResLoading",        "BuildCResScore",
+                                     "BuildCResFeasibleRegion", "BuildCResPuresShape",     "BuildCResPuresAmount",
+                                     "BuildCResSolutionSelect", "BuildCResBoundedProfile", "BuildCResBoundedConc",
+                                     "BuildCResXResiduals",     "BuildCResPdtNScores",     "BuildCResPdtAmount"};
+  for (ULONG k = 0; VerbList() && k < kVerbs; ++k) VerbList()->Set(k, names[k]);
 }
 
 CResAlg::~CResAlg() {

@@ -4,8 +4,10 @@
 // cut into a calibration two thirds and a test third, run with the options a script sets, saved as
 // a project, torn down, started again, loaded back equal, predicted with every stored model, and
 // every model through its own file into a fresh workspace, predicting the same numbers. The
-// numbers are set against references computed here from the file's values; bad input on the same
-// road is refused with its declared error and changes neither the workspace nor any file.
+// numbers are set against references computed here from the file's values, and every model's
+// predictions against its own equations evaluated here; a mixture of two known pure spectra is
+// resolved back by the curve resolutions; bad input on the same road is refused with its declared
+// error and changes neither the workspace nor any file.
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
@@ -47,6 +49,8 @@
 #include "qem/workspace/exclude.h"
 #include "shared/model_base.h"
 #include "shared/model_fb_reg.h"
+#include "shared/model_knn.h"
+#include "shared/n_vector_float.h"
 #include "shared/transform_options_tr.h"
 #include "testing/declared_errors.h"
 #include "testing/error_store_test.h"
@@ -602,11 +606,34 @@ std::vector<int> knnLooMisses(const MatrixXd& x, const std::vector<int>& classes
   return misses;
 }
 
+// The KNN vote of each target among all of x with k neighbours, by the rules above.
+std::vector<int> knnVotes(const MatrixXd& x, const std::vector<int>& classes, const MatrixXd& targets, int k) {
+  std::vector<int> out;
+  for (Eigen::Index i = 0; i < targets.rows(); ++i) {
+    std::vector<std::pair<double, Eigen::Index>> near;
+    for (Eigen::Index j = 0; j < x.rows(); ++j) near.push_back({(targets.row(i) - x.row(j)).norm(), j});
+    std::sort(near.begin(), near.end());
+    std::map<int, std::pair<int, double>> votes;
+    for (int m = 0; m < k; ++m) {
+      auto& v = votes[classes[size_t(near[size_t(m)].second)]];
+      v.first += 1;
+      v.second += near[size_t(m)].first;
+    }
+    int best = 0, count = -1;
+    double spread = 0;
+    for (const auto& [c, v] : votes)
+      if (v.first > count || (v.first == count && v.second < spread)) best = c, count = v.first, spread = v.second;
+    out.push_back(best);
+  }
+  return out;
+}
+
 // Per class c a one-factor model of its autoscaled block; a sample's distance to c is its residual
 // standard deviation after c's scaling and projection over the class's own, s0.
-MatrixXd simcaOneFactorDistances(const MatrixXd& x, const std::vector<int>& classes, const std::vector<int>& values) {
+MatrixXd simcaOneFactorDistances(const MatrixXd& x, const std::vector<int>& classes, const std::vector<int>& values,
+                                  const MatrixXd& targets) {
   const Eigen::Index m = x.cols();
-  MatrixXd out(x.rows(), Eigen::Index(values.size()));
+  MatrixXd out(targets.rows(), Eigen::Index(values.size()));
   for (size_t c = 0; c < values.size(); ++c) {
     std::vector<int> rows;
     for (size_t i = 0; i < classes.size(); ++i)
@@ -620,9 +647,9 @@ MatrixXd simcaOneFactorDistances(const MatrixXd& x, const std::vector<int>& clas
     const VectorXd v = svd.matrixV().col(0);
     const double s1 = svd.singularValues()(0);
     const double s0 = std::sqrt((own.squaredNorm() - s1 * s1) / (double(block.rows()) * double(m - 1)));
-    const MatrixXd all = scale(x);
+    const MatrixXd all = scale(targets);
     const MatrixXd residual = all - (all * v) * v.transpose();
-    for (Eigen::Index i = 0; i < x.rows(); ++i)
+    for (Eigen::Index i = 0; i < targets.rows(); ++i)
       out(i, Eigen::Index(c)) = std::sqrt(residual.row(i).squaredNorm() / double(m - 1)) / s0;
   }
   return out;
@@ -661,6 +688,40 @@ MatrixXd plsVectors(const MatrixXd& xc, const VectorXd& yc, int k) {
 }
 
 using Fit = std::function<MatrixXd(const MatrixXd&, const VectorXd&, int)>;
+
+// Direct orthogonal signal correction as published, on centred x against y: y's projection on x
+// by the pseudo-inverse that drops singular values below tol of the largest, the leading c
+// principal-component scores of x's part orthogonal to it, weights W reproducing them from x and
+// loadings P by least squares; x is corrected as x - x W P'.
+struct Osc {
+  MatrixXd w, p;
+};
+Osc directOsc(const MatrixXd& x, const VectorXd& y, int c, double tol) {
+  Eigen::JacobiSVD<MatrixXd> svd(x, Eigen::ComputeThinU | Eigen::ComputeThinV);
+  VectorXd inverse = svd.singularValues();
+  for (Eigen::Index i = 0; i < inverse.size(); ++i)
+    inverse(i) = inverse(i) > tol * svd.singularValues()(0) ? 1.0 / inverse(i) : 0.0;
+  const MatrixXd pinv = svd.matrixV() * inverse.asDiagonal() * svd.matrixU().transpose();
+  const VectorXd yhat = x * (pinv * y);
+  const MatrixXd a = x - yhat * (yhat.transpose() * x) / yhat.squaredNorm();
+  Eigen::JacobiSVD<MatrixXd> part(a, Eigen::ComputeThinU);
+  Osc o;
+  o.w = pinv * (part.matrixU().leftCols(c) * part.singularValues().head(c).asDiagonal());
+  const MatrixXd t = x * o.w;
+  o.p = x.transpose() * t * (t.transpose() * t).inverse();
+  return o;
+}
+constexpr int kOscComponents = 2;
+// PCR's regression vectors of the corrected x, and the same taken back to act on x itself.
+MatrixXd oscPcrVectors(const MatrixXd& xc, const VectorXd& yc, int k) {
+  const Osc o = directOsc(xc, yc, kOscComponents, 1e-3);
+  return pcrVectors(xc - xc * o.w * o.p.transpose(), yc, k);
+}
+MatrixXd oscPcrOnX(const MatrixXd& xc, const VectorXd& yc, int k) {
+  const Osc o = directOsc(xc, yc, kOscComponents, 1e-3);
+  const MatrixXd b = pcrVectors(xc - xc * o.w * o.p.transpose(), yc, k);
+  return b - o.w * (o.p.transpose() * b);
+}
 
 // PRESS of the calibration fit and of leave-one-out, each fold centred on its own samples.
 struct Press {
@@ -719,6 +780,161 @@ MatrixXd clsAmounts(const ClsReference& r, int d, const MatrixXd& spectra) {
   stacked << r.pure, r.baselines[size_t(d)];
   const MatrixXd pinv = stacked.completeOrthogonalDecomposition().pseudoInverse();
   return (spectra * pinv).leftCols(r.pure.rows());
+}
+
+// The Savitzky-Golay first derivative of each row over a window of w points, written out: inside,
+// the slope of the least-squares line through the window, sum t x(j + t) / sum t^2; within half a
+// window of either end, the derivative at that point of the quadratic fitted to the end window.
+MatrixXd sgFirstDerivative(const MatrixXd& x, int w) {
+  const int h = w / 2, m = int(x.cols());
+  double tt = 0;
+  for (int t = -h; t <= h; ++t) tt += double(t * t);
+  MatrixXd vandermonde(w, 3);
+  for (int i = 0; i < w; ++i) vandermonde.row(i) << 1.0, double(i - h), double((i - h) * (i - h));
+  MatrixXd out(x.rows(), m);
+  for (Eigen::Index r = 0; r < x.rows(); ++r) {
+    for (int j = h; j < m - h; ++j) {
+      double sum = 0;
+      for (int t = -h; t <= h; ++t) sum += t * x(r, j + t);
+      out(r, j) = sum / tt;
+    }
+    const Eigen::Vector3d head = vandermonde.colPivHouseholderQr().solve(VectorXd(x.row(r).head(w).transpose()));
+    const Eigen::Vector3d tail = vandermonde.colPivHouseholderQr().solve(VectorXd(x.row(r).tail(w).transpose()));
+    for (int j = 0; j < h; ++j) {
+      out(r, j) = head(1) + 2 * head(2) * (j - h);
+      out(r, m - 1 - j) = tail(1) + 2 * tail(2) * (h - j);
+    }
+  }
+  return out;
+}
+
+// A model's record of the given type (filled on first use); null for another.
+template <class Record>
+Record* recordOf(MvModel* model, ULONG type) {
+  model->PrepareAlgLinkedMod();
+  ModelBase* base = model->GetModelBase();
+  return base && base->GetType() == type ? static_cast<Record*>(base) : nullptr;
+}
+
+// A float store of a model record as rows by columns (a one-dimensional one is one column).
+MatrixXd storeOf(NVectorFloat* v) {
+  if (!v || v->NumDimensions() < 1) return MatrixXd();
+  const bool flat = v->NumDimensions() == 1;
+  const ULONG cols = flat ? 1 : v->DimensionSize(0), rows = flat ? v->DimensionSize(0) : v->DimensionSize(1);
+  MatrixXd out(rows, cols);
+  for (ULONG c = 0; c < cols; ++c)
+    for (ULONG r = 0; r < rows; ++r) out(r, c) = flat ? v->Get(r) : v->Get(c, r);
+  return out;
+}
+
+// A factor-regression model's equations on rows already transformed as the model transforms:
+// scaled by its X offsets and divisors, ŷ = x~ V_k S_k^-1 UY_k times the Y divisor plus the Y
+// offset, at each Y's chosen count k, on x~ less its OSC part x~ W P' where the Y has one.
+// Samples by Ys.
+MatrixXd modelEquations(const ModelFBReg& record, const MatrixXd& rows) {
+  const Eigen::RowVectorXd xo = storeOf(record.GetMember(kFBRegXMeans)).col(0).transpose();
+  const Eigen::RowVectorXd xf = storeOf(record.GetMember(kFBRegXNorms)).col(0).transpose();
+  const VectorXd yo = storeOf(record.GetMember(kFBRegYMeans)).col(0), yf = storeOf(record.GetMember(kFBRegYNorms)).col(0);
+  const MatrixXd x = (rows.rowwise() - xo).array().rowwise() / xf.array();
+  MatrixXd out(rows.rows(), Eigen::Index(record.GetNumYs()));
+  for (ULONG i = 0; i < record.GetNumYs(); ++i) {
+    ModelFBRegPerY* y = record.GetPerY(i);
+    const MatrixXd v = storeOf(y->GetMember(kPerYV)), s = storeOf(y->GetMember(kPerYS)), uy = storeOf(y->GetMember(kPerYUY));
+    const Eigen::Index k = Eigen::Index(y->GetBestComponent());
+    const VectorXd b = v.leftCols(k) * s.topLeftCorner(k, k).triangularView<Eigen::Upper>().solve(uy.topRows(k));
+    MatrixXd corrected = x;
+    if (y->HasMember(kPerYOSCWeights))
+      corrected -= x * storeOf(y->GetMember(kPerYOSCWeights)) * storeOf(y->GetMember(kPerYOSCLoadings)).transpose();
+    out.col(Eigen::Index(i)) = ((corrected * b) * yf(i)).array() + yo(i);
+  }
+  return out;
+}
+
+// LWR written plainly: the training rows and the target autoscaled by the training set; the q
+// nearest rows by Euclidean distance there (ties by order); a PLS1 of f factors on them, autoscaled
+// by their own statistics, predicting the target.
+VectorXd localPls1(const MatrixXd& x, const VectorXd& y, const MatrixXd& targets, int q, int f) {
+  const Eigen::RowVectorXd mean = x.colwise().mean();
+  const Eigen::RowVectorXd sd = ((x.rowwise() - mean).colwise().squaredNorm() / double(x.rows() - 1)).cwiseSqrt();
+  auto scale = [&](const MatrixXd& z) -> MatrixXd { return (z.rowwise() - mean).array().rowwise() / sd.array(); };
+  const MatrixXd xs = scale(x), ts = scale(targets);
+  VectorXd out(targets.rows());
+  for (Eigen::Index i = 0; i < targets.rows(); ++i) {
+    std::vector<std::pair<double, int>> near;
+    for (Eigen::Index j = 0; j < x.rows(); ++j) near.push_back({(xs.row(j) - ts.row(i)).squaredNorm(), int(j)});
+    std::stable_sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<int> rows;
+    for (int k = 0; k < q; ++k) rows.push_back(near[size_t(k)].second);
+    const MatrixXd lx = rowsOf(xs, rows);
+    VectorXd ly(q);
+    for (int k = 0; k < q; ++k) ly(k) = y(rows[size_t(k)]);
+    const Eigen::RowVectorXd lm = lx.colwise().mean();
+    const Eigen::RowVectorXd ld = ((lx.rowwise() - lm).colwise().squaredNorm() / double(q - 1)).cwiseSqrt();
+    const double ym = ly.mean(), ysd = std::sqrt((ly.array() - ym).square().sum() / double(q - 1));
+    const MatrixXd lz = (lx.rowwise() - lm).array().rowwise() / ld.array();
+    const MatrixXd b = plsVectors(lz, (ly.array() - ym) / ysd, f);
+    const Eigen::RowVectorXd tz = (ts.row(i) - lm).array() / ld.array();
+    out(i) = (tz * b.col(f - 1))(0) * ysd + ym;
+  }
+  return out;
+}
+
+// The F(1, d) distribution function at x, as P(|t_d| <= sqrt x), by Simpson's rule on the
+// Student density.
+double fOneCdf(double x, double d) {
+  if (x <= 0) return 0;
+  const double top = std::sqrt(x), c = std::exp(std::lgamma((d + 1) / 2) - std::lgamma(d / 2)) / std::sqrt(d * std::acos(-1.0));
+  auto density = [&](double t) { return c * std::pow(1 + t * t / d, -(d + 1) / 2); };
+  const int steps = 4000;
+  const double h = top / steps;
+  double sum = density(0) + density(top);
+  for (int i = 1; i < steps; ++i) sum += (i % 2 ? 4 : 2) * density(i * h);
+  return 2 * sum * h / 3;
+}
+
+// PLS-DA written plainly: per class c a PLS1 of the centred X on the
+// centred class-coding column at that class's count k_c; a sample's candidates are the classes
+// whose fitted coding value is at least 0.5 while the probability of its F ratio n Q_i / sum Q_j
+// (Q the X residual sum of squares off the class's k_c scores) does not exceed p; best and next
+// best by fitted value, 0 for none. Fitted values samples by classes; classes samples by 2.
+struct DaReference {
+  MatrixXd fitted, classes;
+};
+DaReference plsdaReference(const MatrixXd& x, const std::vector<int>& classes, const std::vector<int>& values,
+                           const std::vector<int>& counts, double p) {
+  const Eigen::Index n = x.rows();
+  const MatrixXd xc = centred(x);
+  DaReference r{MatrixXd(n, Eigen::Index(values.size())), MatrixXd::Zero(n, 2)};
+  MatrixXd probability(n, Eigen::Index(values.size()));
+  for (size_t c = 0; c < values.size(); ++c) {
+    VectorXd coding(n);
+    for (Eigen::Index i = 0; i < n; ++i) coding(i) = classes[size_t(i)] == values[c] ? 1.0 : 0.0;
+    const int k = counts[c];
+    const MatrixXd b = plsVectors(xc, coding.array() - coding.mean(), k);
+    r.fitted.col(Eigen::Index(c)) = (xc * b.col(k - 1)).array() + coding.mean();
+    // The scores span the same space as the NIPALS deflation's: X~ with its first k weights.
+    MatrixXd e = xc;
+    VectorXd f = coding.array() - coding.mean();
+    for (int a = 0; a < k; ++a) {
+      VectorXd w = e.transpose() * f;
+      w.normalize();
+      const VectorXd t = e * w;
+      e -= t * (e.transpose() * t / t.squaredNorm()).transpose();
+      f -= t * (f.dot(t) / t.squaredNorm());
+    }
+    const VectorXd q = e.rowwise().squaredNorm();
+    const double d = double(n - k - 1);
+    for (Eigen::Index i = 0; i < n; ++i) probability(i, Eigen::Index(c)) = fOneCdf(double(n) * q(i) / q.sum(), d);
+  }
+  for (Eigen::Index i = 0; i < n; ++i) {
+    std::vector<std::pair<double, int>> candidates;
+    for (size_t c = 0; c < values.size(); ++c)
+      if (r.fitted(i, Eigen::Index(c)) >= 0.5 && probability(i, Eigen::Index(c)) <= p)
+        candidates.push_back({r.fitted(i, Eigen::Index(c)), values[c]});
+    std::sort(candidates.rbegin(), candidates.rend());
+    for (size_t k = 0; k < 2 && k < candidates.size(); ++k) r.classes(i, Eigen::Index(k)) = candidates[k].second;
+  }
+  return r;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -915,7 +1131,7 @@ TEST_F(RoadTest, TheClassificationTableGoesTheWholeRoad) {
     Counted<DataType> answer = Counted<DataType>::Hold(qemASMGet("SIMCA")->DoAlgVerb("BuildAllDist", simca, 0, 0));
     auto* distances = dynamic_cast<Matrix*>(answer.get());
     ASSERT_NE(distances, nullptr) << newestErrorText();
-    const MatrixXd want = simcaOneFactorDistances(x, classes, {1, 2, 3});
+    const MatrixXd want = simcaOneFactorDistances(x, classes, {1, 2, 3}, x);
     MatrixXd got = toEigen(distances);
     if (got.rows() != want.rows()) got.transposeInPlace();
     ASSERT_EQ(got.rows(), want.rows());
@@ -965,6 +1181,48 @@ TEST_F(RoadTest, TheClassificationTableGoesTheWholeRoad) {
   EXPECT_EQ(modelAlgorithms(), (std::multiset<std::string>{"ALS", "KNN", "MCR", "PCA", "SIMCA"}))
       << "every run but the clusterings commits a model";
 
+  // The PCA, KNN and SIMCA models on the test third, against the calibration's own equations:
+  // scores on its autoscaled loadings, the votes of its nearest samples, the distances to its
+  // class models.
+  {
+    const MatrixXd targets = rowsOf(wine.x, testRows(178));
+    const Eigen::RowVectorXd mean = x.colwise().mean();
+    const Eigen::RowVectorXd sd = ((x.rowwise() - mean).colwise().squaredNorm() / double(x.rows() - 1)).cwiseSqrt();
+    const MatrixXd zt = (targets.rowwise() - mean).array().rowwise() / sd.array();
+    Eigen::JacobiSVD<MatrixXd> svd(z, Eigen::ComputeThinV);
+    for (MvModel* m : models()) {
+      const std::string alg = m->GetAlgName();
+      if (alg != "PCA" && alg != "KNN" && alg != "SIMCA") continue;
+      AlgResultID* predicted = predict(m, test_);
+      ASSERT_NE(predicted, nullptr) << alg;
+      if (alg == "PCA") {
+        Matrix* scores = matrixItem(predicted, "hLs");
+        ASSERT_NE(scores, nullptr);
+        expectSameUpToSign(toEigen(scores), zt * svd.matrixV().leftCols(5), 1e-5, "PCA predicted scores");
+      } else if (alg == "KNN") {
+        Matrix* votes = matrixItem(predicted, "TestVote");
+        ASSERT_NE(votes, nullptr);
+        auto* record = recordOf<ModelKNN>(m, kTypeModelKNN);
+        ASSERT_NE(record, nullptr);
+        const std::vector<int> want = knnVotes(z, classes, zt, int(record->GetK()));
+        std::vector<int> got;
+        for (ULONG r = 1; r <= votes->GetRows(); ++r) got.push_back(int(votes->Get(1, r)));
+        EXPECT_EQ(got, want) << "KNN votes with k = " << record->GetK();
+      } else {
+        Counted<DataType> answer =
+            Counted<DataType>::Hold(qemASMGet("SIMCA")->DoAlgVerb("BuildPdtClassDist", predicted, 0, 0));
+        auto* distances = dynamic_cast<Matrix*>(answer.get());
+        ASSERT_NE(distances, nullptr) << newestErrorText();
+        const MatrixXd want = simcaOneFactorDistances(x, classes, {1, 2, 3}, targets);
+        MatrixXd got = toEigen(distances);
+        if (got.rows() != want.rows()) got.transposeInPlace();
+        ASSERT_EQ(got.rows(), want.rows());
+        ASSERT_EQ(got.cols(), want.cols());
+        EXPECT_LE((got - want).cwiseAbs().maxCoeff(), 1e-4 * want.cwiseAbs().maxCoeff()) << "SIMCA predicted distances";
+      }
+    }
+  }
+
   roundTrip([this] { loadWine(); });
 }
 
@@ -1005,42 +1263,89 @@ TEST_F(RoadTest, TheSpectralTableGoesTheWholeRoad) {
   const MatrixXd x = rowsOf(spectra.x, cal), y = rowsOf(spectra.y, cal);
   constexpr int kFactors = 3;
 
-  // PCR after SNV and PLS on the plain spectra, both mean-centred, validated by leave-one-out.
+  const MatrixXd testX = rowsOf(spectra.x, test);
+  // Each run's new model predicts the test third as its stored V, S, UY and scaling say, on the
+  // test rows transformed here.
+  auto newModel = [](const std::set<MvModel*>& before) -> MvModel* {
+    for (MvModel* m : models())
+      if (!before.count(m)) return m;
+    return nullptr;
+  };
+  auto modelsNow = [] {
+    const std::vector<MvModel*> all = models();
+    return std::set<MvModel*>(all.begin(), all.end());
+  };
+  auto expectModelEquations = [&](MvModel* model, const MatrixXd& rows, const std::string& what) {
+    ASSERT_NE(model, nullptr) << what;
+    auto* record = recordOf<ModelFBReg>(model, kTypeModelFBReg);
+    ASSERT_NE(record, nullptr) << what;
+    AlgResultID* predicted = predict(model, test_);
+    ASSERT_NE(predicted, nullptr) << what;
+    Counted<DataType> answer = Counted<DataType>::Hold(
+        qemASMGet(model->GetAlgName())->DoAlgVerb("BuildPdtYPredAll", predicted, 0, 0));
+    auto* values = dynamic_cast<Matrix*>(answer.get());
+    ASSERT_NE(values, nullptr) << what << ": " << newestErrorText();
+    const MatrixXd want = modelEquations(*record, rows), got = toEigen(values);
+    ASSERT_EQ(got.rows(), want.rows()) << what;
+    ASSERT_EQ(got.cols(), want.cols()) << what;
+    EXPECT_LE((got - want).cwiseAbs().maxCoeff(), 1e-4 * want.cwiseAbs().maxCoeff()) << what << " predictions";
+  };
+
+  // PCR after SNV and with two OSC components, PLS on the plain spectra, after SNV and on the first
+  // derivative (a window of 7), all mean-centred and validated by leave-one-out, against the
+  // references on X transformed (and corrected, each fold by its own OSC) here. vectors are the
+  // stored factors' regression vectors, fit those that predict from the centred X.
   const struct {
     const char* alg;
     std::vector<ULONG> transforms;
-    Fit fit;
-  } factorRuns[] = {{"PCR", {XFM_SNV}, pcrVectors}, {"PLS", {}, plsVectors}, {"PLS", {XFM_SNV}, plsVectors}};
+    ULONG window;
+    Fit vectors, fit;
+    ULONG osc;
+  } factorRuns[] = {{"PCR", {XFM_SNV}, 0, pcrVectors, pcrVectors, 0},
+                    {"PCR", {}, 0, oscPcrVectors, oscPcrOnX, kOscComponents},
+                    {"PLS", {}, 0, plsVectors, plsVectors, 0},
+                    {"PLS", {XFM_SNV}, 0, plsVectors, plsVectors, 0},
+                    {"PLS", {XFM_FirstDerivative}, 7, plsVectors, plsVectors, 0}};
   for (const auto& r : factorRuns) {
+    const std::string what = std::string(r.alg) + (r.transforms.empty() ? "" : " transform " + std::to_string(r.transforms[0])) +
+                             (r.osc ? " with OSC" : "");
+    auto transformed = [&](const MatrixXd& z) -> MatrixXd {
+      if (r.transforms.empty()) return z;
+      return r.transforms[0] == XFM_SNV ? snv(z) : sgFirstDerivative(z, int(r.window));
+    };
+    const std::set<MvModel*> before = modelsNow();
     AlgResultID* id = run<CALOptions>(
         r.alg, calibration_,
-        [](CALOptions* o) {
+        [&r](CALOptions* o) {
           o->SetScaling(SCALING_MEAN_CENTER);
           o->SetComponents(kFactors);
           o->SetValidation(VALIDATING_CROSS);
           o->SetLeaveOut(1);
+          o->SetOSCComponents(r.osc);
+          o->SetOSCTolerance(0.001f);
         },
-        r.transforms);
-    ASSERT_NE(id, nullptr) << r.alg;
-    const MatrixXd xt = r.transforms.empty() ? x : snv(x);
+        r.transforms, r.window);
+    ASSERT_NE(id, nullptr) << what;
+    const MatrixXd xt = transformed(x);
     for (ULONG k = 1; k <= 2; ++k) {
       const VectorXd yk = y.col(Eigen::Index(k - 1));
-      const MatrixXd want = r.fit(centred(xt), yk.array() - yk.mean(), kFactors);
+      const MatrixXd want = r.vectors(centred(xt), yk.array() - yk.mean(), kFactors);
       const MatrixXd got = storedVectors(id, k, kFactors);
-      ASSERT_EQ(got.rows(), want.rows()) << r.alg << " y" << k;
+      ASSERT_EQ(got.rows(), want.rows()) << what << " y" << k;
       for (int a = 0; a < kFactors; ++a)
         EXPECT_LE((got.col(a) - want.col(a)).cwiseAbs().maxCoeff(), 1e-3 * want.col(a).cwiseAbs().maxCoeff())
-            << r.alg << " y" << k << " regression vector at " << a + 1;
+            << what << " y" << k << " regression vector at " << a + 1;
       const Press press = pressOf(xt, yk, kFactors, r.fit);
       Matrix* errors = matrixItem(id, "Errors", std::to_string(k).c_str());
-      ASSERT_TRUE(errors && errors->GetRows() >= ULONG(kFactors)) << r.alg;
+      ASSERT_TRUE(errors && errors->GetRows() >= ULONG(kFactors)) << what;
       for (int a = 1; a <= kFactors; ++a) {
         EXPECT_NEAR(errors->Get(2, ULONG(a)), press.validated(a - 1), 1e-3 * press.validated(a - 1) + 1e-7)
-            << r.alg << " y" << k << " leave-one-out PRESS at " << a;
+            << what << " y" << k << " leave-one-out PRESS at " << a;
         EXPECT_NEAR(errors->Get(5, ULONG(a)), press.calibration(a - 1), 1e-3 * press.calibration(a - 1) + 1e-7)
-            << r.alg << " y" << k << " calibration PRESS at " << a;
+            << what << " y" << k << " calibration PRESS at " << a;
       }
     }
+    expectModelEquations(newModel(before), transformed(testX), what);
   }
 
   // CLS: the residual sums of squares under the five baselines.
@@ -1059,17 +1364,9 @@ TEST_F(RoadTest, TheSpectralTableGoesTheWholeRoad) {
     }
   }
 
-  // The road-only runs: PLS on the first derivative, LWR of the first Y, and the discriminant PLS.
-  ASSERT_NE(run<CALOptions>(
-                "PLS", calibration_,
-                [](CALOptions* o) {
-                  o->SetScaling(SCALING_MEAN_CENTER);
-                  o->SetComponents(kFactors);
-                },
-                {XFM_FirstDerivative}, 7),
-            nullptr);
+  // LWR of the first Y: its model's predictions of the test third are those of a local PLS1 on the
+  // 15 nearest calibration samples.
   {
-    const std::vector<int> none;
     auto* cols = new DataBitmap(qemGetNumVariables(), false, 1);
     auto* rows = new DataBitmap(qemGetNumSamples(), false, 1);
     cols->SetBit(y2Column, true);
@@ -1077,21 +1374,76 @@ TEST_F(RoadTest, TheSpectralTableGoesTheWholeRoad) {
     cols->AddRef(), rows->AddRef();
     const ULONG firstY = qemXSMNew("Calibration y1", cols, rows);
     cols->Release(), rows->Release();
+    const std::set<MvModel*> before = modelsNow();
     ASSERT_NE(run<LWROptions>("LWR", firstY,
                               [](LWROptions* o) {
                                 o->SetScaling(SCALING_AUTOSCALE);
                                 o->SetComponents(kFactors);
                                 o->SetNeighbors(15);
+                                o->SetAlgoID(5);
                               }),
               nullptr);
+    MvModel* lwr = newModel(before);
+    ASSERT_NE(lwr, nullptr);
+    AlgResultID* predicted = predict(lwr, test_);
+    ASSERT_NE(predicted, nullptr);
+    Matrix* got = matrixItem(predicted, "LWR_PdtY");
+    ASSERT_NE(got, nullptr);
+    const VectorXd want = localPls1(x, y.col(0), testX, 15, kFactors);
+    ASSERT_EQ(Eigen::Index(got->GetRows()), want.size());
+    const VectorXd values = toEigen(got).col(0);
+    EXPECT_LE((values - want).cwiseAbs().maxCoeff(), 1e-4 * want.cwiseAbs().maxCoeff()) << "LWR predictions";
   }
-  ASSERT_NE(run<CALOptions>("PLS-DA", calibration_,
-                             [](CALOptions* o) {
-                               o->SetScaling(SCALING_MEAN_CENTER);
-                               o->SetComponents(kFactors);
-                               o->SetClassVarIndexForYs(1);
-                             }),
-            nullptr);
+
+  // PLS-DA on the three groups: the class-coding columns' regression vectors, the run's class
+  // assignments and the model's coding values of the test third, each against PLS1 on its column.
+  {
+    const std::set<MvModel*> before = modelsNow();
+    AlgResultID* da = run<CALOptions>("PLS-DA", calibration_, [](CALOptions* o) {
+      o->SetScaling(SCALING_MEAN_CENTER);
+      o->SetComponents(kFactors);
+      o->SetClassVarIndexForYs(1);
+    });
+    ASSERT_NE(da, nullptr);
+    MvModel* model = newModel(before);
+    ASSERT_NE(model, nullptr);
+    auto* record = recordOf<ModelFBReg>(model, kTypeModelFBReg);
+    ASSERT_TRUE(record && record->GetNumYs() == 3u);
+    std::vector<int> classes, counts;
+    for (int r : cal) classes.push_back(spectra.classes[size_t(r)]);
+    for (ULONG c = 0; c < 3; ++c) counts.push_back(int(record->GetPerY(c)->GetBestComponent()));
+    const DaReference want = plsdaReference(x, classes, {1, 2, 3}, counts, 0.95);
+    for (ULONG c = 1; c <= 3; ++c) {
+      VectorXd coding(x.rows());
+      for (Eigen::Index i = 0; i < x.rows(); ++i) coding(i) = classes[size_t(i)] == int(c) ? 1.0 : 0.0;
+      const MatrixXd b = plsVectors(centred(x), coding.array() - coding.mean(), kFactors);
+      const MatrixXd got = storedVectors(da, c, kFactors);
+      ASSERT_EQ(got.rows(), b.rows());
+      for (int a = 0; a < kFactors; ++a)
+        EXPECT_LE((got.col(a) - b.col(a)).cwiseAbs().maxCoeff(), 1e-3 * b.col(a).cwiseAbs().maxCoeff())
+            << "class " << c << " regression vector at " << a + 1;
+    }
+    Counted<DataType> answer = Counted<DataType>::Hold(qemASMGet("PLS-DA")->DoAlgVerb("BuildClassPredicted", da, 0, 0));
+    auto* assigned = dynamic_cast<Matrix*>(answer.get());
+    ASSERT_NE(assigned, nullptr) << newestErrorText();
+    const MatrixXd got = toEigen(assigned);
+    ASSERT_EQ(got.rows(), want.classes.rows());
+    ASSERT_EQ(got.cols(), 2);
+    for (Eigen::Index i = 0; i < got.rows(); ++i)
+      EXPECT_TRUE(got.row(i) == want.classes.row(i))
+          << "calibration sample " << i << ": " << got.row(i) << " where " << want.classes.row(i) << ", fitted "
+          << want.fitted.row(i);
+    // The model's coding values of the test third: its equations, and PLS1 on each column.
+    expectModelEquations(model, testX, "PLS-DA");
+    MatrixXd direct(testX.rows(), 3);
+    for (int c = 0; c < 3; ++c) {
+      VectorXd coding(x.rows());
+      for (Eigen::Index i = 0; i < x.rows(); ++i) coding(i) = classes[size_t(i)] == c + 1 ? 1.0 : 0.0;
+      const MatrixXd b = plsVectors(centred(x), coding.array() - coding.mean(), counts[size_t(c)]);
+      direct.col(c) = ((testX.rowwise() - x.colwise().mean()) * b.col(counts[size_t(c)] - 1)).array() + coding.mean();
+    }
+    EXPECT_LE((modelEquations(*record, testX) - direct).cwiseAbs().maxCoeff(), 1e-3) << "the model is PLS1 per class";
+  }
 
   // The CLS model resolves the test third at its best baseline.
   for (MvModel* m : models())
@@ -1109,9 +1461,124 @@ TEST_F(RoadTest, TheSpectralTableGoesTheWholeRoad) {
       EXPECT_LE((got - want).cwiseAbs().maxCoeff(), 1e-4 * want.cwiseAbs().maxCoeff());
     }
 
-  EXPECT_EQ(modelAlgorithms(), (std::multiset<std::string>{"CLS", "LWR", "PCR", "PLS", "PLS", "PLS", "PLS-DA"}));
+  EXPECT_EQ(modelAlgorithms(), (std::multiset<std::string>{"CLS", "LWR", "PCR", "PCR", "PLS", "PLS", "PLS", "PLS-DA"}));
 
   roundTrip(loadSpectra);
+}
+
+// Columns of got against those of want up to scale and order: each want column is matched by the
+// got column most parallel to it, scaled onto it by least squares.
+void expectSameUpToScaleAndOrder(const MatrixXd& got, const MatrixXd& want, double tolerance, const std::string& what) {
+  ASSERT_EQ(got.rows(), want.rows()) << what;
+  ASSERT_EQ(got.cols(), want.cols()) << what;
+  std::set<Eigen::Index> used;
+  for (Eigen::Index c = 0; c < want.cols(); ++c) {
+    Eigen::Index best = -1;
+    double cosine = -1;
+    for (Eigen::Index g = 0; g < got.cols(); ++g) {
+      const double a = std::fabs(got.col(g).dot(want.col(c))) / (got.col(g).norm() * want.col(c).norm());
+      if (!used.count(g) && a > cosine) best = g, cosine = a;
+    }
+    ASSERT_GE(best, 0) << what;
+    used.insert(best);
+    const double scale = got.col(best).dot(want.col(c)) / got.col(best).squaredNorm();
+    EXPECT_LE((scale * got.col(best) - want.col(c)).cwiseAbs().maxCoeff(), tolerance * want.col(c).cwiseAbs().maxCoeff())
+        << what << " column " << c;
+  }
+}
+
+// Two pure spectra, each zero where the other alone is present, mixed in known amounts with a pure
+// sample of each: the non-negative resolution of such a mixture is unique up to scale and order,
+// so ALS and the inner bounds of MCR's band must give the pure spectra and their amounts back, and
+// each run's model must resolve the same rows as least squares on its own profiles.
+TEST_F(RoadTest, TheCurveResolutionsRecoverAKnownMixture) {
+  constexpr int kPoints = 80, kMixtures = 14;
+  MatrixXd pure = MatrixXd::Zero(kPoints, 2);
+  for (int j = 0; j < 50; ++j) pure(j, 0) = std::exp(-0.5 * std::pow((j - 22) / 9.0, 2));
+  for (int j = 30; j < kPoints; ++j) pure(j, 1) = 0.8 * std::exp(-0.5 * std::pow((j - 56) / 11.0, 2));
+  MatrixXd amounts(kMixtures, 2);
+  amounts.row(0) << 1.0, 0.0;
+  amounts.row(1) << 0.0, 1.0;
+  std::mt19937 gen(1217u);
+  std::uniform_real_distribution<double> share(0.1, 1.0);
+  for (int i = 2; i < kMixtures; ++i) amounts.row(i) << share(gen), share(gen);
+  Table mixture;
+  mixture.x = amounts * pure.transpose();
+  {
+    std::ofstream out(files_.File("mixture.csv"), std::ios::binary);
+    for (int j = 0; j < kPoints; ++j) out << ",p" << j + 1;
+    out << "\r\n";
+    char cell[32];
+    for (int i = 0; i < kMixtures; ++i) {
+      out << "m" << i + 1;
+      for (int j = 0; j < kPoints; ++j) {
+        std::snprintf(cell, sizeof cell, ",%.9g", float(mixture.x(i, j)));
+        out << cell;
+      }
+      out << "\r\n";
+    }
+  }
+  ASSERT_TRUE(load(files_.File("mixture.csv"), kFileTypeAscii)) << newestErrorText();
+  ASSERT_EQ(qemGetNumIndepVars(), ULONG(kPoints));
+  const ULONG all = makeSet("All", {});
+  ASSERT_NE(all, kNoHandle);
+  test_ = all;
+  auto verb = [](const char* alg, const char* name, AlgResultID* id, ULONG index) {
+    Counted<DataType> answer = Counted<DataType>::Hold(qemASMGet(alg)->DoAlgVerb(name, id, LONG(index), 0));
+    auto* m = dynamic_cast<Matrix*>(answer.get());
+    EXPECT_NE(m, nullptr) << alg << " " << name << ": " << newestErrorText();
+    return m ? toEigen(m) : MatrixXd();
+  };
+  // A model's amounts of the rows: least squares on the profiles its run resolved.
+  auto leastSquares = [&](const MatrixXd& profiles) -> MatrixXd {
+    return (profiles.transpose() * profiles).ldlt().solve(profiles.transpose() * mixture.x.transpose()).transpose();
+  };
+
+  AlgResultID* als = run<ALSOptions>("ALS", all, [](ALSOptions* o) {
+    o->SetScaling(SCALING_NONE);
+    o->SetComponents(2);
+    o->SetNonNegativityOfAmounts(1);
+    o->SetNonNegativityOfProfiles(1);
+    o->SetInitialEstimatesSource(INIT_ESTIMATES_FROM_COLUMNS);
+  });
+  ASSERT_NE(als, nullptr);
+  const MatrixXd alsProfiles = verb("ALS", "BuildALSProfile", als, 0), alsAmounts = verb("ALS", "BuildALSAmount", als, 0);
+  expectSameUpToScaleAndOrder(alsProfiles, pure, 1e-6, "ALS profiles");
+  expectSameUpToScaleAndOrder(alsAmounts, amounts, 1e-6, "ALS amounts");
+
+  AlgResultID* mcr = run<CRESOptions>("MCR", all, [](CRESOptions* o) { o->SetComponents(2); });
+  ASSERT_NE(mcr, nullptr);
+  // Column 1 of a source's bounds is its inner bound: with a pure sample of each source and
+  // selective points, the band closes on the truth there.
+  MatrixXd inner(kPoints, 2), innerAmounts(kMixtures, 2);
+  for (ULONG source = 1; source <= 2; ++source) {
+    const MatrixXd bounds = verb("MCR", "BuildCResBoundedProfile", mcr, source);
+    const MatrixXd bounded = verb("MCR", "BuildCResBoundedConc", mcr, source);
+    ASSERT_TRUE(bounds.rows() == kPoints && bounds.cols() == 2 && bounded.rows() == kMixtures && bounded.cols() == 2)
+        << "source " << source;
+    inner.col(Eigen::Index(source - 1)) = bounds.col(0);
+    innerAmounts.col(Eigen::Index(source - 1)) = bounded.col(0);
+    EXPECT_NEAR(bounds.col(0).sum(), 1.0, 1e-5) << "unit area";
+  }
+  expectSameUpToScaleAndOrder(inner, pure, 1e-6, "MCR inner-bound profiles");
+  expectSameUpToScaleAndOrder(innerAmounts, amounts, 1e-6, "MCR inner-bound amounts");
+  const MatrixXd mcrProfiles = verb("MCR", "BuildCResPuresShape", mcr, 0);
+
+  // Each model resolves the rows again as least squares on its run's profiles.
+  EXPECT_EQ(modelAlgorithms(), (std::multiset<std::string>{"ALS", "MCR"}));
+  for (MvModel* m : models()) {
+    const std::string alg = m->GetAlgName();
+    AlgResultID* predicted = predict(m, all);
+    ASSERT_NE(predicted, nullptr) << alg;
+    Matrix* stored = alg == "ALS" ? matrixItem(predicted, "ALSPdtAmounts") : nullptr;
+    const MatrixXd got = alg != "ALS" ? verb("MCR", "BuildCResPdtAmount", predicted, 0)
+                         : stored     ? toEigen(stored)
+                                      : MatrixXd();
+    const MatrixXd want = leastSquares(alg == "ALS" ? alsProfiles : mcrProfiles);
+    ASSERT_EQ(got.rows(), want.rows()) << alg;
+    ASSERT_EQ(got.cols(), want.cols()) << alg;
+    EXPECT_LE((got - want).cwiseAbs().maxCoeff(), 1e-5 * want.cwiseAbs().maxCoeff()) << alg << " model amounts";
+  }
 }
 
 // Bad input on the same road: each is refused with its declared error, and neither the open

@@ -19,7 +19,7 @@ bool Centres(SCALING s) { return s == SCALING_AUTOSCALE || s == SCALING_MEAN_CEN
 
 Eigen::MatrixXd Reconstructed(const PcrRun& run, const PcrY& r, unsigned k) {
   const Eigen::MatrixXd u = r.u.leftCols(k);
-  return u * (u.transpose() * run.scaled);
+  return u * (u.transpose() * run.XOf(r));
 }
 
 Eigen::MatrixXd YFit(const PcrRun& run, const PcrY& r, unsigned y, unsigned k) {
@@ -37,7 +37,7 @@ int Reduce(const PcrRun& run) {
 
 Eigen::MatrixXd Diagnostics(const PcrRun& run, const PcrY& r, unsigned y, unsigned k) {
   const Eigen::VectorXd e = run.y.col(y) - r.fitted.col(k - 1);
-  const Eigen::VectorXd q = (run.scaled - Reconstructed(run, r, k)).rowwise().squaredNorm();
+  const Eigen::VectorXd q = (run.XOf(r) - Reconstructed(run, r, k)).rowwise().squaredNorm();
   return OutlierDiagnostics(r.u.leftCols(k), e, q, Centres(run.settings.scaling), Reduce(run));
 }
 
@@ -83,6 +83,17 @@ bool Validated(const PcrRun& run, const PcrY& r, unsigned which, unsigned y, Eig
   return true;
 }
 
+bool Osc(const PcrY& r, unsigned which, Eigen::MatrixXd& out, std::string& error) {
+  if (!r.osc.weights.cols()) return Refuse(error, "The PCR run has no orthogonal signal correction.");
+  switch (which) {
+    case PCR_MAT_OSC_WEIGHTS: out = r.osc.weights; break;
+    case PCR_MAT_OSC_LOADINGS: out = r.osc.loadings; break;
+    case PCR_MAT_OSC_SCORES: out = r.osc.scores; break;
+    default: out = r.corrected; break;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool RunMatrix(PcrRun& run, unsigned which, unsigned y, unsigned k, Eigen::MatrixXd& out, std::string& error) {
@@ -92,8 +103,7 @@ bool RunMatrix(PcrRun& run, unsigned which, unsigned y, unsigned k, Eigen::Matri
   if (r.Factors() == 0) return Refuse(error, "Y " + std::to_string(y + 1) + " has not been reloaded.");
   if (Whole(run, r, which, out)) return true;
   if (which >= PCR_MAT_VALIDATED_Y && which <= PCR_MAT_VALIDATED_MAHAL) return Validated(run, r, which, y, out, error);
-  if (which >= PCR_MAT_OSC_WEIGHTS && which <= PCR_MAT_X_OSC)
-    return Refuse(error, "The PCR run has no orthogonal signal correction.");
+  if (which >= PCR_MAT_OSC_WEIGHTS && which <= PCR_MAT_X_OSC) return Osc(r, which, out, error);
   const unsigned count = unsigned(r.Factors());
   if (k == 0) k = r.best;
   if (k > count) return Refuse(error, "The PCR run computed " + std::to_string(count) + " factors.");
@@ -104,11 +114,11 @@ bool RunMatrix(PcrRun& run, unsigned which, unsigned y, unsigned k, Eigen::Matri
     case PCR_MAT_OUTLIER_THRESHOLDS:
       out = OutlierThresholds(run.scaled.rows(), k, Reduce(run), run.settings.probability);
       return true;
-    case PCR_MAT_X_RESIDUALS: out = run.scaled - Reconstructed(run, r, k); return true;
+    case PCR_MAT_X_RESIDUALS: out = run.XOf(r) - Reconstructed(run, r, k); return true;
     case PCR_MAT_X_RECONSTRUCTED: out = Reconstructed(run, r, k); return true;
     case PCR_MAT_REGRESSION: out = r.b.col(k - 1); return true;
     case PCR_MAT_CORRELATION: out = Correlations(run, y); return true;
-    case PCR_MAT_CONTRIBUTION_SCORES: out = run.scaled * r.v.col(k - 1).asDiagonal(); return true;
+    case PCR_MAT_CONTRIBUTION_SCORES: out = run.XOf(r) * r.v.col(k - 1).asDiagonal(); return true;
     default: return Refuse(error, "The PCR run has no such matrix.");
   }
 }

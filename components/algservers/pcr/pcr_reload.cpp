@@ -1,8 +1,5 @@
 #include "components/algservers/pcr/pcr_reload.h"
 
-#include "components/algservers/common/column_scaling.h"
-#include "components/algservers/xform/run_preprocessing.h"
-
 namespace pcr {
 
 namespace {
@@ -12,51 +9,24 @@ bool Refuse(std::string& error, std::string text) {
   return false;
 }
 
-bool Finite(const Eigen::MatrixXd& m) { return m.allFinite() && (m.array().abs() < 1e38).all(); }
-
 }  // namespace
 
 bool ReloadScaling(const RunInput& input, const Settings& settings, const Eigen::RowVectorXd& xOffset,
                    const Eigen::RowVectorXd& xFactor, const Eigen::RowVectorXd& yOffset,
                    const Eigen::RowVectorXd& yFactor, PcrRun& run, std::string& error) {
-  PreprocessedX x;
-  if (!PreprocessRunX(input, SCALING_NONE, x, error)) return false;
-  if (input.y.cols() < 1 || input.y.rows() != x.transformed.rows())
-    return Refuse(error, "The reloaded data hold no included Y variable.");
-  if (yOffset.size() != input.y.cols() || yFactor.size() != input.y.cols())
-    return Refuse(error, "The stored Y means and norms do not cover the " + std::to_string(input.y.cols()) + " Ys.");
-  if (!Finite(xOffset) || !Finite(xFactor) || !Finite(yOffset) || !Finite(yFactor) || (xFactor.array() == 0).any() ||
-      (yFactor.array() == 0).any())
-    return Refuse(error, "The stored means or norms hold missing or zero values.");
-  if (!Finite(x.transformed) || !Finite(input.y)) return Refuse(error, "The X or Y block holds missing values.");
-  PcrRun r;
-  r.settings = settings;
-  r.scaled = x.transformed;
-  if (!ApplyColumnScaling(xOffset, xFactor, r.scaled, error)) return false;
-  r.transformed = std::move(x.transformed);
-  r.xOffset = xOffset;
-  r.xFactor = xFactor;
-  r.y = input.y;
-  r.yOffset = yOffset;
-  r.yFactor = yFactor;
-  r.ys.resize(size_t(input.y.cols()));
-  run = std::move(r);
+  ReloadedBlocks b{{}, {}, xOffset, xFactor, {}, yOffset, yFactor};
+  if (!RebuildBlocks(input, b, error)) return false;
+  TakeBlocks(std::move(b), settings, run);
   return true;
 }
 
 bool ReloadY(PcrRun& run, unsigned y, const StoredY& in, std::string& error) {
-  if (run.ys.empty()) return Refuse(error, "The scaling has not been reloaded.");
-  if (y >= run.ys.size()) return Refuse(error, "The reloaded run has no Y " + std::to_string(y + 1) + ".");
-  const Eigen::Index n = run.scaled.rows(), m = run.scaled.cols(), k = in.s.rows();
-  if (k < 1 || k > 255 || in.s.cols() != k) return Refuse(error, "The stored S is not square.");
-  if (in.u.rows() != n || in.u.cols() != k || in.v.rows() != m || in.v.cols() != k || in.uy.size() != k)
-    return Refuse(error, "The stored U, V or UY do not fit the data and S.");
-  if (in.errors.rows() != k || (in.errors.cols() != 5 && in.errors.cols() != 6))
-    return Refuse(error, "The stored error table is not one row of 5 or 6 values per factor.");
-  if (!Finite(in.u) || !Finite(in.s) || !Finite(in.v) || !Finite(in.uy) || (in.s.diagonal().array() <= 0).any())
-    return Refuse(error, "The stored factors hold missing or zero values.");
-  if (in.count > k) return Refuse(error, "The chosen count is above the stored factors.");
+  if (!CheckStoredFactorsY(in, y, run.ys.size(), run.scaled.rows(), run.scaled.cols(), run.settings.oscComponents,
+                           "PCR", error))
+    return false;
+  if ((in.s.diagonal().array() <= 0).any()) return Refuse(error, "The stored S holds a singular value of 0 or less.");
   PcrY r;
+  ApplyStoredOsc(in, run.scaled, r.osc, r.corrected);
   r.u = in.u;
   r.s = in.s.diagonal().asDiagonal();
   r.v = in.v;

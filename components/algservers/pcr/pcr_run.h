@@ -1,12 +1,14 @@
 #pragma once
 // What the PCR run server keeps of a run: the transformed and preprocessed X, the Y block with
-// its own preprocessing, and per Y the truncated decomposition X~ = U S V' with UY = U'y~, its
-// regression vectors, validated predictions and tables; and the answers it gives from them.
+// its own preprocessing, and per Y the truncated decomposition X~ = U S V' with UY = U'y~ (X~
+// after that Y's orthogonal signal correction, if any), its regression vectors, validated
+// predictions and tables; and the answers it gives from them.
 #include <string>
 #include <vector>
 
 #include <Eigen/Dense>
 
+#include "components/algservers/regression/direct_osc.h"
 #include "shared/alg_enums.h"
 
 namespace pcr {
@@ -18,6 +20,7 @@ struct Settings {
   VALIDATING validation = VALIDATING_NONE;
   unsigned leaveOut = 1;
   unsigned oscComponents = 0;
+  float oscTolerance = 0.001f;  // the pseudo-inverse's relative cut of the OSC
 };
 
 struct PcrY {
@@ -29,6 +32,8 @@ struct PcrY {
   Eigen::MatrixXd fitted;     // n x K, in the units of y
   Eigen::MatrixXd validated;  // n x K, empty without validation
   Eigen::MatrixXd mahal;      // n x K, validated Mahalanobis distances; empty when not made
+  DirectOsc osc;              // no columns without OSC
+  Eigen::MatrixXd corrected;  // n x m: the preprocessed X after this Y's OSC; empty without
   Eigen::MatrixXd errors;     // K x 6 (or 5 from an old file)
   Eigen::MatrixXd variance;   // K x 3
   Eigen::VectorXd rss;        // K
@@ -44,15 +49,13 @@ struct PcrRun {
   Eigen::RowVectorXd yOffset, yFactor;  // ny
   std::vector<PcrY> ys;
   bool Empty() const { return ys.empty(); }
+  // The X that Y y's factors describe: the preprocessed X, or its OSC-corrected form.
+  const Eigen::MatrixXd& XOf(const PcrY& r) const { return r.corrected.size() ? r.corrected : scaled; }
 };
 
 // The factor count a run computes: the asked count clamped to min(n - L, m) less the rank
 // centring costs and to 255 (L the largest fold, 0 without validation); 0 when none is possible.
 unsigned FactorCount(const Settings& s, Eigen::Index samples, Eigen::Index variables, Eigen::Index largestFold);
-
-// The leading count factors of preprocessed x and the regression vectors of y on them (m x
-// count, column k - 1 for k factors). What a fold of a scaling with divisors refits.
-Eigen::MatrixXd FitPcrVectors(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, Eigen::Index count);
 
 // A run on the transformed included X (n x m) and the measured Y (n x ny); classes are the
 // class-validation values. Refused with a text, run unchanged.

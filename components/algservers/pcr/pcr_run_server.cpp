@@ -28,7 +28,7 @@ HRESULT ReadPcrRun(STOR_VANE_ID node, RunInput& input, Settings& settings, std::
   }
   const auto* o = static_cast<const RunOptionsPCR*>(input.Options());
   settings = Settings{SCALING(o->m_uScaling), o->m_uMaxFactors,      o->m_fProbThreshold,
-                      VALIDATING(o->m_uValidation), o->m_uLeaveOut, o->m_uOSCComponents};
+                      VALIDATING(o->m_uValidation), o->m_uLeaveOut, o->m_uOSCComponents, o->m_fOSCTolerance};
   return S_OK;
 }
 
@@ -100,35 +100,22 @@ class PcrRunServer final : public ServerObject<IUPCRRun, IUPCRReload> {
       RunInput input;
       Settings settings;
       HRESULT hr = ReadPcrRun(node, input, settings, error);
-      Eigen::RowVectorXd xo, xf, yo, yf;
-      if (SUCCEEDED(hr)) hr = StoredRow(xMeans, xo, error);
-      if (SUCCEEDED(hr)) hr = StoredRow(xNorms, xf, error);
-      if (SUCCEEDED(hr)) hr = StoredRow(yMeans, yo, error);
-      if (SUCCEEDED(hr)) hr = StoredRow(yNorms, yf, error);
+      ReloadedBlocks b;
+      if (SUCCEEDED(hr)) hr = ReadStoredScaling(xMeans, xNorms, yMeans, yNorms, b, error);
       if (FAILED(hr)) return hr;
-      return pcr::ReloadScaling(input, settings, xo, xf, yo, yf, run_, error) ? S_OK : E_INVALIDARG;
+      return pcr::ReloadScaling(input, settings, b.xOffset, b.xFactor, b.yOffset, b.yFactor, run_, error)
+                 ? S_OK
+                 : E_INVALIDARG;
     });
   }
 
   HRESULT ReloadY(ULONG y, SAFEARRAY** u, SAFEARRAY** s, SAFEARRAY** v, SAFEARRAY** uy, SAFEARRAY** errors,
                   SAFEARRAY** /*eigenvalues*/, SAFEARRAY** oscWeights, SAFEARRAY** oscLoadings, BYTE count) override {
     return Guard("No memory for the PCR reload.", [&](std::string& error) {
-      if ((oscWeights && *oscWeights) || (oscLoadings && *oscLoadings)) {
-        error = "The PCR run has no orthogonal signal correction.";
-        return E_INVALIDARG;
-      }
-      const ULONG n = ULONG(run_.scaled.rows()), m = ULONG(run_.scaled.cols());
       StoredY in;
-      Eigen::MatrixXd flat;
-      HRESULT hr = OptionalByRows(u, n ? n : 1, in.u, error);
-      if (SUCCEEDED(hr)) hr = OptionalByRows(v, m ? m : 1, in.v, error);
-      if (SUCCEEDED(hr)) hr = OptionalByRows(uy, 1, flat, error);
-      if (SUCCEEDED(hr)) in.uy = flat.transpose();
-      const ULONG k = ULONG(in.uy.rows());
-      if (SUCCEEDED(hr)) hr = OptionalByRows(s, k ? k : 1, in.s, error);
-      if (SUCCEEDED(hr)) hr = OptionalByRows(errors, k ? k : 1, in.errors, error);
+      HRESULT hr = ReadStoredFactorsY(u, s, v, uy, errors, oscWeights, oscLoadings, count, run_.scaled.rows(),
+                                      run_.scaled.cols(), in, error);
       if (FAILED(hr)) return hr;
-      in.count = count;
       return pcr::ReloadY(run_, y, in, error) ? S_OK : E_INVALIDARG;
     });
   }

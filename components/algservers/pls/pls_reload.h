@@ -7,6 +7,7 @@
 
 #include "components/algservers/common/run_input.h"
 #include "components/algservers/pls/pls_run.h"
+#include "components/algservers/regression/regression_reload.h"
 
 namespace pls {
 
@@ -14,11 +15,7 @@ bool ReloadScaling(const RunInput& input, const Settings& settings, const Eigen:
                    const Eigen::RowVectorXd& xFactor, const Eigen::RowVectorXd& yOffset,
                    const Eigen::RowVectorXd& yFactor, PlsRun& run, std::string& error);
 
-struct StoredPlsY {
-  Eigen::MatrixXd u, s, v, uy, errors;
-  Eigen::MatrixXd oscWeights, oscLoadings;  // m x c each, with OSC; empty without
-  unsigned count = 0;  // the chosen count; 0 keeps the count the tables give
-};
+using StoredPlsY = StoredFactorsY;
 bool ReloadY(PlsRun& run, unsigned y, const StoredPlsY& stored, std::string& error);
 bool ReloadValidation(PlsRun& run, unsigned y, const Eigen::MatrixXd& predicted, std::string& error);
 

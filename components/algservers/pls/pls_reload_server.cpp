@@ -27,7 +27,7 @@ HRESULT ReadPlsOptions(STOR_VANE_ID node, RunInput& input, Settings& settings, s
   }
   const auto* o = static_cast<const RunOptionsPLS*>(input.Options());
   settings = Settings{SCALING(o->m_uScaling), o->m_uMaxFactors,      o->m_fProbThreshold,
-                      VALIDATING(o->m_uValidation), o->m_uLeaveOut, o->m_uOSCComponents};
+                      VALIDATING(o->m_uValidation), o->m_uLeaveOut, o->m_uOSCComponents, o->m_fOSCTolerance};
   return S_OK;
 }
 
@@ -96,13 +96,11 @@ class PlsRunReloadServer final : public ServerObject<IUPLSRun, IUPLSReload> {
       RunInput input;
       Settings settings;
       HRESULT hr = ReadPlsOptions(node, input, settings, error);
-      Eigen::RowVectorXd xo, xf, yo, yf;
-      if (SUCCEEDED(hr)) hr = StoredRow(xMeans, xo, error);
-      if (SUCCEEDED(hr)) hr = StoredRow(xNorms, xf, error);
-      if (SUCCEEDED(hr)) hr = StoredRow(yMeans, yo, error);
-      if (SUCCEEDED(hr)) hr = StoredRow(yNorms, yf, error);
+      ReloadedBlocks b;
+      if (SUCCEEDED(hr)) hr = ReadStoredScaling(xMeans, xNorms, yMeans, yNorms, b, error);
       if (FAILED(hr)) return hr;
-      if (!pls::ReloadScaling(input, settings, xo, xf, yo, yf, run_, error)) return HRESULT(E_INVALIDARG);
+      if (!pls::ReloadScaling(input, settings, b.xOffset, b.xFactor, b.yOffset, b.yFactor, run_, error))
+        return HRESULT(E_INVALIDARG);
       restored_ = true;
       return S_OK;
     });
@@ -115,20 +113,10 @@ class PlsRunReloadServer final : public ServerObject<IUPLSRun, IUPLSReload> {
         error = "The scaling has not been reloaded.";
         return HRESULT(E_FAIL);
       }
-      const ULONG n = ULONG(run_.scaled.rows()), m = ULONG(run_.scaled.cols());
       StoredPlsY in;
-      Eigen::MatrixXd flat;
-      HRESULT hr = OptionalByRows(u, n ? n : 1, in.u, error);
-      if (SUCCEEDED(hr)) hr = OptionalByRows(v, m ? m : 1, in.v, error);
-      if (SUCCEEDED(hr)) hr = OptionalByRows(uy, 1, flat, error);
-      if (SUCCEEDED(hr)) in.uy = flat.transpose();
-      const ULONG k = ULONG(in.uy.rows());
-      if (SUCCEEDED(hr)) hr = OptionalByRows(s, k ? k : 1, in.s, error);
-      if (SUCCEEDED(hr)) hr = OptionalByRows(errors, k ? k : 1, in.errors, error);
-      if (SUCCEEDED(hr)) hr = OptionalByRows(oscWeights, m ? m : 1, in.oscWeights, error);
-      if (SUCCEEDED(hr)) hr = OptionalByRows(oscLoadings, m ? m : 1, in.oscLoadings, error);
+      HRESULT hr = ReadStoredFactorsY(u, s, v, uy, errors, oscWeights, oscLoadings, count, run_.scaled.rows(),
+                                      run_.scaled.cols(), in, error);
       if (FAILED(hr)) return hr;
-      in.count = count;
       return pls::ReloadY(run_, y, in, error) ? S_OK : HRESULT(E_INVALIDARG);
     });
   }

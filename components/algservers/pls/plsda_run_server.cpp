@@ -122,17 +122,15 @@ class PlsDaRunServer final : public ServerObject<IUPLSDARun, IUPLSDAReload> {
       RunInput input;
       pls::Settings settings;
       HRESULT hr = ReadDaOptions(node, input, settings, error);
-      Eigen::RowVectorXd xo, xf, yo, yf;
-      if (SUCCEEDED(hr)) hr = StoredRow(xMeans, xo, error);
-      if (SUCCEEDED(hr)) hr = StoredRow(xNorms, xf, error);
-      if (SUCCEEDED(hr)) hr = StoredRow(yMeans, yo, error);
-      if (SUCCEEDED(hr)) hr = StoredRow(yNorms, yf, error);
+      ReloadedBlocks b;
+      if (SUCCEEDED(hr)) hr = ReadStoredScaling(xMeans, xNorms, yMeans, yNorms, b, error);
       if (FAILED(hr)) return hr;
       DaRun r;
       if (!ClassColumn(input, classVar, r.actual, error) || !CodeClasses(r.actual, r.classes, error))
         return HRESULT(E_INVALIDARG);
       input.y = DummyY(r.actual, r.classes.values);
-      if (!pls::ReloadScaling(input, settings, xo, xf, yo, yf, r.pls, error)) return HRESULT(E_INVALIDARG);
+      if (!pls::ReloadScaling(input, settings, b.xOffset, b.xFactor, b.yOffset, b.yFactor, r.pls, error))
+        return HRESULT(E_INVALIDARG);
       run_ = std::move(r);
       return S_OK;
     });
@@ -142,20 +140,10 @@ class PlsDaRunServer final : public ServerObject<IUPLSDARun, IUPLSDAReload> {
                   SAFEARRAY** /*eigenvalues*/, SAFEARRAY** oscWeights, SAFEARRAY** oscLoadings, BYTE count) override {
     return Guard("No memory for the PLS-DA reload.", [&](std::string& error) {
       if (run_.Empty()) return Refused(error, "The scaling has not been reloaded.", E_FAIL);
-      const ULONG n = ULONG(run_.pls.scaled.rows()), m = ULONG(run_.pls.scaled.cols());
       pls::StoredPlsY in;
-      Eigen::MatrixXd flat;
-      HRESULT hr = OptionalByRows(u, n ? n : 1, in.u, error);
-      if (SUCCEEDED(hr)) hr = OptionalByRows(v, m ? m : 1, in.v, error);
-      if (SUCCEEDED(hr)) hr = OptionalByRows(uy, 1, flat, error);
-      if (SUCCEEDED(hr)) in.uy = flat.transpose();
-      const ULONG k = ULONG(in.uy.rows());
-      if (SUCCEEDED(hr)) hr = OptionalByRows(s, k ? k : 1, in.s, error);
-      if (SUCCEEDED(hr)) hr = OptionalByRows(errors, k ? k : 1, in.errors, error);
-      if (SUCCEEDED(hr)) hr = OptionalByRows(oscWeights, m ? m : 1, in.oscWeights, error);
-      if (SUCCEEDED(hr)) hr = OptionalByRows(oscLoadings, m ? m : 1, in.oscLoadings, error);
+      HRESULT hr = ReadStoredFactorsY(u, s, v, uy, errors, oscWeights, oscLoadings, count, run_.pls.scaled.rows(),
+                                      run_.pls.scaled.cols(), in, error);
       if (FAILED(hr)) return hr;
-      in.count = count;
       return pls::ReloadY(run_.pls, cls, in, error) ? S_OK : HRESULT(E_INVALIDARG);
     });
   }

@@ -36,9 +36,9 @@ bool ValidatedPredictions(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, SC
   return true;
 }
 
-bool Pls1RefitValidated(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, SCALING scaling,
-                        const std::vector<Fold>& folds, Eigen::Index count, const OscSetting& osc,
-                        Pls1Validated& out, std::string& error) {
+bool RefitValidated(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, SCALING scaling,
+                    const std::vector<Fold>& folds, Eigen::Index count, const OscSetting& osc,
+                    const FoldFitter& fit, Pls1Validated& out, std::string& error) {
   Pls1Validated v = EmptyValidated(x.rows(), count);
   for (const Fold& fold : folds) {
     Eigen::MatrixXd xt = TrainingRows(x, fold), xv = FoldRows(x, fold);
@@ -52,9 +52,19 @@ bool Pls1RefitValidated(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, SCAL
       xt = ApplyDirectOsc(d, xt);
       xv = ApplyDirectOsc(d, xv);
     }
-    const Pls1Factors f = FitPls1(xt, yt.col(0), count);
+    const FoldFactors f = fit(xt, yt.col(0), count);
     StoreFold(fold, xv * f.v, f.s, f.uy, double(xt.rows()), yo(0), yf(0), v);
   }
   out = std::move(v);
   return true;
+}
+
+bool Pls1RefitValidated(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, SCALING scaling,
+                        const std::vector<Fold>& folds, Eigen::Index count, const OscSetting& osc,
+                        Pls1Validated& out, std::string& error) {
+  auto pls1 = [](const Eigen::MatrixXd& xt, const Eigen::VectorXd& yt, Eigen::Index k) {
+    Pls1Factors f = FitPls1(xt, yt, k);
+    return FoldFactors{std::move(f.v), std::move(f.s), std::move(f.uy)};
+  };
+  return RefitValidated(x, y, scaling, folds, count, osc, pls1, out, error);
 }

@@ -30,9 +30,23 @@ struct OscSetting {
   double tolerance = 1e-3;
 };
 
-// PLS1 refitted on every fold after its own preprocessing and, with OSC, its own correction
-// (fitted on the training rows, applied to the left-out ones): left-out predictions and
-// Mahalanobis distances for 1..count factors. Refused with a text, out unchanged, as above.
+// What a factor regression refits of one fold's preprocessed rows: X~ V = U S, S upper
+// triangular (diagonal for PCR, bidiagonal for PLS), and UY = U' y~; at most count factors,
+// fewer where the rows have no further direction.
+struct FoldFactors {
+  Eigen::MatrixXd v, s;
+  Eigen::VectorXd uy;
+};
+using FoldFitter =
+    std::function<FoldFactors(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, Eigen::Index count)>;
+
+// The regression refitted on every fold after its own preprocessing and, with OSC, its own
+// correction (fitted on the training rows, applied to the left-out ones): left-out predictions
+// and Mahalanobis distances for 1..count factors. Refused with a text, out unchanged, as above.
+bool RefitValidated(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, SCALING scaling,
+                    const std::vector<Fold>& folds, Eigen::Index count, const OscSetting& osc,
+                    const FoldFitter& fit, Pls1Validated& out, std::string& error);
+// The same with PLS1.
 bool Pls1RefitValidated(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, SCALING scaling,
                         const std::vector<Fold>& folds, Eigen::Index count, const OscSetting& osc,
                         Pls1Validated& out, std::string& error);

@@ -1,6 +1,7 @@
 // The PCR numerics against Eigen's own SVD of the preprocessed X and plain refits in the test:
-// regression vectors, full-rank least squares, validated predictions over every fold kind, the
-// subspace iteration against the dense eigensolver, and the reload that rebuilds a run.
+// regression vectors, full-rank least squares, validated predictions over every fold kind, with
+// and without orthogonal signal correction and under every scaling, the subspace iteration
+// against the dense eigensolver, and the reload that rebuilds a run.
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
@@ -141,6 +142,128 @@ TEST(PcrRunTest, ValidationMatchesRefitsOfEveryTrainingSet) {
   }
 }
 
+// Each scaling written out: offsets and divisors of the rows given.
+void PlainScaling(SCALING sc, const Eigen::MatrixXd& x, Eigen::RowVectorXd& offset, Eigen::RowVectorXd& factor) {
+  offset = Eigen::RowVectorXd::Zero(x.cols());
+  factor = Eigen::RowVectorXd::Ones(x.cols());
+  if (sc == SCALING_AUTOSCALE || sc == SCALING_MEAN_CENTER || sc == SCALING_PARETO) offset = regtest::Means(x);
+  if (sc == SCALING_AUTOSCALE || sc == SCALING_VARIANCE) factor = regtest::Sds(x);
+  if (sc == SCALING_PARETO) factor = regtest::Sds(x).cwiseSqrt();
+  if (sc == SCALING_RANGE) {
+    offset = x.colwise().minCoeff();
+    factor = x.colwise().maxCoeff() - offset;
+  }
+}
+
+// Left-out predictions and Mahalanobis distances (n_t - 1) sum (t_a / s_a)^2 of PCR refitted by
+// Eigen's SVD on every training block of l after its own scaling and, with osc components, its
+// own textbook OSC applied to the left-out rows as well.
+struct Refits {
+  Eigen::MatrixXd predicted, mahal;
+};
+Refits BruteValidated(const Eigen::MatrixXd& x, const Eigen::VectorXd& y, SCALING sc, int count, Eigen::Index l,
+                      int osc) {
+  const Eigen::Index n = x.rows();
+  Refits r{Eigen::MatrixXd(n, count), Eigen::MatrixXd(n, count)};
+  for (Eigen::Index first = 0; first < n; first += l) {
+    const Eigen::Index last = std::min(n, first + l);
+    Eigen::MatrixXd xt(n - (last - first), x.cols());
+    Eigen::VectorXd yt(xt.rows());
+    for (Eigen::Index i = 0, t = 0; i < n; ++i)
+      if (i < first || i >= last) {
+        xt.row(t) = x.row(i);
+        yt(t++) = y(i);
+      }
+    Eigen::RowVectorXd xo, xf, yo, yf;
+    PlainScaling(sc, xt, xo, xf);
+    PlainScaling(sc, yt, yo, yf);
+    Eigen::MatrixXd xs = (xt.rowwise() - xo).array().rowwise() / xf.array();
+    const Eigen::VectorXd ys = (yt.array() - yo(0)) / yf(0);
+    Eigen::MatrixXd xv = (x.middleRows(first, last - first).rowwise() - xo).array().rowwise() / xf.array();
+    if (osc > 0) {
+      const regtest::Textbook d = regtest::Dosc(xs, ys, osc, 1e-3);
+      xv -= (xv * d.w) * d.p.transpose();
+      xs = d.corrected;
+    }
+    Eigen::BDCSVD<Eigen::MatrixXd> svd(xs, Eigen::ComputeThinU | Eigen::ComputeThinV);
+    const Eigen::MatrixXd b = SvdVectors(xs, ys, count);
+    const Eigen::MatrixXd z = (xv * svd.matrixV().leftCols(count)).array().rowwise() /
+                              svd.singularValues().head(count).transpose().array();
+    for (Eigen::Index i = first; i < last; ++i)
+      for (int a = 0; a < count; ++a) {
+        r.predicted(i, a) = (xv.row(i - first) * b.col(a))(0) * yf(0) + yo(0);
+        r.mahal(i, a) = double(xt.rows() - 1) * z.row(i - first).head(a + 1).squaredNorm();
+      }
+  }
+  return r;
+}
+
+// With OSC each fold corrects its own training rows and applies that correction to the rows it
+// leaves out, so the validated errors are those of PCR on the fold's corrected X; the distances
+// come from the fold's factors under every scaling, not only where the kernel path serves.
+TEST(PcrRunTest, ValidatedErrorsAndDistancesAreThoseOfRefitsOnEachFoldsCorrectedX) {
+  Eigen::MatrixXd x;
+  Eigen::VectorXd y;
+  regtest::NirLike(24, 40, x, y, 5);
+  const struct {
+    SCALING scaling;
+    unsigned osc;
+  } cases[] = {{SCALING_MEAN_CENTER, 1}, {SCALING_MEAN_CENTER, 2}, {SCALING_MEAN_CENTER, 3}, {SCALING_AUTOSCALE, 2},
+               {SCALING_PARETO, 1},      {SCALING_NONE, 0},        {SCALING_AUTOSCALE, 0},   {SCALING_MEAN_CENTER, 0},
+               {SCALING_RANGE, 0},       {SCALING_VARIANCE, 0},    {SCALING_PARETO, 0}};
+  constexpr int kCount = 6;
+  for (const auto& c : cases) {
+    SCOPED_TRACE("scaling " + std::to_string(c.scaling) + ", OSC " + std::to_string(c.osc));
+    PcrRun run = Fit(x, y, Settings{c.scaling, kCount, 0.95f, VALIDATING_CROSS, 3, c.osc, 1e-3f});
+    const Refits want = BruteValidated(x, y, c.scaling, kCount, 3, int(c.osc));
+    const Eigen::MatrixXd errors = Item(run, PCR_MAT_ERRORS, 0), validated = Item(run, PCR_MAT_VALIDATED_Y, 0);
+    const Eigen::MatrixXd mahal = Item(run, PCR_MAT_VALIDATED_MAHAL, 0);
+    ASSERT_EQ(validated.cols(), kCount);
+    ASSERT_EQ(mahal.cols(), kCount);
+    for (int a = 0; a < kCount; ++a) {
+      const double rmsev = std::sqrt((want.predicted.col(a) - y).squaredNorm() / 24.0);
+      EXPECT_NEAR(errors(a, 0), rmsev, 1e-7 * rmsev) << "k = " << a + 1;
+    }
+    EXPECT_LE((validated - want.predicted).norm(), 1e-8 * want.predicted.norm());
+    EXPECT_LE((mahal - want.mahal).norm(), 1e-7 * want.mahal.norm());
+  }
+}
+
+// The run's OSC products are the textbook correction of the preprocessed X against y, and its
+// factors, regression vectors and residuals those of the corrected X.
+TEST(PcrRunTest, OscFactorsDescribeTheCorrectedX) {
+  Eigen::MatrixXd x;
+  Eigen::VectorXd y0;
+  regtest::NirLike(30, 60, x, y0, 3);
+  Eigen::MatrixXd y(30, 2);
+  y << y0, x.col(10) - 0.5 * x.col(40);
+  PcrRun run = Fit(x, y, Settings{SCALING_MEAN_CENTER, 5, 0.95f, VALIDATING_NONE, 1, 2, 1e-3f});
+  const Eigen::MatrixXd xc = x.rowwise() - regtest::Means(x);
+  for (unsigned j = 0; j < 2; ++j) {
+    const Eigen::VectorXd yc = y.col(j).array() - y.col(j).mean();
+    const regtest::Textbook d = regtest::Dosc(xc, yc, 2, 1e-3);
+    const Eigen::MatrixXd w = Item(run, PCR_MAT_OSC_WEIGHTS, 0, j), p = Item(run, PCR_MAT_OSC_LOADINGS, 0, j);
+    const Eigen::MatrixXd t = Item(run, PCR_MAT_OSC_SCORES, 0, j), corrected = Item(run, PCR_MAT_X_OSC, 0, j);
+    ASSERT_EQ(w.cols(), 2);
+    EXPECT_LE((corrected - d.corrected).norm(), 1e-8 * xc.norm()) << "Y " << j;
+    EXPECT_LE((xc - t * p.transpose() - corrected).norm(), 1e-10 * xc.norm()) << "Y " << j;
+    const Eigen::MatrixXd b = SvdVectors(d.corrected, yc, 5);
+    for (unsigned k = 1; k <= 5; ++k)
+      EXPECT_LE((Item(run, PCR_MAT_REGRESSION, k, j) - b.col(k - 1)).norm(), 1e-6 * b.col(k - 1).norm())
+          << "Y " << j << " k = " << k;
+    EXPECT_NEAR(Item(run, PCR_MAT_X_RESIDUALS, 5, j).squaredNorm(), Item(run, PCR_MAT_RES_SUM_SQUARES, 0, j)(4, 0),
+                1e-8 * xc.squaredNorm());
+  }
+  // The two Ys' corrections differ, so each has its own factors.
+  EXPECT_GT((Item(run, PCR_MAT_V, 0, 0) - Item(run, PCR_MAT_V, 0, 1)).norm(), 1e-3);
+  // Without OSC the OSC items are refused.
+  run = Fit(x, y, Settings{SCALING_MEAN_CENTER, 5});
+  Eigen::MatrixXd out;
+  std::string error;
+  for (unsigned which : {PCR_MAT_OSC_WEIGHTS, PCR_MAT_OSC_LOADINGS, PCR_MAT_OSC_SCORES, PCR_MAT_X_OSC})
+    EXPECT_FALSE(pcr::RunMatrix(run, which, 0, 0, out, error)) << which;
+}
+
 TEST(PcrRunTest, AFoldWithoutAFactorsVariationPredictsFromTheRest) {
   // Four distinct samples, each three times in a row: leaving out a block of three leaves a
   // training set of rank 2, below the whole set's 3 factors.
@@ -180,41 +303,57 @@ TEST(PcrRunTest, SubspaceIterationFindsTheDenseEigenpairs) {
   EXPECT_GT(LeadingEigenpairs(a, 8, near).iterations, 0) << "converged without the dense solver";
 }
 
+// With OSC the stored weights and loadings come back too, and the corrected X with them.
 TEST(PcrRunTest, ReloadedRunAnswersAsTheRun) {
   Eigen::MatrixXd x;
   Eigen::VectorXd y0;
   regtest::NirLike(25, 40, x, y0);
   Eigen::MatrixXd y(25, 2);
   y << y0, x.col(5) - 0.3 * x.col(30);
-  PcrRun run = Fit(x, y, Settings{SCALING_MEAN_CENTER, 6, 0.95f, VALIDATING_CROSS, 1});
   RunInput input;
   input.x = x;
   input.xIncluded.assign(40, true);
   input.y = y;
-  PcrRun back;
-  std::string error;
-  ASSERT_TRUE(pcr::ReloadScaling(input, run.settings, run.xOffset, run.xFactor, run.yOffset, run.yFactor, back, error))
-      << error;
-  for (unsigned j = 0; j < 2; ++j) {
-    pcr::StoredY s{Item(run, PCR_MAT_U, 0, j), Item(run, PCR_MAT_S, 0, j), Item(run, PCR_MAT_V, 0, j),
-                   Item(run, PCR_MAT_UY, 0, j), Item(run, PCR_MAT_ERRORS, 0, j), 3};
-    ASSERT_TRUE(pcr::ReloadY(back, j, s, error)) << error;
-    ASSERT_TRUE(pcr::ReloadValidation(back, j, Item(run, PCR_MAT_VALIDATED_Y, 0, j), Item(run, PCR_MAT_VALIDATED_MAHAL, 0, j), error)) << error;
-    for (unsigned which = 0; which <= PCR_MAT_CONTRIBUTION_SCORES; ++which) {
-      if (which >= PCR_MAT_OSC_WEIGHTS && which <= PCR_MAT_X_OSC) continue;
-      const Eigen::MatrixXd want = Item(run, which, 3, j), got = Item(back, which, 3, j);
-      ASSERT_EQ(got.rows(), want.rows()) << which;
-      ASSERT_EQ(got.cols(), want.cols()) << which;
-      EXPECT_LE((got - want).norm(), 1e-9 * std::max(1.0, want.norm())) << "item " << which << " Y " << j;
+  for (unsigned osc : {0u, 2u}) {
+    SCOPED_TRACE("OSC " + std::to_string(osc));
+    PcrRun run = Fit(x, y, Settings{SCALING_AUTOSCALE, 6, 0.95f, VALIDATING_CROSS, 1, osc, 1e-3f});
+    PcrRun back;
+    std::string error;
+    ASSERT_TRUE(
+        pcr::ReloadScaling(input, run.settings, run.xOffset, run.xFactor, run.yOffset, run.yFactor, back, error))
+        << error;
+    for (unsigned j = 0; j < 2; ++j) {
+      pcr::StoredY s{Item(run, PCR_MAT_U, 0, j), Item(run, PCR_MAT_S, 0, j), Item(run, PCR_MAT_V, 0, j),
+                     Item(run, PCR_MAT_UY, 0, j), Item(run, PCR_MAT_ERRORS, 0, j), {}, {}, 3};
+      if (osc) {
+        s.oscWeights = Item(run, PCR_MAT_OSC_WEIGHTS, 0, j);
+        s.oscLoadings = Item(run, PCR_MAT_OSC_LOADINGS, 0, j);
+      }
+      ASSERT_TRUE(pcr::ReloadY(back, j, s, error)) << error;
+      ASSERT_TRUE(pcr::ReloadValidation(back, j, Item(run, PCR_MAT_VALIDATED_Y, 0, j),
+                                        Item(run, PCR_MAT_VALIDATED_MAHAL, 0, j), error))
+          << error;
+      for (unsigned which = 0; which <= PCR_MAT_CONTRIBUTION_SCORES; ++which) {
+        if (!osc && which >= PCR_MAT_OSC_WEIGHTS && which <= PCR_MAT_X_OSC) continue;
+        const Eigen::MatrixXd want = Item(run, which, 3, j), got = Item(back, which, 3, j);
+        ASSERT_EQ(got.rows(), want.rows()) << which;
+        ASSERT_EQ(got.cols(), want.cols()) << which;
+        EXPECT_LE((got - want).norm(), 1e-9 * std::max(1.0, want.norm())) << "item " << which << " Y " << j;
+      }
     }
+    EXPECT_EQ(back.ys[0].best, 3u);
+    // Refusals leave the reloaded run as it was: a U of too few rows, a Y past the run's, and
+    // OSC products missing from an OSC run or given to one without.
+    pcr::StoredY wrong{Item(run, PCR_MAT_U, 0, 0).topRows(10), Item(run, PCR_MAT_S, 0), Item(run, PCR_MAT_V, 0),
+                       Item(run, PCR_MAT_UY, 0), Item(run, PCR_MAT_ERRORS, 0), {}, {}, 3};
+    EXPECT_FALSE(pcr::ReloadY(back, 0, wrong, error));
+    EXPECT_FALSE(pcr::ReloadY(back, 2, wrong, error));
+    wrong.u = Item(run, PCR_MAT_U, 0, 0);
+    if (!osc) wrong.oscWeights = wrong.oscLoadings = Eigen::MatrixXd::Ones(40, 1);
+    EXPECT_FALSE(pcr::ReloadY(back, 0, wrong, error));
+    EXPECT_NE(error.find(osc ? "are missing" : "takes no orthogonal signal correction"), std::string::npos) << error;
+    EXPECT_EQ(back.ys[0].Factors(), 6);
   }
-  EXPECT_EQ(back.ys[0].best, 3u);
-  // Refusals leave the reloaded run as it was.
-  pcr::StoredY wrong{Item(run, PCR_MAT_U, 0, 0).topRows(10), Item(run, PCR_MAT_S, 0), Item(run, PCR_MAT_V, 0),
-                     Item(run, PCR_MAT_UY, 0), Item(run, PCR_MAT_ERRORS, 0), 3};
-  EXPECT_FALSE(pcr::ReloadY(back, 0, wrong, error));
-  EXPECT_FALSE(pcr::ReloadY(back, 2, wrong, error));
-  EXPECT_EQ(back.ys[0].Factors(), 6);
 }
 
 }  // namespace

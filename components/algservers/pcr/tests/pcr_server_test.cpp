@@ -1,8 +1,9 @@
 // The PCR servers through their class ids: a run pushed through the store answers as the
 // test's own SVD; a reload from the run's own arrays answers every item as the run did after
 // its tree is gone; a model made from the run's items predicts the calibration set as the run
-// fitted it, with the prediction figures a perfect match gives; the adjustment with the
-// model's own spectra as transfer rows changes nothing and takes out an offset or a scale.
+// fitted it, with the prediction figures a perfect match gives; a run with OSC reloads and
+// predicts through its stored products; the adjustment with the model's own spectra as
+// transfer rows changes nothing and takes out an offset or a scale.
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
@@ -57,7 +58,7 @@ class PcrServerTest : public regtest::RegressionServerTest {
   }
   // The model a driver makes of the run: its scaling vectors and per Y V, S, UY, the
   // training scores, the error table and the X residual sums, at the run's optimal counts.
-  regtest::ModelParts Parts(SCALING scaling) {
+  regtest::ModelParts Parts(SCALING scaling, bool osc = false) {
     regtest::ModelParts p;
     p.algo = kAlgoPCR;
     p.scaling = scaling;
@@ -73,6 +74,10 @@ class PcrServerTest : public regtest::RegressionServerTest {
       p.ys.push_back({Item(run, PCR_MAT_V, j, 0), Item(run, PCR_MAT_S, j, 0), Item(run, PCR_MAT_UY, j, 0),
                       Item(run, PCR_MAT_SCORES, j, 0), Item(run, PCR_MAT_ERRORS, j, 0),
                       Item(run, PCR_MAT_RES_SUM_SQUARES, j, 0), unsigned(best(j))});
+    for (ULONG j = 0; osc && j < ULONG(y.cols()); ++j) {
+      p.oscWeights.push_back(Item(run, PCR_MAT_OSC_WEIGHTS, j, 0));
+      p.oscLoadings.push_back(Item(run, PCR_MAT_OSC_LOADINGS, j, 0));
+    }
     return p;
   }
   IUPCRPredict* Predictor() {
@@ -128,7 +133,7 @@ TEST_F(PcrServerTest, BadInputIsRefusedWithATextNamingIt) {
     RunOptionsPCR* options;
     const char* text;
   } cases[] = {{Options(SCALING_MEAN_CENTER, 256, VALIDATING_NONE), "between 1 and 255"},
-               {Options(SCALING_MEAN_CENTER, 3, VALIDATING_NONE, 1), "Orthogonal signal correction"},
+               {Options(SCALING_MEAN_CENTER, 3, VALIDATING_NONE, 30), "OSC components must be below"},
                {Options(SCALING_MEAN_CENTER, 3, VALIDATING_CLASS), "Class validation"}};
   for (const auto& c : cases) {
     EXPECT_LT(run->RunNode(Push(x, y, c.options), 0), 0) << c.text;
@@ -193,6 +198,61 @@ TEST_F(PcrServerTest, ReloadAnswersEveryItemAsTheRunAfterItsTreeIsGone) {
   EXPECT_EQ(Item(fresh, PCR_MAT_VALIDATED_Y, 0, 0).cols(), 6);
   reload->Release();
   fresh->Release();
+}
+
+// Through the servers as the driver uses them: a validated run with two OSC components per Y,
+// its reload from the stored arrays with the OSC products, and a model holding them, which
+// predicts the calibration rows as the run fitted them.
+TEST_F(PcrServerTest, ARunWithOscReloadsAndPredictsThroughItsStoredProducts) {
+  ASSERT_EQ(run->RunNode(Push(x, y, Options(SCALING_AUTOSCALE, 5, VALIDATING_CROSS, 2)), 0), S_OK)
+      << Declared(run, IID_IUPCRRun);
+  auto* fresh = static_cast<IUPCRRun*>(GetCOMInterface(CLSID_PCRRun, IID_IUPCRRun, false));
+  ASSERT_NE(fresh, nullptr);
+  IUPCRReload* reload = nullptr;
+  ASSERT_EQ(fresh->QueryInterface(IID_IUPCRReload, reinterpret_cast<void**>(&reload)), S_OK);
+  std::vector<SAFEARRAY*> arrays;
+  arrays.reserve(64);
+  auto array = [&](const Eigen::MatrixXd& m) {
+    arrays.push_back(regtest::Array(m));
+    return &arrays.back();
+  };
+  RunTree t = PushRunTree(sv, regtest::Block(x), nullptr, regtest::Block(y), nullptr,
+                          ExclusionMarks(ULONG(x.cols()), {}), Options(SCALING_AUTOSCALE, 5, VALIDATING_CROSS, 2));
+  ASSERT_EQ(reload->ReloadScaling(t.options, array(Scaling(run, 0, 0)), array(Scaling(run, 1, 0)),
+                                  array(Scaling(run, 0, -1)), array(Scaling(run, 1, -1))),
+            S_OK);
+  for (ULONG j = 0; j < 2; ++j)
+    ASSERT_EQ(reload->ReloadY(j, array(Item(run, PCR_MAT_U, j, 0)), array(Item(run, PCR_MAT_S, j, 0)),
+                              array(Item(run, PCR_MAT_V, j, 0)), array(Item(run, PCR_MAT_UY, j, 0)),
+                              array(Item(run, PCR_MAT_ERRORS, j, 0)), nullptr,
+                              array(Item(run, PCR_MAT_OSC_WEIGHTS, j, 0)), array(Item(run, PCR_MAT_OSC_LOADINGS, j, 0)),
+                              BYTE(3)),
+              S_OK)
+        << Declared(reload, IID_IUPCRReload);
+  for (SAFEARRAY* a : arrays) SafeArrayDestroy(a);
+  sv->DeleteNode(t.root);
+  for (ULONG j = 0; j < 2; ++j) {
+    ASSERT_EQ(Item(run, PCR_MAT_OSC_WEIGHTS, j, 0).cols(), 2);
+    for (BYTE which : {PCR_MAT_OSC_SCORES, PCR_MAT_X_OSC, PCR_MAT_X_RESIDUALS, PCR_MAT_EIGENVALUES,
+                       PCR_MAT_RES_SUM_SQUARES, PCR_MAT_REGRESSION})
+      EXPECT_LE(Relative(Item(fresh, which, j, 3), Item(run, which, j, 3)), 1e-5) << "item " << int(which);
+  }
+  reload->Release();
+  fresh->Release();
+
+  IUPCRPredict* p = Predictor();
+  ASSERT_EQ(p->LoadModel(PushModel(regtest::BuildModel(Parts(SCALING_AUTOSCALE, true))), 0, 0, 1e-4f, 0, nullptr,
+                         nullptr),
+            S_OK)
+      << Declared(p, IID_IUPCRPredict);
+  ASSERT_EQ(p->PredictNode(Push(x, Eigen::MatrixXd(), nullptr), 0.95f, nullptr), S_OK) << Declared(p, IID_IUPCRPredict);
+  for (ULONG j = 0; j < 2; ++j) {
+    EXPECT_LE(Relative(PdtItem(p, PCR_PDT_X_OSC, j, 0), Item(run, PCR_MAT_X_OSC, j, 0)), 1e-4);
+    for (BYTE k = 1; k <= 5; ++k)
+      EXPECT_LE(Relative(PdtItem(p, PCR_PDT_Y, j, k).col(0), Item(run, PCR_MAT_Y_FIT, j, k).col(1)), 1e-4)
+          << "Y " << j << " k = " << int(k);
+  }
+  p->Release();
 }
 
 TEST_F(PcrServerTest, PredictingTheCalibrationSetGivesTheFitAndPerfectFigures) {

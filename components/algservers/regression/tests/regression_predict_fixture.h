@@ -51,6 +51,7 @@ struct ModelParts {
   Eigen::VectorXd xMeans, xNorms, yMeans, yNorms;
   Eigen::MatrixXd adjustSpectra;  // transfer samples by model columns, may be empty
   std::vector<ModelY> ys;
+  std::vector<Eigen::MatrixXd> oscWeights, oscLoadings;  // per Y with OSC; empty without
 };
 
 inline ModelFBReg* BuildModel(const ModelParts& p) {
@@ -68,6 +69,7 @@ inline ModelFBReg* BuildModel(const ModelParts& p) {
   m->SetMember(kFBRegYMeans, StoreVector(p.yMeans));
   m->SetMember(kFBRegYNorms, StoreVector(p.yNorms));
   if (p.adjustSpectra.size()) m->SetMember(kFBRegAdjustSpectra, Store(p.adjustSpectra));
+  m->SetNumOSCComponents(p.oscWeights.empty() ? 0 : ULONG(p.oscWeights[0].cols()));
   m->CreatePerYRecords(ULONG(p.ys.size()));
   for (size_t i = 0; i < p.ys.size(); ++i) {
     ModelFBRegPerY* y = m->GetPerY(ULONG(i));
@@ -78,6 +80,8 @@ inline ModelFBReg* BuildModel(const ModelParts& p) {
     if (s.scores.size()) y->SetMember(kPerYScores, Store(s.scores));
     if (s.errors.size()) y->SetMember(kPerYStdError, Store(s.errors));
     if (s.residual.size()) y->SetMember(kPerYModelResidual, Store(s.residual));
+    if (i < p.oscWeights.size()) y->SetMember(kPerYOSCWeights, Store(p.oscWeights[i]));
+    if (i < p.oscLoadings.size()) y->SetMember(kPerYOSCLoadings, Store(p.oscLoadings[i]));
     y->SetBestComponent(s.best);
   }
   return m;
