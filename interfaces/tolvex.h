@@ -1,10 +1,25 @@
 #pragma once
 // The application-access component: a component interface in front of the host program's plain
-// AppAccess object (tolvex/app_access.h), so servers that know nothing of the host can reach it.
-// The library creates one by class id and hands it the host's object at once.
+// AppAccess object, so servers that know nothing of the host can reach it. The library creates
+// one by class id and hands it the host's object at once.
 #include "platform/com/unknown.h"
+#include "platform/kernel/types.h"
 
-class AppAccess;
+class TApplication;
+
+// The host side: the host program derives from this class, and the component calls it in this
+// slot order.
+class AppAccess {
+ public:
+  virtual void SetApplication(TApplication* application) = 0;
+  // text: NUL-terminated, for the host's status bar.
+  virtual void ShowStatusText(const char* text) = 0;
+  virtual INT CreateView(void*, void*) { return 0; }
+  virtual void Broadcast(void*) {}
+
+ protected:
+  ~AppAccess() = default;  // the host owns its object; the component never deletes it
+};
 
 // {CBD9BB50-62D2-11D2-9219-006097755466}
 constexpr CLSID CLSID_AppAccess = {0xCBD9BB50, 0x62D2, 0x11D2, {0x92, 0x19, 0x00, 0x60, 0x97, 0x75, 0x54, 0x66}};

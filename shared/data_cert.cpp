@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "interfaces/identity.h"
 #include "platform/com/com.h"
 #include "platform/kernel/computer_name.h"
 #include "platform/kernel/local_time.h"

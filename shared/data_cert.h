@@ -3,20 +3,7 @@
 // and id from the optional user-identity component, and the login id "computer:user") and the
 // local date and time it was made. The texts are archived packed (shared/user_ids.h), which hides
 // them from a casual look but proves nothing: a stamp can be forged.
-#include "platform/com/unknown.h"
 #include "shared/tag_ref.h"
-
-// {2EF56442-12CC-11D7-9717-0002E315C530}
-constexpr IID IID_IUserIdentity = {0x2EF56442, 0x12CC, 0x11D7, {0x97, 0x17, 0x00, 0x02, 0xE3, 0x15, 0xC5, 0x30}};
-
-// The outside user-identity component; texts it answers stay its own (null: none).
-struct IUserIdentity : IUnknown {
-  virtual const char* GetAuthenticationID() = 0;      // slot 3
-  virtual const char* GetAuthenticationSource() = 0;  // slot 4
-
- protected:
-  ~IUserIdentity() = default;
-};
 
 class VELMAR_API DataCert : public TagRef {
  public:

@@ -3,7 +3,6 @@
 #include <atomic>
 
 #include "platform/com/class_factory.h"
-#include "tolvex/app_access.h"
 
 namespace {
 

@@ -21,6 +21,7 @@ enum class HandleKind : uint16_t {
   Registry,
   DataNode,      // a node of the workspace's object tree
   ExclusionSet,  // an exclusion set of the workspace
+  DropFiles,     // the names of a file drop
 };
 
 namespace detail {

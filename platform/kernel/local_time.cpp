@@ -36,8 +36,10 @@ void GetLocalTime(SYSTEMTIME* time) {
 DWORD GetTickCount() {
   platform::TickSource source = tickSource.load();
   if (source) return source();
+  // The coarse clock moves with the system tick, a few milliseconds, as a tick count always has;
+  // reading it costs a fraction of the fine clock, and every queued message reads it.
   timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
   return static_cast<DWORD>(static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
 }
 

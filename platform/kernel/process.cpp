@@ -1,5 +1,6 @@
 #include "platform/kernel/process.h"
 
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -10,7 +11,13 @@
 
 namespace {
 std::atomic<platform::ExitHook> exitHook{nullptr};
-}
+
+// The id is asked of the system once a thread: message queues look it up on every post. A
+// forked child's thread has a new id, so the fork forgets the one it knew.
+thread_local DWORD threadId = 0;
+void forgetThreadId() { threadId = 0; }
+const int forgetOnFork = pthread_atfork(nullptr, nullptr, forgetThreadId);
+}  // namespace
 
 void Sleep(DWORD milliseconds) {
   timespec ts{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
@@ -20,7 +27,11 @@ void Sleep(DWORD milliseconds) {
 
 DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
 
-DWORD GetCurrentThreadId() { return static_cast<DWORD>(syscall(SYS_gettid)); }
+DWORD GetCurrentThreadId() {
+  static_cast<void>(forgetOnFork);
+  if (!threadId) threadId = static_cast<DWORD>(syscall(SYS_gettid));
+  return threadId;
+}
 
 void ExitProcess(UINT exitCode) {
   if (platform::ExitHook hook = exitHook.load()) {

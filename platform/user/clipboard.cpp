@@ -1,17 +1,22 @@
 #include "platform/user/clipboard.h"
 
-#include <map>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/global_memory.h"
 #include "platform/kernel/handle_table.h"
+#include "platform/kernel/last_error.h"
+#include "platform/user/window.h"
 
 namespace {
 
 struct Clipboard {
   bool open = false;
+  HWND openedBy = 0;
   HWND owner = 0;
-  std::map<UINT, HANDLE> data;
+  std::vector<std::pair<UINT, HANDLE>> data;  // in the order it was put
 };
 
 Clipboard& board() {
@@ -28,23 +33,38 @@ void release(UINT format, HANDLE data) {
     GlobalFree(data);
 }
 
+std::vector<std::pair<UINT, HANDLE>>::iterator held(UINT format) {
+  auto& data = board().data;
+  return std::find_if(data.begin(), data.end(), [format](const std::pair<UINT, HANDLE>& e) { return e.first == format; });
+}
+
 }  // namespace
 
-BOOL OpenClipboard(HWND owner) {
-  if (board().open) return FALSE;
+BOOL OpenClipboard(HWND window) {
+  if (board().open && board().openedBy != window) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
   board().open = true;
-  board().owner = owner;
+  board().openedBy = window;
   return TRUE;
 }
 
 BOOL CloseClipboard() {
   if (!board().open) return FALSE;
   board().open = false;
+  board().openedBy = 0;
   return TRUE;
 }
 
 BOOL EmptyClipboard() {
-  if (!board().open) return FALSE;
+  if (!board().open) {
+    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+    return FALSE;
+  }
+  HWND former = board().owner;
+  board().owner = board().openedBy;
+  if (former && IsWindow(former)) SendMessage(former, WM_DESTROYCLIPBOARD, 0, 0);
   for (auto& entry : board().data) release(entry.first, entry.second);
   board().data.clear();
   return TRUE;
@@ -52,15 +72,33 @@ BOOL EmptyClipboard() {
 
 HANDLE SetClipboardData(UINT format, HANDLE data) {
   if (!board().open || !data) return 0;
-  auto it = board().data.find(format);
-  if (it != board().data.end() && it->second != data) release(format, it->second);
-  board().data[format] = data;
+  auto it = held(format);
+  if (it == board().data.end()) {
+    board().data.emplace_back(format, data);
+    return data;
+  }
+  if (it->second != data) release(format, it->second);
+  it->second = data;
   return data;
 }
 
 HANDLE GetClipboardData(UINT format) {
-  auto it = board().data.find(format);
+  auto it = held(format);
   return it == board().data.end() ? 0 : it->second;
 }
 
-BOOL IsClipboardFormatAvailable(UINT format) { return board().data.count(format) ? TRUE : FALSE; }
+BOOL IsClipboardFormatAvailable(UINT format) { return held(format) != board().data.end() ? TRUE : FALSE; }
+
+HWND GetClipboardOwner() { return IsWindow(board().owner) ? board().owner : 0; }
+
+UINT EnumClipboardFormats(UINT format) {
+  if (!board().open) {
+    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+    return 0;
+  }
+  auto& data = board().data;
+  auto next = format == 0 ? data.begin() : held(format);
+  if (format != 0 && next != data.end()) ++next;
+  SetLastError(ERROR_SUCCESS);
+  return next == data.end() ? 0 : next->first;
+}

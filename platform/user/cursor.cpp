@@ -17,6 +17,8 @@ std::map<std::pair<HINSTANCE, std::string>, HCURSOR>* namedCursors =
     new std::map<std::pair<HINSTANCE, std::string>, HCURSOR>;
 std::atomic<HCURSOR> current{0};
 std::atomic<int> displayCount{0};
+// Both coordinates in one word, so a reader never sees half a move.
+std::atomic<uint64_t> pointer{0};
 
 bool isSystemCursor(ULONG id) {
   switch (id) {
@@ -24,6 +26,7 @@ bool isSystemCursor(ULONG id) {
     case IDC_IBEAM:
     case IDC_WAIT:
     case IDC_CROSS:
+    case IDC_SIZEWE:
     case IDC_SIZEALL:
       return true;
     default:
@@ -68,3 +71,16 @@ HCURSOR GetCursor() {
 }
 
 int ShowCursor(BOOL show) { return show ? ++displayCount : --displayCount; }
+
+BOOL GetCursorPos(POINT* point) {
+  if (!point) return FALSE;
+  uint64_t both = pointer.load(std::memory_order_relaxed);
+  point->x = static_cast<int32_t>(static_cast<uint32_t>(both >> 32));
+  point->y = static_cast<int32_t>(static_cast<uint32_t>(both));
+  return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+  pointer.store((uint64_t{static_cast<uint32_t>(x)} << 32) | static_cast<uint32_t>(y), std::memory_order_relaxed);
+  return TRUE;
+}

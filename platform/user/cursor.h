@@ -1,12 +1,15 @@
 #pragma once
-// Cursors as values: the system cursors by id, the current cursor and the display count. There
-// is no pointer on a headless display, so these only keep the state the code reads back.
+// Cursors as values: the system cursors by id, the current cursor, the display count and the
+// pointer position. There is no pointer on a headless display, so these only keep the state the
+// code reads back; injected input moves the position.
+#include "platform/gdi/gdi.h"  // POINT
 #include "platform/kernel/types.h"
 
 constexpr ULONG IDC_ARROW = 32512;
 constexpr ULONG IDC_IBEAM = 32513;
 constexpr ULONG IDC_WAIT = 32514;
 constexpr ULONG IDC_CROSS = 32515;
+constexpr ULONG IDC_SIZEWE = 32644;
 constexpr ULONG IDC_SIZEALL = 32646;
 
 // module 0 with a system id; 0 for an unknown id.
@@ -19,3 +22,6 @@ BOOL RegisterCursorResource(HINSTANCE module, const char* name);
 HCURSOR SetCursor(HCURSOR cursor);  // the previous cursor
 HCURSOR GetCursor();
 int ShowCursor(BOOL show);  // the new display count; the cursor shows while it is >= 0
+// The pointer position in screen coordinates.
+BOOL GetCursorPos(POINT* point);
+BOOL SetCursorPos(int x, int y);

@@ -1,7 +1,10 @@
 #pragma once
-// The thread message queue. Headless by default: messages come only from PostMessage and
-// PostThreadMessage; dispatch reaches a window procedure through the window layer's lookup.
+// The thread message queue. Messages come from PostMessage, PostThreadMessage and the display's
+// input; when none is queued, a visible window with something to paint gives WM_PAINT and a due
+// timer gives WM_TIMER. A post to a window goes to the queue of the thread that made it.
+#include <bitset>
 #include <cstdint>
+#include <string>
 
 #include "platform/gdi/gdi.h"  // POINT
 #include "platform/kernel/types.h"
@@ -9,8 +12,8 @@
 typedef uintptr_t WPARAM;
 typedef intptr_t LPARAM;
 typedef intptr_t LRESULT;
+typedef uintptr_t UINT_PTR;
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
-
 
 struct MSG {
   HWND hwnd;
@@ -31,10 +34,15 @@ constexpr UINT WM_USER = 0x0400;
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
-// A message of the calling thread in [first, last] (both 0: any) for hwnd (0: any).
+// A message of the calling thread in [first, last] (both 0: any) for hwnd (0: any): posted and
+// input messages in their order, then WM_PAINT, then WM_TIMER. PM_NOREMOVE leaves paint and
+// timers as they are.
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove);
 // Waits for a message; 0 for WM_QUIT.
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last);
+// Waits until PeekMessage would find something.
+BOOL WaitMessage();
+// Posts WM_CHAR (WM_SYSCHAR) for the text typed with a key-down message just taken.
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessage(const MSG* msg);
 
@@ -42,4 +50,22 @@ namespace platform {
 // Installed by the window layer: the procedure of a window, or null for none.
 using WindowProcLookup = WNDPROC (*)(HWND);
 WindowProcLookup SetWindowProcLookup(WindowProcLookup lookup);
+
+// Which thread's queue a window's posts go to; thread 0 forgets the window.
+void SetWindowThread(HWND hwnd, DWORD thread);
+DWORD WindowThread(HWND hwnd);  // 0 for no window
+
+// The state of the 256 virtual keys at one moment.
+using KeyStates = std::bitset<256>;
+// Queues an input message of a display back end or of injected input. Taking it from the queue
+// makes keys the state GetKeyState answers, and TranslateMessage turns text into characters.
+BOOL PostInputMessage(const MSG& msg, const KeyStates& keys, const std::string& text);
+
+// The wait of an empty queue: returns when wakeFd is readable, timeoutMs passed (-1: no limit),
+// or the display has input. The X11 back end installs one that also polls its connection; null
+// restores the plain wait.
+using MessageWait = void (*)(int wakeFd, int timeoutMs);
+MessageWait SetMessageWait(MessageWait wait);
+// Wakes the thread's waiting GetMessage or WaitMessage so it looks at its queue again.
+void WakeMessageQueue(DWORD thread);
 }  // namespace platform

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/kernel/last_error.h"
+#include "platform/kernel/process.h"
+#include "platform/user/timer.h"
 
 namespace {
 
@@ -22,6 +25,11 @@ struct Window {
   HBITMAP surface;
   RECT update;  // empty when nothing is invalid
   bool erase;
+  DWORD thread = 0;
+  RECT normal{0, 0, 0, 0};  // the place while neither minimised nor maximised
+  POINT minPosition{-1, -1};
+  POINT maxPosition{-1, -1};
+  UINT placementFlags = 0;
 };
 
 struct State {
@@ -31,7 +39,7 @@ struct State {
   HWND nextHandle = 0x10000;
   HWND focus = 0;
   HWND capture = 0;
-  std::map<int, bool> keys;
+  std::set<HWND> invalid;  // windows whose update region is not empty
   int screenWidth = 1024;
   int screenHeight = 768;
   HICON nextIcon = 0x30000;
@@ -57,6 +65,25 @@ RECT unite(const RECT& a, const RECT& b) {
 }
 
 RECT clientOf(const Window& w) { return RECT{0, 0, w.width, w.height}; }
+
+RECT placeOf(const Window& w) { return RECT{w.x, w.y, w.x + w.width, w.y + w.height}; }
+
+// The client area's top-left corner on the screen.
+POINT clientOrigin(const Window& w) {
+  POINT at{0, 0};
+  for (const Window* p = &w; p; p = find(p->parent)) {
+    at.x += p->x;
+    at.y += p->y;
+  }
+  return at;
+}
+
+void setUpdate(Window& w, RECT update, bool erase) {
+  w.update = update;
+  w.erase = erase;
+  if (isEmpty(update)) state().invalid.erase(w.hwnd);
+  else state().invalid.insert(w.hwnd);
+}
 
 HBITMAP newSurface(int width, int height) {
   return CreateBitmap(std::max(width, 1), std::max(height, 1), 1, 32, nullptr);
@@ -149,6 +176,10 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
   state().windows[hwnd] = Window{hwnd, cls->first, cls->second.lpfnWndProc, cls->second.hbrBackground, parent,
                                  title ? title : "", style, exStyle, x, y, width, height,
                                  newSurface(width, height), RECT{0, 0, 0, 0}, false};
+  Window& made = state().windows[hwnd];
+  made.thread = GetCurrentThreadId();
+  made.normal = placeOf(made);
+  platform::SetWindowThread(hwnd, made.thread);
   CREATESTRUCT cs{param, parent, height, width, y, x, style, title, exStyle};
   if (SendMessage(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     DestroyWindow(hwnd);
@@ -168,6 +199,9 @@ BOOL DestroyWindow(HWND hwnd) {
   Window* w = find(hwnd);
   if (!w) return TRUE;
   DeleteObject(w->surface);
+  platform::KillWindowTimers(hwnd);
+  platform::SetWindowThread(hwnd, 0);
+  state().invalid.erase(hwnd);
   state().windows.erase(hwnd);
   if (state().focus == hwnd) state().focus = 0;
   if (state().capture == hwnd) state().capture = 0;
@@ -240,6 +274,12 @@ LONG GetWindowLong(HWND hwnd, int index) {
   return 0;
 }
 
+DWORD GetClassLong(HWND hwnd, int index) {
+  Window* w = find(hwnd);
+  auto cls = w ? state().classes.find(w->className) : state().classes.end();
+  return cls != state().classes.end() && index == GCL_STYLE ? cls->second.style : 0;
+}
+
 LONG SetWindowLong(HWND hwnd, int index, LONG value) {
   Window* w = find(hwnd);
   if (!w) return 0;
@@ -260,12 +300,8 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {
   Window* w = find(hwnd);
   if (!w || !rect) return FALSE;
-  int x = 0, y = 0;
-  for (Window* p = w; p; p = find(p->parent)) {
-    x += p->x;
-    y += p->y;
-  }
-  *rect = RECT{x, y, x + w->width, y + w->height};
+  POINT at = clientOrigin(*w);
+  *rect = RECT{at.x, at.y, at.x + w->width, at.y + w->height};
   return TRUE;
 }
 
@@ -279,6 +315,7 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int width, int height, UINT fla
     w->y = y;
   }
   if (sized) resize(*w, std::max(width, 0), std::max(height, 0));
+  if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) w->normal = placeOf(*w);
   if (sized && !(flags & SWP_NOREDRAW)) InvalidateRect(hwnd, nullptr, TRUE);
   if (moved) SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(x, y));
   if (sized) {
@@ -309,6 +346,29 @@ HWND WindowFromPoint(POINT point) {
   for (HWND below = topmostAt(0, point); below; below = topmostAt(below, point)) hit = below;
   return hit;
 }
+
+namespace platform {
+// A disabled child passes its input to its parent, as if it were not there.
+HWND InputWindowFromPoint(POINT point) {
+  HWND hit = topmostAt(0, point);
+  if (!hit || !IsWindowEnabled(hit)) return 0;
+  for (HWND below = topmostAt(hit, point); below && IsWindowEnabled(below); below = topmostAt(below, point))
+    hit = below;
+  return hit;
+}
+
+HWND WindowToPaint(HWND hwnd) {
+  DWORD me = GetCurrentThreadId();
+  auto paints = [me](HWND candidate) {
+    Window* w = find(candidate);
+    return w && w->thread == me && IsWindowVisible(candidate);
+  };
+  if (hwnd) return state().invalid.count(hwnd) && paints(hwnd) ? hwnd : 0;
+  for (HWND candidate : state().invalid)
+    if (paints(candidate)) return candidate;
+  return 0;
+}
+}  // namespace platform
 
 BOOL PtInRect(const RECT* rect, POINT point) {
   return rect && point.x >= rect->left && point.x < rect->right && point.y >= rect->top && point.y < rect->bottom
@@ -349,6 +409,92 @@ BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show) {
   return TRUE;
 }
 
+static bool takenShowState(UINT show) {
+  return show == SW_HIDE || show == SW_SHOWNORMAL || show == SW_SHOWMINIMIZED || show == SW_SHOWMAXIMIZED ||
+         show == SW_SHOWMINNOACTIVE;
+}
+
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) {
+  Window* w = find(hwnd);
+  if (!w || !placement || placement->length != sizeof(WINDOWPLACEMENT)) {
+    SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  placement->flags = w->placementFlags;
+  placement->showCmd = (w->style & WS_MINIMIZE) ? SW_SHOWMINIMIZED
+                       : (w->style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED
+                                                  : SW_SHOWNORMAL;
+  placement->ptMinPosition = w->minPosition;
+  placement->ptMaxPosition = w->maxPosition;
+  placement->rcNormalPosition = w->normal;
+  return TRUE;
+}
+
+// The window takes its normal place first, so a later restore finds it there.
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement) {
+  Window* w = find(hwnd);
+  if (!w || !placement || placement->length != sizeof(WINDOWPLACEMENT) || !takenShowState(placement->showCmd)) {
+    SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  const RECT& r = placement->rcNormalPosition;
+  w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+  SetWindowPos(hwnd, 0, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  w = find(hwnd);
+  if (!w) return FALSE;
+  w->normal = r;
+  w->placementFlags = placement->flags;
+  w->minPosition = placement->ptMinPosition;
+  w->maxPosition = placement->ptMaxPosition;
+  ShowWindow(hwnd, placement->showCmd == SW_SHOWMINNOACTIVE ? SW_SHOWMINIMIZED : static_cast<int>(placement->showCmd));
+  return TRUE;
+}
+
+BOOL ClientToScreen(HWND hwnd, POINT* point) {
+  Window* w = find(hwnd);
+  if (!w || !point) return FALSE;
+  POINT at = clientOrigin(*w);
+  point->x += at.x;
+  point->y += at.y;
+  return TRUE;
+}
+
+BOOL ScreenToClient(HWND hwnd, POINT* point) {
+  Window* w = find(hwnd);
+  if (!w || !point) return FALSE;
+  POINT at = clientOrigin(*w);
+  point->x -= at.x;
+  point->y -= at.y;
+  return TRUE;
+}
+
+BOOL EnableWindow(HWND hwnd, BOOL enable) {
+  Window* w = find(hwnd);
+  if (!w) return FALSE;
+  BOOL wasDisabled = (w->style & WS_DISABLED) ? TRUE : FALSE;
+  if (wasDisabled == !enable) return wasDisabled;
+  w->style = enable ? (w->style & ~WS_DISABLED) : (w->style | WS_DISABLED);
+  if (!enable && state().focus == hwnd) SetFocus(0);
+  if (!enable && state().capture == hwnd) state().capture = 0;
+  SendMessage(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
+  return wasDisabled;
+}
+
+BOOL IsWindowEnabled(HWND hwnd) {
+  Window* w = find(hwnd);
+  return w && !(w->style & WS_DISABLED) ? TRUE : FALSE;
+}
+
+BOOL IsWindowVisible(HWND hwnd) {
+  Window* w = find(hwnd);
+  if (!w) return FALSE;
+  for (; w; w = find(w->parent))
+    if (!(w->style & WS_VISIBLE)) return FALSE;
+  return TRUE;
+}
+
+UINT GetDoubleClickTime() { return 500; }
+
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   Window* w = find(hwnd);
   if (!w) return FALSE;
@@ -356,16 +502,28 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   RECT part = rect ? *rect : all;
   part = RECT{std::max(part.left, all.left), std::max(part.top, all.top), std::min(part.right, all.right),
               std::min(part.bottom, all.bottom)};
-  w->update = unite(w->update, part);
-  w->erase = w->erase || erase;
+  setUpdate(*w, unite(w->update, part), w->erase || erase);
   return TRUE;
 }
 
-BOOL ValidateRect(HWND hwnd, const RECT*) {
+// The update box less a validated part. The box is one rectangle, so a part that would leave a
+// hole or an L shape leaves the box as it is: a window may paint more, never less.
+static RECT without(RECT u, const RECT& cut) {
+  bool spansWidth = cut.left <= u.left && cut.right >= u.right;
+  bool spansHeight = cut.top <= u.top && cut.bottom >= u.bottom;
+  if (spansWidth && spansHeight) return RECT{0, 0, 0, 0};
+  if (spansWidth && cut.top <= u.top && cut.bottom > u.top) u.top = cut.bottom;
+  else if (spansWidth && cut.bottom >= u.bottom && cut.top < u.bottom) u.bottom = cut.top;
+  else if (spansHeight && cut.left <= u.left && cut.right > u.left) u.left = cut.right;
+  else if (spansHeight && cut.right >= u.right && cut.left < u.right) u.right = cut.left;
+  return u;
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT* rect) {
   Window* w = find(hwnd);
   if (!w) return FALSE;
-  w->update = RECT{0, 0, 0, 0};
-  w->erase = false;
+  RECT left = rect ? without(w->update, *rect) : RECT{0, 0, 0, 0};
+  setUpdate(*w, left, !isEmpty(left) && w->erase);
   return TRUE;
 }
 
@@ -390,8 +548,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   ps->rcPaint = w->update;
   ps->fErase = FALSE;
   bool erase = w->erase;
-  w->update = RECT{0, 0, 0, 0};
-  w->erase = false;
+  setUpdate(*w, RECT{0, 0, 0, 0}, false);
   if (erase) ps->fErase = SendMessage(hwnd, WM_ERASEBKGND, ps->hdc, 0) ? FALSE : TRUE;
   return ps->hdc;
 }
@@ -425,11 +582,6 @@ BOOL ReleaseCapture() {
 
 HWND GetCapture() { return state().capture; }
 
-short GetKeyState(int virtualKey) {
-  auto it = state().keys.find(virtualKey);
-  return it != state().keys.end() && it->second ? static_cast<short>(-32768) : 0;
-}
-
 int GetSystemMetrics(int index) {
   if (index == SM_CXSCREEN) return state().screenWidth;
   if (index == SM_CYSCREEN) return state().screenHeight;
@@ -441,7 +593,6 @@ BOOL DestroyIcon(HICON icon) { return icon ? TRUE : FALSE; }
 BOOL DrawIcon(HDC hdc, int, int, HICON icon) { return hdc && icon ? TRUE : FALSE; }
 
 namespace platform {
-void SetKeyDown(int virtualKey, bool down) { state().keys[virtualKey] = down; }
 void SetScreenSize(int width, int height) {
   state().screenWidth = width;
   state().screenHeight = height;

@@ -1,39 +1,38 @@
 #pragma once
 // Windows on a headless display: classes, a tree of windows each painting into a pixel buffer
 // of its own, messages sent straight to the window procedure, invalidation and paint, focus,
-// capture, the key state and the screen size. Tests drive it with SendMessage and read the
-// pixels back through the window's DC.
+// capture, enabling, placement and the screen size. Tests drive it with SendMessage and injected
+// input and read the pixels back through the window's DC.
 #include "platform/gdi/gdi.h"
+#include "platform/user/cursor.h"
+#include "platform/user/input.h"
 #include "platform/user/message.h"
 
 constexpr UINT WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_MOVE = 0x0003, WM_SIZE = 0x0005,
-               WM_ACTIVATE = 0x0006, WM_SETFOCUS = 0x0007, WM_KILLFOCUS = 0x0008, WM_SETTEXT = 0x000C,
-               WM_GETTEXT = 0x000D, WM_PAINT = 0x000F, WM_CLOSE = 0x0010, WM_ERASEBKGND = 0x0014,
-               WM_SETCURSOR = 0x0020, WM_ICONERASEBKGND = 0x0027, WM_SETFONT = 0x0030, WM_GETFONT = 0x0031,
-               WM_QUERYDRAGICON = 0x0037, WM_SETICON = 0x0080,
-               WM_NCDESTROY = 0x0082, WM_KEYDOWN = 0x0100, WM_KEYUP = 0x0101, WM_CHAR = 0x0102,
-               WM_SYSKEYDOWN = 0x0104, WM_SYSKEYUP = 0x0105, WM_SYSCHAR = 0x0106, WM_HSCROLL = 0x0114,
-               WM_VSCROLL = 0x0115, WM_MOUSEMOVE = 0x0200, WM_LBUTTONDOWN = 0x0201,
-               WM_LBUTTONUP = 0x0202, WM_LBUTTONDBLCLK = 0x0203, WM_RBUTTONDOWN = 0x0204,
-               WM_RBUTTONUP = 0x0205, WM_RBUTTONDBLCLK = 0x0206, WM_MDIACTIVATE = 0x0222;
+               WM_ACTIVATE = 0x0006, WM_SETFOCUS = 0x0007, WM_KILLFOCUS = 0x0008, WM_ENABLE = 0x000A,
+               WM_SETTEXT = 0x000C, WM_GETTEXT = 0x000D, WM_PAINT = 0x000F, WM_CLOSE = 0x0010,
+               WM_ERASEBKGND = 0x0014, WM_ICONERASEBKGND = 0x0027, WM_SETFONT = 0x0030, WM_GETFONT = 0x0031,
+               WM_QUERYDRAGICON = 0x0037, WM_SETICON = 0x0080, WM_NCDESTROY = 0x0082, WM_HSCROLL = 0x0114,
+               WM_VSCROLL = 0x0115, WM_MDIACTIVATE = 0x0222;
 
 constexpr DWORD WS_OVERLAPPED = 0x00000000, WS_HSCROLL = 0x00100000, WS_VSCROLL = 0x00200000,
                 WS_OVERLAPPEDWINDOW = 0x00CF0000, WS_CLIPCHILDREN = 0x02000000,
                 WS_CLIPSIBLINGS = 0x04000000, WS_MAXIMIZE = 0x01000000, WS_VISIBLE = 0x10000000, WS_MINIMIZE = 0x20000000,
-                WS_CHILD = 0x40000000;
+                WS_DISABLED = 0x08000000, WS_CHILD = 0x40000000;
+constexpr DWORD WS_EX_ACCEPTFILES = 0x00000010;
+constexpr UINT CS_DBLCLKS = 0x0008;
+constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);
-constexpr int GWL_EXSTYLE = -20, GWL_STYLE = -16;
+constexpr int GWL_EXSTYLE = -20, GWL_STYLE = -16, GCL_STYLE = -26;
 constexpr int SM_CXSCREEN = 0, SM_CYSCREEN = 1;
 constexpr int SB_HORZ = 0, SB_VERT = 1;
 constexpr int SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3, SW_MAXIMIZE = 3,
-              SW_SHOW = 5, SW_RESTORE = 9;
+              SW_SHOW = 5, SW_SHOWMINNOACTIVE = 7, SW_RESTORE = 9;
+constexpr UINT WPF_SETMINPOSITION = 0x0001, WPF_RESTORETOMAXIMIZED = 0x0002;
 constexpr UINT SWP_NOSIZE = 0x0001, SWP_NOMOVE = 0x0002, SWP_NOZORDER = 0x0004,
                SWP_NOREDRAW = 0x0008, SWP_NOACTIVATE = 0x0010, SWP_NOOWNERZORDER = 0x0200;
 constexpr UINT SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2;
-constexpr int HTCLIENT = 1, HTCAPTION = 2;
-constexpr int VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12;
-constexpr UINT MK_LBUTTON = 0x0001, MK_RBUTTON = 0x0002, MK_SHIFT = 0x0004, MK_CONTROL = 0x0008;
 
 struct WNDCLASS {
   UINT style;
@@ -94,6 +93,7 @@ BOOL SetWindowText(HWND hwnd, const char* text);
 int GetWindowText(HWND hwnd, char* text, int size);
 LONG GetWindowLong(HWND hwnd, int index);
 LONG SetWindowLong(HWND hwnd, int index, LONG value);  // the previous value
+DWORD GetClassLong(HWND hwnd, int index);  // GCL_STYLE: the class style
 
 // The client area is the whole window: there is no frame to draw on a headless display.
 BOOL GetClientRect(HWND hwnd, RECT* rect);
@@ -104,6 +104,18 @@ BOOL ShowWindow(HWND hwnd, int show);
 BOOL IsIconic(HWND hwnd);
 BOOL IsZoomed(HWND hwnd);  // maximised
 BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
+// The shown state and the normal place (parent client coordinates; the screen for a top level).
+// The record's length must be 44; the show states taken are 0, 1, 2, 3 and 7.
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement);
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement);
+BOOL ClientToScreen(HWND hwnd, POINT* point);
+BOOL ScreenToClient(HWND hwnd, POINT* point);
+// A disabled window gets no input; answers whether it was disabled before.
+BOOL EnableWindow(HWND hwnd, BOOL enable);
+BOOL IsWindowEnabled(HWND hwnd);
+// The window and all its parents shown.
+BOOL IsWindowVisible(HWND hwnd);
+UINT GetDoubleClickTime();  // milliseconds
 
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);  // null: the whole client area
 BOOL ValidateRect(HWND hwnd, const RECT* rect);
@@ -126,7 +138,6 @@ HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();
 HWND GetCapture();
 
-short GetKeyState(int virtualKey);  // negative while the key is down
 int GetSystemMetrics(int index);
 
 HICON LoadIcon(HINSTANCE module, const char* name);  // 0 for a null name
@@ -134,9 +145,14 @@ BOOL DestroyIcon(HICON icon);
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
 
 namespace platform {
-// Test and batch input: the key state GetKeyState reports and the screen size.
-void SetKeyDown(int virtualKey, bool down);
+// Test and batch input: the screen size.
 void SetScreenSize(int width, int height);
+// For input: the deepest window under the screen point reached through enabled windows only;
+// 0 over none or over a disabled top level.
+HWND InputWindowFromPoint(POINT point);
+// For the message queue: a visible window of the calling thread (hwnd itself when not 0) whose
+// update region is not empty, or 0; it looks only at the windows that have something to paint.
+HWND WindowToPaint(HWND hwnd);
 // Called with every message that reaches default processing, so tests can see what did.
 using DefaultProcessingHook = void (*)(HWND hwnd, UINT message);
 DefaultProcessingHook SetDefaultProcessingHook(DefaultProcessingHook hook);

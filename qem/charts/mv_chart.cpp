@@ -86,6 +86,8 @@ DataType* MvChart::DoVerb(const char* verb, ViewVerbInfo* info) {
   return nullptr;
 }
 
+int MvChart::PrintSetup() { return 0; }
+
 void MvChart::WindowClosing() {
   LibraryState& s = qemLibraryState();
   if (s.activeChart == this) s.activeChart = nullptr;

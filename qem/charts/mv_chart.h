@@ -33,7 +33,9 @@ class QEM_API MvChart : public Element {
   bool RemoveSubPlot(MvPlot* plot);
   void SetFocus();
   // The verb reaches the chart's view; the answer (null here) is the caller's to shake.
-  DataType* DoVerb(const char* verb, ViewVerbInfo* info);
+  virtual DataType* DoVerb(const char* verb, ViewVerbInfo* info);
+  // The printer set-up for this chart; 0 while charts have no printer of their own.
+  virtual int PrintSetup();
   // The verbs received, each with the text of the packet it carried ("" for none).
   struct Received {
     std::string verb;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "grafon/plot/point_graph.h"
 #include "qem/charts/plot_descriptor.h"
 #include "qem/workspace/datum.h"
 #include "qem/workspace/handles.h"
@@ -66,3 +67,7 @@ ULONG MvPlot::UpdateMap(ULONG, Mapping*) { return 1; }
 ULONG MvPlot::RenameExclusion(ExcludeInfo*) { return 1; }
 
 ULONG MvPlot::UpdateWindowTextFromPD() { return 1; }
+
+ULONG MvPlot::GetLimits(RPOINT&, RPOINT&) { return 0; }
+
+ULONG MvPlot::SetLimits(RPOINT, RPOINT) { return 0; }

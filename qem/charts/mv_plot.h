@@ -13,6 +13,7 @@ class Mapping;
 class MvName;
 class PlotDescriptor;
 class RefClass;
+struct RPOINT;
 
 enum MvPlotKind : ULONG { kPlotGroup = 1, kPlotSingle = 2 };
 
@@ -47,6 +48,9 @@ class QEM_API MvPlot : public MvObject {
   ULONG UpdateMap(ULONG verb, Mapping* map);
   ULONG RenameExclusion(ExcludeInfo* info);
   ULONG UpdateWindowTextFromPD();
+  // The axis limits of the plot's view; a plot without a view server leaves them and answers 0.
+  ULONG GetLimits(RPOINT& lower, RPOINT& upper);
+  ULONG SetLimits(RPOINT lower, RPOINT upper);
 
  private:
   MvPlotKind kind_;

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/com/com.h"
-#include "tolvex/app_access.h"
 
 namespace {
 

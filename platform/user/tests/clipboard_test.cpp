@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/kernel/global_memory.h"
+#include "platform/kernel/last_error.h"
+#include "platform/user/window.h"
 
 TEST(Clipboard, OwnsWhatIsPutOnItAndFreesItWhenEmptied) {
   HGLOBAL text = GlobalAlloc(GMEM_MOVEABLE, 6);
@@ -25,3 +28,60 @@ TEST(Clipboard, OwnsWhatIsPutOnItAndFreesItWhenEmptied) {
   EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
   CloseClipboard();
 }
+
+namespace {
+
+std::vector<HWND>* destroyClipboardSeen = new std::vector<HWND>;
+
+LRESULT clipboardWatcher(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DESTROYCLIPBOARD) destroyClipboardSeen->push_back(hwnd);
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+HGLOBAL block(const char* text) {
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, std::strlen(text) + 1);
+  std::memcpy(GlobalLock(h), text, std::strlen(text) + 1);
+  GlobalUnlock(h);
+  return h;
+}
+
+std::vector<UINT> heldFormats() {
+  std::vector<UINT> out;
+  for (UINT f = EnumClipboardFormats(0); f; f = EnumClipboardFormats(f)) out.push_back(f);
+  return out;
+}
+
+TEST(Clipboard, TheWindowThatEmptiesItOwnsItAndTheOwnerBeforeIsTold) {
+  WNDCLASS wc{0, clipboardWatcher, 0, 0, 0, "ClipboardWatcher"};
+  RegisterClass(&wc);
+  HWND a = CreateWindowEx(0, "ClipboardWatcher", "a", 0, 0, 0, 10, 10, 0, 0, 0, nullptr);
+  HWND b = CreateWindowEx(0, "ClipboardWatcher", "b", 0, 0, 0, 10, 10, 0, 0, 0, nullptr);
+  destroyClipboardSeen->clear();
+
+  ASSERT_TRUE(OpenClipboard(a));
+  EXPECT_FALSE(OpenClipboard(b)) << "a has it open";
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  ASSERT_TRUE(EmptyClipboard());
+  EXPECT_EQ(GetClipboardOwner(), a);
+  SetClipboardData(CF_DSPTEXT, block("Copy 2R x 3C"));
+  SetClipboardData(CF_TEXT, block("a\tb\tc"));
+  EXPECT_EQ(heldFormats(), (std::vector<UINT>{CF_DSPTEXT, CF_TEXT})) << "in the order they were put";
+  EXPECT_EQ(EnumClipboardFormats(CF_TEXT), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  CloseClipboard();
+  EXPECT_EQ(EnumClipboardFormats(0), 0u) << "closed";
+  EXPECT_EQ(GetLastError(), ERROR_CLIPBOARD_NOT_OPEN);
+
+  ASSERT_TRUE(OpenClipboard(b));
+  ASSERT_TRUE(EmptyClipboard());
+  EXPECT_EQ(GetClipboardOwner(), b);
+  EXPECT_EQ(*destroyClipboardSeen, (std::vector<HWND>{a}));
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+  EXPECT_TRUE(heldFormats().empty());
+  CloseClipboard();
+  DestroyWindow(b);
+  EXPECT_EQ(GetClipboardOwner(), 0u) << "the owner is gone";
+  DestroyWindow(a);
+}
+
+}  // namespace

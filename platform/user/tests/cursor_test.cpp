@@ -29,3 +29,15 @@ TEST(Cursor, NamedCursorsBelongToTheModuleThatRegisteredThem) {
   EXPECT_EQ(LoadCursor(0x4002u, "DRAGOBJ"), 0u) << "another module's";
   EXPECT_EQ(LoadCursor(0x4001u, static_cast<const char*>(nullptr)), 0u);
 }
+
+TEST(Cursor, SizeWeIsASystemCursorAndThePointerKeepsItsPosition) {
+  HCURSOR sizeWe = LoadCursor(0, IDC_SIZEWE);
+  EXPECT_NE(sizeWe, 0u);
+  EXPECT_NE(sizeWe, LoadCursor(0, IDC_SIZEALL));
+  ASSERT_TRUE(SetCursorPos(-5, 70000));
+  POINT p{};
+  ASSERT_TRUE(GetCursorPos(&p));
+  EXPECT_EQ(p.x, -5);
+  EXPECT_EQ(p.y, 70000);
+  EXPECT_FALSE(GetCursorPos(nullptr));
+}

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/kernel/last_error.h"
 #include "platform/user/clipboard.h"
 #include "platform/user/message_box.h"
 
@@ -125,7 +126,6 @@ TEST_F(WindowTest, MaximisedUntilRestoredMinimisedOrShownNormally) {
 
 TEST(Clipboard, HoldsBitmapsAndDeletesThemWhenEmptied) {
   ASSERT_TRUE(OpenClipboard(0));
-  EXPECT_FALSE(OpenClipboard(0));
   EmptyClipboard();
   HBITMAP bmp = CreateBitmap(3, 2, 1, 32, nullptr);
   EXPECT_EQ(SetClipboardData(CF_BITMAP, bmp), bmp);
@@ -184,6 +184,97 @@ TEST_F(WindowTest, TheWindowAtAPointIsTheDeepestVisibleNewestOne) {
   EXPECT_EQ(WindowFromPoint(POINT{700, 700}), 0u);
   DestroyWindow(above);
   DestroyWindow(below);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowTest, PlacementRoundTripsAndRefusesAnotherLength) {
+  HWND w = CreateWindowEx(0, "WindowTestClass", "p", WS_VISIBLE, 0, 0, 50, 50, 0, 0, 0, nullptr);
+  WINDOWPLACEMENT want{sizeof(WINDOWPLACEMENT), 0, SW_SHOWMAXIMIZED, {1, 2}, {3, 4}, {10, 20, 410, 320}};
+  ASSERT_TRUE(SetWindowPlacement(w, &want));
+  EXPECT_TRUE(IsZoomed(w));
+  WINDOWPLACEMENT got{};
+  got.length = sizeof got;
+  ASSERT_TRUE(GetWindowPlacement(w, &got));
+  EXPECT_EQ(got.showCmd, static_cast<UINT>(SW_SHOWMAXIMIZED));
+  EXPECT_EQ(got.ptMinPosition.x, 1);
+  EXPECT_EQ(got.ptMaxPosition.y, 4);
+  EXPECT_EQ(got.rcNormalPosition.left, 10);
+  EXPECT_EQ(got.rcNormalPosition.top, 20);
+  EXPECT_EQ(got.rcNormalPosition.right, 410);
+  EXPECT_EQ(got.rcNormalPosition.bottom, 320);
+  MoveWindow(w, 0, 0, 900, 700, TRUE);
+  GetWindowPlacement(w, &got);
+  EXPECT_EQ(got.rcNormalPosition.right, 410) << "a maximised window's own place is not its normal one";
+  ShowWindow(w, SW_RESTORE);
+  MoveWindow(w, 5, 6, 100, 100, TRUE);
+  GetWindowPlacement(w, &got);
+  EXPECT_EQ(got.showCmd, static_cast<UINT>(SW_SHOWNORMAL));
+  EXPECT_EQ(got.rcNormalPosition.left, 5);
+  EXPECT_EQ(got.rcNormalPosition.bottom, 106);
+
+  struct Case {
+    UINT length;
+    UINT show;
+  } refused[] = {{43, SW_SHOWNORMAL}, {0, SW_SHOWNORMAL}, {48, SW_SHOWNORMAL}, {44, 4}, {44, 12}};
+  for (const Case& c : refused) {
+    WINDOWPLACEMENT bad = want;
+    bad.length = c.length;
+    bad.showCmd = c.show;
+    SetLastError(0);
+    EXPECT_FALSE(SetWindowPlacement(w, &bad)) << c.length << " " << c.show;
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  }
+  got.length = 40;
+  EXPECT_FALSE(GetWindowPlacement(w, &got));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+
+  struct Shown {
+    UINT show;
+    bool visible, iconic, zoomed;
+  } shown[] = {{SW_HIDE, false, false, false}, {SW_SHOWNORMAL, true, false, false},
+               {SW_SHOWMINIMIZED, true, true, false}, {SW_SHOWMAXIMIZED, true, false, true},
+               {SW_SHOWMINNOACTIVE, true, true, false}};
+  for (const Shown& s : shown) {
+    WINDOWPLACEMENT p = want;
+    p.showCmd = s.show;
+    ASSERT_TRUE(SetWindowPlacement(w, &p));
+    EXPECT_EQ(IsWindowVisible(w) != FALSE, s.visible) << s.show;
+    EXPECT_EQ(IsIconic(w) != FALSE, s.iconic) << s.show;
+    EXPECT_EQ(IsZoomed(w) != FALSE, s.zoomed) << s.show;
+  }
+  DestroyWindow(w);
+}
+
+TEST_F(WindowTest, ClientAndScreenPointsConvertThroughTheParents) {
+  HWND top = CreateWindowEx(0, "WindowTestClass", "t", 0, 20, 30, 300, 200, 0, 0, 0, nullptr);
+  HWND child = make(top);  // at (10, 20)
+  POINT p{5, 7};
+  ASSERT_TRUE(ClientToScreen(child, &p));
+  EXPECT_EQ(p.x, 35);
+  EXPECT_EQ(p.y, 57);
+  ASSERT_TRUE(ScreenToClient(top, &p));
+  EXPECT_EQ(p.x, 15);
+  EXPECT_EQ(p.y, 27);
+  EXPECT_FALSE(ScreenToClient(0x7FFFFFF0u, &p));
+  EXPECT_EQ(GetDoubleClickTime(), 500u);
+  DestroyWindow(top);
+}
+
+TEST_F(WindowTest, DisablingTellsTheWindowAndTakesItsFocus) {
+  HWND w = make();
+  SetFocus(w);
+  EXPECT_TRUE(IsWindowEnabled(w));
+  seen->clear();
+  EXPECT_FALSE(EnableWindow(w, FALSE)) << "it was enabled";
+  EXPECT_FALSE(IsWindowEnabled(w));
+  EXPECT_EQ(GetFocus(), 0u);
+  EXPECT_TRUE(EnableWindow(w, FALSE)) << "it was disabled; nothing changes";
+  EXPECT_TRUE(EnableWindow(w, TRUE));
+  EXPECT_EQ(*seen, (std::vector<UINT>{WM_KILLFOCUS, WM_ENABLE, WM_ENABLE}));
+  DestroyWindow(w);
 }
 
 }  // namespace

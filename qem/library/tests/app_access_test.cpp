@@ -7,7 +7,6 @@
 #include "testing/scratch_registry.h"
 #include "qem/library/library_functions.h"
 #include "qem/tests/qem_fixture.h"
-#include "tolvex/app_access.h"
 
 namespace {
 

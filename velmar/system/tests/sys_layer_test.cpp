@@ -7,11 +7,14 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/kernel/local_time.h"
 #include "platform/user/cursor.h"
 #include "platform/user/file_dialog.h"
 #include "platform/user/message.h"
+#include "platform/user/timer.h"
+#include "platform/user/window.h"
 #include "testing/scratch_folder.h"
 
 namespace {
@@ -57,6 +60,51 @@ TEST(SysLayer, ReleaseControlDispatchesPendingMessages) {
   for (int i = 0; i < 5; ++i) PostMessage(0, WM_USER, 0, 0);
   EXPECT_EQ(SysCountReleaseControl(2), 2u) << "stops after three";
   EXPECT_EQ(SysCountReleaseControl(10), 0u) << "the queue ran dry";
+}
+
+std::vector<UINT>* dispatched = new std::vector<UINT>;
+
+// A pointer move runs a modal loop that lets only the button-ups through, as the grid's
+// auto-scroll does.
+LRESULT modalLoopProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  dispatched->push_back(message);
+  if (message == WM_MOUSEMOVE) {
+    SysReleaseControl(WM_LBUTTONUP);
+    dispatched->push_back(WM_NULL);  // the loop's end
+  }
+  return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+DWORD pinnedTicks = 0;
+DWORD pinned() { return pinnedTicks; }
+
+TEST(SysLayer, AModalLoopInAHandlerTakesOnlyItsMessagesAndLeavesTheRestInOrder) {
+  pinnedTicks = 1000;
+  platform::SetTickSource(pinned);
+  WNDCLASS wc{0, modalLoopProc, 0, 0, 0, "ModalLoopClass"};
+  RegisterClass(&wc);
+  HWND w = CreateWindowEx(0, "ModalLoopClass", "m", WS_VISIBLE, 0, 0, 10, 10, 0, 0, 0, nullptr);
+  SetTimer(w, 0, 100, nullptr);
+  pinnedTicks = 1100;
+  InvalidateRect(w, nullptr, FALSE);
+  for (UINT m : {WM_MOUSEMOVE, WM_USER + 1, WM_LBUTTONUP, WM_KEYDOWN, WM_LBUTTONUP}) PostMessage(w, m, 0, 0);
+  dispatched->clear();
+  MSG m;
+  ASSERT_TRUE(PeekMessage(&m, w, 0, 0, PM_REMOVE));
+  DispatchMessage(&m);
+  EXPECT_EQ(*dispatched, (std::vector<UINT>{WM_MOUSEMOVE, WM_LBUTTONUP, WM_LBUTTONUP, WM_NULL}));
+  dispatched->clear();
+  for (int i = 0; i < 10 && PeekMessage(&m, w, 0, 0, PM_REMOVE); ++i) DispatchMessage(&m);
+  EXPECT_EQ(*dispatched, (std::vector<UINT>{WM_USER + 1, WM_KEYDOWN, WM_PAINT, WM_TIMER}))
+      << "posts in order, then the paint, then the timer";
+
+  pinnedTicks = 1500;
+  dispatched->clear();
+  SysReleaseControl(WM_TIMER);
+  EXPECT_EQ(*dispatched, (std::vector<UINT>{WM_TIMER})) << "one message however late";
+  KillTimer(w, 0);
+  DestroyWindow(w);
+  platform::SetTickSource(nullptr);
 }
 
 DWORD fakeTicks = 0;

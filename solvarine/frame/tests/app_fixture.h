@@ -1,0 +1,114 @@
+#pragma once
+// The main program's view of qem in a test: the workspace with a main table, our callback object
+// registered as the application with the application menu model, a chart that records the verbs
+// it receives and answers what the test gives it, and an object manager that records its calls.
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "qem/charts/charts_functions.h"
+#include "qem/charts/mv_chart.h"
+#include "qem/charts/mv_plot.h"
+#include "qem/tests/table_fixture.h"
+#include "qem/views/view_verb_info.h"
+#include "solvarine/frame/menu_model.h"
+#include "solvarine/frame/qem_callback.h"
+#include "solvarine/objman/object_manager.h"
+#include "velmar/data/ulong.h"
+
+namespace slvtest {
+
+// An unsigned answer that counts the live ones, so a test sees whether an answer was destroyed.
+class CountedUlong : public Ulong {
+ public:
+  explicit CountedUlong(ULONG value) : Ulong(value) { ++live(); }
+  ~CountedUlong() override { --live(); }
+  static int& live() {
+    static int count = 0;
+    return count;
+  }
+};
+
+class RecordingChart : public MvChart {
+ public:
+  struct Received {
+    std::string verb;
+    ViewVerbInfo* record;  // held by the chart from the call on
+    LONG refsDuring;       // the sender's references while the call ran
+  };
+  explicit RecordingChart(MvPlotKind rootKind = kPlotSingle) : MvChart(nullptr, new MvPlot(rootKind, nullptr)) {}
+  ~RecordingChart() override {
+    for (Received& r : received)
+      if (r.record) r.record->Release();
+  }
+  DataType* DoVerb(const char* verb, ViewVerbInfo* info) override {
+    received.push_back({verb ? verb : "", info, info ? info->GetRefCount() : 0});
+    if (info) info->AddRef();
+    if (answers.empty()) return nullptr;
+    DataType* answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  int PrintSetup() override { return printSetupAnswer; }
+
+  std::vector<Received> received;
+  std::deque<DataType*> answers;  // one for each coming verb; null answers nothing
+  int printSetupAnswer = 7;
+};
+
+class RecordingObjectManager : public ObjectManager {
+ public:
+  RecordingObjectManager() : ObjectManager(nullptr, nullptr, 0, 0, 360, 400) {}
+  struct Action {
+    std::string verb;
+    ULONG kind;
+  };
+  void DoAction(const char* verb, AppUpdateInfo* info) override {
+    actions.push_back({verb ? verb : "", info ? info->kind : 0xFFFFFFFFu});
+  }
+  int GetMenuEnabled(unsigned id) override {
+    asked.push_back(id);
+    return ObjectManager::GetMenuEnabled(id);
+  }
+  void EnableRibbonItem(unsigned index) override { ribbon.push_back(index); }
+  std::vector<Action> actions;
+  std::vector<unsigned> asked;
+  std::vector<unsigned> ribbon;
+};
+
+class AppFixture : public qemtest::TableFixture {
+ protected:
+  void SetUp() override {
+    TableFixture::SetUp();
+    callback_ = new SolvarineQEMCallBack(nullptr, nullptr, nullptr);
+    callback_->SetAppMenuInfo(SlvBuildMenuInfo());
+    qemSetApplication(callback_);
+  }
+  void TearDown() override {
+    qemLibraryState().activeChart = nullptr;
+    delete chart_;
+    qemSetApplication(nullptr);
+    delete callback_;
+    delete manager_;
+    TableFixture::TearDown();
+  }
+  SolvarineQEMCallBack& callback() { return *callback_; }
+  // The active chart, made on first use.
+  RecordingChart& activeChart(MvPlotKind rootKind = kPlotSingle) {
+    if (!chart_) chart_ = new RecordingChart(rootKind);
+    qemLibraryState().activeChart = chart_;
+    return *chart_;
+  }
+  RecordingObjectManager& objectManager() {
+    if (!manager_) manager_ = new RecordingObjectManager;
+    callback_->SetObjectManager(manager_);
+    return *manager_;
+  }
+
+ private:
+  SolvarineQEMCallBack* callback_ = nullptr;
+  RecordingChart* chart_ = nullptr;
+  RecordingObjectManager* manager_ = nullptr;
+};
+
+}  // namespace slvtest
