@@ -4,7 +4,6 @@
 
 #include "platform/mfc/dc.h"
 #include "platform/mfc/temp_of.h"
-#include "platform/user/client_to_screen.h"
 
 namespace {
 

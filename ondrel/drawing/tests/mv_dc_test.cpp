@@ -186,6 +186,7 @@ class WindowDCs : public ::testing::Test {
 TEST_F(WindowDCs, AWrapperThatTookAWindowDCGivesItBack) {
   HWND hwnd = window.GetWndObject()->m_hWnd;
   ASSERT_NE(hwnd, 0u);
+  { MvDC first(&window, DC_DEFAULT); }  // the stock objects a first DC makes stay for good
   size_t before = liveHandles();
   for (int i = 0; i < 10000; ++i) {
     MvDC fromWindow(&window, DC_DEFAULT);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/user/client_to_screen.h"
 #include "platform/user/window.h"
 
 namespace {
