@@ -1901,6 +1901,81 @@ void lwrIntake() {
   seed("lwr_intake", "local_models", local);
 }
 
+// The seeds of one target, each made into a seed of another (or left out when adapt refuses it).
+void reseed(const char* from, const char* to, const std::string& prefix, const std::function<bool(Bytes&)>& adapt) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& e : std::filesystem::directory_iterator(corpus / from)) files.push_back(e.path());
+  for (const auto& file : files) {
+    Bytes bytes = fuzz::ReadFile(file.string());
+    if (adapt(bytes)) seed(to, prefix + file.filename().string(), bytes);
+  }
+}
+
+Bytes prefixed(std::initializer_list<uint8_t> head, const Bytes& rest) {
+  Bytes b(head);
+  b.insert(b.end(), rest.begin(), rest.end());
+  return b;
+}
+
+// Every binary model file of the other targets, and one of two models, into the model set.
+void modelSetFiles() {
+  auto whole = [](Bytes&) { return true; };
+  for (const char* from : {"model_file", "regression_model_file", "classification_model_file"})
+    reseed(from, "model_set_files", std::string(from) + "_", whole);
+  reseed("cls_result", "model_set_files", "cls_", [](Bytes& b) {
+    if (b.empty() || b[0] <= 1) return false;  // the target's result archives
+    b.erase(b.begin());
+    return true;
+  });
+  NodeStore store;
+  STOR_VANE_ID root = 0;
+  store.Create(0, 0, &root);
+  store.SetType(root, 8);
+  ModelBase* models[] = {new ModelPCA("Full Data:PCA1"), new ModelALS("Full Data:ALS1")};
+  for (ModelBase* m : models) {
+    const char* label = m->GetModelName();
+    m->SetFromAlgResult(true);
+    m->SetModelVersion(500);
+    m->SetNumSamples(6);
+    STOR_VANE_ID node = 0;
+    store.Create(root, 3, &node);
+    store.SetType(node, 9);
+    store.SetLabel(node, label);
+    store.PutRecord(node, m);
+  }
+  std::vector<BYTE> bytes;
+  fuzz::Require(EncodeStoreFile(store, root, kSvFileBinaryModel, bytes), "a file of two models is written");
+  seed("model_set_files", "two_models", Bytes(bytes.begin(), bytes.end()));
+}
+
+// Project files, data-store trees and texts, each merged by rows and by columns; and the same
+// files as inputs of the format recognition, named so and without an extension.
+void mergedAndRecognisedFiles() {
+  reseed("project_file", "merged_data_files", "project_rows_", [](Bytes& b) { return b = prefixed({'p', 1}, b), true; });
+  reseed("project_file", "merged_data_files", "any_cols_", [](Bytes& b) { return b = prefixed({'?', 0}, b), true; });
+  reseed("data_file", "merged_data_files", "data_", [](Bytes& b) {
+    if (b.empty()) return false;
+    const uint8_t kind = b[0] == 'f' ? 's' : 't';
+    b = prefixed({kind, uint8_t(b.size() & 1)}, Bytes(b.begin() + 1, b.end()));
+    return true;
+  });
+  reseed("project_file", "format_recognition", "project_", [](Bytes& b) { return b = prefixed({0}, b), true; });
+  for (uint8_t named : {0, 1}) {
+    reseed("data_file", "format_recognition", named ? "named_" : "unnamed_", [named](Bytes& b) {
+      if (b.empty()) return false;
+      const uint8_t extension = !named ? 0 : b[0] == 'f' ? 5 : b[0] == 't' ? 2 : 1;
+      b = prefixed({extension}, Bytes(b.begin() + 1, b.end()));
+      return true;
+    });
+  }
+  reseed("signal_file", "format_recognition", "signal_", [](Bytes& b) {
+    if (b.empty()) return false;
+    b = prefixed({0}, Bytes(b.begin() + 1, b.end()));
+    return true;
+  });
+  reseed("model_file", "format_recognition", "model_", [](Bytes& b) { return b = prefixed({0}, b), true; });
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -1948,5 +2023,7 @@ int main(int argc, char** argv) {
   projectFiles();
   dataFiles();
   spectrumFiles();
+  modelSetFiles();
+  mergedAndRecognisedFiles();
   return 0;
 }

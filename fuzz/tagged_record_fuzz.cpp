@@ -18,6 +18,7 @@ ULONG fixedSeed() { return 11; }
 // model linked to a result would be.
 void allowWriting(TagRef* record) {
   ULONG type = record->GetType();
+  if (type == kTypeModelSIMCAClass || type == kTypeModelFBRegPerY) return;  // parts of a model, no ModelBase
   if ((type >= kTypeModelALS && type <= kTypeModelFBRegPerY) || type == kTypeModelLWR)
     static_cast<ModelBase*>(record)->SetFromAlgResult(true);
 }

@@ -86,15 +86,15 @@ float ModelCLS::GetCutoffFRatio(float p) const {
   return static_cast<float>(FTabl(1, atLeastOne(d), p));
 }
 
-// Signed arithmetic: with fewer included variables than pures the product would otherwise wrap
-// to a huge count and the cutoff to nearly 0.
+// The degrees of freedom count as 1 when the file stores at least as many pures as samples or
+// included variables; in double, as two stored 32-bit counts multiply past any integer's range.
 float ModelCLS::GetCutoffSmpResid(float p) const {
   if (!CheckProbability(p, "ModelCLS::GetCutoffSmpResid")) return kModelMissing;
   const double r = FloatCell(m_pMembers[kClsModelResidual], 0, m_uBaseline);
   const int64_t n = m_uNumSamples, x = m_uXVarsIncl, pures = m_uNumPures;
-  const int64_t e = (x - pures) * (n - pures);
+  const double e = pures < x && pures < n ? static_cast<double>(x - pures) * static_cast<double>(n - pures) : 1.0;
   const double f = FTabl(1, atLeastOne(n - pures), p);
-  return static_cast<float>(std::sqrt(f) * std::sqrt(r / static_cast<double>(e > 1 ? e : 1)));
+  return static_cast<float>(std::sqrt(f) * std::sqrt(r / (e > 1 ? e : 1)));
 }
 
 bool ModelCLS::ModelCLSRichInfo(CharBuff* out) {

@@ -49,7 +49,8 @@ std::string takeText(MvName* name) {
 }  // namespace
 
 SolvarineFile::SolvarineFile()
-    : held_(nullptr), runsSkipped_(0), levels_{}, subsetHandle_(kNoHandle), runHandle_(kNoHandle) {}
+    : held_(nullptr), runsSkipped_(0), levels_{}, subsetHandle_(kNoHandle), runHandle_(kNoHandle),
+      runSubsetHandle_(kNoHandle) {}
 
 SolvarineFile::~SolvarineFile() {
   closeHeld();
@@ -253,6 +254,7 @@ Exclude* SolvarineFile::NewSubset(const char* name) {
 DataType* SolvarineFile::NewRun(const char* algorithm) {
   DataType* run = qemGenDataType(DT_AlgResults, algorithm);
   runHandle_ = kNoHandle;
+  runSubsetHandle_ = subsetHandle_;
   if (!run) return nullptr;
   static_cast<BaseRes*>(run)->MarkRegistered();
   runHandle_ = qemCreateDatum(algorithm, run);
@@ -269,4 +271,4 @@ DataType* SolvarineFile::AddResult(const char* name, const char* run, const char
   return nullptr;
 }
 
-bool SolvarineFile::CommitRun() { return qemCommitLoadedAlgResults(subsetHandle_, qemDSMGet(runHandle_), false); }
+bool SolvarineFile::CommitRun() { return qemCommitLoadedAlgResults(runSubsetHandle_, qemDSMGet(runHandle_), false); }

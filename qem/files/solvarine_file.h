@@ -58,6 +58,7 @@ class QEM_API SolvarineFile {
   Exclude* NewSubset(const char* name);
   DataType* NewRun(const char* algorithm);
   DataType* AddResult(const char* name, const char* run, const char* parent, VarType kind);
+  // The run into the subset that was the newest when the run began.
   bool CommitRun();
 
   void SetRunsSkipped() { runsSkipped_ = 1; }
@@ -75,4 +76,5 @@ class QEM_API SolvarineFile {
   DtObjectEnum* levels_[kLevels];
   ULONG subsetHandle_;
   ULONG runHandle_;
+  ULONG runSubsetHandle_;
 };

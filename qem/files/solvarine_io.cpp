@@ -12,6 +12,8 @@
 #include "qem/workspace/block_functions.h"
 #include "qem/workspace/exclude.h"
 #include "qem/workspace/workspace_functions.h"
+#include "velmar/errors/error_manager.h"
+#include "velmar/containers/bounded_reader.h"
 #include "velmar/data/mv_names.h"
 #include "velmar/errors/no_memory.h"
 #include "velmar/memory/heap_manager.h"
@@ -43,6 +45,21 @@ long long lengthOf(const std::string& path) {
 unsigned char* archiveOf(DataType* object, ULONG& size) {
   size = 0;
   return object ? object->Archive(size) : nullptr;
+}
+
+bool restoreFrom(DataType* object, const unsigned char* block, ULONG size) {
+  BoundedReader in(block, size);
+  return object->Restore(in);
+}
+
+// Whether the block restores whole into a new object of the main-data type, which is then dropped.
+bool restoresWhole(ULONG type, const unsigned char* block, ULONG size) {
+  DataType* probe = type == kSlvMatrix ? static_cast<DataType*>(new Matrix) : static_cast<DataType*>(new MvNames(0, 1));
+  if (NoMemoryFor(probe, "SolvarineIO::LoadData")) return false;
+  probe->AddRef();
+  bool ok = restoreFrom(probe, block, size);
+  probe->Release();
+  return ok;
 }
 
 }  // namespace
@@ -304,11 +321,12 @@ bool SolvarineIO::ReadTOC() {
   return true;
 }
 
+// Once the header and the table are read the file's data counts as read: an object that does
+// not restore whole is declared as a warning and leaves its target as it was, and the rest is read.
 bool SolvarineIO::LoadData(const char* path, Matrix* matrix, MvNames* samples, MvNames* variables, ULONG* numClass,
                            ULONG* numY) {
   if (!path || !Open(path, true) || !ReadHeader() || !ReadTOC()) return false;
-  bool ok = true;
-  for (ULONG i = 0; ok && i < toc_->Length(); ++i) {
+  for (ULONG i = 0; i < toc_->Length(); ++i) {
     SlvID* id = toc_->GetID(i);
     if (!id || id->ShouldSkip() || id->GetClass() != kSlvMainData) continue;
     DataType* target = id->GetType() == kSlvMatrix       ? static_cast<DataType*>(matrix)
@@ -318,11 +336,11 @@ bool SolvarineIO::LoadData(const char* path, Matrix* matrix, MvNames* samples, M
     if (!target) continue;
     ULONG size = 0;
     unsigned char* block = ReadObjectAt(i, size);
-    BoundedReader in(block, size);
-    ok = block && target->Restore(in);
+    if (!block || !restoresWhole(id->GetType(), block, size) || !restoreFrom(target, block, size))
+      err_Declare("SolvarineIO::LoadData", ERR_WARNING, kSlvErrObject, 1, ERR_PARAM_STRING, path);
     i_free(block);
   }
   if (numClass) *numClass = header_.numClass;
   if (numY) *numY = header_.numY;
-  return ok;
+  return true;
 }

@@ -2,6 +2,7 @@
 // The reader and writer of the project file: a page file whose page 0 holds the header, whose
 // objects are each a size and that many bytes, and whose table of contents names every object
 // in file order. One object serves one operation and is destroyed after it.
+#include <set>
 #include <string>
 
 #include "platform/kernel/types.h"
@@ -40,7 +41,8 @@ class QEM_API SolvarineIO : public PageFile {
                 ULONG* numY);
 
   // The file into the workspace through the adapter. Every object is read and restored into
-  // objects of its own first; the workspace changes only for a file that passed.
+  // objects of its own first; the workspace changes only for a file that passed. Runs that
+  // cannot be completed are left out with a warning, and the file then counts as changed.
   bool Load(SolvarineFile* adapter, const char* path);
 
   const SlvFileHeader& Header() const { return header_; }
@@ -87,6 +89,7 @@ class QEM_API SolvarineIO : public PageFile {
   bool loading_;
   bool committing_;
   bool keepMainData_ = true;
+  std::set<ULONG> dropped_;  // the table entries of runs the load leaves out
   Matrix* pendingMatrix_;
   MvNames* pendingSamples_;
   MvNames* pendingVariables_;

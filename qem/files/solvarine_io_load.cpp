@@ -53,9 +53,10 @@ bool restoreInto(DataType* object, const unsigned char* block, ULONG size, bool 
 struct Walk {
   std::string run;
   std::string result;
-  std::set<std::string> results;  // of the current run, for the items below them
+  ULONG runEntry = 0;
   bool inRun = false;
-  bool skip = false;
+  bool skip = false;  // a run of an algorithm this installation does not have
+  bool drop = false;  // a run that cannot be completed: read, never committed
   bool skipped = false;
   bool committed = false;
 };
@@ -69,6 +70,11 @@ bool SolvarineIO::Load(SolvarineFile* adapter, const char* path) {
   if (ok && !LoadObjects()) {
     err_Declare("SolvarineIO::Load", ERR_ERROR, kSlvErrObject, 1, ERR_PARAM_STRING, path);
     ok = false;
+  }
+  if (ok && !dropped_.empty()) {
+    // Saving again would lose the runs left out, so the file counts as changed.
+    err_Declare("SolvarineIO::Load", ERR_WARNING, kSlvErrObject, 1, ERR_PARAM_STRING, path);
+    qemFileForceSaveAs(true);
   }
   if (ok && header_.version < kSlvVersion) qemFileForceSaveAs(true);
   for (ULONG i = 0; toc_ && i < toc_->Length(); ++i)
@@ -95,14 +101,19 @@ bool SolvarineIO::LoadObjects() {
   return ok;
 }
 
+// A run before any subset has no subset to join, and one whose end entry never comes (the table
+// ends or the next run begins first) was never completed: the check marks both, and the commit
+// leaves them out. A subset inside a run does not move the run: it joins the subset it began in.
 bool SolvarineIO::walkObjects(bool commit) {
   committing_ = commit;
+  if (!commit) dropped_.clear();
   Walk w;
   for (ULONG i = 0; i < toc_->Length(); ++i) {
     SlvID* id = toc_->GetID(i);
     if (!id || id->ShouldSkip()) continue;
     const char* name = toc_->GetNameText(i);
     name = name ? name : "";
+    const bool leftOut = w.skip || (commit && w.drop);
     switch (id->GetClass()) {
       case kSlvMainData:
         // Main data after the first subset is read but never becomes the table: the subsets
@@ -111,42 +122,43 @@ bool SolvarineIO::walkObjects(bool commit) {
         if (!commit && !ReadMainDataObject(i)) return false;
         break;
       case kSlvSubset:
-        // A subset inside a run would leave that run without its subset.
-        if (w.inRun || (!w.committed && !commitDataSet(commit))) return false;
+        if (!w.committed && !commitDataSet(commit)) return false;
         w.committed = true;
         if (!ReadSubsetObject(i)) return false;
         break;
       case kSlvRun:
-        if (!w.committed || w.inRun) return false;
+        if (w.inRun && !w.skip && !commit) dropped_.insert(w.runEntry);
         w.run = name;
+        w.runEntry = i;
         w.inRun = true;
-        w.results.clear();
         w.result.clear();
         w.skip = !listed(available_, name);
         w.skipped = w.skipped || w.skip;
-        if (!w.skip && !ReadRunObject(i)) return false;
+        if (!w.skip && !w.committed && !commit) dropped_.insert(i);
+        w.drop = !w.skip && dropped_.count(i) > 0;
+        if (!w.skip && !(commit && w.drop) && !ReadRunObject(i)) return false;
         break;
       case kSlvResult:
-        if (w.skip) break;
+        if (w.inRun && leftOut) break;
         if (!w.inRun || !ReadResultObject(i, w.run.c_str(), nullptr)) return false;
         w.result = name;
-        w.results.insert(name);
         break;
       case kSlvSubResult:
-        if (w.skip) break;
-        if (!w.inRun || !w.results.count(w.result) || !ReadResultObject(i, w.run.c_str(), w.result.c_str()))
+        if (w.inRun && leftOut) break;
+        // Before any result of its run an item is one of the run's own.
+        if (!w.inRun || !ReadResultObject(i, w.run.c_str(), w.result.empty() ? nullptr : w.result.c_str()))
           return false;
         break;
       case kSlvEndOfRun:
-        if (!w.inRun) return false;
-        if (!w.skip && commit && !adapter_->CommitRun()) return false;
-        w.inRun = w.skip = false;
+        if (!w.inRun) break;  // nothing to end
+        if (!leftOut && commit && !adapter_->CommitRun()) return false;
+        w.inRun = w.skip = w.drop = false;
         break;
       default:
         break;
     }
   }
-  if (w.inRun) return false;  // a run without its end was never completed
+  if (w.inRun && !w.skip && !commit) dropped_.insert(w.runEntry);
   if (commit && w.skipped) adapter_->SetRunsSkipped();
   return true;
 }

@@ -44,9 +44,12 @@ void reportAll() {
   if (void* newest = err_IsError()) qemErrReport(newest, true);
 }
 
+// A whole model's record. The SIMCA class and per-Y regression records share the stored-model
+// range but are parts of a model, not models: taken for one, they would be read past their end.
 bool isModelRecord(TagRef* record) {
   if (!record) return false;
   ULONG type = record->GetType();
+  if (type == kTypeModelSIMCAClass || type == kTypeModelFBRegPerY) return false;
   return (type >= kTypeFirstStoredModel && type <= kTypeLastStoredModel) || type == kTypeStoredModelExtra;
 }
 

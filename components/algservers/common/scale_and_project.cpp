@@ -65,7 +65,7 @@ inline void ScaleFour(const Block& b, Eigen::Index j, double* __restrict s0, dou
 // row. The scaled pieces live in local arrays, so the compiler knows they share no memory with
 // the sums.
 template <bool kDivide>
-SOLVARINE_KERNEL void ScaleBlock(const Block& b) {
+inline __attribute__((always_inline)) void ScaleBlock(const Block& b) {
   alignas(64) double s0[kRows], s1[kRows], s2[kRows], s3[kRows];
   const Eigen::Index n = b.rows, m = b.cols;
   double* __restrict sq = b.squares;
@@ -97,6 +97,10 @@ SOLVARINE_KERNEL void ScaleBlock(const Block& b) {
   }
 }
 
+// The clones are made of plain functions: not every compiler clones a template.
+SOLVARINE_KERNEL void ScaleBlockDividing(const Block& b) { ScaleBlock<true>(b); }
+SOLVARINE_KERNEL void ScaleBlockMultiplying(const Block& b) { ScaleBlock<false>(b); }
+
 }  // namespace
 
 bool ScaleAndProject(Eigen::MatrixXd& rows, const Eigen::RowVectorXd& offset, const Eigen::RowVectorXd& factor,
@@ -115,9 +119,9 @@ bool ScaleAndProject(Eigen::MatrixXd& rows, const Eigen::RowVectorXd& offset, co
     const Block b{rows.data() + r, n, count, m, offset.data(), by.data(), rule.missingFrom, v.data(), k,
                   sums.data(), sq.data(), missing.data()};
     if (rule.divide)
-      ScaleBlock<true>(b);
+      ScaleBlockDividing(b);
     else
-      ScaleBlock<false>(b);
+      ScaleBlockMultiplying(b);
     const auto first = std::find_if(missing.begin(), missing.begin() + count, [](int f) { return f != 0; });
     if (first != missing.begin() + count) {
       bad = r + Eigen::Index(first - missing.begin());

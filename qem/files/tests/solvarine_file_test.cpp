@@ -18,6 +18,7 @@
 #include "qem/files/file_set_manager.h"
 #include "qem/files/io_descriptor.h"
 #include "qem/files/native_file.h"
+#include "qem/files/slv_id.h"
 #include "qem/files/solvarine_io.h"
 #include "qem/library/library_functions.h"
 #include "qem/tests/table_fixture.h"
@@ -349,6 +350,154 @@ TEST_F(SolvarineFileTest, ARefusedFileLeavesTheLoadedWorkspaceAsItWas) {
   EXPECT_FALSE(loadFrom(scratch_.File("short.slv")));
   EXPECT_EQ(err_IsError(), nullptr);  // silent: the open of an unknown type then tries text
   EXPECT_EQ(dumpWorkspace(), loaded);
+}
+
+// The node lines of the workspace without the archives' bytes.
+std::vector<std::string> treeShape() {
+  std::vector<std::string> lines = dumpWorkspace();
+  for (std::string& line : lines) {
+    size_t kind = line.find(" kind ");
+    size_t cut = kind == std::string::npos ? line.find(' ', line.find("subset ") + 7) : line.find(' ', kind + 6);
+    if (cut != std::string::npos) line.resize(cut);
+  }
+  return lines;
+}
+
+struct Entry {
+  ULONG cls;
+  const char* name;
+};
+
+// The writer's steps over the workspace's table, then the entries in the order given: subsets
+// that exclude nothing, runs, results, items and end entries of a hand-made table.
+bool writeShape(const std::string& path, const std::vector<Entry>& entries) {
+  SolvarineIO io;
+  bool ok = io.Create(path.c_str()) && io.WriteHeader(-1) && io.WriteMainData();
+  for (const Entry& e : entries) {
+    ULONG size = 0;
+    unsigned char* block = nullptr;
+    DataType* value = nullptr;
+    ULONG type = 0;
+    switch (e.cls) {
+      case kSlvSubset: {
+        const ULONG nothing[4] = {0, 0, 4, 0};
+        size = sizeof nothing;
+        block = static_cast<unsigned char*>(i_malloc(size, 0));
+        std::memcpy(block, nothing, size);
+        break;
+      }
+      case kSlvRun: value = new BaseRes(new PCAResTR), type = DT_AlgResults; break;
+      case kSlvResult: value = new Matrix(2, 2), type = DT_Matrix; break;
+      case kSlvSubResult: value = new Vector(3, 0), type = DT_Vector; break;
+      default: break;
+    }
+    if (value) {
+      value->AddRef();
+      block = value->Archive(size);
+      value->Release();
+    }
+    if (e.cls == kSlvEndOfRun)
+      ok = ok && io.TableOfContents()->Add(SlvID(kSlvEndOfRun, DT_AlgResults, 1), e.name, -1, 0) != kFileObjsNone;
+    else
+      ok = ok && block && io.WriteObject(SlvID(e.cls, type, 1), e.name, block, size);
+  }
+  ok = ok && io.WriteTOC(io.NextPgInx()) && io.WriteHeader(0);
+  io.Close();
+  return ok;
+}
+
+// Every order of entries the loader can place loads: a run that has no subset to join or no end
+// entry is left out with a warning and the file counts as changed; a subset inside a run leaves
+// the run in the subset it began in; an item before any result is one of the run's own.
+TEST_F(SolvarineFileTest, TableShapesTheLoaderCanPlaceLoad) {
+  const ULONG S = kSlvSubset, R = kSlvRun, Res = kSlvResult, I = kSlvSubResult, E = kSlvEndOfRun;
+  struct Case {
+    const char* what;
+    std::vector<Entry> entries;
+    std::vector<std::string> shape;
+    bool leftOut;  // a run was left out: declared as a warning
+    bool forced;   // the file counts as changed
+  } cases[] = {
+      {"a run before any subset",
+       {{R, "PCA"}, {Res, "L"}, {E, "PCA"}, {S, "A"}, {R, "PCA"}, {Res, "M"}, {E, "PCA"}},
+       {"subset A", " run PCA kind 8", "  result M kind 3"},
+       true,
+       true},
+      {"a skipped run before any subset",
+       {{R, "OLD"}, {Res, "L"}, {E, "OLD"}, {S, "A"}},
+       {"subset A"},
+       false,
+       true},
+      {"nested runs",
+       {{S, "A"}, {R, "PCA"}, {Res, "L"}, {R, "PCA"}, {Res, "M"}, {I, "D"}, {E, "PCA"}},
+       {"subset A", " run PCA kind 8", "  result M kind 3", "   item D kind 2"},
+       true,
+       true},
+      {"a subset inside a run",
+       {{S, "A"}, {R, "PCA"}, {Res, "L"}, {S, "B"}, {I, "D"}, {E, "PCA"}},
+       {"subset A", " run PCA kind 8", "  result L kind 3", "   item D kind 2", "subset B"},
+       false,
+       false},
+      {"an item before any result",
+       {{S, "A"}, {R, "PCA"}, {I, "D"}, {Res, "L"}, {I, "K"}, {E, "PCA"}},
+       {"subset A", " run PCA kind 8", "  result D kind 2", "  result L kind 3", "   item K kind 2"},
+       false,
+       false},
+      {"a run without its end", {{S, "A"}, {R, "PCA"}, {Res, "L"}}, {"subset A"}, true, true},
+      {"an end without its run",
+       {{S, "A"}, {E, "PCA"}, {R, "PCA"}, {Res, "L"}, {E, "PCA"}},
+       {"subset A", " run PCA kind 8", "  result L kind 3"},
+       false,
+       false},
+  };
+  // Every file written over the fixture's table before any load replaces it.
+  std::vector<std::string> paths;
+  for (const Case& c : cases) {
+    paths.push_back(scratch_.File("shape" + std::to_string(paths.size()) + ".slv"));
+    ASSERT_TRUE(writeShape(paths.back(), c.entries)) << c.what;
+  }
+  for (const Case& c : cases) {
+    const std::string& path = paths[size_t(&c - cases)];
+    qemWorkspaceReset();
+    qemLibraryState().forceSaveAs = false;
+    void* mark = err_IsError();
+    ASSERT_TRUE(loadFrom(path)) << c.what;
+    EXPECT_EQ(treeShape(), c.shape) << c.what;
+    EXPECT_EQ(qemFileSaveAsForced(), c.forced) << c.what;
+    ULONG number = 0, severity = ERR_WARNING;
+    if (err_IsError() != mark) {
+      err_GetCode(err_IsError(), number);
+      err_GetSeverity(err_IsError(), severity);
+    }
+    EXPECT_EQ(number, c.leftOut ? kSlvErrObject : 0u) << c.what;
+    EXPECT_EQ(severity, ULONG(ERR_WARNING)) << c.what;
+    while (void* e = err_IsError()) err_Clear(e);
+  }
+}
+
+// Results with no run to hold them would join a run already committed, or none: refused, with
+// the workspace left as it was.
+TEST_F(SolvarineFileTest, ResultsOutsideEveryRunAreRefused) {
+  std::string good = scratch_.File("good.slv");
+  ASSERT_TRUE(saveTo(good));
+  loadSound(good);
+  const std::vector<std::string> loaded = dumpWorkspace();
+  const ULONG S = kSlvSubset, R = kSlvRun, Res = kSlvResult, I = kSlvSubResult, E = kSlvEndOfRun;
+  const std::vector<Entry> shapes[] = {
+      {{S, "A"}, {Res, "L"}},
+      {{S, "A"}, {R, "PCA"}, {Res, "L"}, {E, "PCA"}, {Res, "M"}},
+      {{S, "A"}, {R, "PCA"}, {E, "PCA"}, {I, "D"}},
+  };
+  for (const auto& entries : shapes) {
+    std::string path = scratch_.File("refused.slv");
+    ASSERT_TRUE(writeShape(path, entries));
+    EXPECT_FALSE(loadFrom(path)) << entries.size();
+    EXPECT_EQ(dumpWorkspace(), loaded) << entries.size();
+    ULONG number = 0;
+    err_GetCode(err_IsError(), number);
+    EXPECT_EQ(number, kSlvErrObject);
+    while (void* e = err_IsError()) err_Clear(e);
+  }
 }
 
 TEST_F(SolvarineFileTest, AFailedSaveLeavesTheOldFileWhole) {

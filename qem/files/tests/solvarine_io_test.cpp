@@ -160,35 +160,77 @@ TEST_F(SolvarineIOTest, GoldenFileOfASingleMatrix) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch_.Path()), {}), 1);
 }
 
-TEST_F(SolvarineIOTest, DamagedFilesAreRefused) {
+// A damaged header or table refuses the file; a damaged object is a warning and the rest loads.
+TEST_F(SolvarineIOTest, DamagedFilesAreRefusedOrLoadWithAWarning) {
   ASSERT_TRUE(save(path_));
   const Bytes good = readAll(path_);
   struct Case {
     const char* what;
     size_t at;
     uint32_t value;
+    bool loads;
   } cases[] = {
-      {"table page beyond the last page", data(0), 6},
-      {"size prefix larger than its chain", data(1), 125},
-      {"looping chain", link(1), 1},
-      {"chain leaving the file", link(1), 77},
-      {"table count larger than its bytes", data(5, 4), 5},
-      {"table count far beyond its bytes", data(5, 4), 0x40000000},
-      {"names without their NUL", data(5, 56), 0x41414141},
-      {"matrix shape overflowing", data(1, 4), 0x10000},
+      {"table page beyond the last page", data(0), 6, false},
+      {"size prefix larger than its chain", data(1), 125, true},
+      {"looping chain", link(1), 1, true},
+      {"chain leaving the file", link(1), 77, true},
+      {"table count larger than its bytes", data(5, 4), 5, false},
+      {"table count far beyond its bytes", data(5, 4), 0x40000000, false},
+      {"names without their NUL", data(5, 56), 0x41414141, false},
   };
   for (const Case& c : cases) {
     Bytes bad = good;
     putWord(bad, c.at, c.value);
-    if (std::string(c.what) == "matrix shape overflowing") putWord(bad, data(1, 8), 0x10001);
     std::string path = scratch_.File("bad.slv");
     writeAll(path, bad);
-    EXPECT_FALSE(loadsBack(path)) << c.what;
+    bool same = true;
+    EXPECT_EQ(loadsBack(path, &same), c.loads) << c.what;
+    EXPECT_FALSE(same) << c.what;
+    if (c.loads) {
+      EXPECT_EQ(testkit::NewestError(), kSlvErrObject) << c.what;
+    }
     while (void* e = err_IsError()) err_Clear(e);
   }
   Bytes shorter(good.begin(), good.end() - 1);
   writeAll(scratch_.File("short.slv"), shorter);
   EXPECT_FALSE(loadsBack(scratch_.File("short.slv")));
+}
+
+// Once the header and the table are read the data counts as read: an object that does not restore
+// is declared as a warning and leaves its target as it was, and the other objects are read.
+TEST_F(SolvarineIOTest, AnObjectThatDoesNotRestoreIsAWarningAndTheRestLoads) {
+  ASSERT_TRUE(save(path_));
+  Bytes bad = readAll(path_);
+  putWord(bad, data(1, 4), 0x10000);  // a matrix shape whose element count overflows
+  putWord(bad, data(1, 8), 0x10001);
+  std::string path = scratch_.File("matrix.slv");
+  writeAll(path, bad);
+  auto* m = new Matrix(1, 1);
+  m->AddRef();
+  m->Set(1, 1, 7.0f);
+  MvNames* samples = namesOf({});
+  MvNames* vars = namesOf({});
+  ULONG c = 9, y = 9;
+  SolvarineIO io;
+  EXPECT_TRUE(io.LoadData(path.c_str(), m, samples, vars, &c, &y));
+  io.Close();
+  EXPECT_EQ(m->GetCols(), 1u);
+  EXPECT_EQ(m->Get(1, 1), 7.0f);
+  ASSERT_EQ(vars->Size(), 2u);
+  EXPECT_STREQ(vars->Ref(2), "b");
+  ASSERT_EQ(samples->Size(), 3u);
+  EXPECT_STREQ(samples->Ref(1), "s1");
+  EXPECT_EQ(c, 0u);
+  EXPECT_EQ(y, 0u);
+  std::string source;
+  ULONG severity = 0;
+  ASSERT_NE(err_IsError(), nullptr);
+  err_GetSeverity(err_IsError(), severity);
+  EXPECT_EQ(severity, ULONG(ERR_WARNING));
+  EXPECT_EQ(testkit::TakeError(&source), kSlvErrObject);
+  EXPECT_EQ(source, "SolvarineIO::LoadData");
+  for (RefClass* o : {static_cast<RefClass*>(m), static_cast<RefClass*>(samples), static_cast<RefClass*>(vars)})
+    o->Release();
 }
 
 TEST_F(SolvarineIOTest, EveryTruncationAndByteChangeLoadsTheOriginalOrIsRefused) {
@@ -220,10 +262,15 @@ TEST_F(SolvarineIOTest, AFailedSaveLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(readAll(path_), before);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch_.Path()), {}), 1);
 
-  std::filesystem::permissions(scratch_.Path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  bool saved = save(path_);
-  std::filesystem::permissions(scratch_.Path(), std::filesystem::perms::owner_all);
-  if (saved) GTEST_SKIP() << "a read-only folder stays writable for this user";
+  // A folder path that names a file: no user, root included, can create the new file there.
+  namespace fs = std::filesystem;
+  const fs::path moved = scratch_.Path().string() + ".moved";
+  fs::rename(scratch_.Path(), moved);
+  writeAll(scratch_.Path().string(), {'f'});
+  EXPECT_FALSE(save(path_));
+  EXPECT_EQ(readAll(scratch_.Path().string()), Bytes{'f'});
+  fs::remove(scratch_.Path());
+  fs::rename(moved, scratch_.Path());
   EXPECT_EQ(readAll(path_), before);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch_.Path()), {}), 1);
 }

@@ -120,6 +120,24 @@ TEST_F(ClsModelTest, CutoffsAgainstPublishedTables) {
   r->SetXVarsIncl(1);
   EXPECT_NEAR(m->GetCutoffSmpResid(0.95f, 1), std::sqrt(7.7086) * std::sqrt(4.0), 2e-3)
       << "fewer variables than pures: the product is taken as 1, not wrapped";
+  // A stored pure count above the sample count as well: F(1, 1) is the square of Student's t of
+  // one degree of freedom, tan(pi p / 2).
+  const double f11 = std::pow(std::tan(3.14159265358979 * 0.95 / 2), 2);
+  struct {
+    ULONG pures, samples, vars;
+  } above[] = {{10, 6, 4}, {0xFFFFFFFFu, 0, 0}, {0xFFFFFFFFu, 0x7FFFFFFFu, 3}, {0xFFFFFFFFu, 0x7FFFFFFFu, 0xFFFFFFFFu}};
+  for (const auto& c : above) {
+    r->SetNumPures(c.pures);
+    r->SetNumSamples(c.samples);
+    r->SetXVarsIncl(c.vars);
+    EXPECT_NEAR(m->GetCutoffSmpResid(0.95f, 1), std::sqrt(f11) * std::sqrt(4.0), 2e-2) << c.pures << " " << c.samples;
+  }
+  r->SetNumPures(1);
+  r->SetNumSamples(0xFFFFFFFFu);
+  r->SetXVarsIncl(0xFFFFFFFFu);  // a product past 2^63; F(1, infinity) is the normal quantile squared
+  EXPECT_NEAR(m->GetCutoffSmpResid(0.95f, 1), 1.959964 * 2.0 / 4294967294.0, 1e-12);
+  r->SetNumPures(2);
+  r->SetNumSamples(6);
   EXPECT_EQ(m->GetCutoffFRatio(1.5f, 1), 1e38f);
   EXPECT_EQ(TakenError(), "Supplied probability (1.500000) is out of range.");
   m->Release();

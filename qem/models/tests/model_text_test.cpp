@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "qem/models/pls_model.h"
 #include "qem/models/tests/regression_fixture.h"
 #include "qem/workspace/file_functions.h"
+#include "shared/n_mark.h"
+#include "shared/transform_options_tr.h"
 #include "testing/whole_file.h"
 #include "testing/scratch_folder.h"
 #include "velmar/data/mv_names.h"
@@ -241,6 +244,107 @@ TEST_F(ModelTextTest, ASubtractedValueInBothForms) {
   EXPECT_NE(Saved(m, MST_ASCII, "value.mdl").find("Transforms: Derivative1(5), Subtraction(2.50)\r\n"), std::string::npos);
   EXPECT_NE(Saved(m, MST_EnhancedASCII, "value.md2").find("Transforms: Derivative1(5), Subtraction(2)\r\n"),
             std::string::npos);
+  m->Release();
+}
+
+// What one writer puts in a file of its own.
+template <class Write>
+std::string Written(Write write) {
+  FILE* f = std::tmpfile();
+  write(f);
+  std::string text(size_t(std::ftell(f)), '\0');
+  std::rewind(f);
+  text.resize(std::fread(text.data(), 1, text.size(), f));
+  std::fclose(f);
+  return text;
+}
+
+TEST_F(ModelTextTest, EnhancedTransformLinesOfTheNewMethods) {
+  struct Case {
+    std::vector<ULONG> methods;
+    std::function<void(TransformOptionsTR*)> set;
+    const char* line;
+  } cases[] = {
+      {{XFM_DivideBy}, [](TransformOptionsTR* o) { o->SetDivChoice(DIV_ValueAtVariable), o->SetDivVar(3); },
+       "Transforms: Divide By [Value at variable](3)\n"},
+      {{XFM_DivideBy}, [](TransformOptionsTR* o) { o->SetDivChoice(DIV_SampleVector), o->SetDivSmp(2); },
+       "Transforms: Divide By [Sample vector](2)\n"},
+      {{XFM_DivideBy},
+       [](TransformOptionsTR* o) { o->SetDivChoice(DIV_Sample1Norm), o->SetDivSmpMaskFlag(true), o->SetDivMaskSmp(4); },
+       "Transforms: Divide By [Sample 1-norm](row mask = 4)\n"},
+      {{XFM_DivideBy}, [](TransformOptionsTR* o) { o->SetDivChoice(DIV_SampleMax); },
+       "Transforms: Divide By [Sample max]\n"},
+      {{XFM_BaselineCorrect}, [](TransformOptionsTR* o) { o->SetBLChoice(BL_SubtractSample), o->SetBLSmpToSub(6); },
+       "Transforms: Baseline Correct [Subtract sample](6)\n"},
+      {{XFM_BaselineCorrect},
+       [](TransformOptionsTR* o) { o->SetBLChoice(BL_LinearFit), o->SetBLSmpMaskFlag(true), o->SetBLMaskSmp(2); },
+       "Transforms: Baseline Correct [Linear fit](row mask = 2)\n"},
+      {{XFM_BaselineCorrect}, [](TransformOptionsTR* o) { o->SetBLChoice(BL_CubicFit); },
+       "Transforms: Baseline Correct [Cubic fit]\n"},
+      {{XFM_CalTransfer}, [](TransformOptionsTR*) {}, "Transforms: Was Cal Transfer; now reserved (window = 5)\n"},
+      {{XFM_Align}, [](TransformOptionsTR* o) { o->SetAlignSmp(3), o->SetAlignWindowSize(7); },
+       "Transforms: Align [3](window = 7)\n"},
+      {{XFM_MSC, XFM_SNV, XFM_Smooth},
+       [](TransformOptionsTR* o) { o->SetMSCSmpMaskFlag(true), o->SetMSCMaskSmp(5), o->SetSmooth(7); },
+       "Transforms: MSC (row mask = 5), SNV, Smoothing(7)\n"},
+  };
+  PlsModel* m = Filled<PlsModel>(0);
+  for (const Case& c : cases) {
+    auto* o = new TransformOptionsTR;
+    o->SetUsedMethods(ULONG(c.methods.size()), c.methods.data());
+    c.set(o);
+    m->GetRecord()->SetXFOptions(o);
+    EXPECT_EQ(Written([&](FILE* f) { m->WriteAsciiEnhancedTransforms(f); }), c.line);
+  }
+  m->Release();
+}
+
+TEST_F(ModelTextTest, ValidationLinesOfEveryMethod) {
+  struct Case {
+    ULONG method, leaveOut;
+    const char* classVar;
+    const char* line;
+  } cases[] = {
+      {VALIDATING_NONE, 0, nullptr, "Validation: None\n"},
+      {VALIDATING_CROSS, 3, nullptr, "Validation: Cross(3)\n"},
+      {VALIDATING_STEP, 4, nullptr, "Validation: Step(4)\n"},
+      {VALIDATING_CLASS, 0, "Batch", "Validation: Class(Batch)\n"},
+  };
+  PcrModel* m = Filled<PcrModel>(0);
+  for (const Case& c : cases) {
+    ModelFBReg* r = m->GetRecord();
+    r->SetValidation(c.method);
+    r->SetLeaveOutNumber(c.leaveOut);
+    if (c.classVar) r->SetClassVarName(c.classVar);
+    EXPECT_EQ(Written([&](FILE* f) { m->WriteAsciiValidation(f); }), c.line);
+  }
+  m->Release();
+}
+
+// Each masked method's stored row mask, in the order of the methods, one bit per sample; a
+// method without a mask writes no line.
+TEST_F(ModelTextTest, TransformMaskLinesInMethodOrder) {
+  PlsModel* m = Filled<PlsModel>(0);
+  auto* o = new TransformOptionsTR;
+  const ULONG methods[] = {XFM_BaselineCorrect, XFM_FirstDerivative, XFM_MSC, XFM_DivideBy};
+  o->SetUsedMethods(4, methods);
+  o->SetBLChoice(BL_LinearFit);
+  o->SetBLSmpMaskFlag(true);
+  o->SetMSCSmpMaskFlag(true);
+  o->SetDivChoice(DIV_SampleMax);  // no mask
+  m->GetRecord()->SetXFOptions(o);
+  auto mask = [](std::initializer_list<ULONG> set) {
+    NMark* mark = new NMark(1, 1, 4);
+    for (ULONG k : set) mark->Set(1, k);
+    return mark;
+  };
+  ASSERT_TRUE(m->GetRecord()->SetTransformHelperTR(mask({1}), XFM_RES_BaselineRowMask));
+  ASSERT_TRUE(m->GetRecord()->SetTransformHelperTR(mask({0, 3}), XFM_RES_MSCRowMask));
+  EXPECT_EQ(Written([&](FILE* f) { m->WriteAsciiEnhancedTransformMasks(f); }),
+            "Baseline Correct Mask: 0\t1\t0\t0\t\nMSC Mask: 1\t0\t0\t1\t\n");
+  o->SetDivSmpMaskFlag(true);  // masked, with no mask stored: the line without bits
+  EXPECT_EQ(Written([&](FILE* f) { m->WriteAsciiEnhancedTransformMasks(f); }),
+            "Baseline Correct Mask: 0\t1\t0\t0\t\nMSC Mask: 1\t0\t0\t1\t\nDivide By Mask: \n");
   m->Release();
 }
 

@@ -1,11 +1,11 @@
 #include "qem/prefs/user_pref.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -232,21 +232,22 @@ TEST_F(UserPrefTest, AFailedSaveLeavesThePreviousSetFile) {
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"kept.prf"});
 }
 
-TEST_F(UserPrefTest, ASaveIntoAReadOnlyFolderLeavesThePreviousSetFile) {
+// The folder's path names a file for the save: no user, root included, can create a file there.
+TEST_F(UserPrefTest, ASaveIntoAFolderThatCannotBeWrittenLeavesThePreviousSetFile) {
   UserPref& p = makePrefs();
   ASSERT_TRUE(p.SetPrefStr("S", "k", "first"));
   ASSERT_TRUE(p.CreatePrefs("kept"));
   std::string before = testkit::ReadWhole(setFile("kept"));
   ASSERT_TRUE(p.SetPrefStr("S", "k", "second"));
   namespace fs = std::filesystem;
-  fs::permissions(prefsFolder(), fs::perms::owner_read | fs::perms::owner_exec);
-  if (::access(prefsFolder().c_str(), W_OK) == 0) {
-    fs::permissions(prefsFolder(), fs::perms::owner_all);
-    GTEST_SKIP() << "folder permissions do not bind this user";
-  }
+  const fs::path moved = prefsFolder().string() + ".moved";
+  fs::rename(prefsFolder(), moved);
+  std::ofstream(prefsFolder()) << "a file";
   EXPECT_FALSE(p.SaveActivePref());
-  fs::permissions(prefsFolder(), fs::perms::owner_all);
-  EXPECT_TRUE(Posted("UserPref::CreatePrefs Sv faied to Save prefences file."));
+  EXPECT_EQ(testkit::ReadWhole(prefsFolder().string()), "a file");
+  fs::remove(prefsFolder());
+  fs::rename(moved, prefsFolder());
+  EXPECT_TRUE(Posted("UserPref::CreatePrefs Sv faied to"));
   EXPECT_EQ(testkit::ReadWhole(setFile("kept")), before);
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"kept.prf"});
 }

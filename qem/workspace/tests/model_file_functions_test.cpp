@@ -13,7 +13,9 @@
 #include "qem/tests/workspace_fixture.h"
 #include "qem/workspace/file_functions.h"
 #include "shared/char_buff.h"
+#include "shared/model_fb_reg.h"
 #include "shared/model_pca.h"
+#include "shared/model_simca.h"
 #include "testing/declared_errors.h"
 #include "testing/scratch_folder.h"
 #include "testing/whole_file.h"
@@ -100,13 +102,13 @@ class ModelFileFunctionsTest : public qemtest::WorkspaceFixture {
   }
 
   // A binary model file of the records, written by the store as a save would.
-  std::string modelFile(const std::string& name, const std::vector<ModelPCA*>& records) {
+  std::string modelFile(const std::string& name, const std::vector<TagRef*>& records) {
     IShareData* sv = realStore();
     std::string path = folder_.File(name);
     STOR_VANE_ID root = 0, file = 0;
     EXPECT_EQ(sv->CreateNode(0, 0, &root), S_OK);
     sv->SetNodeType(root, 8);
-    for (ModelPCA* r : records) {
+    for (TagRef* r : records) {
       STOR_VANE_ID node = 0;
       sv->CreateNode(root, 0, &node);
       sv->SetNodeType(node, 9);
@@ -196,6 +198,23 @@ TEST_F(ModelFileFunctionsTest, RichInformationTellsHowManyModelsTheFileHolds) {
   EXPECT_EQ(qemGenRichModInfo(modelFile("none.slm", {}).c_str()), nullptr);
   EXPECT_EQ(testkit::TakeError(), 20000u);
   EXPECT_EQ(qemMSMModelCount(), 0u);  // information only: nothing joins the model set
+}
+
+// A SIMCA class or per-Y regression record is a part of a model: alone in a model node it is
+// refused, not read as the whole model it is shorter than.
+TEST_F(ModelFileFunctionsTest, AModelPartInAModelNodeIsRefused) {
+  const std::vector<std::pair<TagRef*, const char*>> parts = {{new ModelSIMCAClass, "class.slm"},
+                                                              {new ModelFBRegPerY, "pery.slm"}};
+  for (const auto& [part, name] : parts) {
+    std::string path = modelFile(name, {part, record("After")});
+    ULONG boxes = boxesShown();
+    EXPECT_EQ(load({path}), 1u) << name;  // the file reads; its model does not
+    EXPECT_EQ(qemMSMModelCount(), 0u) << name;
+    ASSERT_EQ(boxesShown(), boxes + 1) << name;
+    EXPECT_NE(lastBox().text.find("holds a model node without a model"), std::string::npos) << lastBox().text;
+    EXPECT_EQ(qemGenRichModInfo(path.c_str()), nullptr) << name;
+    EXPECT_EQ(testkit::TakeError(), 20000u) << name;
+  }
 }
 
 TEST_F(ModelFileFunctionsTest, BinarySaveReadsBackAndNeverReplacesWhatItMayNot) {
