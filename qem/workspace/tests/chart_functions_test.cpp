@@ -55,7 +55,7 @@ class ChartFunctionsTest : public ChartFixture {
     view->AddRef();
     PlotInfo* info = new PlotInfo(4, 2, view, xcl);
     info->AddRef();
-    info->SetDisplayName(title);
+    info->SetOMDisplay(title, nullptr);
     bool ok = qemPDStackAdd(info);
     info->Release();
     view->Release();
@@ -288,7 +288,7 @@ TEST_F(ChartFunctionsTest, ANewFullDataSetOpensItsTableChart) {
   EXPECT_TRUE(pd->GetViewInfo()->OriginalData());
   EXPECT_STREQ(pd->GetSelectionID(0)->Text(), "Sample");
   EXPECT_STREQ(pd->GetSelectionID(1)->Text(), "Variable");
-  MvNames* watched = pd->GetInvalidationID(0)->GetNames();
+  MvNames* watched = pd->GetInvalidateID(0)->GetNames();
   ASSERT_NE(watched, nullptr);
   std::vector<std::string> names;
   for (ULONG k = 0; k < watched->Size(); ++k) names.push_back(watched->Ref(watched->GetBaseIndex() + k));
