@@ -74,7 +74,6 @@ class QEM_API PlotDescriptor : public DataType {
   Expression* GetPDExpression() const { return expression_; }
   // The descriptor takes the table over; copies of it share it.
   void SetRefLines(RefLineTable* lines);
-  void SetRefLines(std::shared_ptr<RefLineTable> lines) { refLines_ = std::move(lines); }
   RefLineTable* GetRefLines() const { return refLines_.get(); }
   void SetSampleMap(Vector* map);
   Vector* GetSampleMap() const { return sampleMap_; }

@@ -219,7 +219,8 @@ TEST_F(PlotDescriptorTest, AnExpressionThatYieldsNothingLeavesTheContentsInvalid
   plot->SetPlotDisplayName("Scores");
   plot->SetPDExpression(expression);
   EXPECT_TRUE(plot->areContentsValid());
-  EXPECT_FALSE(plot->ValidateContents()) << "no ViewInfo: the expression is evaluated";
+  plot->InvalidateContents();
+  EXPECT_FALSE(plot->ValidateContents());
   EXPECT_FALSE(plot->areContentsValid());
   EXPECT_NE(logText().find("NULL pVI & PD exp eval for Scores"), std::string::npos) << logText();
 

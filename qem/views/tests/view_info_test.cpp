@@ -175,8 +175,8 @@ TEST_F(ViewInfoTest, LabelTypesComeFromThePreferences) {
   unset->AxisLabelTypeLinePSet(1);
   unset->NamesTypeXSet(LNT_Variables);
   unset->DspModeArrySet(0);
-  ASSERT_TRUE(qemUserPrefUIntSet("Charts", "AxisLabelTypeOnDrop", "2"));
-  ASSERT_TRUE(qemUserPrefUIntSet("Charts", "PointLabelTypeOnDrop", "5"));
+  ASSERT_TRUE(qemUserPrefUIntSet("Charts", "AxisLabelTypeOnDrop", "2/1/2"));
+  ASSERT_TRUE(qemUserPrefUIntSet("Charts", "PointLabelTypeOnDrop", "5/0/5"));
   Held<ViewInfo> set(new ViewInfo(4));
   EXPECT_EQ(set->AxisLabelTypeLineP(), 2u);
   EXPECT_EQ(set->AxisLabelTypeScat(), 2u);
