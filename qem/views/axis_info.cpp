@@ -11,8 +11,6 @@ namespace {
 
 constexpr const char* kCurveLabel = "CurveAxis";
 constexpr const char* kDataLabel = "DataAxis";
-// Map items and names the log shows at most.
-constexpr ULONG kLoggedItems = 15;
 
 // The data store's views interface for the length of one operation.
 class ViewsStore {
