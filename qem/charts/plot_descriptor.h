@@ -1,6 +1,8 @@
 #pragma once
-// What a plot shows: the node its data comes from, its exclusion set, its view settings and how
-// the object tree and its window title name it.
+// What a plot shows: the node its data comes from, its exclusion set, its view settings, how its
+// data is computed, how the object tree and its window title name it, and which selections and
+// invalidations concern it. Every object it points to is counted; it archives nothing of its own.
+#include <memory>
 #include <string>
 
 #include "platform/kernel/types.h"
@@ -14,66 +16,102 @@ class RefLineTable;
 class Vector;
 class ViewInfo;
 
+// The fields hold 127 characters and a terminator; longer texts are cut there.
+constexpr size_t kPlotNameChars = 127;
+
 class QEM_API PlotDescriptor : public DataType {
  public:
   explicit PlotDescriptor(ULONG xclHandle);
+  // For a copied plot tree: a new ViewInfo copied from the other's, shared selection and info
+  // ids, sample map, expression and reference lines, new invalidation ids with the other's names
+  // and handle; no display name and no bitmap id.
+  explicit PlotDescriptor(PlotDescriptor& other);
   ~PlotDescriptor() override;
-  PlotDescriptor(const PlotDescriptor&) = delete;
   PlotDescriptor& operator=(const PlotDescriptor&) = delete;
 
-  void SetDisplayName(const char* text) { displayName_ = text ? text : ""; }
-  const char* GetDisplayName() const { return displayName_.c_str(); }
-  void SetBitmapID(const char* text) { bitmapID_ = text ? text : ""; }
-  const char* GetBitmapID() const { return bitmapID_.empty() ? nullptr : bitmapID_.c_str(); }
+  void SetPlotDisplayName(const char* text);
+  MvName* GetPlotDisplayName() const { return displayName_; }
+  // The display name's text, "" when there is none.
+  const char* GetDisplayName() const;
+  // Null text: no bitmap id.
+  void SetBitmapID(const char* text);
+  // Null when there is none.
+  const char* GetBitmapID() const;
   void SetViewID(ULONG id) { viewID_ = id; }
   ULONG GetViewID() const { return viewID_; }
   void SetViewInfo(ViewInfo* view);
   ViewInfo* GetViewInfo() const { return view_; }
-  void SetUserChartTitle(const char* text) { userTitle_ = text ? text : ""; }
+  // The class of the ViewInfo; 0 without one.
+  ULONG GetViewClass() const;
+  void SetExclude(ULONG xclHandle) { xclHandle_ = xclHandle; }
+  ULONG GetExclude() const { return xclHandle_; }
   void SetDataHandle(ULONG handle) { dataHandle_ = handle; }
   ULONG GetDataHandle() const { return dataHandle_; }
-  ULONG GetExclude() const { return xclHandle_; }
-  // A user chart draws no data of its own.
-  void SetDataless(bool dataless) { dataless_ = dataless; }
-  bool isDataless() const { return dataless_; }
-  void SetInvalidationID(ULONG type, InvID* id);
-  InvID* GetInvalidationID(ULONG type) const { return type < 2 ? invalidation_[type] : nullptr; }
-  // Parts that are null stay as they were; each is cut to 127 characters.
+  // A user chart: no exclusion set, a multiplot array and no data of its own.
+  bool isDataless() const;
+
+  // Parts that are null stay as they were.
   void SetNameParts(const char* first, const char* second, const char* third);
-  const char* GetNamePart(ULONG n) const { return n < 3 ? nameParts_[n].c_str() : nullptr; }
-  // Types 0 and 1 name the first two axes; any other the third.
+  // n = 0, 1, 2: name part 1, 2, 3.
+  const char* GetNamePart(ULONG n) const;
+  void SetUserChartTitle(const char* text);
+  const char* GetUserChartTitle() const { return userTitle_; }
+  const char* GetResultName() const { return resultName_; }
+
+  // Types 0 and 1 name the first two slots; any other the third.
+  void SetSelectionID(MvName* name, ULONG type);
   void SetSelectionID(const char* name, ULONG type);
-  MvName* GetSelectionID(ULONG type) const { return type < 3 ? selection_[type] : nullptr; }
+  // Types 0, 1 and 2; null for any other.
+  MvName* GetSelectionID(ULONG type) const;
+  // One slot for type 0, one for every other type.
+  void SetInvalidateID(InvID* id, ULONG type);
+  InvID* GetInvalidateID(ULONG type) const;
+  // After a plot tree is copied: the ids naming the old node name the new one.
+  void UpdateInvalidateID(ULONG oldHandle, ULONG newHandle);
   void SetInfoBoxID(MvName* id);
   MvName* GetInfoBoxID() const { return infoBox_; }
   void SetPDExpression(Expression* expression);
   Expression* GetPDExpression() const { return expression_; }
-  // The descriptor owns the table it is given.
+  // The descriptor takes the table over; copies of it share it.
   void SetRefLines(RefLineTable* lines);
-  RefLineTable* GetRefLines() const { return refLines_; }
+  RefLineTable* GetRefLines() const { return refLines_.get(); }
   void SetSampleMap(Vector* map);
   Vector* GetSampleMap() const { return sampleMap_; }
-  // True when the data node gives data.
+
+  // Computes the plot data through the algorithm's result verb when it is stale; false when that
+  // yields nothing.
   bool ValidateContents();
-  // The data node computes its data again on the next request.
-  void InvalidateContents();
-  // A new title with one reference for the caller; null when the exclusion set is gone.
+  bool areContentsValid() const { return contentsValid_ != 0; }
+  void InvalidateContents() { contentsValid_ = 0; }
+  ULONG GetAlgResRootNameRef() const { return 0; }
+  // The top ancestor of the data node; -1 for a user chart or without data.
+  ULONG GetPlotDataDatumRootHandle() const;
+
+  // A new title with one reference for the caller; null when it cannot be built.
   MvName* GenPlotWindowTitle();
+  // Both titles equal; false when the other's is null.
+  bool isCongruent(PlotDescriptor* other);
 
  private:
-  ULONG xclHandle_;
+  // False when no title can be built.
+  bool titleText(std::string& out);
+  bool evaluate();
+
   ULONG dataHandle_;
-  ULONG viewID_;
-  bool dataless_;
   ViewInfo* view_;
-  InvID* invalidation_[2];
+  ULONG viewID_;
+  std::shared_ptr<RefLineTable> refLines_;
+  ULONG xclHandle_;
   MvName* selection_[3];
+  // [0] for a non-zero type, [1] for type 0.
+  InvID* invalidate_[2];
   MvName* infoBox_;
   Expression* expression_;
-  RefLineTable* refLines_;
+  ULONG contentsValid_;
   Vector* sampleMap_;
-  std::string nameParts_[3];
-  std::string displayName_;
-  std::string bitmapID_;
-  std::string userTitle_;
+  MvName* displayName_;
+  MvName* bitmapID_;
+  char nameParts_[3][kPlotNameChars + 1];  // part 2, part 3, part 1
+  char resultName_[kPlotNameChars + 1];
+  char userTitle_[kPlotNameChars + 1];
 };

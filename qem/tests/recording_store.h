@@ -21,6 +21,11 @@ class RecordingStore final : public IShareData {
   RecordingStore(IShareData* inner, RecordingStore** slot) : inner_(inner), slot_(slot) { inner_->AddRef(); }
 
   HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (iid == IID_IShareDataViews) {  // the views' interface has the same operations
+      *object = static_cast<IShareData*>(this);
+      AddRef();
+      return S_OK;
+    }
     if (iid == IID_IUnknown || iid == IID_IShareData) {
       *object = static_cast<IShareData*>(this);
       AddRef();

@@ -1,5 +1,7 @@
 #include "qem/views/view_info.h"
 
+#include "qem/prefs/pref_functions.h"
+#include "qem/prefs/user_pref.h"
 #include "qem/workspace/workspace_functions.h"
 #include "shared/n_string.h"
 #include "shared/n_vector_int.h"
@@ -8,11 +10,42 @@
 #include "velmar/data/mv_names.h"
 #include "velmar/numerics/matrix.h"
 
-ViewInfo::ViewInfo(ULONG viewClass) : record_(nullptr), tag_(0) { Init(viewClass); }
+namespace {
+
+// Label types when the preferences cannot be read at all, as though they were unset.
+constexpr ULONG kAxisLabelTypeDefault = 1;
+constexpr ULONG kPointLabelTypeDefault = 2;
+
+ULONG orDefault(ULONG value, ULONG fallback) { return value == kPrefUIntFailed ? fallback : value; }
+
+MvNames* namesOver(NStringChar* names) {
+  if (!names) return nullptr;
+  MvNames* list = new MvNames(names, 1, true);
+  if (list) list->AddRef();
+  return list;
+}
+
+// A bitmap of index base 1 over the marks (share) or over a copy of them.
+DataBitmap* bitmapOver(NMark* marks, bool share = true) {
+  if (!marks) return nullptr;
+  DataBitmap* bits = new DataBitmap(marks, 1, share);
+  if (bits) bits->AddRef();
+  return bits;
+}
+
+NMark* marksOf(DataBitmap* bits) { return bits ? bits->Store() : nullptr; }
+
+}  // namespace
+
+ViewInfo::ViewInfo(ULONG viewClass) : record_(nullptr), tag_(0) {
+  Init(viewClass);
+  GatherRegistrySettings();
+}
 
 ViewInfo::ViewInfo(ViewInfo& other) : RefClass(), record_(nullptr), tag_(0) {
   Init(other.ClassGet());
   CopyClassItems(&other);
+  GatherRegistrySettings();
 }
 
 ViewInfo::~ViewInfo() {
@@ -21,12 +54,27 @@ ViewInfo::~ViewInfo() {
 }
 
 void ViewInfo::Init(ULONG viewClass) {
-  record_ = new ViewDataTR;
-  tag_ = record_->Tag();
+  ViewDataTR* record = new ViewDataTR;
+  ULONG tag = record ? record->Tag() : 0;
+  if (!tag) {
+    if (record) record->ShakeTag();
+    return;
+  }
+  record_ = record;
+  tag_ = tag;
   record_->ClassSet(viewClass);
 }
 
-ULONG ViewInfo::ClassGet() const { return record_ ? record_->ClassGet() : 0; }
+bool ViewInfo::GatherRegistrySettings() {
+  ULONG axis = orDefault(qemPrefsAxisLabelTypeOnDrop(), kAxisLabelTypeDefault);
+  AxisLabelTypeLinePSet(axis);
+  AxisLabelTypeScat_Set(axis);
+  AxisLabelTypeSpnr_Set(axis);
+  ULONG point = orDefault(qemPrefsPointLabelTypeOnDrop(), kPointLabelTypeDefault);
+  PtLabelTypeScat_Set(point);
+  PtLabelTypeSpnr_Set(point);
+  return true;
+}
 
 bool ViewInfo::ClassMatches(const ViewInfo* other) const { return other && ClassGet() == other->ClassGet(); }
 
@@ -36,64 +84,25 @@ bool ViewInfo::CopyClassItems(ViewInfo* other) {
   return record_->CopyClassItems(other->record_);
 }
 
-bool ViewInfo::OriginalData() const { return record_ && record_->OriginalData(); }
-
-void ViewInfo::OriginalDataMark() {
-  if (record_) record_->OriginalDataMark();
-}
-
-ULONG ViewInfo::NamesTypeX() const { return record_ ? record_->NamesTypeX() : LNT_NoRecord; }
-
-void ViewInfo::NamesTypeXSet(ULONG type) {
-  if (record_) record_->NamesTypeXSet(type);
-}
-
-ULONG ViewInfo::NamesTypeY() const { return record_ ? record_->NamesTypeY() : LNT_NoRecord; }
-
-void ViewInfo::NamesTypeYSet(ULONG type) {
-  if (record_) record_->NamesTypeYSet(type);
-}
-
 NStringChar* ViewInfo::AxisNamesXRef() const { return record_ ? record_->AxisNamesXRef() : nullptr; }
 
 bool ViewInfo::AxisNamesXShare(NStringChar* names) { return record_ && record_->AxisNamesXShare(names); }
 
 bool ViewInfo::AxisNamesXShareContents(MvNames* names) {
-  return record_ && record_->AxisNamesXShare(names ? names->SharedData() : nullptr);
+  return AxisNamesXShare(names ? names->SharedData() : nullptr);
 }
 
-MvNames* ViewInfo::AxisNamesXGenRef() const { return genRef(AxisNamesXRef()); }
+MvNames* ViewInfo::AxisNamesXGenRef() const { return namesOver(AxisNamesXRef()); }
 
 NStringChar* ViewInfo::AxisNamesYRef() const { return record_ ? record_->AxisNamesYRef() : nullptr; }
 
 bool ViewInfo::AxisNamesYShare(NStringChar* names) { return record_ && record_->AxisNamesYShare(names); }
 
 bool ViewInfo::AxisNamesYShareContents(MvNames* names) {
-  return record_ && record_->AxisNamesYShare(names ? names->SharedData() : nullptr);
+  return AxisNamesYShare(names ? names->SharedData() : nullptr);
 }
 
-MvNames* ViewInfo::AxisNamesYGenRef() const { return genRef(AxisNamesYRef()); }
-
-MvNames* ViewInfo::genRef(NStringChar* names) {
-  if (!names) return nullptr;
-  MvNames* list = new MvNames(names, 1, true);
-  list->AddRef();
-  return list;
-}
-
-ULONG ViewInfo::DisplayOrientLineP() const { return record_ ? record_->DisplayOrientLineP() : 1; }
-
-void ViewInfo::DisplayOrientLinePSet(ULONG orientation) {
-  if (record_) record_->DisplayOrientLinePSet(orientation);
-}
-
-NVectorInt* ViewInfo::TracesMapColLineP_Ref() const { return record_ ? record_->TracesMapColLineP_Ref() : nullptr; }
-
-bool ViewInfo::TracesMapColLineP_Share(NVectorInt* map) { return record_ && record_->TracesMapColLineP_Share(map); }
-
-NVectorInt* ViewInfo::TracesMapRowLineP_Ref() const { return record_ ? record_->TracesMapRowLineP_Ref() : nullptr; }
-
-bool ViewInfo::TracesMapRowLineP_Share(NVectorInt* map) { return record_ && record_->TracesMapRowLineP_Share(map); }
+MvNames* ViewInfo::AxisNamesYGenRef() const { return namesOver(AxisNamesYRef()); }
 
 bool ViewInfo::ColumnIndexMapShowable_Make(ULONG xclHandle) {
   if (!record_) return false;
@@ -101,125 +110,118 @@ bool ViewInfo::ColumnIndexMapShowable_Make(ULONG xclHandle) {
   if (OriginalData()) {
     map = qemGenShowableColIndexMap(xclHandle);
   } else {
-    MvNames* names = AxisNamesXGenRef();
-    ULONG n = names ? names->Size() : 0;
-    if (names) names->Release();
+    NStringChar* names = AxisNamesXRef();
+    ULONG n = names ? names->DimensionSize(0) : 0;
     map = new NVectorInt(1, n);
-    for (ULONG k = 0; k < n; ++k) map->Set(static_cast<int32_t>(k + 1), k);
+    for (ULONG k = 0; map && k < n; ++k) map->Set(static_cast<int32_t>(k + 1), k);
   }
-  return map && record_->ColumnIndexMapShowable_Make(map);
+  if (!map) return false;
+  bool shared = record_->ColumnIndexMapShowable_Make(map);
+  map->ShakeTag();
+  return shared;
 }
 
 NVectorInt* ViewInfo::ColumnIndexMapShowable_Ref() const {
   return record_ ? record_->ColumnIndexMapShowable_Ref() : nullptr;
 }
 
-bool ViewInfo::EditFlagged() const { return record_ && record_->EditFlagged(); }
+NMark* ViewInfo::ExclusionsCurveColRef() const { return record_ ? record_->ExclusionsCurveColRef() : nullptr; }
 
-void ViewInfo::EditPermitted(bool on) {
-  if (record_) record_->EditPermitted(on);
+bool ViewInfo::ExclusionsCurveColShare(NMark* marks) { return record_ && record_->ExclusionsCurveColShare(marks); }
+
+bool ViewInfo::ExclusionsCurveColShareContents(DataBitmap* bits) {
+  if (bits && bits->GetBaseIndex() != 1) return false;
+  return ExclusionsCurveColShare(marksOf(bits));
 }
 
-bool ViewInfo::IntegerDisplay() const { return record_ && record_->IntegerDisplay(); }
+DataBitmap* ViewInfo::ExclusionsCurveColGenRef() const { return bitmapOver(ExclusionsCurveColRef()); }
 
-void ViewInfo::IntegerDisplayMark(bool on) {
-  if (record_) record_->IntegerDisplayMark(on);
+NMark* ViewInfo::ExclusionsCurveRowRef() const { return record_ ? record_->ExclusionsCurveRowRef() : nullptr; }
+
+bool ViewInfo::ExclusionsCurveRowShare(NMark* marks) { return record_ && record_->ExclusionsCurveRowShare(marks); }
+
+bool ViewInfo::ExclusionsCurveRowShareContents(DataBitmap* bits) {
+  if (bits && bits->GetBaseIndex() != 1) return false;
+  return ExclusionsCurveRowShare(marksOf(bits));
 }
 
-bool ViewInfo::NamesXModAllowed() const { return record_ && record_->NamesXModAllowed(); }
+DataBitmap* ViewInfo::ExclusionsCurveRowGenRef() const { return bitmapOver(ExclusionsCurveRowRef()); }
 
-void ViewInfo::NamesXModPermit(bool on) {
-  if (record_) record_->NamesXModPermit(on);
+NMark* ViewInfo::ExclusionsModelXVarRef(ULONG& number) const {
+  number = 0;
+  return record_ ? record_->ExclusionsModelXVarRef(number) : nullptr;
 }
 
-bool ViewInfo::CompSData() const { return record_ && record_->CompSData(); }
-
-void ViewInfo::CompSData_Set() {
-  if (record_) record_->CompSData_Set();
+bool ViewInfo::ExclusionsModelXVarShare(NMark* marks, ULONG number) {
+  return record_ && record_->ExclusionsModelXVarShare(marks, number);
 }
-
-const char* ViewInfo::AxisLabelXCompS_Ref() const { return record_ ? record_->AxisLabelXCompS_Ref() : nullptr; }
-
-bool ViewInfo::AxisLabelXCompS_Set(const char* text) { return record_ && record_->AxisLabelXCompS_Set(text); }
-
-const char* ViewInfo::AxisLabelXOther_Ref() const { return record_ ? record_->AxisLabelXOther_Ref() : nullptr; }
-
-bool ViewInfo::AxisLabelXOther_Set(const char* text) { return record_ && record_->AxisLabelXOther_Set(text); }
-
-const char* ViewInfo::AxisLabelYOther_Ref() const { return record_ ? record_->AxisLabelYOther_Ref() : nullptr; }
-
-bool ViewInfo::AxisLabelYOther_Set(const char* text) { return record_ && record_->AxisLabelYOther_Set(text); }
-
-ULONG ViewInfo::LinkageMethod() const { return record_ ? record_->LinkageMethod() : 0; }
-
-void ViewInfo::LinkageMethodSet(ULONG method) {
-  if (record_) record_->LinkageMethodSet(method);
-}
-
-bool ViewInfo::PerClassFlag() const { return record_ && record_->PerClassFlag(); }
-
-void ViewInfo::PerClassFlag_Set() {
-  if (record_) record_->PerClassFlag_Set();
-}
-
-void ViewInfo::PerClassInfoSet(ULONG algRunCVarIdx, ULONG name, LONG num) {
-  if (record_) record_->PerClassInfoSet(algRunCVarIdx, name, num);
-}
-
-ULONG ViewInfo::PerClassAlgRunCVarIdx() const { return record_ ? record_->PerClassAlgRunCVarIdx() : 0; }
-ULONG ViewInfo::PerClassName() const { return record_ ? record_->PerClassName() : 0; }
-LONG ViewInfo::PerClassNum() const { return record_ ? record_->PerClassNum() : 0; }
 
 bool ViewInfo::ExclusionsModelXVarShareContents(DataBitmap* bits) {
-  if (!record_) return false;
-  return record_->ExclusionsModelXVarShare(bits ? bits->Store() : nullptr, bits ? bits->GetBaseIndex() : 1);
+  return ExclusionsModelXVarShare(marksOf(bits), bits ? bits->GetBaseIndex() : 1);
 }
 
 DataBitmap* ViewInfo::ExclusionsModelXVarGenRef() const {
-  ULONG base = 0;
-  NMark* marks = record_ ? record_->ExclusionsModelXVarRef(base) : nullptr;
-  if (!marks) return nullptr;
-  DataBitmap* bits = new DataBitmap(marks, 1, base != 0);
-  if (bits) bits->AddRef();
-  return bits;
+  ULONG number = 0;
+  NMark* marks = ExclusionsModelXVarRef(number);
+  return bitmapOver(marks, number != 0);
 }
 
-bool ViewInfo::TracesShownCompS_ShareContents(DataBitmap* bits) {
-  return record_ && bits && record_->TracesShownCompS_ShareContents(bits->Store());
+DataBitmap* ViewInfo::PointsShownScat_GenRef() const {
+  return bitmapOver(record_ ? record_->m_PointsShownScat.As<NMark>() : nullptr);
+}
+
+bool ViewInfo::PointsShownScat_ShareContents(DataBitmap* bits) {
+  return record_ && record_->PointsShownScat_ShareContents(marksOf(bits));
+}
+
+DataBitmap* ViewInfo::PointsShownSpnr_GenRef() const {
+  return bitmapOver(record_ ? record_->m_PointsShownSpnr.As<NMark>() : nullptr);
+}
+
+bool ViewInfo::PointsShownSpnr_ShareContents(DataBitmap* bits) {
+  return record_ && record_->PointsShownSpnr_ShareContents(marksOf(bits));
 }
 
 DataBitmap* ViewInfo::TracesShownCompS_GenRef() const {
-  NMark* marks = record_ ? record_->m_TracesShownCompS.As<NMark>() : nullptr;
-  if (!marks) return nullptr;
-  DataBitmap* bits = new DataBitmap(marks, 1, true);
-  if (bits) bits->AddRef();
-  return bits;
+  return bitmapOver(record_ ? record_->m_TracesShownCompS.As<NMark>() : nullptr);
+}
+
+bool ViewInfo::TracesShownCompS_ShareContents(DataBitmap* bits) {
+  return record_ && record_->TracesShownCompS_ShareContents(marksOf(bits));
+}
+
+NMark* ViewInfo::CurvesSelectedColLineP_Ref() const {
+  return record_ ? record_->CurvesSelectedColLineP_Ref() : nullptr;
+}
+
+bool ViewInfo::CurvesSelectedColLineP_Share(NMark* marks) {
+  return record_ && record_->CurvesSelectedColLineP_Share(marks);
+}
+
+DataBitmap* ViewInfo::CurvesSelectedColLineP_GenRef() const { return bitmapOver(CurvesSelectedColLineP_Ref()); }
+
+NMark* ViewInfo::CurvesSelectedRowLineP_Ref() const {
+  return record_ ? record_->CurvesSelectedRowLineP_Ref() : nullptr;
+}
+
+bool ViewInfo::CurvesSelectedRowLineP_Share(NMark* marks) {
+  return record_ && record_->CurvesSelectedRowLineP_Share(marks);
+}
+
+DataBitmap* ViewInfo::CurvesSelectedRowLineP_GenRef() const { return bitmapOver(CurvesSelectedRowLineP_Ref()); }
+
+NMark* ViewInfo::VertexExclBitmapLineP() const { return record_ ? record_->VertexExclBitmapLineP() : nullptr; }
+
+bool ViewInfo::VertexExclBitmapLineP_Set(NMark* marks) { return record_ && record_->VertexExclBitmapLineP_Set(marks); }
+
+Matrix* ViewInfo::RefPointsGenRef() const {
+  NVectorFloat* points = record_ ? record_->m_RefPoints.As<NVectorFloat>() : nullptr;
+  if (!points) return nullptr;
+  Matrix* matrix = new Matrix(points, true);
+  if (matrix) matrix->AddRef();
+  return matrix;
 }
 
 bool ViewInfo::RefPointsShareContents(Matrix* points) {
   return record_ && points && record_->RefPointsShareContents(points->ShareData());
-}
-
-LONG ViewInfo::IdxAxisXScat() const { return record_ ? record_->IdxAxisXScat() : -1; }
-
-void ViewInfo::IdxAxisXScat_Set(LONG idx) {
-  if (record_) record_->IdxAxisXScat_Set(idx);
-}
-
-LONG ViewInfo::IdxAxisYScat() const { return record_ ? record_->IdxAxisYScat() : -1; }
-
-void ViewInfo::IdxAxisYScat_Set(LONG idx) {
-  if (record_) record_->IdxAxisYScat_Set(idx);
-}
-
-void ViewInfo::IdxAxisXSpnr_Set(LONG idx) {
-  if (record_) record_->IdxAxisXSpnr_Set(idx);
-}
-
-void ViewInfo::IdxAxisYSpnr_Set(LONG idx) {
-  if (record_) record_->IdxAxisYSpnr_Set(idx);
-}
-
-void ViewInfo::IdxAxisZSpnr_Set(LONG idx) {
-  if (record_) record_->IdxAxisZSpnr_Set(idx);
 }

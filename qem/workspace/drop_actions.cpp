@@ -116,7 +116,6 @@ bool qemPDStackAddCombined(const char* name) {
   char title[160];
   std::snprintf(title, sizeof title, "%s-%i", name ? name : "", ++chartTitleCounter);
   plot->SetUserChartTitle(title);
-  plot->SetDataless(true);
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "qem/workspace/block_functions.h"
 #include "qem/workspace/data_set_manager.h"
 #include "qem/workspace/datum.h"
+#include "velmar/data/mv_name.h"
 #include "qem/workspace/expression.h"
 #include "qem/workspace/inv_id.h"
 #include "qem/workspace/workspace_functions.h"
@@ -83,7 +84,7 @@ bool fileUnder(Datum* node, ULONG parentHandle, const char* name, ULONG n, const
 void setInvalidation(PlotDescriptor* plot, InvID* id) {
   if (!plot || !id) return;
   id->AddRef();
-  plot->SetInvalidationID(0, id);
+  plot->SetInvalidateID(id, 0);
   id->Release();
 }
 
@@ -99,11 +100,12 @@ bool qemPDStackAdd(PlotInfo* info) {
     return false;
   }
   if (!ensureStack()) return false;
-  PlotDescriptor* plot = new PlotDescriptor(info->GetExclude());
+  PlotDescriptor* plot = new PlotDescriptor(info->GetXclHandle());
   if (NoMemoryFor(plot, "qemPDStackAdd")) return false;
   plot->AddRef();
-  plot->SetDisplayName(*info->GetDisplayName() ? info->GetDisplayName() : "Garbage");
-  plot->SetBitmapID(info->GetBitmapID());
+  MvName* shown = info->GetOMDisplayName();
+  plot->SetPlotDisplayName(shown && shown->Text() ? shown->Text() : "Garbage");
+  plot->SetBitmapID(info->GetBitMapID() ? info->GetBitMapID()->Text() : nullptr);
   plot->SetViewID(info->GetViewID());
   plot->SetViewInfo(info->GetViewInfo());
   Datum* node = registeredNode(plot, nullptr, true);
@@ -162,8 +164,8 @@ bool qemPDStackSetExpression(Expression* expression, AlgResultID* result) {
 bool qemPDStackSetInvalidateNames(MvNames* names) {
   PlotDescriptor* plot = qemPDPlotForUpdate();
   if (!plot) return false;
-  if (!plot->GetInvalidationID(0)) setInvalidation(plot, new InvID(kNoHandle));
-  InvID* id = plot->GetInvalidationID(0);
+  if (!plot->GetInvalidateID(0)) setInvalidation(plot, new InvID(kNoHandle));
+  InvID* id = plot->GetInvalidateID(0);
   if (!id) return false;
   id->SetID(names);
   return true;

@@ -137,7 +137,7 @@ MvName* qemSELGetInfoID(ULONG plotHandle) {
 
 InvID* qemSELGetInvalidateID(ULONG plotHandle, SEL_TYPE type) {
   PlotDescriptor* plot = qemGetPDescFromHDtm(plotHandle);
-  return plot ? plot->GetInvalidationID(type) : nullptr;
+  return plot ? plot->GetInvalidateID(type) : nullptr;
 }
 
 void qemSELExclude(ULONG xclHandle, const char* sampleName, const char* variableName) {

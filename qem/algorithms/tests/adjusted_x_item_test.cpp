@@ -46,8 +46,8 @@ TEST_F(AdjustedXItemTest, TheAdjustedBlockGetsALinePlotOverTheModelsColumns) {
   Datum* data = qemDSMGet(plot->GetDataHandle());
   ASSERT_NE(data, nullptr);
   EXPECT_STREQ(data->GetName(), "AdjustedTransformedXBlock");
-  ASSERT_NE(plot->GetInvalidationID(0), nullptr);
-  EXPECT_EQ(texts(plot->GetInvalidationID(0)->GetNames()), Names{"ClassVarActivated"});
+  ASSERT_NE(plot->GetInvalidateID(0), nullptr);
+  EXPECT_EQ(texts(plot->GetInvalidateID(0)->GetNames()), Names{"ClassVarActivated"});
   ASSERT_NE(plot->GetSelectionID(0), nullptr);
   EXPECT_STREQ(plot->GetSelectionID(0)->Text(), "Sample");
   ASSERT_NE(plot->GetSelectionID(1), nullptr);

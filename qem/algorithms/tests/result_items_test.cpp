@@ -146,8 +146,8 @@ TEST_F(ResultItemsTest, InvalidationNamesFollowKeyCountIndexAndMode) {
     PlotDescriptor* plot = pushed();
     ASSERT_NE(plot, nullptr);
     EXPECT_TRUE(driver_.SetInvalidationAndCompSelLabel(c.onClassVar, c.keys, id, c.index, c.keyMode));
-    ASSERT_NE(plot->GetInvalidationID(0), nullptr);
-    EXPECT_EQ(texts(plot->GetInvalidationID(0)->GetNames()), c.names);
+    ASSERT_NE(plot->GetInvalidateID(0), nullptr);
+    EXPECT_EQ(texts(plot->GetInvalidateID(0)->GetNames()), c.names);
     if (c.infoBox) {
       ASSERT_NE(plot->GetInfoBoxID(), nullptr);
       EXPECT_STREQ(plot->GetInfoBoxID()->Text(), c.infoBox);
@@ -161,7 +161,7 @@ TEST_F(ResultItemsTest, InvalidationNamesFollowKeyCountIndexAndMode) {
 TEST_F(ResultItemsTest, InvalidationWithNothingToNameIsLoggedAndSucceeds) {
   PlotDescriptor* plot = pushed();
   EXPECT_TRUE(driver_.SetInvalidationAndCompSelLabel(false, 0, nullptr, 0, 0));
-  EXPECT_EQ(plot->GetInvalidationID(0), nullptr);
+  EXPECT_EQ(plot->GetInvalidateID(0), nullptr);
   EXPECT_NE(logText().find("Calling SetInvalidationAndCompSelLabel when inappropriate"), std::string::npos);
 }
 

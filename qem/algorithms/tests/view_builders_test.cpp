@@ -42,7 +42,7 @@ class ViewBuildersTest : public qemtest::ResultFixture {
     return data ? data->GetExpression() : nullptr;
   }
   static Names invalidation(PlotDescriptor* plot) {
-    InvID* id = plot->GetInvalidationID(0);
+    InvID* id = plot->GetInvalidateID(0);
     return id ? texts(id->GetNames()) : Names{};
   }
   static std::string selection(PlotDescriptor* plot, ULONG type) {

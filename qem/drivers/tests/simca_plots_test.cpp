@@ -137,7 +137,7 @@ TEST_F(SimcaPlotsTest, RunTablesNameTheirAxesByClassValueAndChosenCount) {
                       {"Misclassifications", keys},
                       {"Interclass Distances", keys}};
   for (const auto& c : invalidation) {
-    InvID* inv = plot(entry(group, c.name))->GetInvalidationID(0);
+    InvID* inv = plot(entry(group, c.name))->GetInvalidateID(0);
     ASSERT_NE(inv, nullptr) << c.name;
     Names got;
     MvNames* list = inv->GetNames();

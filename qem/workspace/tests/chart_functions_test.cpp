@@ -55,7 +55,7 @@ class ChartFunctionsTest : public ChartFixture {
     view->AddRef();
     PlotInfo* info = new PlotInfo(4, 2, view, xcl);
     info->AddRef();
-    info->SetDisplayName(title);
+    info->SetOMDisplay(title, nullptr);
     bool ok = qemPDStackAdd(info);
     info->Release();
     view->Release();
@@ -64,6 +64,9 @@ class ChartFunctionsTest : public ChartFixture {
   // A plot of the result's scores, filed under the result.
   Datum* addResultPlot(Datum* result, ULONG xcl, const char* title) {
     EXPECT_TRUE(pushPlot(xcl, title));
+    // Titled set:result:title, so the charts are told apart by their captions.
+    EXPECT_TRUE(qemPDStackSetNameParts(title, nullptr, nullptr));
+    qemXSMAddAlgResultRoot(xcl, result->GetHandle());
     EXPECT_TRUE(qemPDStackSetDataDatum(result, "Scores", nullptr));
     return qemPDStackCommit(result);
   }
@@ -109,7 +112,7 @@ TEST_F(ChartFunctionsTest, ShowPlotsOpensOneChartPerPlotChild) {
   EXPECT_EQ(qemShowPlots(kNoHandle, result->GetHandle()), 0u);
   EXPECT_EQ(qemShowPlots(set, result->GetHandle()), 1u);
   ASSERT_EQ(openCharts().size(), 2u);
-  EXPECT_STREQ(openCharts()[0]->GetCaption(), "second") << "newest first";
+  EXPECT_STREQ(openCharts()[0]->GetCaption(), "set:R:second") << "newest first";
   EXPECT_NE(openCharts()[0]->GetWindowHandle(), 0u);
 }
 
@@ -124,13 +127,13 @@ TEST_F(ChartFunctionsTest, ChartsCloseByResultAndByExclusionSet) {
   qemCloseChartsWithAlgResults(r1);
   pump();
   ASSERT_EQ(openCharts().size(), 1u);
-  EXPECT_STREQ(openCharts()[0]->GetCaption(), "r2");
+  EXPECT_STREQ(openCharts()[0]->GetCaption(), "other:R2:r2");
 
   qemShowPlots(set, addResultPlot(r1, set, "again")->GetHandle());
   qemCloseChartsWithXclSet(other);
   pump();
   ASSERT_EQ(openCharts().size(), 1u);
-  EXPECT_STREQ(openCharts()[0]->GetCaption(), "again");
+  EXPECT_STREQ(openCharts()[0]->GetCaption(), "set:R1:again");
 }
 
 TEST_F(ChartFunctionsTest, TheHostHearsOfActiveChartsStatusTextsAndKeys) {
@@ -219,7 +222,7 @@ TEST_F(DeletePlotObjectsTest, NoDeletesNothingAndYesDeletesTheChart) {
   pump();
   delete e;
   ASSERT_EQ(openCharts().size(), 1u);
-  EXPECT_STREQ(openCharts()[0]->GetCaption(), "a");
+  EXPECT_STREQ(openCharts()[0]->GetCaption(), "set:R:a");
 }
 
 TEST_F(DeletePlotObjectsTest, ThreeNodesOnFreeSpaceWithoutShiftDoNothing) {
@@ -288,7 +291,7 @@ TEST_F(ChartFunctionsTest, ANewFullDataSetOpensItsTableChart) {
   EXPECT_TRUE(pd->GetViewInfo()->OriginalData());
   EXPECT_STREQ(pd->GetSelectionID(0)->Text(), "Sample");
   EXPECT_STREQ(pd->GetSelectionID(1)->Text(), "Variable");
-  MvNames* watched = pd->GetInvalidationID(0)->GetNames();
+  MvNames* watched = pd->GetInvalidateID(0)->GetNames();
   ASSERT_NE(watched, nullptr);
   std::vector<std::string> names;
   for (ULONG k = 0; k < watched->Size(); ++k) names.push_back(watched->Ref(watched->GetBaseIndex() + k));

@@ -142,7 +142,7 @@ TEST_F(SelectionFunctionsTest, APlotsIdentitiesAreItsDescriptors) {
   EXPECT_STREQ(qemSELGetID(plot, SEL_VARIABLES)->Text(), "Variable");
   EXPECT_EQ(qemSELGetID(plot, SEL_SAMPLES), nullptr);
   EXPECT_EQ(qemSELGetInfoID(plot), pd->GetInfoBoxID());
-  EXPECT_EQ(qemSELGetInvalidateID(plot, SEL_SAMPLES), pd->GetInvalidationID(0));
+  EXPECT_EQ(qemSELGetInvalidateID(plot, SEL_SAMPLES), pd->GetInvalidateID(0));
   EXPECT_EQ(qemSELGetID(kNoHandle, SEL_SAMPLES), nullptr);
 }
 
