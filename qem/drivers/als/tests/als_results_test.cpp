@@ -8,39 +8,18 @@
 #include "platform/kernel/local_time.h"
 #include "qem/tests/qem_fixture.h"
 #include "shared/alg_res_tr.h"
+#include "testing/archive_bytes.h"
 #include "testing/declared_errors.h"
+#include "testing/fixed_clock.h"
 #include "velmar/data/mv_name.h"
 
 namespace {
 
-typedef std::vector<unsigned char> Bytes;
-
-void fixedTime(SYSTEMTIME* t) { *t = SYSTEMTIME{2024, 3, 0, 7, 9, 5, 4, 321}; }
-
-ULONG WordAt(const Bytes& b, size_t at) {
-  ULONG w;
-  std::memcpy(&w, &b[at], 4);
-  return w;
-}
-float FloatAt(const Bytes& b, size_t at) {
-  float f;
-  std::memcpy(&f, &b[at], 4);
-  return f;
-}
-
-long RestoredTo(DataType& d, Bytes bytes) {
-  unsigned char* end = d.Restore(bytes.data(), static_cast<ULONG>(bytes.size()));
-  return end ? static_cast<long>(end - bytes.data()) : -1;
-}
-
-Bytes ArchiveOf(DataType& d) {
-  ULONG size = 0;
-  unsigned char* block = d.Archive(size);
-  Bytes out;
-  if (block) out.assign(block, block + size);
-  d.FreeArchive(block);
-  return out;
-}
+using testkit::Bytes;
+using testkit::WordAt;
+using testkit::FloatAt;
+using testkit::ArchiveOf;
+using testkit::RestoredTo;
 
 std::string Folder(ALSRes& res) {
   MvName* name = res.OMFolderName_GenRef();
@@ -53,7 +32,7 @@ class AlsResTest : public qemtest::QemFixture {
  protected:
   void SetUp() override {
     QemFixture::SetUp();
-    platform::SetLocalTimeSource(fixedTime);
+    platform::SetLocalTimeSource(testkit::FixedTime);
   }
   void TearDown() override {
     platform::SetLocalTimeSource(nullptr);

@@ -7,35 +7,19 @@
 #include "platform/kernel/local_time.h"
 #include "qem/tests/qem_fixture.h"
 #include "shared/alg_res_tr.h"
+#include "testing/archive_bytes.h"
 #include "testing/declared_errors.h"
+#include "testing/fixed_clock.h"
 #include "velmar/data/mv_name.h"
 
 namespace {
 
-typedef std::vector<unsigned char> Bytes;
+using testkit::Bytes;
+using testkit::WordAt;
+using testkit::ArchiveOf;
+using testkit::RestoredTo;
 
-void fixedTime(SYSTEMTIME* t) { *t = SYSTEMTIME{2024, 3, 0, 7, 9, 5, 4, 321}; }
-
-ULONG WordAt(const Bytes& b, size_t at) {
-  ULONG w;
-  std::memcpy(&w, &b[at], 4);
-  return w;
-}
 void PutWord(Bytes& b, size_t at, ULONG w) { std::memcpy(&b[at], &w, 4); }
-
-long RestoredTo(DataType& d, Bytes bytes) {
-  unsigned char* end = d.Restore(bytes.data(), static_cast<ULONG>(bytes.size()));
-  return end ? static_cast<long>(end - bytes.data()) : -1;
-}
-
-Bytes ArchiveOf(DataType& d) {
-  ULONG size = 0;
-  unsigned char* block = d.Archive(size);
-  Bytes out;
-  if (block) out.assign(block, block + size);
-  d.FreeArchive(block);
-  return out;
-}
 
 std::string Folder(HCARes& res) {
   MvName* name = res.OMFolderName_GenRef();
@@ -48,7 +32,7 @@ class HcaResTest : public qemtest::QemFixture {
  protected:
   void SetUp() override {
     QemFixture::SetUp();
-    platform::SetLocalTimeSource(fixedTime);
+    platform::SetLocalTimeSource(testkit::FixedTime);
   }
   void TearDown() override {
     platform::SetLocalTimeSource(nullptr);

@@ -10,35 +10,18 @@
 #include "qem/workspace/data_info.h"
 #include "qem/workspace/workspace_functions.h"
 #include "shared/alg_res_tr.h"
+#include "testing/archive_bytes.h"
 #include "testing/declared_errors.h"
+#include "testing/fixed_clock.h"
 #include "velmar/containers/data_bitmap.h"
 #include "velmar/data/mv_name.h"
 
 namespace {
 
-typedef std::vector<unsigned char> Bytes;
-
-void fixedTime(SYSTEMTIME* t) { *t = SYSTEMTIME{2024, 3, 0, 7, 9, 5, 4, 321}; }
-
-ULONG WordAt(const Bytes& b, size_t at) {
-  ULONG w;
-  std::memcpy(&w, &b[at], 4);
-  return w;
-}
-
-long RestoredTo(DataType& d, Bytes bytes) {
-  unsigned char* end = d.Restore(bytes.data(), static_cast<ULONG>(bytes.size()));
-  return end ? static_cast<long>(end - bytes.data()) : -1;
-}
-
-Bytes ArchiveOf(DataType& d) {
-  ULONG size = 0;
-  unsigned char* block = d.Archive(size);
-  Bytes out;
-  if (block) out.assign(block, block + size);
-  d.FreeArchive(block);
-  return out;
-}
+using testkit::Bytes;
+using testkit::WordAt;
+using testkit::ArchiveOf;
+using testkit::RestoredTo;
 
 DataBitmap* Bits(ULONG n, std::vector<ULONG> set) {
   DataBitmap* b = new DataBitmap(n, false, 1);
@@ -57,7 +40,7 @@ class KnnResTest : public qemtest::WorkspaceFixture {
  protected:
   void SetUp() override {
     WorkspaceFixture::SetUp();
-    platform::SetLocalTimeSource(fixedTime);
+    platform::SetLocalTimeSource(testkit::FixedTime);
     DataInfo* info = new DataInfo(3, 1, 1, 6);
     info->AddRef();
     ASSERT_EQ(qemCBFBroadcast(BCV_DATA_CREATED, info), 1u);

@@ -9,35 +9,17 @@
 #include "platform/kernel/local_time.h"
 #include "qem/tests/qem_fixture.h"
 #include "shared/alg_res_tr.h"
+#include "testing/archive_bytes.h"
 #include "testing/declared_errors.h"
+#include "testing/fixed_clock.h"
 #include "velmar/data/mv_name.h"
 
 namespace {
 
-typedef std::vector<unsigned char> Bytes;
-
-void fixedTime(SYSTEMTIME* t) { *t = SYSTEMTIME{2024, 3, 0, 7, 9, 5, 4, 321}; }
-
-template <class T>
-T At(const Bytes& b, size_t at) {
-  T v;
-  std::memcpy(&v, &b[at], sizeof v);
-  return v;
-}
-
-long RestoredTo(DataType& d, Bytes bytes) {
-  unsigned char* end = d.Restore(bytes.data(), static_cast<ULONG>(bytes.size()));
-  return end ? static_cast<long>(end - bytes.data()) : -1;
-}
-
-Bytes ArchiveOf(DataType& d) {
-  ULONG size = 0;
-  unsigned char* block = d.Archive(size);
-  Bytes out;
-  if (block) out.assign(block, block + size);
-  d.FreeArchive(block);
-  return out;
-}
+using testkit::Bytes;
+using testkit::At;
+using testkit::ArchiveOf;
+using testkit::RestoredTo;
 
 ULONG BaseSize(BaseRes& res) {
   ULONG size = 0;
@@ -56,7 +38,7 @@ class SimcaResTest : public qemtest::QemFixture {
  protected:
   void SetUp() override {
     QemFixture::SetUp();
-    platform::SetLocalTimeSource(fixedTime);
+    platform::SetLocalTimeSource(testkit::FixedTime);
   }
   void TearDown() override {
     platform::SetLocalTimeSource(nullptr);

@@ -9,35 +9,18 @@
 #include "qem/workspace/data_info.h"
 #include "qem/workspace/workspace_functions.h"
 #include "shared/alg_res_tr.h"
+#include "testing/archive_bytes.h"
 #include "testing/declared_errors.h"
+#include "testing/fixed_clock.h"
 #include "velmar/containers/data_bitmap.h"
 #include "velmar/data/mv_name.h"
 
 namespace {
 
-typedef std::vector<unsigned char> Bytes;
-
-void fixedTime(SYSTEMTIME* t) { *t = SYSTEMTIME{2024, 3, 0, 7, 9, 5, 4, 321}; }
-
-ULONG Word(const Bytes& b, size_t at) {
-  ULONG v;
-  std::memcpy(&v, &b[at], sizeof v);
-  return v;
-}
-
-long RestoredTo(DataType& d, Bytes bytes) {
-  unsigned char* end = d.Restore(bytes.data(), static_cast<ULONG>(bytes.size()));
-  return end ? static_cast<long>(end - bytes.data()) : -1;
-}
-
-Bytes ArchiveOf(DataType& d) {
-  ULONG size = 0;
-  unsigned char* block = d.Archive(size);
-  Bytes out;
-  if (block) out.assign(block, block + size);
-  d.FreeArchive(block);
-  return out;
-}
+using testkit::Bytes;
+using testkit::WordAt;
+using testkit::ArchiveOf;
+using testkit::RestoredTo;
 
 std::string Text(MvName* name) {
   std::string text = name && name->Text() ? name->Text() : "<none>";
@@ -56,7 +39,7 @@ class XFormAlgResTest : public qemtest::WorkspaceFixture {
  protected:
   void SetUp() override {
     WorkspaceFixture::SetUp();
-    platform::SetLocalTimeSource(fixedTime);
+    platform::SetLocalTimeSource(testkit::FixedTime);
     DataInfo* info = new DataInfo(3, 1, 1, 6);
     info->AddRef();
     ASSERT_EQ(qemCBFBroadcast(BCV_DATA_CREATED, info), 1u);
@@ -79,12 +62,12 @@ TEST_F(XFormAlgResTest, ArchiveOfFolderXformAndBack) {
   res.OMFolderName_Share(new MvName("XFORM", 0));
   Bytes a = ArchiveOf(res);
   ASSERT_GT(a.size(), 18u + 20u);
-  EXPECT_EQ(Word(a, 0), a.size());
-  EXPECT_EQ(Word(a, 4), 2u);
-  EXPECT_EQ(Word(a, 8), 5u);
+  EXPECT_EQ(WordAt(a, 0), a.size());
+  EXPECT_EQ(WordAt(a, 4), 2u);
+  EXPECT_EQ(WordAt(a, 8), 5u);
   EXPECT_EQ(Bytes(a.begin() + 12, a.begin() + 18), Bytes({'X', 'F', 'O', 'R', 'M', 0}));
-  EXPECT_EQ(Word(a, 18), a.size() - 18) << "the BaseRes archive follows the name";
-  EXPECT_EQ(Word(a, 22), 0xFA402D79u);
+  EXPECT_EQ(WordAt(a, 18), a.size() - 18) << "the BaseRes archive follows the name";
+  EXPECT_EQ(WordAt(a, 22), 0xFA402D79u);
 
   XFormAlgRes back;
   EXPECT_EQ(RestoredTo(back, a), long(a.size()));
@@ -94,15 +77,15 @@ TEST_F(XFormAlgResTest, ArchiveOfFolderXformAndBack) {
   ASSERT_EQ(again.size(), a.size()) << "the identity block packs with a fresh seed: the head and the size compare";
   EXPECT_EQ(Bytes(again.begin(), again.begin() + 22), Bytes(a.begin(), a.begin() + 22));
   XFormAlgRes whole;
-  EXPECT_EQ(Word(ArchiveOf(whole), 4), 3u) << "without a subset the whole table's counts";
+  EXPECT_EQ(WordAt(ArchiveOf(whole), 4), 3u) << "without a subset the whole table's counts";
 }
 
 TEST_F(XFormAlgResTest, AnEmptyFolderNameTakesNoBytesAndRestores) {
   XFormAlgRes res;
   Bytes a = ArchiveOf(res);
   ASSERT_GT(a.size(), 20u);
-  EXPECT_EQ(Word(a, 12), a.size() - 12);
-  EXPECT_EQ(Word(a, 16), 0xFA402D79u);
+  EXPECT_EQ(WordAt(a, 12), a.size() - 12);
+  EXPECT_EQ(WordAt(a, 16), 0xFA402D79u);
   XFormAlgRes back;
   EXPECT_EQ(RestoredTo(back, a), long(a.size()));
   EXPECT_EQ(Text(back.OMFolderName_GenRef()), "<none>");

@@ -1,5 +1,5 @@
 #pragma once
-// Data and plain reference arithmetic the PCA tests share: the wine table, a small fixture, the
+// Data and plain reference arithmetic the PCA and SIMCA tests share: the wine table, a small fixture, the
 // column preprocessing written out, and factors matched up to sign.
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #pragma once
-// Data and plain reference arithmetic the regression tests share: a NIR-like set, a textbook
+// Data and plain reference arithmetic the regression, PCR and PLS tests share: a NIR-like set, a textbook
 // NIPALS PLS1 and the column preprocessing written out.
 #include <Eigen/Dense>
 
