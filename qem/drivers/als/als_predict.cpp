@@ -7,6 +7,7 @@
 #include "qem/algorithms/alg_result_id.h"
 #include "qem/algorithms/base_res.h"
 #include "qem/algorithms/counted.h"
+#include "qem/algorithms/engine_run.h"
 #include "qem/charts/charts_functions.h"
 #include "qem/charts/view_kinds.h"
 #include "qem/drivers/als/als_alg.h"
@@ -103,12 +104,7 @@ AlgResultID* ALSAlg::Predict(AlgContext* context) {
   server->Release();
   if (!id) return nullptr;
   // A prediction makes no model; one whose plots fail is taken back out of the workspace.
-  if (!qemCommitAlgResults(id, true) || !BuildPdtItems(id)) {
-    if (Datum* root = id->GetAlgResRootDatum()) qemRemoveAlgResult(root);
-    id->Shake();
-    id->Release();
-    return nullptr;
-  }
+  if (!qemCommitAlgResults(id, true) || !BuildPdtItems(id)) return DiscardResultSet(id);
   return id;
 }
 
@@ -134,12 +130,7 @@ AlgResultID* ALSAlg::PredictInto(AlgContext* context, ALSModel* model, IUALSPred
        addItem(root, "ALSPdtAmounts", pdtMatrix(server, ALS_PRED_AMOUNTS, sources)) &&
        addItem(root, "ALSPdtXResiduals", pdtMatrix(server, ALS_PRED_RESIDUALS, sources)) &&
        addItem(root, "ALSPdtXReconstructed", pdtMatrix(server, ALS_PRED_RECONSTRUCTED, sources));
-  if (!ok) {
-    if (Datum* r0 = id->GetAlgResRootDatum()) qemRemoveAlgResult(r0);
-    id->Shake();
-    id->Release();
-    return nullptr;
-  }
+  if (!ok) return DiscardResultSet(id);
   SetBestI(id, sources, nullptr);
   AlgContext info;
   info.hResult = root;

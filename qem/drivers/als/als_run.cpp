@@ -7,6 +7,7 @@
 #include "qem/algorithms/alg_context.h"
 #include "qem/algorithms/alg_result_id.h"
 #include "qem/algorithms/counted.h"
+#include "qem/algorithms/engine_run.h"
 #include "qem/drivers/als/als_alg.h"
 #include "qem/drivers/als/als_options.h"
 #include "qem/drivers/als/als_results.h"
@@ -76,13 +77,6 @@ void readRunPrefs(ULONG& maxIterations, float& tolerance) {
     tolerance = RunOptionsALS::kDefaultTolerance;
 }
 
-// Removes a result set that could not be completed, so no half-made result stays behind.
-void rollBack(AlgResultID* id) {
-  if (Datum* root = id->GetAlgResRootDatum()) qemRemoveAlgResult(root);
-  // The identity holds the one reference CreateAlgResultID gave it.
-  id->Release();
-}
-
 }  // namespace
 
 AlgResultID* ALSAlg::Run(AlgContext* context) {
@@ -92,24 +86,12 @@ AlgResultID* ALSAlg::Run(AlgContext* context) {
   ULONG maxIterations = 0;
   float tolerance = 0;
   readRunPrefs(maxIterations, tolerance);
-  IShareData* store = qemSvInterface();
-  STOR_VANE_ID node = 0;
-  AlgResultID* made = nullptr;
-  if (PutRunOptions(context, store, maxIterations, tolerance, node)) {
-    if (FAILED(engine->RunNode(node, 0))) {
-      ProcessCOMErrorBSTR(engine, IID_IUALSRun);
-    } else {
-      Counted<DataValueType> kept = Counted<DataValueType>::Hold(new DataValueType(static_cast<IUnknown*>(engine)));
-      made = kept ? new RunValue(kept.get()) : nullptr;
-      if (NoMemoryFor(made, kRunSource)) made = nullptr;
-      if (made) {
-        made->AddRef();
-        StoreAlignAnchor(context, node);
-      }
-    }
-  }
+  AlgResultID* made = RunOnOptionsNode(
+      engine, IID_IUALSRun, kRunSource,
+      [&](STOR_VANE_ID& node) { return PutRunOptions(context, qemSvInterface(), maxIterations, tolerance, node); },
+      [&](STOR_VANE_ID node) { return engine->RunNode(node, 0); },
+      [&](STOR_VANE_ID node) { StoreAlignAnchor(context, node); });
   engine->Release();
-  if (node) store->DeleteNode(node);
   return made;
 }
 
@@ -169,7 +151,7 @@ AlgResultID* ALSAlg::ExtractResults(AlgResultID* made, AlgContext* context) {
   }
   // A failure anywhere, before the commit or in it, leaves no half-made result behind.
   if (!added || !qemCommitAlgResults(id, false)) {
-    rollBack(id);
+    DiscardResultSet(id);
     return nullptr;
   }
   context->hResult = root;
@@ -179,7 +161,7 @@ AlgResultID* ALSAlg::ExtractResults(AlgResultID* made, AlgContext* context) {
   const bool plotted = MakeAlgPlots(id);
   ShowRunStatus(0);
   if (!plotted) {
-    rollBack(id);
+    DiscardResultSet(id);
     return nullptr;
   }
   return id;

@@ -11,6 +11,7 @@
 #include "interfaces/storvane.h"
 #include "platform/com/safearray.h"
 #include "qem/algorithms/alg_context.h"
+#include "qem/algorithms/engine_run.h"
 #include "qem/algorithms/option_texts.h"
 #include "qem/drivers/cls/cls_alg.h"
 #include "qem/drivers/cls/cls_plots_parts.h"
@@ -43,14 +44,6 @@ void declareText(const char* text) { err_Declare(kPredictSource, ERR_ERROR, 2000
 bool addItem(ULONG root, const char* name, DataType* item) {
   Counted<DataType> held = Counted<DataType>::Hold(item);
   return !item || qemAddDatum(root, name, item, nullptr, true);
-}
-
-// The result set goes back out of the workspace, committed or not.
-AlgResultID* rollBack(AlgResultID* id) {
-  if (Datum* root = id->GetAlgResRootDatum()) qemRemoveAlgResult(root);
-  // The identity holds the one reference CreateAlgResultID gave it.
-  id->Release();
-  return nullptr;
 }
 
 Matrix* copyOf(Matrix* m) {
@@ -124,12 +117,12 @@ AlgResultID* CLSAlg::Predict(AlgContext* context) {
     const char* name = model->GetClassVarName();
     ok = addItem(root, "ValClassVarName", new MvName(name ? name : "", 0));
   }
-  if (!ok) return destroyMasked(), rollBack(id);
+  if (!ok) return destroyMasked(), DiscardResultSet(id);
   STOR_VANE_ID modelNode = 0;
   if (!AddModelToSv(model->GetRecord(), &modelNode)) {
     destroyMasked();
     declareText("Could not add model to Storvane");
-    return rollBack(id);
+    return DiscardResultSet(id);
   }
   IShareData* store = qemSvInterface();
   // The model's holder node goes with its record node, so nothing of the model stays behind.
@@ -142,7 +135,7 @@ AlgResultID* CLSAlg::Predict(AlgContext* context) {
     removeModelNode();
     destroyMasked();
     declareText("Could not get the IUCLSPredict interface");
-    return rollBack(id);
+    return DiscardResultSet(id);
   }
   HRESULT hr = server->LoadModel(modelNode, ULONG(o->GetAdjustType()), ULONG(o->GetAdjustWindow()), tolerance, masked,
                                  &xRows, &yColumns);
@@ -165,7 +158,7 @@ AlgResultID* CLSAlg::Predict(AlgContext* context) {
   if (FAILED(hr) || !match) {
     ProcessCOMErrorBSTR(server, IID_IUCLSPredict);
     server->Release();
-    return rollBack(id);
+    return DiscardResultSet(id);
   }
   if (o->GetAdjustType() != 0) ok = addItem(root, "AdjustedTransformedXBlock", predictMatrix(server, CLS_PDT_ADJUSTED_X));
   if (ok && model->GetModelVersion() > kLastVersionWithoutBaselines)
@@ -185,7 +178,7 @@ AlgResultID* CLSAlg::Predict(AlgContext* context) {
   }
   AlgResultID* done = ok ? PredictInto(id, context, model, server, masked) : nullptr;
   server->Release();
-  return done ? done : rollBack(id);
+  return done ? done : DiscardResultSet(id);
 }
 
 AlgResultID* CLSAlg::PredictInto(AlgResultID* id, AlgContext* context, ClsModel* model, IUCLSPredict* server,

@@ -8,6 +8,7 @@
 #include "qem/algorithms/alg_context.h"
 #include "qem/algorithms/alg_result_id.h"
 #include "qem/algorithms/counted.h"
+#include "qem/algorithms/engine_run.h"
 #include "qem/drivers/cls/cls_alg.h"
 #include "qem/drivers/cls/cls_options.h"
 #include "qem/drivers/cls/cls_results.h"
@@ -55,14 +56,6 @@ DataType* runMatrix(IUCLSRun* engine, BYTE which, ULONG argument, ULONG baseline
 bool addItem(ULONG root, const char* name, DataType* item, bool flag = true) {
   Counted<DataType> held = Counted<DataType>::Hold(item);
   return !item || qemAddDatum(root, name, item, nullptr, flag);
-}
-
-// Removes a result set that could not be completed, so no half-made result stays behind.
-AlgResultID* rollBack(AlgResultID* id) {
-  if (Datum* root = id->GetAlgResRootDatum()) qemRemoveAlgResult(root);
-  // The identity holds the one reference CreateAlgResultID gave it.
-  id->Release();
-  return nullptr;
 }
 
 // Per Y column: row 1 its largest, row 2 its smallest value; null for a block without rows.
@@ -113,25 +106,16 @@ AlgResultID* CLSAlg::Run(AlgContext* context) {
   if (!context || !o) return nullptr;
   auto* engine = static_cast<IUCLSRun*>(GetCOMInterface(CLSID_CLSRun, IID_IUCLSRun, false));
   if (!engine) return nullptr;
-  IShareData* store = qemSvInterface();
-  STOR_VANE_ID node = 0;
-  AlgResultID* made = nullptr;
-  if (PutRunOptions(context, store, o->GetModPro(), o->GetValidation(), o->GetLeaveOut(), true, node)) {
-    // The server refuses a set without an included Y or with missing Y values, with its text.
-    if (FAILED(engine->RunNode(node, 0))) {
-      ProcessCOMErrorBSTR(engine, IID_IUCLSRun);
-    } else {
-      Counted<DataValueType> kept = Counted<DataValueType>::Hold(new DataValueType(static_cast<IUnknown*>(engine)));
-      made = kept ? new RunValue(kept.get()) : nullptr;
-      if (NoMemoryFor(made, kRunSource)) made = nullptr;
-      if (made) {
-        made->AddRef();
-        StoreAlignAnchor(context, node);
-      }
-    }
-  }
+  // The server refuses a set without an included Y or with missing Y values, with its text.
+  AlgResultID* made = RunOnOptionsNode(
+      engine, IID_IUCLSRun, kRunSource,
+      [&](STOR_VANE_ID& node) {
+        return PutRunOptions(context, qemSvInterface(), o->GetModPro(), o->GetValidation(), o->GetLeaveOut(), true,
+                             node);
+      },
+      [&](STOR_VANE_ID node) { return engine->RunNode(node, 0); },
+      [&](STOR_VANE_ID node) { StoreAlignAnchor(context, node); });
   engine->Release();
-  if (node) store->DeleteNode(node);
   return made;
 }
 
@@ -215,7 +199,7 @@ AlgResultID* CLSAlg::ExtractResults(AlgResultID* made, AlgContext* context) {
     added = added && qemAddDatum(root, "OutlierDiagThresholds", thresholds.get(), nullptr, true);
   }
   // A failure anywhere, before the commit or in it, leaves no half-made result behind.
-  if (!added || !qemCommitAlgResults(id, false)) return rollBack(id);
+  if (!added || !qemCommitAlgResults(id, false)) return DiscardResultSet(id);
   context->hResult = root;
   if (auto* info = dynamic_cast<MvName*>(qemGetAlgResult(id, "INFO", nullptr))) ComposeAlgInfo(context, info);
   SaveOptionsPrefs();
@@ -223,7 +207,7 @@ AlgResultID* CLSAlg::ExtractResults(AlgResultID* made, AlgContext* context) {
   const bool plotted = MakeAlgPlots(id);
   ShowRunStatus(0);
   // A result whose plots fail is taken back out rather than reported missing while it stays.
-  if (!plotted) return rollBack(id);
+  if (!plotted) return DiscardResultSet(id);
   return id;
 }
 

@@ -9,6 +9,7 @@
 #include "qem/algorithms/alg_result_id.h"
 #include "qem/algorithms/cluster_data_set.h"
 #include "qem/algorithms/counted.h"
+#include "qem/algorithms/engine_run.h"
 #include "qem/charts/charts_functions.h"
 #include "qem/charts/view_kinds.h"
 #include "qem/drivers/hca/hca_options.h"
@@ -128,13 +129,6 @@ bool addTransformOptions(AlgContext* context, ULONG root) {
   return qemAddDatum(root, "TransformOptions", options, nullptr, true);
 }
 
-// Removes a result set that could not be completed, so no half-made result stays behind.
-void rollBack(AlgResultID* id) {
-  if (Datum* root = id->GetAlgResRootDatum()) qemRemoveAlgResult(root);
-  // The identity holds the one reference CreateAlgResultID gave it.
-  id->Release();
-}
-
 }  // namespace
 
 HCAAlg::HCAAlg() : AlgorithmServer(1), dialogName_(new MvName("HCA_OPTIONS_DLG", 0)) {
@@ -235,7 +229,7 @@ AlgResultID* HCAAlg::ExtractResults(AlgResultID* made, AlgContext* context) {
   }
   if (!added || !qemCommitAlgResults(id, false)) {
     engine->Drop();
-    rollBack(id);
+    DiscardResultSet(id);
     return nullptr;
   }
   engine->Drop();  // no server stays bound to the result

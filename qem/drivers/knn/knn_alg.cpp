@@ -10,6 +10,7 @@
 #include "qem/algorithms/alg_context.h"
 #include "qem/algorithms/alg_result_id.h"
 #include "qem/algorithms/counted.h"
+#include "qem/algorithms/engine_run.h"
 #include "qem/algorithms/option_texts.h"
 #include "qem/drivers/knn/knn_options.h"
 #include "qem/drivers/knn/knn_results.h"
@@ -78,12 +79,6 @@ KNNResTR* recordOf(BaseRes* result) {
 }
 
 KNNResTR* recordOf(AlgResultID* id) { return id ? recordOf(id->GetBaseRes()) : nullptr; }
-
-void rollBack(AlgResultID* id) {
-  if (Datum* root = id->GetAlgResRootDatum()) qemRemoveAlgResult(root);
-  // The identity holds the one reference CreateAlgResultID gave it.
-  id->Release();
-}
 
 bool add(ULONG root, const char* name, DataType* item, bool flag = true) {
   return item && qemAddDatum(root, name, item, nullptr, flag);
@@ -374,7 +369,7 @@ AlgResultID* KNNAlg::ExtractResults(AlgResultID* made, AlgContext* context) {
   if (!ok || !qemCommitAlgResults(id, false)) {
     if (!ok) ProcessCOMErrorBSTR(server, IID_IUKNNRun);
     engine->Drop();
-    rollBack(id);
+    DiscardResultSet(id);
     return nullptr;
   }
   engine->Drop();

@@ -7,6 +7,7 @@
 #include "qem/algorithms/alg_context.h"
 #include "qem/algorithms/alg_result_id.h"
 #include "qem/algorithms/counted.h"
+#include "qem/algorithms/engine_run.h"
 #include "qem/drivers/knn/knn_alg.h"
 #include "qem/drivers/knn/knn_options.h"
 #include "qem/drivers/knn/knn_results.h"
@@ -111,10 +112,7 @@ AlgResultID* KNNAlg::Predict(AlgContext* context) {
   if (ok) ok = qemCommitAlgResults(id, true) && BuildPdtItems(id);
   if (!ok) {
     // No half-made prediction stays behind, committed or not.
-    if (Datum* root = id->GetAlgResRootDatum()) qemRemoveAlgResult(root);
-    id->Shake();
-    id->Release();
-    return nullptr;
+    return DiscardResultSet(id);
   }
   return id;
 }

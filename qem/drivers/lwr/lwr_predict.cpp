@@ -15,6 +15,7 @@
 #include "qem/algorithms/alg_result_id.h"
 #include "qem/algorithms/base_res.h"
 #include "qem/algorithms/counted.h"
+#include "qem/algorithms/engine_run.h"
 #include "qem/charts/charts_functions.h"
 #include "qem/charts/view_kinds.h"
 #include "qem/drivers/lwr/lwr_alg.h"
@@ -56,13 +57,6 @@ void declareText(const char* text) { err_Declare(kSource, ERR_ERROR, 20000, 1, E
 bool addItem(ULONG root, const char* name, DataType* item, bool flag) {
   Counted<DataType> held = Counted<DataType>::Hold(item);
   return !item || qemAddDatum(root, name, item, nullptr, flag);
-}
-
-// The result set goes back out of the workspace, committed or not.
-AlgResultID* rollBack(AlgResultID* id) {
-  if (Datum* root = id->GetAlgResRootDatum()) qemRemoveAlgResult(root);
-  id->Release();
-  return nullptr;
 }
 
 // Whether Y variable y of the subset's Y block has a value for every included sample.
@@ -164,7 +158,7 @@ AlgResultID* LWRAlg::Predict(AlgContext* context) {
   const bool made = PredictInto(id, context, model, engine, measured, probability);
   engine->Release();
   // A prediction whose plots fail is taken back out of the workspace, not left behind a failure.
-  if (!made || !qemCommitAlgResults(id, true) || !BuildPdtItems(id)) return rollBack(id);
+  if (!made || !qemCommitAlgResults(id, true) || !BuildPdtItems(id)) return DiscardResultSet(id);
   return id;
 }
 

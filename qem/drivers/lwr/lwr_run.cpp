@@ -14,6 +14,7 @@
 #include "qem/drivers/lwr/lwr_alg.h"
 #include "qem/drivers/lwr/lwr_options.h"
 #include "qem/drivers/lwr/lwr_results.h"
+#include "qem/algorithms/engine_run.h"
 #include "qem/algorithms/run_value.h"
 #include "qem/drivers/xform/xform_results.h"
 #include "qem/library/library_functions.h"
@@ -55,13 +56,6 @@ bool hasTransforms(AlgContext* context) {
 bool addItem(ULONG root, const char* name, DataType* item) {
   Counted<DataType> held = Counted<DataType>::Hold(item);
   return item && qemAddDatum(root, name, item, nullptr, true);
-}
-
-// Removes a result set that could not be completed, so no half-made result stays behind.
-AlgResultID* rollBack(AlgResultID* id) {
-  if (Datum* root = id->GetAlgResRootDatum()) qemRemoveAlgResult(root);
-  id->Release();
-  return nullptr;
 }
 
 // The first included Y name of the set, with one reference for the caller; null without one.
@@ -207,12 +201,12 @@ AlgResultID* LWRAlg::ExtractResults(AlgResultID* made, AlgContext* context) {
   AlgResultID* id = CreateAlgResultID(result.get(), context->hXcl);
   if (!id) return nullptr;
   const ULONG root = id->GetAlgResRootHDtm();
-  if (!addItem(root, "INFO", new MvName)) return rollBack(id);
+  if (!addItem(root, "INFO", new MvName)) return DiscardResultSet(id);
   DataType* x = hasTransforms(context) && engine ? includedColumns(transformedX(engine), context->hXcl)
                                                  : qemGenIncludedXBlock(context->hXcl);
-  if (!addItem(root, "LWR_XDATA", x)) return rollBack(id);
+  if (!addItem(root, "LWR_XDATA", x)) return DiscardResultSet(id);
   StoreTrnOptsVectors(context, root);
-  if (!qemCommitAlgResults(id, false)) return rollBack(id);
+  if (!qemCommitAlgResults(id, false)) return DiscardResultSet(id);
   MvName* yName = firstYName(context->hXcl);
   result->SetYVarName(yName);
   if (yName) yName->Release();
@@ -223,7 +217,7 @@ AlgResultID* LWRAlg::ExtractResults(AlgResultID* made, AlgContext* context) {
   const bool plotted = MakeAlgPlots(id);
   ShowRunStatus(0);
   // A result whose plots fail is taken back out rather than reported missing while it stays.
-  return plotted ? id : rollBack(id);
+  return plotted ? id : DiscardResultSet(id);
 }
 
 bool LWRAlg::MakeAlgPlots(AlgResultID* id) {

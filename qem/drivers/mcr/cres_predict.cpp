@@ -9,6 +9,7 @@
 #include "qem/algorithms/alg_result_id.h"
 #include "qem/algorithms/base_res.h"
 #include "qem/algorithms/counted.h"
+#include "qem/algorithms/engine_run.h"
 #include "qem/charts/charts_functions.h"
 #include "qem/charts/view_kinds.h"
 #include "qem/drivers/mcr/cres_alg.h"
@@ -44,14 +45,6 @@ bool addItem(ULONG root, const char* name, DataType* item) {
   return !item || qemAddDatum(root, name, item, nullptr, true);
 }
 
-// The result set goes back out of the workspace, committed or not.
-AlgResultID* rollBack(AlgResultID* id) {
-  if (Datum* root = id->GetAlgResRootDatum()) qemRemoveAlgResult(root);
-  // The identity holds the one reference CreateAlgResultID gave it.
-  id->Release();
-  return nullptr;
-}
-
 // A copy of the model's bounds, so the result does not share the model's working object.
 DataType* boundsCopy(CResModel* model) {
   Matrix* bounds = model->GetScoreBounds();
@@ -85,12 +78,12 @@ AlgResultID* CResAlg::Predict(AlgContext* context) {
   if (!id) return nullptr;
   const ULONG root = id->GetAlgResRootHDtm();
   if (!addItem(root, "INFO", new MvName) || !addItem(root, "CurveResModNScoreBound", boundsCopy(model)))
-    return rollBack(id);
+    return DiscardResultSet(id);
   AddModelItems(root, model);
   STOR_VANE_ID modelNode = 0;
   if (!AddModelToSv(stored, &modelNode)) {
     declareText("Could not add model to Storvane");
-    return rollBack(id);
+    return DiscardResultSet(id);
   }
   IShareData* store = qemSvInterface();
   auto removeModelNode = [&]() {
@@ -101,7 +94,7 @@ AlgResultID* CResAlg::Predict(AlgContext* context) {
   if (!server) {
     removeModelNode();
     declareText("Could not get the IUSMCRPredict interface");
-    return rollBack(id);
+    return DiscardResultSet(id);
   }
   HRESULT hr = server->LoadModel(modelNode);
   removeModelNode();
@@ -109,13 +102,13 @@ AlgResultID* CResAlg::Predict(AlgContext* context) {
   if (FAILED(hr)) {
     ProcessCOMErrorBSTR(server, IID_IUSMCRPredict);
     server->Release();
-    return rollBack(id);
+    return DiscardResultSet(id);
   }
   const bool made = PredictInto(id, context, model, server);
   server->Release();
-  if (!made) return rollBack(id);
+  if (!made) return DiscardResultSet(id);
   // A prediction whose plots fail is taken back out of the workspace, not left behind a failure.
-  if (!qemCommitAlgResults(id, true) || !BuildPdtItems(id)) return rollBack(id);
+  if (!qemCommitAlgResults(id, true) || !BuildPdtItems(id)) return DiscardResultSet(id);
   return id;
 }
 

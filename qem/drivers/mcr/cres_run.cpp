@@ -6,6 +6,7 @@
 #include "qem/algorithms/alg_context.h"
 #include "qem/algorithms/alg_result_id.h"
 #include "qem/algorithms/counted.h"
+#include "qem/algorithms/engine_run.h"
 #include "qem/drivers/mcr/cres_alg.h"
 #include "qem/drivers/mcr/cres_options.h"
 #include "qem/drivers/mcr/cres_results.h"
@@ -59,13 +60,6 @@ bool addItem(ULONG root, const char* name, DataType* item) {
   return !item || qemAddDatum(root, name, item, nullptr, true);
 }
 
-// Removes a result set that could not be completed, so no half-made result stays behind.
-void rollBack(AlgResultID* id) {
-  if (Datum* root = id->GetAlgResRootDatum()) qemRemoveAlgResult(root);
-  // The identity holds the one reference CreateAlgResultID gave it.
-  id->Release();
-}
-
 struct EngineItem {
   const char* name;
   BYTE which;
@@ -90,24 +84,14 @@ AlgResultID* CResAlg::Run(AlgContext* context) {
   if (!context || !o) return nullptr;
   auto* engine = static_cast<IUSMCRRun*>(GetCOMInterface(CLSID_MCRRun, IID_IUSMCRRun, false));
   if (!engine) return nullptr;
-  IShareData* store = qemSvInterface();
-  STOR_VANE_ID node = 0;
-  AlgResultID* made = nullptr;
-  if (PutRunOptions(context, store, static_cast<SCALING>(0), o->GetComponents(), node)) {
-    if (FAILED(engine->RunNode(node, 0))) {
-      ProcessCOMErrorBSTR(engine, IID_IUSMCRRun);
-    } else {
-      Counted<DataValueType> kept = Counted<DataValueType>::Hold(new DataValueType(static_cast<IUnknown*>(engine)));
-      made = kept ? new RunValue(kept.get()) : nullptr;
-      if (NoMemoryFor(made, kRunSource)) made = nullptr;
-      if (made) {
-        made->AddRef();
-        StoreAlignAnchor(context, node);
-      }
-    }
-  }
+  AlgResultID* made = RunOnOptionsNode(
+      engine, IID_IUSMCRRun, kRunSource,
+      [&](STOR_VANE_ID& node) {
+        return PutRunOptions(context, qemSvInterface(), static_cast<SCALING>(0), o->GetComponents(), node);
+      },
+      [&](STOR_VANE_ID node) { return engine->RunNode(node, 0); },
+      [&](STOR_VANE_ID node) { StoreAlignAnchor(context, node); });
   engine->Release();
-  if (node) store->DeleteNode(node);
   return made;
 }
 
@@ -142,7 +126,7 @@ AlgResultID* CResAlg::ExtractResults(AlgResultID* made, AlgContext* context) {
   }
   // A failure anywhere, before the commit or in it, leaves no half-made result behind.
   if (!added || !qemCommitAlgResults(id, false)) {
-    rollBack(id);
+    DiscardResultSet(id);
     return nullptr;
   }
   context->hResult = root;
@@ -152,7 +136,7 @@ AlgResultID* CResAlg::ExtractResults(AlgResultID* made, AlgContext* context) {
   ShowRunStatus(0);
   // A result whose plots fail is taken back out rather than reported missing while it stays.
   if (!plotted) {
-    rollBack(id);
+    DiscardResultSet(id);
     return nullptr;
   }
   return id;

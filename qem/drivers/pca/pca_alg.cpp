@@ -9,6 +9,7 @@
 #include "qem/algorithms/alg_context.h"
 #include "qem/algorithms/alg_result_id.h"
 #include "qem/algorithms/counted.h"
+#include "qem/algorithms/engine_run.h"
 #include "qem/charts/charts_functions.h"
 #include "qem/drivers/pca/pca_options.h"
 #include "qem/drivers/pca/pca_results.h"
@@ -143,14 +144,7 @@ bool PCAAlg::CanSaveObject() { return true; }
 const char* PCAAlg::ShortName() { return "PCA"; }
 ALGO_ID PCAAlg::GetAlgoID() { return kAlgoID; }
 
-AlgResultID* PCAAlg::NewEngineValue(IPcaRun* server) {
-  Counted<DataValueType> value = Counted<DataValueType>::Hold(new DataValueType(static_cast<IUnknown*>(server)));
-  if (NoMemoryFor(value.get(), "PCAAlg::Run")) return nullptr;
-  auto* made = new RunValue(value.get());
-  if (NoMemoryFor(made, "PCAAlg::Run")) return nullptr;
-  made->AddRef();
-  return made;
-}
+AlgResultID* PCAAlg::NewEngineValue(IPcaRun* server) { return WrapRunEngine(server, "PCAAlg::Run"); }
 
 // --- run options ---
 
@@ -224,18 +218,12 @@ AlgResultID* PCAAlg::Run(AlgContext* context) {
   ShowRunStatus(1017);
   auto* server = static_cast<IPcaRun*>(GetCOMInterface(CLSID_PcaRun, IID_IPcaRun, false));
   if (!server) return nullptr;
-  STOR_VANE_ID node = 0;
-  AlgResultID* made = nullptr;
-  if (PutRunOptions(context, SettingsOf(Current()), node)) {
-    if (FAILED(server->RunNode(node, 0))) {
-      ProcessCOMErrorBSTR(server, IID_IPcaRun);
-    } else {
-      made = NewEngineValue(server);
-      if (made) StoreAlignAnchor(context, node);
-    }
-  }
+  AlgResultID* made = RunOnOptionsNode(
+      server, IID_IPcaRun, "PCAAlg::Run",
+      [&](STOR_VANE_ID& node) { return PutRunOptions(context, SettingsOf(Current()), node); },
+      [&](STOR_VANE_ID node) { return server->RunNode(node, 0); },
+      [&](STOR_VANE_ID node) { StoreAlignAnchor(context, node); });
   server->Release();
-  if (node) qemSvInterface()->DeleteNode(node);
   return made;
 }
 
@@ -300,13 +288,7 @@ AlgResultID* PCAAlg::ExtractResults(AlgResultID* made, AlgContext* context) {
   result->SetAdjustInfoFlag(o->GetStoreAdjustInfo() != 0);
   AlgResultID* id = CreateAlgResultID(result.get(), context->hXcl);
   if (!id) return nullptr;
-  if (!ExtractInto(server, run->Engine(), context, id)) {
-    // A half-made result set is taken out again, whether or not it was committed.
-    Datum* root = id->GetAlgResRootDatum();
-    if (root && !qemRemoveAlgResult(root)) qemDSMRemove(root, true);
-    id->Release();
-    return nullptr;
-  }
+  if (!ExtractInto(server, run->Engine(), context, id)) return DiscardResultSet(id);
   SaveOptionsAsPrefs();
   ShowRunStatus(1019);
   MakeAlgPlots(id);

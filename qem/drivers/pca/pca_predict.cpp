@@ -5,6 +5,7 @@
 #include "qem/algorithms/alg_context.h"
 #include "qem/algorithms/alg_result_id.h"
 #include "qem/algorithms/counted.h"
+#include "qem/algorithms/engine_run.h"
 #include "qem/algorithms/option_texts.h"
 #include "qem/drivers/pca/pca_alg.h"
 #include "qem/drivers/pca/pca_options.h"
@@ -85,10 +86,7 @@ AlgResultID* PCAAlg::Predict(AlgContext* context) {
   if (ok) ok = qemCommitAlgResults(id, true) && BuildPdtItems(id);
   if (!ok) {
     // No half-made prediction stays behind, committed or not.
-    if (Datum* root = id->GetAlgResRootDatum()) qemRemoveAlgResult(root);
-    id->Shake();
-    id->Release();
-    return nullptr;
+    return DiscardResultSet(id);
   }
   return id;
 }

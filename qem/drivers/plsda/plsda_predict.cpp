@@ -15,6 +15,7 @@
 #include "qem/algorithms/cal_opts.h"
 #include "qem/algorithms/calib_res.h"
 #include "qem/algorithms/counted.h"
+#include "qem/algorithms/engine_run.h"
 #include "qem/drivers/regression/factor_based_reg_table.h"
 #include "qem/drivers/plsda/plsda_alg.h"
 #include "qem/library/library_functions.h"
@@ -69,13 +70,6 @@ DataType* copyOf(Matrix* m) {
   if (!m) return nullptr;
   auto* copy = new Matrix(m);
   return NoMemoryFor(copy, kSource) ? nullptr : copy;
-}
-
-// The result set goes back out of the workspace, committed or not.
-AlgResultID* rollBack(AlgResultID* id) {
-  if (Datum* root = id->GetAlgResRootDatum()) qemRemoveAlgResult(root);
-  id->Release();
-  return nullptr;
 }
 
 float entry(Vector* v, ULONG i) { return v && i >= 1 && i <= v->Size() ? v->Get(i) : 0.0f; }
@@ -148,7 +142,7 @@ AlgResultID* PLSDAalg::Predict(AlgContext* context) {
   STOR_VANE_ID modelNode = 0;
   if (!AddModelToSv(model->GetRecord(), &modelNode)) {
     declareText("Could not add model to Storvane");
-    return rollBack(id);
+    return DiscardResultSet(id);
   }
   IShareData* store = qemSvInterface();
   auto removeModelNode = [&]() {
@@ -159,16 +153,16 @@ AlgResultID* PLSDAalg::Predict(AlgContext* context) {
   if (!server) {
     removeModelNode();
     declareText("Could not get the IUPLSDAPredict interface");
-    return rollBack(id);
+    return DiscardResultSet(id);
   }
   const HRESULT hr = server->LoadModel(modelNode);
   removeModelNode();
   if (FAILED(hr)) ProcessCOMErrorBSTR(server, IID_IUPLSDAPredict);
   const bool made = SUCCEEDED(hr) && PredictInto(id, context, model, server);
   server->Release();
-  if (!made) return rollBack(id);
+  if (!made) return DiscardResultSet(id);
   // A prediction whose plots fail is taken back out of the workspace, not left behind a failure.
-  if (!qemCommitAlgResults(id, true) || !BuildPdtItems(id)) return rollBack(id);
+  if (!qemCommitAlgResults(id, true) || !BuildPdtItems(id)) return DiscardResultSet(id);
   return id;
 }
 
@@ -199,7 +193,7 @@ AlgResultID* PLSDAalg::NewPdtResult(AlgContext* context, PlsDAModel* model) {
   if (ok) AddModelItems(root, model);
   ok = ok && addItem(root, "PredProbLimit", new Scalar(p), true) &&
        addItem(root, "Model Version UINT", count(model->GetModelVersion()), true);
-  return ok ? id : rollBack(id);
+  return ok ? id : DiscardResultSet(id);
 }
 
 bool PLSDAalg::PredictInto(AlgResultID* id, AlgContext* context, PlsDAModel* model, IUPLSDAPredict* server) {

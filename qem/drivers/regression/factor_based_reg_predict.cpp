@@ -13,6 +13,7 @@
 #include "qem/algorithms/cal_opts.h"
 #include "qem/algorithms/calib_res.h"
 #include "qem/algorithms/counted.h"
+#include "qem/algorithms/engine_run.h"
 #include "qem/charts/charts_functions.h"
 #include "qem/drivers/regression/factor_based_reg.h"
 #include "qem/drivers/regression/factor_based_reg_table.h"
@@ -68,13 +69,6 @@ DataType* copyOf(Matrix* m, const std::string& source) {
   if (!m) return nullptr;
   auto* copy = new Matrix(m);
   return NoMemoryFor(copy, source.c_str()) ? nullptr : copy;
-}
-
-// The result set goes back out of the workspace, committed or not.
-AlgResultID* rollBack(AlgResultID* id) {
-  if (Datum* root = id->GetAlgResRootDatum()) qemRemoveAlgResult(root);
-  id->Release();
-  return nullptr;
 }
 
 // The two transfer arrays of an adjusted prediction, destroyed with this.
@@ -140,7 +134,7 @@ AlgResultID* FactorBasedReg::PredictWithModel(AlgContext* context) {
   STOR_VANE_ID modelNode = 0;
   if (!AddModelToSv(model->GetRecord(), &modelNode)) {
     declareText(source, "Could not add model to Storvane");
-    return rollBack(id);
+    return DiscardResultSet(id);
   }
   IShareData* store = qemSvInterface();
   auto removeModelNode = [&]() {
@@ -151,7 +145,7 @@ AlgResultID* FactorBasedReg::PredictWithModel(AlgContext* context) {
   if (!server) {
     removeModelNode();
     declareText(source, std::string("Could not get the ") + t.predictInterfaceName + " interface");
-    return rollBack(id);
+    return DiscardResultSet(id);
   }
   HRESULT hr = t.servers->LoadModel(server, modelNode, o->GetAdjustType(), o->GetAdjustWindow(), tolerance, perClass,
                                     &transfer.x, &transfer.y);
@@ -159,9 +153,9 @@ AlgResultID* FactorBasedReg::PredictWithModel(AlgContext* context) {
   if (FAILED(hr)) ProcessCOMErrorBSTR(server, t.predictInterface);
   const bool made = SUCCEEDED(hr) && PredictInto(id, context, model, server);
   server->Release();
-  if (!made) return rollBack(id);
+  if (!made) return DiscardResultSet(id);
   // A prediction whose plots fail is taken back out of the workspace, not left behind a failure.
-  if (!qemCommitAlgResults(id, true) || !BuildPdtItems(id)) return rollBack(id);
+  if (!qemCommitAlgResults(id, true) || !BuildPdtItems(id)) return DiscardResultSet(id);
   return id;
 }
 
@@ -193,7 +187,7 @@ AlgResultID* FactorBasedReg::NewPdtResult(AlgContext* context, CalModel* model, 
        addItem(root, "Model Version UINT", count(model->GetModelVersion(), source), true);
   if (ok && stored->GetValidation() == kClassValidation && model->GetClassVarName())
     ok = addItem(root, "ValClassVarName", new MvName(model->GetClassVarName(), 0), true);
-  return ok ? id : rollBack(id);
+  return ok ? id : DiscardResultSet(id);
 }
 
 Vector* FactorBasedReg::PdtNameMatch(AlgContext* context, CalModel* model) {

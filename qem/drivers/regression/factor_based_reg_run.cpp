@@ -11,6 +11,7 @@
 #include "qem/algorithms/cal_opts.h"
 #include "qem/algorithms/calib_res.h"
 #include "qem/algorithms/counted.h"
+#include "qem/algorithms/engine_run.h"
 #include "qem/drivers/regression/factor_based_reg.h"
 #include "qem/drivers/regression/factor_based_reg_table.h"
 #include "qem/algorithms/run_value.h"
@@ -87,12 +88,7 @@ std::string sourceOf(const FactorRegTable& t, const char* operation) {
 }  // namespace
 
 AlgResultID* FactorBasedReg::WrapEngine(IUnknown* server, const char* source) {
-  Counted<DataValueType> value = Counted<DataValueType>::Hold(new DataValueType(server));
-  if (NoMemoryFor(value.get(), source)) return nullptr;
-  auto* made = new RunValue(value.get());
-  if (NoMemoryFor(made, source)) return nullptr;
-  made->AddRef();
-  return made;
+  return WrapRunEngine(server, source);
 }
 
 // --- run options ---
@@ -166,18 +162,12 @@ AlgResultID* FactorBasedReg::RunEngine(AlgContext* context) {
     server->Release();
     return nullptr;
   }
-  STOR_VANE_ID node = 0;
-  AlgResultID* made = nullptr;
-  if (AddRunOptionsToSv(context, SettingsOf(o), node)) {
-    if (FAILED(t.servers->RunNode(server, node, classVar))) {
-      ProcessCOMErrorBSTR(server, t.runInterface);
-    } else {
-      made = WrapEngine(server, SourceOf("Run").c_str());
-      if (made) StoreAlignAnchor(context, node);
-    }
-  }
+  AlgResultID* made = RunOnOptionsNode(
+      server, t.runInterface, SourceOf("Run").c_str(),
+      [&](STOR_VANE_ID& node) { return AddRunOptionsToSv(context, SettingsOf(o), node); },
+      [&](STOR_VANE_ID node) { return t.servers->RunNode(server, node, classVar); },
+      [&](STOR_VANE_ID node) { StoreAlignAnchor(context, node); });
   server->Release();
-  if (node) qemSvInterface()->DeleteNode(node);
   return made;
 }
 
@@ -277,13 +267,7 @@ AlgResultID* FactorBasedReg::ExtractRun(AlgResultID* made, AlgContext* context, 
   result->CalibTransfer_Set(t.calibTransfer && o->GetCalibTransfer() != 0);
   AlgResultID* id = CreateAlgResultID(result.get(), context->hXcl);
   if (!id) return nullptr;
-  if (!ExtractInto(server, run->Engine(), context, id, ys)) {
-    // A half-made result set is taken out again, whether or not it was committed.
-    Datum* root = id->GetAlgResRootDatum();
-    if (root && !qemRemoveAlgResult(root)) qemDSMRemove(root, true);
-    id->Release();
-    return nullptr;
-  }
+  if (!ExtractInto(server, run->Engine(), context, id, ys)) return DiscardResultSet(id);
   SaveOptionsAsPrefs();
   ShowRunStatus(1019);
   MakeAlgPlots(id);

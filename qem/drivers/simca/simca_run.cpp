@@ -9,6 +9,7 @@
 #include "qem/algorithms/alg_context.h"
 #include "qem/algorithms/alg_result_id.h"
 #include "qem/algorithms/counted.h"
+#include "qem/algorithms/engine_run.h"
 #include "qem/algorithms/run_value.h"
 #include "qem/drivers/simca/simca_alg.h"
 #include "qem/drivers/simca/simca_options.h"
@@ -75,12 +76,6 @@ SAFEARRAY* countsArray(Vector* counts) {
   for (ULONG k = 0; k < n; ++k) data[k] = counts->Get(k + 1);
   SafeArrayUnaccessData(a);
   return a;
-}
-
-void rollBack(AlgResultID* id) {
-  if (Datum* root = id->GetAlgResRootDatum()) qemRemoveAlgResult(root);
-  // The identity holds the one reference CreateAlgResultID gave it.
-  id->Release();
 }
 
 // The values of the active class variable over the included samples; a new vector, null when
@@ -192,27 +187,20 @@ AlgResultID* SIMCAAlg::Run(AlgContext* context) {
   SIMCAOptions* o = Current();
   auto* engine = static_cast<ISimcaRun*>(GetCOMInterface(CLSID_SimcaRun, IID_ISimcaRun, false));
   if (!engine) return nullptr;
-  IShareData* store = qemSvInterface();
-  STOR_VANE_ID node = 0;
   AlgResultID* made = nullptr;
   if (!o) {
     declare(kRunSource, "The SIMCA run has no options.");
-  } else if (AddRunOptionsToSv(context, store, node, o->GetScaling(), o->GetComponents(), o->GetModPro(),
-                               o->GetScope())) {
-    if (FAILED(engine->RunNode(node, LONG(qemACGet()), 0))) {
-      ProcessCOMErrorBSTR(engine, IID_ISimcaRun);
-    } else {
-      Counted<DataValueType> kept = Counted<DataValueType>::Hold(new DataValueType(static_cast<IUnknown*>(engine)));
-      made = kept ? new RunValue(kept.get()) : nullptr;
-      if (NoMemoryFor(made, kRunSource)) made = nullptr;
-      if (made) {
-        made->AddRef();
-        StoreAlignAnchor(context, node);
-      }
-    }
+  } else {
+    made = RunOnOptionsNode(
+        engine, IID_ISimcaRun, kRunSource,
+        [&](STOR_VANE_ID& node) {
+          return AddRunOptionsToSv(context, qemSvInterface(), node, o->GetScaling(), o->GetComponents(),
+                                   o->GetModPro(), o->GetScope());
+        },
+        [&](STOR_VANE_ID node) { return engine->RunNode(node, LONG(qemACGet()), 0); },
+        [&](STOR_VANE_ID node) { StoreAlignAnchor(context, node); });
   }
   engine->Release();
-  if (node) store->DeleteNode(node);
   return made;
 }
 
@@ -240,10 +228,8 @@ AlgResultID* SIMCAAlg::ExtractResults(AlgResultID* made, AlgContext* context) {
   AlgResultID* id = CreateAlgResultID(result.get(), context->hXcl);
   if (!id) return nullptr;
   // A failure anywhere, before the commit or in it, leaves no half-made result behind.
-  if (!ExtractInto(id, context, engine, run->Engine(), r) || !qemCommitAlgResults(id, false)) {
-    rollBack(id);
-    return nullptr;
-  }
+  if (!ExtractInto(id, context, engine, run->Engine(), r) || !qemCommitAlgResults(id, false))
+    return DiscardResultSet(id);
   const ULONG root = id->GetAlgResRootHDtm();
   context->hResult = root;
   if (auto* info = dynamic_cast<MvName*>(qemGetAlgResult(id, "INFO", nullptr))) ComposeAlgInfo(context, info);

@@ -9,6 +9,7 @@
 #include "qem/algorithms/alg_context.h"
 #include "qem/algorithms/alg_result_id.h"
 #include "qem/algorithms/counted.h"
+#include "qem/algorithms/engine_run.h"
 #include "qem/library/library_state.h"
 #include "qem/workspace/central_data.h"
 #include "grafon/windows/message_box.h"
@@ -268,11 +269,7 @@ AlgResultID* XFormAlg::ExtractResults(AlgResultID* made, AlgContext* context) {
     ShowRunStatus(0);
     return id;
   }
-  // A half-made result set is taken out again, whether or not it was committed.
-  Datum* root = id->GetAlgResRootDatum();
-  if (root && !qemRemoveAlgResult(root)) qemDSMRemove(root, true);
-  id->Release();
-  return nullptr;
+  return DiscardResultSet(id);
 }
 
 bool XFormAlg::ExtractInto(IUnknown* unknown, AlgContext* context, AlgResultID* id) {
