@@ -250,11 +250,13 @@ Vector* PCAAlg::GetRunVector(IPcaRun* server, ULONG which) {
   return static_cast<Vector*>(made);
 }
 
-Matrix* PCAAlg::GenThresholdTable(IPcaRun* server, ULONG factors) {
+Matrix* PCAAlg::GenThresholdTable(IPcaRun* server, ULONG factors, ULONG computed) {
   auto* table = new Matrix(kDiagnostics, factors);
   if (NoMemoryFor(table, kExtractSource)) return nullptr;
   for (ULONG i = 1; i <= factors; ++i) {
-    Counted<Matrix> t = Counted<Matrix>::Hold(GenATLAlgRunResultMatrix(server, PCA_MAT_THRESHOLDS, i));
+    // A factor the server did not compute has no thresholds to ask for.
+    Counted<Matrix> t = Counted<Matrix>::Hold(i <= computed ? GenATLAlgRunResultMatrix(server, PCA_MAT_THRESHOLDS, i)
+                                                            : nullptr);
     // Five values as one column; anything else leaves the row missing rather than half-filled.
     const bool whole = t && t->GetCols() == 1 && t->GetRows() == kDiagnostics;
     for (ULONG j = 1; j <= kDiagnostics; ++j) table->Set(j, i, whole ? t->Get(1, j) : kMissing);
@@ -308,9 +310,9 @@ bool PCAAlg::ExtractInto(IPcaRun* server, DataType* engine, AlgContext* context,
   if (FAILED(server->GetOptimalFactors(&best))) ProcessCOMErrorBSTR(server, IID_IPcaRun);
   r->SetThingySetting(best);
   Matrix* eigen = GenATLAlgRunResultMatrix(server, PCA_MAT_EIGENVALUES, 0);
-  // The record names the factors the server computed, so no plot asks for one that is not there.
-  const ULONG factors = eigen ? eigen->GetRows() : 0;
-  r->SetComponents(factors);
+  // The record keeps the maximum asked, as the options that made it; the server may have
+  // computed fewer when the data hold fewer.
+  const ULONG computed = eigen ? eigen->GetRows() : 0;
   addItem(root, "hLs", GenATLAlgRunResultMatrix(server, PCA_MAT_SCORES, 0));
   addItem(root, "hLc", GenATLAlgRunResultMatrix(server, PCA_MAT_LOADINGS, 0));
   addItem(root, "hLambda", eigen);
@@ -329,7 +331,8 @@ bool PCAAlg::ExtractInto(IPcaRun* server, DataType* engine, AlgContext* context,
     Counted<Matrix> held = Counted<Matrix>::Hold(x);
     if (addItem(root, "TransformedXData", x, false)) addItem(root, "BestOrderOfSamples", PdtSampleSelectPrefs(x));
   }
-  if (factors) addItem(root, "OutlierDiagThresholds", GenThresholdTable(server, factors));
+  if (const ULONG factors = r->GetComponents())
+    addItem(root, "OutlierDiagThresholds", GenThresholdTable(server, factors, computed));
   if (!qemCommitAlgResults(id, false)) return false;
   SetBestI(id, best, nullptr);
   context->hResult = root;

@@ -98,9 +98,9 @@ class QEM_API PCAAlg : public AlgorithmServer {
   static Vector* GetRunVector(IPcaRun* server, ULONG which);
   // A prediction matrix as a new Matrix (count 0) or null; nothing is logged.
   static Matrix* GetPdtMatrix(IUPCAPredict* server, ULONG which, ULONG count);
-  // The F x 5 threshold table, row i the five thresholds at i factors; a row whose request failed
-  // holds the missing value.
-  static Matrix* GenThresholdTable(IPcaRun* server, ULONG factors);
+  // The F x 5 threshold table, row i the five thresholds at i factors; a row whose request failed,
+  // or beyond the factors the server computed (not asked), holds the missing value.
+  static Matrix* GenThresholdTable(IPcaRun* server, ULONG factors, ULONG computed = ULONG(-1));
   // The threshold lines of the run's (or the prediction's) diagnostics at the chosen count.
   RefLineTable* GenOutlierRefLines(AlgResultID* id, bool prediction);
 

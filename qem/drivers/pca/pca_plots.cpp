@@ -71,6 +71,13 @@ bool numberOf(AlgResultID* id, const char* name, double& out) {
   }
 }
 
+// The factors a run's plots show: the maximum asked, or fewer when the data held fewer, so no
+// plot names a factor the server did not compute.
+ULONG plottedFactors(AlgResultID* id, ULONG asked) {
+  auto* eigen = itemOf<Matrix>(id, "hLambda");
+  return eigen && eigen->GetRows() < asked ? eigen->GetRows() : asked;
+}
+
 }  // namespace
 
 MvNames* PCAAlg::GenVarianceColumnNames(ULONG kind, AlgResultID*) {
@@ -92,7 +99,7 @@ MvNames* PCAAlg::GenOutlierDiagNames(bool) {
 
 bool PCAAlg::MakeAlgPlots(AlgResultID* id) {
   if (!id) return false;
-  const ULONG factors = GetMaxComponents(id->GetBaseRes());
+  const ULONG factors = plottedFactors(id, GetMaxComponents(id->GetBaseRes()));
   const bool validated = GetValidation(id->GetBaseRes()) != VALIDATING_NONE;
   AddResultPlotEntry(id);
   ClearPlotSpec();
@@ -144,7 +151,7 @@ bool PCAAlg::AddMatrixPlots(AlgResultID* id) {
 }
 
 bool PCAAlg::AddScoreContribPlots(AlgResultID* id, bool predicted) {
-  const ULONG factors = GetMaxComponents(id->GetBaseRes());
+  const ULONG factors = plottedFactors(id, GetMaxComponents(id->GetBaseRes()));
   const char* single = predicted ? "BuildPdtScoresContrib" : "BuildScoresContrib";
   ClearPlotSpec();
   PlotSpec().invalidateOnClassVar = 1;
@@ -176,13 +183,13 @@ bool PCAAlg::AddRotationPlots(AlgResultID* id) {
     return false;
   if (!AddScoresPlot(id, false, true)) return false;
   Counted<Vector> percent = Counted<Vector>::Hold(ResultColumnVector(id, "hVEigen", kPercentColumn, 0));
-  return GenLoadingsViewInfo(id, "GetRotatedLoadings", GetMaxComponents(id->GetBaseRes()), "Rotated Loadings", nullptr,
+  return GenLoadingsViewInfo(id, "GetRotatedLoadings", plottedFactors(id, GetMaxComponents(id->GetBaseRes())), "Rotated Loadings", nullptr,
                              0, kPlot3D, percent.get()) != nullptr;
 }
 
 bool PCAAlg::AddScoresPlot(AlgResultID* id, bool predicted, bool rotated) {
   if (!id) return false;
-  const ULONG factors = GetMaxComponents(id->GetBaseRes());
+  const ULONG factors = plottedFactors(id, GetMaxComponents(id->GetBaseRes()));
   ClearPlotSpec();
   PlotSpec().invalidateOnClassVar = 1;
   const char* percentItem = "hLambda";

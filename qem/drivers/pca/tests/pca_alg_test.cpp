@@ -37,6 +37,7 @@
 #include "shared/alg_res_tr.h"
 #include "shared/n_vector_float.h"
 #include "shared/run_options_tr.h"
+#include "testing/archive_bytes.h"
 #include "testing/declared_errors.h"
 #include "velmar/containers/data_bitmap.h"
 #include "velmar/data/mv_name.h"
@@ -235,7 +236,7 @@ TEST_F(PcaAlgTest, TheRegistryRowMakesThisDriver) {
 }
 
 // A plain run keeps the tables of the run, the server and the thresholds, and no rotation or Q
-// items; the record names the factors the server computed and its optimal count.
+// items; the record names the factors asked and its optimal count.
 TEST_F(PcaAlgTest, APlainRunKeepsItsTablesAndNoRotatedOrThetaItems) {
   AlgResultID* id = run({});
   ASSERT_NE(id, nullptr);
@@ -280,15 +281,38 @@ TEST_F(PcaAlgTest, RotationAndTheQThresholdAddTheirItems) {
   EXPECT_EQ(item(id, "ThetaForQcrit")->GetRows(), 3u);
 }
 
-// Asked for more factors than the data hold, the record keeps the count the server computed,
-// and no plot names a factor beyond it.
-TEST_F(PcaAlgTest, TheRecordKeepsTheFactorsTheServerComputed) {
+// Asked for more factors than the data hold, the result keeps the options that made it: the
+// record and its archive keep the count asked, the threshold table has a row for each factor
+// asked (those the server did not compute are missing) and the options compare equal; no plot
+// names a factor beyond those computed.
+TEST_F(PcaAlgTest, TheResultKeepsTheFactorsAskedWhenTheDataHoldFewer) {
   AlgResultID* id = run({10});
   ASSERT_NE(id, nullptr);
   const ULONG computed = item(id, "hLambda")->GetRows();
-  EXPECT_LT(computed, 10u);
-  EXPECT_EQ(record(id)->GetComponents(), computed);
-  EXPECT_EQ(item(id, "OutlierDiagThresholds")->GetRows(), computed);
+  ASSERT_LT(computed, 10u);
+  EXPECT_EQ(record(id)->GetComponents(), 10u);
+  EXPECT_EQ(driver_->GetMaxComponents(id->GetBaseRes()), 10u);
+
+  Matrix* table = item(id, "OutlierDiagThresholds");
+  ASSERT_EQ(table->GetCols(), 5u);
+  ASSERT_EQ(table->GetRows(), 10u);
+  for (ULONG i = 1; i <= 10; ++i)
+    for (ULONG j = 1; j <= 5; ++j) EXPECT_EQ(table->Get(j, i) == PCAAlg::kMissing, i > computed) << i << "," << j;
+  EXPECT_EQ(testkit::TakeError(), 0u) << "no request for a factor that was not computed";
+
+  AlgContext context;
+  context.result = id->GetBaseRes();
+  PCAOptions asked;
+  asked.SetComponents(10);
+  EXPECT_TRUE(driver_->CompareOptions(&asked, &context));
+  asked.SetComponents(computed);
+  EXPECT_FALSE(driver_->CompareOptions(&asked, &context));
+
+  const testkit::Bytes archive = testkit::ArchiveOf(*id->GetBaseRes());
+  PCARes back(false);
+  EXPECT_EQ(testkit::RestoredTo(back, archive), long(archive.size()));
+  EXPECT_EQ(back.GetPCAResTR()->GetComponents(), 10u);
+
   for (PlotDescriptor* p : plots(id))
     EXPECT_NE(std::string(p->GetDisplayName()), "Factor" + std::to_string(computed + 1)) << "no such factor";
   EXPECT_NE(plot(id, "Factor" + std::to_string(computed)), nullptr);
