@@ -799,6 +799,20 @@ class PcaPredictTest : public PcaAlgTest {
   std::vector<PcaModel*> models_;
 };
 
+// A run asked for more factors than the data hold makes a model of the factors it computed.
+TEST_F(PcaPredictTest, AModelOfARunAskedForMoreFactorsThanComputedHasTheComputedOnes) {
+  AlgResultID* run1 = run({10});
+  ASSERT_NE(run1, nullptr);
+  const ULONG computed = item(run1, "hLambda")->GetRows();
+  PcaModel* model = modelOf(run1);
+  EXPECT_EQ(model->GetComponentTotal(), computed);
+  AlgResultID* id = predict(model);
+  std::string why;
+  testkit::NewestError(nullptr, &why);
+  ASSERT_NE(id, nullptr) << why;
+  expectSame(item(id, "hLs"), item(run1, "hLs"), "scores");
+}
+
 TEST_F(PcaPredictTest, TheRunsOwnSamplesPredictedWithItsModelGiveTheRunsScoresAndDiagnostics) {
   AlgResultID* run1 = run({3});
   ASSERT_NE(run1, nullptr);
