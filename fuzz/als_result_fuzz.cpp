@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "qem/drivers/als_res.h"
+#include "qem/drivers/als/als_results.h"
 #include "shared/alg_res_tr.h"
 #include "velmar/data/mv_name.h"
 

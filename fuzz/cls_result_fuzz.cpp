@@ -9,7 +9,7 @@
 #include "components/storvane/store_file.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/sound_store_header.h"
-#include "qem/drivers/cls_results.h"
+#include "qem/drivers/cls/cls_results.h"
 #include "qem/models/cls_model.h"
 #include "shared/alg_res_tr.h"
 #include "shared/char_buff.h"

@@ -1,7 +1,7 @@
 // The archive of an MCR result from a project file. A refused block drops the record; a
 // restored one archives again, and that archive restores whole, to the same values and size.
 #include "fuzz/fuzz_support.h"
-#include "qem/drivers/cres_res.h"
+#include "qem/drivers/mcr/cres_results.h"
 #include "shared/alg_res_tr.h"
 #include "velmar/data/mv_name.h"
 

@@ -2,7 +2,7 @@
 // a restored one holds its values within their ranges, archives again, and that archive restores
 // whole and archives to the same size (identity blocks pack with a fresh seed).
 #include "fuzz/fuzz_support.h"
-#include "qem/drivers/hca_res.h"
+#include "qem/drivers/hca/hca_results.h"
 #include "shared/alg_res_tr.h"
 #include "velmar/data/mv_name.h"
 

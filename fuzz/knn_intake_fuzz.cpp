@@ -16,7 +16,7 @@
 #include "fuzz/knn_intake_format.h"
 #include "fuzz/server_model_intake.h"
 #include "interfaces/algservers/knn.h"
-#include "qem/drivers/knn_res.h"
+#include "qem/drivers/knn/knn_results.h"
 #include "shared/alg_res_tr.h"
 #include "shared/model_knn.h"
 #include "shared/n_mark.h"

@@ -11,7 +11,7 @@
 #include "components/storvane/store_file.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/sound_store_header.h"
-#include "qem/drivers/lwr_res.h"
+#include "qem/drivers/lwr/lwr_results.h"
 #include "qem/models/lwr_model.h"
 #include "shared/alg_res_tr.h"
 #include "shared/char_buff.h"

@@ -3,7 +3,7 @@
 // to the same size (the identity block packs with a fresh seed, so only its size is fixed); a
 // refused block leaves no record behind.
 #include "fuzz/fuzz_support.h"
-#include "qem/drivers/simca_res.h"
+#include "qem/drivers/simca/simca_results.h"
 
 namespace {
 

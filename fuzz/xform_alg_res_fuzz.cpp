@@ -2,7 +2,7 @@
 // and that archive restores whole and archives to the same size (the identity block packs with a
 // fresh seed, so only its size is fixed); a refused block leaves no record behind.
 #include "fuzz/fuzz_support.h"
-#include "qem/drivers/xform_alg_res.h"
+#include "qem/drivers/xform/xform_results.h"
 
 namespace {
 

@@ -27,6 +27,13 @@ inline ULONG TakeError(std::string* source = nullptr, std::string* text = nullpt
   return code;
 }
 
+// The first parameter of the newest record read as text, as a record whose message is the text
+// itself holds it; empty without a record or parameter. The record stays.
+inline std::string NewestErrorParamText() {
+  void* value = nullptr;
+  return err_GetParam(err_IsError(), 0, value) && value ? static_cast<const char*>(value) : "";
+}
+
 // The parameters of the newest record, each read as an unsigned number.
 inline std::vector<unsigned> NewestErrorParams() {
   std::vector<unsigned> out;

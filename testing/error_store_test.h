@@ -2,16 +2,14 @@
 // The error store over a scratch configuration folder, a scratch folder with a log folder in it,
 // and a fixed clock, so what the store writes to the log can be read back exactly.
 #include "platform/kernel/ini_file.h"
-#include "platform/kernel/local_time.h"
 #include "testing/declared_error_test.h"
+#include "testing/fixed_clock.h"
 #include "testing/scratch_config.h"
 #include "testing/scratch_folder.h"
 #include "testing/whole_file.h"
 #include "velmar/errors/log_file.h"
 
 namespace testkit {
-
-inline void FixedTime(SYSTEMTIME* t) { *t = SYSTEMTIME{2024, 3, 0, 7, 9, 5, 4, 321}; }
 
 class ErrorStoreTest : public DeclaredErrorTest {
  protected:

@@ -1,7 +1,7 @@
 #include "qem/models/cls_model.h"
 
 #include "qem/algorithms/base_res.h"
-#include "qem/drivers/cls_results.h"
+#include "qem/drivers/cls/cls_results.h"
 #include "qem/models/model_parts.h"
 #include "qem/workspace/block_functions.h"
 #include "qem/workspace/driver_block_functions.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "qem/drivers/lwr_res.h"
+#include "qem/drivers/lwr/lwr_results.h"
 #include "qem/models/model_parts.h"
 #include "qem/workspace/block_functions.h"
 #include "qem/workspace/workspace_functions.h"

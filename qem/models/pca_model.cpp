@@ -1,5 +1,6 @@
 #include "qem/models/pca_model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -127,7 +128,13 @@ bool PcaModel::LoadInfo() {
   pca_->SetNumSamples(rows);
   pca_->SetXVarsTotal(qemGetNumIndepVars());
   pca_->SetXVarsIncl(qemGetXclSetIVarTotal(xcl));
-  pca_->SetComponentTotal(run->GetComponents());
+  // The model has the factors the run computed, which are fewer than the maximum asked when the
+  // data held fewer.
+  ULONG factors = run->GetComponents();
+  const ULONG source = GetAlgResultSource();
+  if (qemAlgResAvailable(source, "hLambda", nullptr))
+    if (auto* eigen = resultItem<Matrix>(source, "hLambda")) factors = std::min(factors, eigen->GetRows());
+  pca_->SetComponentTotal(factors);
   pca_->SetOptimalFactor(run->GetThingySetting());
   pca_->SetValidation(run->GetValidation());
   pca_->SetLeaveOutNumber(run->GetValidation() ? run->GetLeaveOut() : 0);

@@ -8,11 +8,15 @@
 #include "shared/tests/record_bytes.h"
 #include "shared/tests/record_probe.h"
 #include "shared/user_ids.h"
+#include "testing/archive_bytes.h"
 #include "testing/declared_error_test.h"
+#include "testing/fixed_clock.h"
 
 namespace {
 
-void fixedTime(SYSTEMTIME* t) { *t = SYSTEMTIME{2024, 3, 0, 7, 9, 5, 4, 321}; }
+using testkit::Bytes;
+using testkit::WordAt;
+
 ULONG fixedSeed() { return 7; }
 
 // Certificates pack their texts with a seed; a fixed seed and clock make archives repeatable.
@@ -20,7 +24,7 @@ class AlgResTRTest : public testkit::DeclaredErrorTest {
  protected:
   void SetUp() override {
     DeclaredErrorTest::SetUp();
-    platform::SetLocalTimeSource(fixedTime);
+    platform::SetLocalTimeSource(testkit::FixedTime);
     SetRandomSeedSource(fixedSeed);
   }
   void TearDown() override {
@@ -42,12 +46,6 @@ bool ReadBlockFrom(TagRef* r, const Bytes& bytes, ULONG storedSize) {
   }
   std::fclose(f);
   return read;
-}
-
-ULONG WordAt(const Bytes& b, size_t at) {
-  ULONG w;
-  std::memcpy(&w, &b[at], 4);
-  return w;
 }
 
 template <class T>

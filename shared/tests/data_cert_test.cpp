@@ -9,10 +9,10 @@
 #include "shared/type_id_registry.h"
 #include "shared/user_ids.h"
 #include "testing/declared_error_test.h"
+#include "testing/fixed_clock.h"
 
 namespace {
 
-void fixedTime(SYSTEMTIME* t) { *t = SYSTEMTIME{2024, 3, 0, 7, 9, 5, 4, 321}; }
 ULONG fixedSeed() { return 99; }
 
 // Offsets in the streamer's framing of a certificate.
@@ -22,7 +22,7 @@ class DataCertTest : public testkit::DeclaredErrorTest {
  protected:
   void SetUp() override {
     testkit::DeclaredErrorTest::SetUp();
-    platform::SetLocalTimeSource(fixedTime);
+    platform::SetLocalTimeSource(testkit::FixedTime);
     SetRandomSeedSource(fixedSeed);
   }
   void TearDown() override {

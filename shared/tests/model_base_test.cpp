@@ -11,6 +11,7 @@
 #include "shared/tests/record_bytes.h"
 #include "shared/transform_options_tr.h"
 #include "testing/declared_error_test.h"
+#include "testing/declared_errors.h"
 #include "testing/scratch_log.h"
 #include "velmar/memory/heap_manager.h"
 
@@ -47,11 +48,6 @@ bool ReadBlockFrom(TagRef* r, ULONG block, const Bytes& bytes) {
 }
 
 // The text parameter of the newest error (message 20000 is "%s").
-std::string ModelErrorText() {
-  void* value = nullptr;
-  return err_GetParam(err_IsError(), 0, value) && value ? static_cast<const char*>(value) : "";
-}
-
 std::string Text(CharBuff* b) { return std::string(reinterpret_cast<const char*>(b->m_pData), b->m_uLength); }
 
 TEST_F(ModelBaseTest, ConstructionDefaults) {
@@ -401,11 +397,11 @@ TEST_F(ModelBaseTest, RangeChecksDeclareTheirTexts) {
   EXPECT_TRUE(ModelBase::CheckIndex(3, 1, 3, "src"));
   EXPECT_FALSE(ModelBase::CheckIndex(4, 1, 3, "ModelFBReg::GetCutoffLeverage"));
   std::string source;
-  EXPECT_EQ(ModelErrorText(), "Supplied index (4) is out of range.");
+  EXPECT_EQ(testkit::NewestErrorParamText(), "Supplied index (4) is out of range.");
   EXPECT_EQ(testkit::TakeError(&source), 20000u);
   EXPECT_EQ(source, "ModelFBReg::GetCutoffLeverage");
   EXPECT_FALSE(ModelBase::CheckProbability(1.0f, "src"));
-  EXPECT_EQ(ModelErrorText(), "Supplied probability (1.000000) is out of range.");
+  EXPECT_EQ(testkit::NewestErrorParamText(), "Supplied probability (1.000000) is out of range.");
   EXPECT_EQ(testkit::TakeError(), 20000u);
 }
 

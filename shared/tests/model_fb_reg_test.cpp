@@ -12,17 +12,13 @@
 #include "shared/tests/tag_heap_probe.h"
 #include "shared/type_id_registry.h"
 #include "testing/declared_error_test.h"
+#include "testing/declared_errors.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
 class ModelFBRegTest : public testkit::DeclaredErrorTest {};
-
-std::string ModelErrorText() {
-  void* value = nullptr;
-  return err_GetParam(err_IsError(), 0, value) && value ? static_cast<const char*>(value) : "";
-}
 
 NVectorFloat* Filled(ULONG d0, ULONG d1, float first) {
   NVectorFloat* v = new NVectorFloat(2, d0, d1);
@@ -232,7 +228,7 @@ TEST_F(ModelFBRegTest, NamesLimitsAndClassesByIndex) {
   ModelFBReg* m = FilledRecord(2, kAlgoPLSDA);
   EXPECT_EQ(m->GetSubResultName(0), nullptr);
   std::string source;
-  EXPECT_EQ(ModelErrorText(), "Supplied index (0) is out of range.");
+  EXPECT_EQ(testkit::NewestErrorParamText(), "Supplied index (0) is out of range.");
   EXPECT_EQ(testkit::TakeError(&source), 20000u);
   EXPECT_EQ(source, "ModelFBReg::GetSubResultName");
   EXPECT_STREQ(m->GetSubResultName(1), "y1");

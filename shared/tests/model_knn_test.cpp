@@ -10,16 +10,12 @@
 #include "shared/tests/tag_heap_probe.h"
 #include "shared/type_id_registry.h"
 #include "testing/declared_error_test.h"
+#include "testing/declared_errors.h"
 #include "velmar/numerics/distributions.h"
 
 namespace {
 
 class ModelKNNTest : public testkit::DeclaredErrorTest {};
-
-std::string ModelErrorText() {
-  void* value = nullptr;
-  return err_GetParam(err_IsError(), 0, value) && value ? static_cast<const char*>(value) : "";
-}
 
 // A matrix record of cols columns given row by row.
 NVectorFloat* Rows(ULONG cols, std::initializer_list<float> values) {
@@ -123,15 +119,15 @@ TEST_F(ModelKNNTest, ClassFitCutoffDegreesFollowTheScaling) {
   }
   EXPECT_NEAR(Ttabl(2, 0.95f), 4.302653, 1e-3);  // published t(2; 0.975)
   EXPECT_EQ(m->GetCutoffClassFit(0.95f, 4), kModelMissing);
-  EXPECT_EQ(ModelErrorText(), "Supplied index (4) is out of range.");
+  EXPECT_EQ(testkit::NewestErrorParamText(), "Supplied index (4) is out of range.");
   std::string source;
   EXPECT_EQ(testkit::TakeError(&source), 20000u);
   EXPECT_EQ(source, "ModelKNN::GetCutoffClassFit");
   EXPECT_EQ(m->GetCutoffClassFit(0.0f, 1), kModelMissing);
-  EXPECT_EQ(ModelErrorText(), "Supplied probability (0.000000) is out of range.");
+  EXPECT_EQ(testkit::NewestErrorParamText(), "Supplied probability (0.000000) is out of range.");
   testkit::TakeError();
   EXPECT_EQ(m->GetSubResultName(0), nullptr);
-  EXPECT_EQ(ModelErrorText(), "Class index (0) is out of range.");
+  EXPECT_EQ(testkit::NewestErrorParamText(), "Class index (0) is out of range.");
   EXPECT_EQ(testkit::TakeError(&source), 20000u);
   EXPECT_EQ(source, "ModelKNN::GetSubResultName");
   m->ShakeTag();

@@ -15,6 +15,7 @@
 #include "shared/transform_options_tr.h"
 #include "shared/type_id_registry.h"
 #include "testing/declared_error_test.h"
+#include "testing/declared_errors.h"
 
 namespace {
 
@@ -23,11 +24,6 @@ constexpr double kPi = 3.14159265358979323846;
 class ModelPCATest : public testkit::DeclaredErrorTest {};
 
 // The text parameter of the newest error (message 20000 is "%s").
-std::string ModelErrorText() {
-  void* value = nullptr;
-  return err_GetParam(err_IsError(), 0, value) && value ? static_cast<const char*>(value) : "";
-}
-
 NVectorFloat* Filled(ULONG rows, ULONG cols, float first) {
   NVectorFloat* v = new NVectorFloat(2, rows, cols);
   for (ULONG i = 0; i < rows; ++i)
@@ -261,7 +257,7 @@ TEST_F(ModelPCATest, ProbabilityRangeOfTheCutoffs) {
       EXPECT_EQ(severity, 2u);
       char expected[80];
       std::snprintf(expected, sizeof expected, "Supplied probability (%f) is out of range.", c.p);
-      EXPECT_EQ(ModelErrorText(), expected);
+      EXPECT_EQ(testkit::NewestErrorParamText(), expected);
       EXPECT_EQ(testkit::TakeError(&source), 20000u);
       EXPECT_EQ(source, sources[i]);
     }

@@ -12,6 +12,7 @@
 #include "shared/tests/tag_heap_probe.h"
 #include "shared/type_id_registry.h"
 #include "testing/declared_error_test.h"
+#include "testing/declared_errors.h"
 #include "testing/scratch_log.h"
 
 namespace {
@@ -19,11 +20,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 class ModelSIMCATest : public testkit::DeclaredErrorTest {};
-
-std::string ModelErrorText() {
-  void* value = nullptr;
-  return err_GetParam(err_IsError(), 0, value) && value ? static_cast<const char*>(value) : "";
-}
 
 NVectorFloat* Filled(ULONG cols, ULONG rows, float first) {
   NVectorFloat* v = new NVectorFloat(2, cols, rows);
@@ -228,16 +224,16 @@ TEST_F(ModelSIMCATest, ResidualAndCutoffAgainstClosedForms) {
 
   ModelSIMCA* three = FilledRecord(3);
   EXPECT_EQ(three->ComputeModelResidual(3), kModelMissing);
-  EXPECT_EQ(ModelErrorText(), "Supplied index (3) is out of range.");
+  EXPECT_EQ(testkit::NewestErrorParamText(), "Supplied index (3) is out of range.");
   std::string source;
   EXPECT_EQ(testkit::TakeError(&source), 20000u);
   EXPECT_EQ(source, "ModelSIMCA::ComputeModelResidual");
   EXPECT_EQ(three->GetCutoffClassDist(p, 0), kModelMissing);
   EXPECT_EQ(three->GetCutoffClassDist(1.0f, 1), kModelMissing);
-  EXPECT_EQ(ModelErrorText(), "Supplied probability (1.000000) is out of range.");
+  EXPECT_EQ(testkit::NewestErrorParamText(), "Supplied probability (1.000000) is out of range.");
   EXPECT_EQ(testkit::TakeError(&source), 20000u);
   EXPECT_EQ(source, "ModelSIMCA::GetCutoffClassDist");
-  EXPECT_EQ(ModelErrorText(), "Supplied index (0) is out of range.");
+  EXPECT_EQ(testkit::NewestErrorParamText(), "Supplied index (0) is out of range.");
   testkit::TakeError();
   EXPECT_EQ(three->GetSubResultName(4), nullptr);
   EXPECT_EQ(testkit::TakeError(&source), 20000u);

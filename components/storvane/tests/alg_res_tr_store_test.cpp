@@ -6,10 +6,10 @@
 #include "shared/cluster_tr.h"
 #include "shared/n_string.h"
 #include "shared/user_ids.h"
+#include "testing/fixed_clock.h"
 
 namespace {
 
-void fixedTime(SYSTEMTIME* t) { *t = SYSTEMTIME{2024, 3, 0, 7, 9, 5, 4, 321}; }
 ULONG fixedSeed() { return 5; }
 
 // Certificates pack with a seed: a fixed one lets the trees compare byte for byte.
@@ -17,7 +17,7 @@ class ResultRecordStoreTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    platform::SetLocalTimeSource(fixedTime);
+    platform::SetLocalTimeSource(testkit::FixedTime);
     SetRandomSeedSource(fixedSeed);
   }
   void TearDown() override {

@@ -8,7 +8,7 @@
 #include "platform/kernel/config_folder.h"
 #include "platform/kernel/file_search.h"
 #include "platform/kernel/last_error.h"
-#include "platform/kernel/local_time.h"
+#include "testing/fixed_clock.h"
 #include "testing/scratch_folder.h"
 
 namespace {
@@ -48,12 +48,12 @@ TEST(TempFileTest, NameTooLongForTheBufferIsRefused) {
   EXPECT_STREQ(name, "");
 }
 
-void fixedTime(SYSTEMTIME* t) { *t = SYSTEMTIME{2001, 2, 0, 3, 4, 5, 6, 0}; }
-
 TEST(TempFileTest, CurrentTimeFollowsTheReplacedClock) {
-  platform::SetLocalTimeSource(fixedTime);
-  std::time_t t = platform::CurrentTime();
-  platform::SetLocalTimeSource(nullptr);
+  std::time_t t = 0;
+  {
+    testkit::FixedClock clock(SYSTEMTIME{2001, 2, 0, 3, 4, 5, 6, 0});
+    t = platform::CurrentTime();
+  }
   tm local{};
   localtime_r(&t, &local);
   EXPECT_EQ(local.tm_year, 101);

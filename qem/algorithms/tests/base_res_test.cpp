@@ -9,40 +9,25 @@
 #include "qem/tests/qem_fixture.h"
 #include "shared/alg_res_tr.h"
 #include "shared/user_ids.h"
+#include "testing/archive_bytes.h"
 #include "testing/declared_errors.h"
+#include "testing/fixed_clock.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/data/user_id.h"
 #include "velmar/memory/heap_manager.h"
 
 namespace {
 
-typedef std::vector<unsigned char> Bytes;
+using testkit::Bytes;
+using testkit::WordAt;
+using testkit::ArchiveOf;
+using testkit::RestoredTo;
 
-void fixedTime(SYSTEMTIME* t) { *t = SYSTEMTIME{2024, 3, 0, 7, 9, 5, 4, 321}; }
-const char kStamp[] = "03/07/2024 09:05:04.321";
 
-ULONG WordAt(const Bytes& b, size_t at) {
-  ULONG w;
-  std::memcpy(&w, &b[at], 4);
-  return w;
-}
 void PutWord(Bytes& b, size_t at, ULONG w) { std::memcpy(&b[at], &w, 4); }
 void PutText(Bytes& b, const char* text) { b.insert(b.end(), text, text + std::strlen(text) + 1); }
 
 // The address Restore answers, as an offset from the start; -1 for none.
-long RestoredTo(DataType& d, Bytes bytes) {
-  unsigned char* end = d.Restore(bytes.data(), static_cast<ULONG>(bytes.size()));
-  return end ? static_cast<long>(end - bytes.data()) : -1;
-}
-
-Bytes ArchiveOf(DataType& d) {
-  ULONG size = 0;
-  unsigned char* block = d.Archive(size);
-  Bytes out;
-  if (block) out.assign(block, block + size);
-  d.FreeArchive(block);
-  return out;
-}
 
 std::string Text(MvName* name) {
   std::string text = name && name->Text() ? name->Text() : "<none>";
@@ -54,7 +39,7 @@ class BaseResTest : public qemtest::QemFixture {
  protected:
   void SetUp() override {
     QemFixture::SetUp();
-    platform::SetLocalTimeSource(fixedTime);
+    platform::SetLocalTimeSource(testkit::FixedTime);
   }
   void TearDown() override {
     platform::SetLocalTimeSource(nullptr);
@@ -81,14 +66,14 @@ TEST_F(BaseResTest, VersionTwoArchiveHoldsIdentityKindAndTimeStamp) {
   EXPECT_EQ(WordAt(a, 12), 200u) << "the identity block's own size word";
   EXPECT_EQ(WordAt(a, 212), 2u) << "PCA run";
   EXPECT_EQ(WordAt(a, 216), 0u);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(&a[220])), kStamp);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(&a[220])), testkit::kFixedStamp);
   EXPECT_EQ(a.back(), 0);
 
   auto* other = new PCAResTR;
   other->UserIDRef()->DateTime_Overwrite("01/01/2000 00:00:00.000");
   BaseRes back(other);
   EXPECT_EQ(RestoredTo(back, a), 244);
-  EXPECT_EQ(Text(back.TimeStamp_GenRef()), kStamp);
+  EXPECT_EQ(Text(back.TimeStamp_GenRef()), testkit::kFixedStamp);
   EXPECT_EQ(Text(back.UserLogin_GenRef()), std::string(47, 'w'));
   EXPECT_EQ(Text(back.UserIDSource_GenRef()), "n/a");
   EXPECT_EQ(ArchiveOf(back).size(), 244u);
@@ -202,7 +187,7 @@ TEST_F(BaseResTest, FolderNameAndIdentityTexts) {
     res.OMFolderName_Share(nullptr);
     EXPECT_EQ(record->OMFolderNameRef(), nullptr);
     EXPECT_EQ(Text(res.UserID_GenRef()), "n/a");
-    EXPECT_EQ(Text(res.TimeStamp_GenRef()), kStamp);
+    EXPECT_EQ(Text(res.TimeStamp_GenRef()), testkit::kFixedStamp);
     UserID* id = res.UserIDGenRef();
     ASSERT_NE(id, nullptr);
     EXPECT_EQ(id->GetCertificate(), record->UserIDRef());

@@ -9,37 +9,20 @@
 #include "qem/workspace/data_info.h"
 #include "qem/workspace/workspace_functions.h"
 #include "shared/alg_res_tr.h"
+#include "testing/archive_bytes.h"
 #include "testing/declared_errors.h"
+#include "testing/fixed_clock.h"
 #include "velmar/containers/data_bitmap.h"
 #include "velmar/data/mv_name.h"
 
 namespace {
 
-typedef std::vector<unsigned char> Bytes;
+using testkit::Bytes;
+using testkit::At;
+using testkit::ArchiveOf;
+using testkit::RestoredTo;
 
-void fixedTime(SYSTEMTIME* t) { *t = SYSTEMTIME{2024, 3, 0, 7, 9, 5, 4, 321}; }
-
-template <class T>
-T At(const Bytes& b, size_t at) {
-  T v;
-  std::memcpy(&v, &b[at], sizeof v);
-  return v;
-}
 void PutWord(Bytes& b, size_t at, ULONG w) { std::memcpy(&b[at], &w, 4); }
-
-long RestoredTo(DataType& d, Bytes bytes) {
-  unsigned char* end = d.Restore(bytes.data(), static_cast<ULONG>(bytes.size()));
-  return end ? static_cast<long>(end - bytes.data()) : -1;
-}
-
-Bytes ArchiveOf(DataType& d) {
-  ULONG size = 0;
-  unsigned char* block = d.Archive(size);
-  Bytes out;
-  if (block) out.assign(block, block + size);
-  d.FreeArchive(block);
-  return out;
-}
 
 std::string Text(MvName* name) {
   std::string text = name && name->Text() ? name->Text() : "<none>";
@@ -58,7 +41,7 @@ class CalibResTest : public qemtest::WorkspaceFixture {
  protected:
   void SetUp() override {
     WorkspaceFixture::SetUp();
-    platform::SetLocalTimeSource(fixedTime);
+    platform::SetLocalTimeSource(testkit::FixedTime);
     DataInfo* info = new DataInfo(3, 1, 1, 6);
     info->AddRef();
     ASSERT_EQ(qemCBFBroadcast(BCV_DATA_CREATED, info), 1u);

@@ -4,36 +4,18 @@
 #include <vector>
 
 #include "shared/cluster_tr.h"
+#include "testing/archive_bytes.h"
 #include "testing/declared_error_test.h"
 #include "testing/declared_errors.h"
 
 namespace {
 
-typedef std::vector<unsigned char> Bytes;
+using testkit::Bytes;
+using testkit::At;
+using testkit::ArchiveOf;
+using testkit::RestoredTo;
 
 class ClusterDataSetTest : public testkit::DeclaredErrorTest {};
-
-template <class T>
-T At(const Bytes& b, size_t at) {
-  T v;
-  std::memcpy(&v, &b[at], sizeof v);
-  return v;
-}
-
-long RestoredTo(DataType& d, Bytes bytes) {
-  unsigned char* end = d.Restore(bytes.data(), static_cast<ULONG>(bytes.size()));
-  return end ? static_cast<long>(end - bytes.data()) : -1;
-}
-
-Bytes ArchiveOf(DataType& d, bool* none = nullptr) {
-  ULONG size = 77;
-  unsigned char* block = d.Archive(size);
-  if (none) *none = block == nullptr && size == 0;
-  Bytes out;
-  if (block) out.assign(block, block + size);
-  d.FreeArchive(block);
-  return out;
-}
 
 ClusterDataSet* ThreeMerges() {
   auto* set = new ClusterDataSet(3);

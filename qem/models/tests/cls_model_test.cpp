@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "qem/drivers/cls_results.h"
+#include "qem/drivers/cls/cls_results.h"
 #include "qem/models/tests/classification_fixture.h"
 #include "shared/char_buff.h"
 #include "shared/n_vector_float.h"

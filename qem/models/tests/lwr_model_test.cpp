@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "qem/drivers/lwr_res.h"
+#include "qem/drivers/lwr/lwr_results.h"
 #include "qem/models/tests/classification_fixture.h"
 #include "shared/char_buff.h"
 #include "velmar/data/mv_name.h"

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/kernel/local_time.h"
 #include "qem/files/file_set_manager.h"
 #include "qem/files/io_descriptor.h"
 #include "qem/files/slv_data.h"
@@ -17,6 +16,7 @@
 #include "qem/workspace/central_data.h"
 #include "qem/workspace/workspace_functions.h"
 #include "testing/declared_errors.h"
+#include "testing/fixed_clock.h"
 #include "testing/scratch_folder.h"
 #include "velmar/data/merging.h"
 #include "velmar/data/mv_name.h"
@@ -320,10 +320,8 @@ TEST_F(FileFunctionsTest, MergeReplacesNotANumberAndRefusesWhenNothingLoads) {
   paths->Release();
 }
 
-void clockAt(SYSTEMTIME* t) { *t = SYSTEMTIME{2020, 1, 3, 1, 0, 0, 10, 0}; }
-
 TEST_F(FileFunctionsTest, TempNamesAskAboutExistingFilesAndMoveOnFromTheLastNumber) {
-  platform::SetLocalTimeSource(clockAt);
+  testkit::FixedClock clock(SYSTEMTIME{2020, 1, 3, 1, 0, 0, 10, 0});
   UINT unique = static_cast<UINT>(platform::CurrentTime() % 65535);
   std::filesystem::path temp = home_.Path() / "TEMP";
   auto nameOf = [&](UINT n) {
@@ -356,7 +354,6 @@ TEST_F(FileFunctionsTest, TempNamesAskAboutExistingFilesAndMoveOnFromTheLastNumb
   qemLibraryState().tempUnique = 0;
   platform::QueueMessageBoxAnswer(2);
   EXPECT_EQ(qemGenTempFileName(), nullptr);
-  platform::SetLocalTimeSource(nullptr);
 }
 
 TEST_F(FileFunctionsTest, DataTypesOfTheProjectReader) {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/kernel/local_time.h"
+#include "testing/fixed_clock.h"
 #include "testing/scratch_folder.h"
 
 namespace {
@@ -78,13 +78,13 @@ TEST(FileServices, DosDateAndTimeForms) {
   EXPECT_STREQ(out, "unchanged") << "an unknown form leaves the text";
 }
 
-void fixedDay(SYSTEMTIME* t) { *t = SYSTEMTIME{1998, 1, 1, 5, 10, 0, 0, 0}; }
-
 TEST(FileServices, CurrentDateUsesTheClock) {
-  platform::SetLocalTimeSource(fixedDay);
   char out[16];
-  char* year = CurrentDate(out);
-  platform::SetLocalTimeSource(nullptr);
+  char* year = nullptr;
+  {
+    testkit::FixedClock clock(SYSTEMTIME{1998, 1, 1, 5, 10, 0, 0, 0});
+    year = CurrentDate(out);
+  }
   EXPECT_STREQ(out, "05-Jan-1998");
   EXPECT_STREQ(year, "1998");
 }

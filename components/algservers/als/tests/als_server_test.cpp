@@ -13,6 +13,7 @@
 #include "shared/model_als.h"
 #include "testing/declared_errors.h"
 #include "testing/error_store_test.h"
+#include "testing/server_errors.h"
 #include "velmar/com/com_access.h"
 
 namespace {
@@ -89,13 +90,6 @@ class AlsServerTest : public testkit::ErrorStoreTest {
     ULONG s = 0;
     EXPECT_EQ(run->GetOptimalSources(&s), S_OK);
     return s;
-  }
-  std::string Declared(IUnknown* server, REFIID iid) {
-    EXPECT_EQ(ProcessCOMErrorBSTR(server, iid), S_OK);
-    std::string text;
-    EXPECT_EQ(testkit::TakeError(nullptr, &text), kComponentErrorMessage);
-    const std::string lead = "A component reported an error: ";
-    return text.rfind(lead, 0) == 0 ? text.substr(lead.size()) : text;
   }
 
   IShareData* sv = nullptr;
@@ -238,7 +232,7 @@ TEST_F(AlsServerTest, AReloadAnswersTheRunsSolutionAndFollowsTheAskedCount) {
   // A stored array of the wrong length is refused with its reason, and the kept run stays.
   SAFEARRAY* shortOffset = MatrixToSafeArray(Eigen::MatrixXd::Zero(5, 1), &cols, &rows);
   EXPECT_LT(reload->ReloadResults(t2.options, &shortOffset, &factor, &pure, nullptr, nullptr, s), 0);
-  EXPECT_FALSE(Declared(reload, IID_IUALSReload).empty());
+  EXPECT_FALSE(testkit::ServerErrorText(reload, IID_IUALSReload).empty());
   EXPECT_EQ(Current(), 2u);
   // Without the pure picks and the padded pair, both are computed again.
   EXPECT_EQ(reload->ReloadResults(t2.options, &offset, &factor, nullptr, nullptr, nullptr, s), S_OK);
@@ -254,16 +248,16 @@ TEST_F(AlsServerTest, RefusalsCarryTheirReasons) {
   wrong->Init(SCALING_NONE, 2, 0.95f, VALIDATING_NONE, 0, ROTATING_NONE, 0, RunOptionsPCA::kExtensionMarker, 1, 0);
   RunTree t = Push(mix.x, reinterpret_cast<RunOptionsALS*>(wrong));
   EXPECT_LT(run->RunNode(t.options, 0), 0);
-  EXPECT_EQ(Declared(run, IID_IUALSRun), "The run options are not those of an ALS run.");
+  EXPECT_EQ(testkit::ServerErrorText(run, IID_IUALSRun), "The run options are not those of an ALS run.");
   ULONG s = 0;
   EXPECT_LT(run->GetOptimalSources(&s), 0);
-  EXPECT_EQ(Declared(run, IID_IUALSRun), "Nothing has been run.");
+  EXPECT_EQ(testkit::ServerErrorText(run, IID_IUALSRun), "Nothing has been run.");
   RunTree good = Push(mix.x, Options(2, INIT_ESTIMATES_FROM_ROWS));
   ASSERT_EQ(run->RunNode(good.options, 0), S_OK);
   EXPECT_EQ(Get(ALS_MAT_PROFILES, 3).size(), 0);
-  EXPECT_EQ(Declared(run, IID_IUALSRun), "There is no solution of 3 sources in this run.");
+  EXPECT_EQ(testkit::ServerErrorText(run, IID_IUALSRun), "There is no solution of 3 sources in this run.");
   EXPECT_EQ(Get(12, 0).size(), 0);
-  EXPECT_EQ(Declared(run, IID_IUALSRun), "There is no ALS result matrix 12.");
+  EXPECT_EQ(testkit::ServerErrorText(run, IID_IUALSRun), "There is no ALS result matrix 12.");
 }
 
 // The model record a driver stores from a run at s: profiles cut to s, the run's preprocessing.
@@ -340,8 +334,8 @@ TEST_F(AlsServerTest, PredictingTheTrainingMixtureGivesTheRunsAmounts) {
     const Eigen::MatrixXd amounts = Get(ALS_MAT_AMOUNTS, 3);
     const STOR_VANE_ID holder = AddNode(sv, t.root, 8, nullptr);
     const STOR_VANE_ID model = AddNode(sv, holder, 9, ModelFrom(run, 3, c.nonNeg, LONG(c.flags.closure)));
-    ASSERT_EQ(predict->LoadModel(model), S_OK) << Declared(predict, IID_IUALSPredict);
-    ASSERT_EQ(predict->PredictNode(t.subset), S_OK) << Declared(predict, IID_IUALSPredict);
+    ASSERT_EQ(predict->LoadModel(model), S_OK) << testkit::ServerErrorText(predict, IID_IUALSPredict);
+    ASSERT_EQ(predict->PredictNode(t.subset), S_OK) << testkit::ServerErrorText(predict, IID_IUALSPredict);
     ULONG cols = 0, rows = 0;
     SAFEARRAY* a = nullptr;
     ASSERT_EQ(predict->GetPredictMatrix(ALS_PRED_AMOUNTS, 0, &cols, &rows, &a), S_OK);
@@ -368,7 +362,7 @@ TEST_F(AlsServerTest, PredictingTheTrainingMixtureGivesTheRunsAmounts) {
   // A node without an ALS model is refused with its reason.
   RunTree t = Push(mix.x, Options(3, INIT_ESTIMATES_FROM_COLUMNS));
   EXPECT_LT(predict->LoadModel(t.subset), 0);
-  EXPECT_EQ(Declared(predict, IID_IUALSPredict), "The model node holds no ALS model.");
+  EXPECT_EQ(testkit::ServerErrorText(predict, IID_IUALSPredict), "The model node holds no ALS model.");
   predict->Release();
 }
 

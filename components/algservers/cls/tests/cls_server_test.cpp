@@ -14,6 +14,7 @@
 #include "shared/model_cls.h"
 #include "testing/declared_errors.h"
 #include "testing/error_store_test.h"
+#include "testing/server_errors.h"
 #include "velmar/com/com_access.h"
 
 namespace {
@@ -81,12 +82,6 @@ class ClsServerTest : public testkit::ErrorStoreTest {
   SAFEARRAY* Array(const Eigen::MatrixXd& m) {
     ULONG cols = 0, rows = 0;
     return MatrixToSafeArray(m, &cols, &rows);
-  }
-  std::string Declared(IUnknown* object, REFIID iid) {
-    EXPECT_EQ(ProcessCOMErrorBSTR(object, iid), S_OK);
-    std::string text;
-    EXPECT_EQ(testkit::TakeError(nullptr, &text), kComponentErrorMessage);
-    return text;
   }
 
   // The model record of the run at its best baseline, the two outer variables left out.
@@ -160,7 +155,7 @@ TEST_F(ClsServerTest, ARunFitsTheIncludedColumnsAndAReloadAnswersAsIt) {
                                    &arrays[6], &arrays[7], &arrays[8], &arrays[9]),
             0)
       << "another sample count";
-  EXPECT_NE(Declared(into, IID_IUCLSReload).find("does not fit"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(into, IID_IUCLSReload).find("does not fit"), std::string::npos);
   ASSERT_EQ(into->ReloadValidation(3, 50, 12, &arrays[0], &arrays[1], &arrays[2], &arrays[3], &arrays[4], &arrays[5],
                                    &arrays[6], &arrays[7], &arrays[8], &arrays[9]),
             S_OK);
@@ -182,9 +177,9 @@ TEST_F(ClsServerTest, ARunWithoutYOrWithAGapIsRefusedAndKeepsThePreviousOne) {
   gap(4, 2) = 1e38;  // the workspace's missing value
   ASSERT_EQ(run->RunNode(Push(x, c, Options(VALIDATING_NONE)).options, 0), S_OK);
   EXPECT_LT(run->RunNode(Push(x, Eigen::MatrixXd(), Options(VALIDATING_NONE)).options, 0), 0);
-  EXPECT_NE(Declared(run, IID_IUCLSRun).find("CLS needs at least one included Y."), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(run, IID_IUCLSRun).find("CLS needs at least one included Y."), std::string::npos);
   EXPECT_LT(run->RunNode(Push(x, gap, Options(VALIDATING_NONE)).options, 0), 0);
-  EXPECT_NE(Declared(run, IID_IUCLSRun).find("Y data contains missing values."), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(run, IID_IUCLSRun).find("Y data contains missing values."), std::string::npos);
   EXPECT_EQ(Get(run, CLS_RES_PURES).rows(), 3) << "the earlier run answers";
 }
 
@@ -218,7 +213,7 @@ TEST_F(ClsServerTest, AModelPredictsNewMixturesAndAnalysesTheMatchedYs) {
 
   RunTree narrow = Push(data.leftCols(20), Eigen::MatrixXd(), nullptr);
   EXPECT_LT(server->PredictNode(narrow.subset, 0.95f, nullptr), 0);
-  EXPECT_NE(Declared(server, IID_IUCLSPredict).find("the model was made on 52"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_IUCLSPredict).find("the model was made on 52"), std::string::npos);
   server->Release();
 }
 

@@ -13,6 +13,7 @@
 #include "shared/tests/record_probe.h"
 #include "testing/declared_errors.h"
 #include "testing/error_store_test.h"
+#include "testing/server_errors.h"
 #include "velmar/com/com_access.h"
 #include "velmar/data/data_value_type.h"
 
@@ -49,15 +50,6 @@ class EchoServerTest : public testkit::ErrorStoreTest {
     SafeArrayUnaccessData(a);
     SafeArrayDestroy(a);
     return m;
-  }
-
-  // The one error text the failing call left, as ProcessCOMErrorBSTR declares it.
-  std::string Declared() {
-    EXPECT_EQ(ProcessCOMErrorBSTR(echo, IID_IEchoRun), S_OK);
-    std::string text;
-    EXPECT_EQ(testkit::TakeError(nullptr, &text), kComponentErrorMessage);
-    EXPECT_EQ(err_IsError(), nullptr) << "declared once";
-    return text;
   }
 
   IShareData* sv = nullptr;
@@ -116,12 +108,12 @@ TEST_F(EchoServerTest, AFailingItemLeavesItsTextForTheCaller) {
   ULONG cols = 0, rows = 0;
   SAFEARRAY* a = nullptr;
   EXPECT_LT(echo->GetMatrix(0, &cols, &rows, &a), 0);
-  EXPECT_NE(Declared().find("Nothing has been run."), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(echo, IID_IEchoRun).find("Nothing has been run."), std::string::npos);
   RunTree t = PushRunTree(sv, CountingBlock(2, 3), nullptr, nullptr, nullptr, nullptr, new RunOptionsKNN);
   ASSERT_EQ(echo->RunNode(t.subset), S_OK) << "a data-subset node finds its run-options child";
   EXPECT_LT(echo->GetMatrix(2, &cols, &rows, &a), 0);
   EXPECT_EQ(a, nullptr);
-  EXPECT_NE(Declared().find("no such item"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(echo, IID_IEchoRun).find("no such item"), std::string::npos);
   sv->DeleteNode(t.root);
 }
 
@@ -143,21 +135,21 @@ TEST_F(EchoServerTest, ArraysGoOutAndBackColumnAfterColumnAndBadOnesAreRefused) 
   SafeArrayDestroy(out);
 
   EXPECT_LT(echo->Echo(in, 2, 4, &cols, &rows, &out), 0);
-  EXPECT_NE(Declared().find("columns times rows"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(echo, IID_IEchoRun).find("columns times rows"), std::string::npos);
   SafeArrayDestroy(in);
   SAFEARRAY* doubles = SafeArrayCreateVector(VT_R8, 0, 6);
   EXPECT_LT(echo->Echo(doubles, 2, 3, &cols, &rows, &out), 0);
-  EXPECT_NE(Declared().find("single-precision"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(echo, IID_IEchoRun).find("single-precision"), std::string::npos);
   SafeArrayDestroy(doubles);
   SAFEARRAY* flat = SafeArrayCreateVector(VT_R4, 0, 6);
   flat->cDims = 2;  // as a two-dimensional array describes itself
   EXPECT_LT(echo->Echo(flat, 2, 3, &cols, &rows, &out), 0);
-  EXPECT_NE(Declared().find("one-dimensional"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(echo, IID_IEchoRun).find("one-dimensional"), std::string::npos);
   flat->cDims = 1;
   SafeArrayDestroy(flat);
   SAFEARRAY* empty = SafeArrayCreateVector(VT_R4, 0, 0);
   EXPECT_LT(echo->Echo(empty, 0x7400044E, 0, &cols, &rows, &out), 0);  // found by fuzzing
-  EXPECT_NE(Declared().find("neither columns nor rows"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(echo, IID_IEchoRun).find("neither columns nor rows"), std::string::npos);
   SafeArrayDestroy(empty);
   EXPECT_EQ(out, nullptr);
 }
@@ -167,26 +159,26 @@ TEST_F(EchoServerTest, NodesThatCannotBeReadAreRefusedAndNothingIsKept) {
   SAFEARRAY* a = nullptr;
   auto nothingKept = [&] {
     EXPECT_LT(echo->GetMatrix(0, &cols, &rows, &a), 0);
-    EXPECT_NE(Declared().find("Nothing has been run."), std::string::npos);
+    EXPECT_NE(testkit::ServerErrorText(echo, IID_IEchoRun).find("Nothing has been run."), std::string::npos);
   };
   RunTree t = PushRunTree(sv, CountingBlock(2, 3), nullptr, nullptr, nullptr, nullptr, new RunOptionsKNN);
   EXPECT_LT(echo->RunNode(t.x), 0) << "an X block node";
-  EXPECT_NE(Declared().find("type 2"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(echo, IID_IEchoRun).find("type 2"), std::string::npos);
   nothingKept();
 
   ASSERT_EQ(sv->PutRecord(t.options, new TagRef), S_OK);
   EXPECT_LT(echo->RunNode(t.options), 0);
-  EXPECT_NE(Declared().find("no run-options record"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(echo, IID_IEchoRun).find("no run-options record"), std::string::npos);
   ASSERT_EQ(sv->PutRecord(t.options, new RunOptionsKNN), S_OK);
   ASSERT_EQ(sv->PutRecord(t.subset, CountingBlock(2, 3)), S_OK);
   EXPECT_LT(echo->RunNode(t.options), 0);
-  EXPECT_NE(Declared().find("no data-subset record"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(echo, IID_IEchoRun).find("no data-subset record"), std::string::npos);
   nothingKept();
   sv->DeleteNode(t.root);
 
   t = PushRunTree(sv, CountingBlock(2, 3), nullptr, nullptr, ExclusionMarks(3, {0, 1, 2}), nullptr, new RunOptionsKNN);
   EXPECT_LT(echo->RunNode(t.options), 0);
-  EXPECT_NE(Declared().find("No sample is included."), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(echo, IID_IEchoRun).find("No sample is included."), std::string::npos);
   nothingKept();
   sv->DeleteNode(t.root);
   EXPECT_FALSE(std::filesystem::exists(ReportFilePath("TagReport.txt")));

@@ -19,6 +19,7 @@
 #include "shared/run_options_tr.h"
 #include "testing/declared_errors.h"
 #include "testing/error_store_test.h"
+#include "testing/server_errors.h"
 #include "velmar/com/com_access.h"
 
 namespace {
@@ -121,13 +122,6 @@ class HcaServerTest : public testkit::ErrorStoreTest {
     SafeArrayUnaccessData(a);
     SafeArrayDestroy(a);
     return w;
-  }
-  // The one error text the failing call left, as the driver's ProcessCOMErrorBSTR declares it.
-  std::string Declared() {
-    EXPECT_EQ(ProcessCOMErrorBSTR(server, IID_IHCARun), S_OK);
-    std::string text;
-    EXPECT_EQ(testkit::TakeError(nullptr, &text), kComponentErrorMessage);
-    return text;
   }
 
   IShareData* sv = nullptr;
@@ -243,12 +237,12 @@ TEST_F(HcaServerTest, BadRunsAreRefusedWithTheirValueAndKeepThePreviousList) {
     SCOPED_TRACE(c.text);
     NMark* marks = c.oneSample ? ExclusionMarks(4, {0, 1, 2}) : nullptr;
     EXPECT_LT(Run(x, 0, c.linkage, c.distance, -1, marks), 0);
-    EXPECT_NE(Declared().find(c.text), std::string::npos);
+    EXPECT_NE(testkit::ServerErrorText(server, IID_IHCARun).find(c.text), std::string::npos);
     EXPECT_FLOAT_EQ(List().dmax, 4.0f) << "the list of the last good run";
   }
   x(2, 0) = 1e38;
   EXPECT_LT(Run(x, 0, 0, 0, -1), 0);
-  EXPECT_NE(Declared().find("Sample 3 holds a missing value"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_IHCARun).find("Sample 3 holds a missing value"), std::string::npos);
 }
 
 TEST_F(HcaServerTest, NoListBeforeARunAndUnusedEntriesAnswerNotImplemented) {
@@ -257,7 +251,7 @@ TEST_F(HcaServerTest, NoListBeforeARunAndUnusedEntriesAnswerNotImplemented) {
   SAFEARRAY* a = nullptr;
   EXPECT_LT(server->GetClusters(&dmax, &m, &a), 0);
   EXPECT_EQ(a, nullptr);
-  EXPECT_NE(Declared().find("Nothing has been clustered"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_IHCARun).find("Nothing has been clustered"), std::string::npos);
   EXPECT_EQ(server->Unused3(), E_NOTIMPL);
 }
 
@@ -266,7 +260,7 @@ TEST_F(HcaServerTest, TooManyObjectsForTheMemoryAreADeclaredError) {
   Eigen::MatrixXd x(300000, 1);
   for (Eigen::Index i = 0; i < x.rows(); ++i) x(i, 0) = static_cast<double>(i % 977);
   EXPECT_EQ(Run(x, 0, 2, 0, -1), E_OUTOFMEMORY);
-  EXPECT_NE(Declared().find("No memory to cluster 300000 objects"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_IHCARun).find("No memory to cluster 300000 objects"), std::string::npos);
 }
 
 }  // namespace

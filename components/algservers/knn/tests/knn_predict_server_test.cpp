@@ -12,6 +12,7 @@
 #include "shared/model_knn.h"
 #include "testing/declared_errors.h"
 #include "testing/error_store_test.h"
+#include "testing/server_errors.h"
 #include "velmar/com/com_access.h"
 
 namespace {
@@ -116,12 +117,6 @@ class KnnPredictServerTest : public testkit::ErrorStoreTest {
     SafeArrayDestroy(a);
     return m;
   }
-  std::string Declared() {
-    EXPECT_EQ(ProcessCOMErrorBSTR(server, IID_IUKNNPredict), S_OK);
-    std::string text;
-    EXPECT_EQ(testkit::TakeError(nullptr, &text), kComponentErrorMessage);
-    return text;
-  }
 
   IShareData* sv = nullptr;
   IUKNNPredict* server = nullptr;
@@ -177,21 +172,21 @@ TEST_F(KnnPredictServerTest, AnAdditiveAdjustmentUndoesAShiftedInstrument) {
 
 TEST_F(KnnPredictServerTest, ARecordThatDoesNotHoldTogetherIsRefused) {
   EXPECT_LT(server->LoadModel(PushModel(true), 0, 0, 1e-4f, 0, nullptr, nullptr, VARIANT_FALSE), 0);
-  EXPECT_NE(Declared().find("class"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_IUKNNPredict).find("class"), std::string::npos);
   EXPECT_LT(server->PredictNode(PushData(test), 0.95f), 0) << "no model was loaded";
-  EXPECT_NE(Declared().find("No KNN model"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_IUKNNPredict).find("No KNN model"), std::string::npos);
   // A node holding another record.
   const STOR_VANE_ID root = AddNode(sv, 0, 8, nullptr);
   roots.push_back(root);
   EXPECT_LT(server->LoadModel(AddNode(sv, root, 9, new NVectorFloat(1, 3)), 0, 0, 1e-4f, 0, nullptr, nullptr,
                               VARIANT_FALSE), 0);
-  EXPECT_NE(Declared().find("no KNN model"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_IUKNNPredict).find("no KNN model"), std::string::npos);
   // Data of another width.
   ASSERT_EQ(server->LoadModel(PushModel(), 0, 0, 1e-4f, 0, nullptr, nullptr, VARIANT_FALSE), S_OK);
   RunTree narrow = PushRunTree(sv, Record(test.leftCols(12)), nullptr, nullptr, nullptr, ExclusionMarks(12, {}), nullptr);
   roots.push_back(narrow.root);
   EXPECT_LT(server->PredictNode(narrow.subset, 0.95f), 0);
-  EXPECT_NE(Declared().find("12 X variables"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_IUKNNPredict).find("12 X variables"), std::string::npos);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "interfaces/algservers/knn.h"
 #include "testing/declared_errors.h"
 #include "testing/error_store_test.h"
+#include "testing/server_errors.h"
 #include "velmar/com/com_access.h"
 #include "velmar/numerics/distributions.h"
 
@@ -83,13 +84,6 @@ class KnnRunServerTest : public testkit::ErrorStoreTest {
     EXPECT_EQ(run->GetResultVector(which, &a), S_OK);
     return Vector(a);
   }
-  std::string Declared(IUnknown* server, REFIID iid) {
-    EXPECT_EQ(ProcessCOMErrorBSTR(server, iid), S_OK);
-    std::string text;
-    EXPECT_EQ(testkit::TakeError(nullptr, &text), kComponentErrorMessage);
-    EXPECT_EQ(testkit::TakeError(nullptr, nullptr), 0u) << "declared once";
-    return text;
-  }
   void RunWine(SCALING scaling, uint32_t kmax) {
     RunTree t = Push(x, classes, Options(scaling, kmax));
     ASSERT_EQ(run->RunNode(t.options, 1, 0), S_OK);
@@ -130,7 +124,7 @@ TEST_F(KnnRunServerTest, WineLeaveOneOutVotesAndMissesAreTheBruteForces) {
   EXPECT_LT((RunVector(KNN_VEC_OFFSET).transpose() - x.colwise().mean()).cwiseAbs().maxCoeff(), 1e-3);
   EXPECT_EQ(RunVector(KNN_VEC_FACTOR).size(), 13);
   EXPECT_EQ(Get(run, KNN_MAT_CONFUSION, 11).size(), 0);
-  EXPECT_NE(Declared(run, IID_IUKNNRun).find("exceeds"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(run, IID_IUKNNRun).find("exceeds"), std::string::npos);
 }
 
 TEST_F(KnnRunServerTest, ClassFitIsTheNearestWithinClassDistanceStandardised) {
@@ -194,11 +188,11 @@ TEST_F(KnnRunServerTest, AReloadOfTheRunsArraysAnswersAsTheRun) {
 
   // A class table that does not fit the values is refused; the reloaded run stays.
   EXPECT_LT(reload->ReloadResults(data.options, &values, &info, &votes, &offset, &factor, 2, 5), 0);
-  EXPECT_NE(Declared(second, IID_IUKNNReload).find("class table"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(second, IID_IUKNNReload).find("class table"), std::string::npos);
   EXPECT_LT(reload->ReloadResults(data.options, &values, &info, &votes, &offset, &factor, 3, 11), 0);
-  EXPECT_NE(Declared(second, IID_IUKNNReload).find("chosen number of neighbors (11)"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(second, IID_IUKNNReload).find("chosen number of neighbors (11)"), std::string::npos);
   EXPECT_LT(reload->ReloadResults(data.options, nullptr, &info, &votes, &offset, &factor, 3, 5), 0);
-  EXPECT_NE(Declared(second, IID_IUKNNReload).find("class values"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(second, IID_IUKNNReload).find("class values"), std::string::npos);
   EXPECT_EQ(Get(second, KNN_MAT_VOTES), Get(run, KNN_MAT_VOTES));
   for (SAFEARRAY* a : {values, info, votes, offset, factor}) SafeArrayDestroy(a);
   reload->Release();
@@ -220,7 +214,7 @@ TEST_F(KnnRunServerTest, BadInputIsRefusedWithATextNamingIt) {
   for (const auto& c : cases) {
     RunTree t = Push(x, c.missingClass ? missing : classes, Options(SCALING_AUTOSCALE, c.kmax));
     EXPECT_LT(run->RunNode(t.options, c.classVar, 0), 0) << c.text;
-    EXPECT_NE(Declared(run, IID_IUKNNRun).find(c.text), std::string::npos) << c.text;
+    EXPECT_NE(testkit::ServerErrorText(run, IID_IUKNNRun).find(c.text), std::string::npos) << c.text;
   }
   BYTE best = 0;
   EXPECT_LT(run->GetOptimalNeighbors(&best), 0) << "nothing was run";
@@ -230,7 +224,7 @@ TEST_F(KnnRunServerTest, BadInputIsRefusedWithATextNamingIt) {
   for (int i = 0; i < 300; ++i) big(i, 0) = i % 7, big(i, 1) = (i * 13) % 11, bigClasses(i) = i % 2 + 1;
   RunTree t = Push(big, bigClasses, Options(SCALING_AUTOSCALE, 256));
   EXPECT_LT(run->RunNode(t.options, 1, 0), 0);
-  EXPECT_NE(Declared(run, IID_IUKNNRun).find("1 to 255"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(run, IID_IUKNNRun).find("1 to 255"), std::string::npos);
 }
 
 }  // namespace

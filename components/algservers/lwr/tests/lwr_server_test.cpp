@@ -15,6 +15,7 @@
 #include "shared/model_lwr.h"
 #include "testing/declared_errors.h"
 #include "testing/error_store_test.h"
+#include "testing/server_errors.h"
 #include "velmar/com/com_access.h"
 
 namespace {
@@ -93,12 +94,6 @@ class LwrServerTest : public testkit::ErrorStoreTest {
     EXPECT_EQ(SafeArrayToMatrix(a, cols, rows, m, error), S_OK) << error;
     SafeArrayDestroy(a);
     return m;
-  }
-  std::string Declared() {
-    EXPECT_EQ(ProcessCOMErrorBSTR(server, IID_IULWRPredict), S_OK);
-    std::string text;
-    EXPECT_EQ(testkit::TakeError(nullptr, &text), kComponentErrorMessage);
-    return text;
   }
 
   IShareData* sv = nullptr;
@@ -184,7 +179,7 @@ TEST_F(LwrServerTest, OnlyASingleCompleteIncludedYIsMeasured) {
 
   ASSERT_EQ(server->PredictNode(PushData(targets, ys, {2}).subset, 0.9f), S_OK);
   EXPECT_EQ(Item(LWR_ITEM_ERRORS).size(), 0) << "two included Ys measure none";
-  EXPECT_NE(Declared().find("no measured Y"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_IULWRPredict).find("no measured Y"), std::string::npos);
   EXPECT_EQ(Item(LWR_ITEM_Y_FIT).cols(), 3);
 
   ys(2, 1) = 1e38;
@@ -196,24 +191,24 @@ TEST_F(LwrServerTest, OnlyASingleCompleteIncludedYIsMeasured) {
 
 TEST_F(LwrServerTest, RefusalsCarryTheirTextAndKeepTheEarlierState) {
   EXPECT_LT(server->PredictNode(PushData(x, y, {}).subset, 0.95f), 0);
-  EXPECT_NE(Declared().find("No LWR model is loaded."), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_IULWRPredict).find("No LWR model is loaded."), std::string::npos);
   const STOR_VANE_ID root = AddNode(sv, 0, 8, nullptr);
   roots.push_back(root);
   EXPECT_LT(server->LoadModel(AddNode(sv, root, 9, Record(x))), 0);
-  EXPECT_NE(Declared().find("holds no LWR model"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_IULWRPredict).find("holds no LWR model"), std::string::npos);
   EXPECT_LT(server->LoadModel(PushModel(SCALING_MEAN_CENTER, 3, 1, 5)), 0);
-  EXPECT_NE(Declared().find("not valid"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_IULWRPredict).find("not valid"), std::string::npos);
   ASSERT_EQ(server->LoadModel(PushModel(SCALING_MEAN_CENTER, 3, 10, 5)), S_OK);
   EXPECT_LT(server->PredictNode(PushData(x.leftCols(8), y, {}).subset, 0.95f), 0);
-  EXPECT_NE(Declared().find("8 X variables"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_IULWRPredict).find("8 X variables"), std::string::npos);
   EXPECT_LT(server->PredictNode(PushData(x, y, {}).subset, 1.5f), 0);
-  EXPECT_NE(Declared().find("between 0 and 1"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_IULWRPredict).find("between 0 and 1"), std::string::npos);
   ULONG cols = 0, rows = 0;
   SAFEARRAY* a = nullptr;
   EXPECT_LT(server->GetItem(LWR_ITEM_PREDICTED, 0, &cols, &rows, &a), 0) << "nothing predicted yet";
   ASSERT_EQ(server->PredictNode(PushData(x, y, {}).subset, 0.95f), S_OK);
   EXPECT_LT(server->GetItem(7, 0, &cols, &rows, &a), 0);
-  EXPECT_NE(Declared().find("no item 7"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_IULWRPredict).find("no item 7"), std::string::npos);
 }
 
 }  // namespace

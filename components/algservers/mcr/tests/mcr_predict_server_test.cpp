@@ -12,6 +12,7 @@
 #include "shared/model_smcr.h"
 #include "testing/declared_errors.h"
 #include "testing/error_store_test.h"
+#include "testing/server_errors.h"
 #include "velmar/com/com_access.h"
 
 namespace {
@@ -110,13 +111,6 @@ class McrPredictServerTest : public testkit::ErrorStoreTest {
     if (a.rows() != b.rows() || a.cols() != b.cols() || a.size() == 0) return 1e300;
     return (a - b).cwiseAbs().maxCoeff() / b.cwiseAbs().maxCoeff();
   }
-  std::string Declared(IUnknown* object, REFIID iid) {
-    EXPECT_EQ(ProcessCOMErrorBSTR(object, iid), S_OK);
-    std::string text;
-    EXPECT_EQ(testkit::TakeError(nullptr, &text), kComponentErrorMessage);
-    EXPECT_EQ(testkit::TakeError(nullptr, nullptr), 0u) << "declared once";
-    return text;
-  }
 
   IShareData* sv = nullptr;
   IUSMCRRun* run = nullptr;
@@ -135,9 +129,9 @@ TEST_F(McrPredictServerTest, PredictingTheTrainingDataGivesTheRunsScoresAndAmoun
   ULONG cols = 0, rows = 0;
   SAFEARRAY* a = nullptr;
   EXPECT_LT(server->GetPredictMatrix(MCR_PDT_AMOUNTS, 22, &cols, &rows, &a), 0);
-  EXPECT_NE(Declared(server, IID_IUSMCRPredict).find("position 22"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_IUSMCRPredict).find("position 22"), std::string::npos);
   EXPECT_LT(server->GetPredictMatrix(2, 0, &cols, &rows, &a), 0);
-  EXPECT_NE(Declared(server, IID_IUSMCRPredict).find("no such matrix"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_IUSMCRPredict).find("no such matrix"), std::string::npos);
 }
 
 TEST_F(McrPredictServerTest, ModelsAndDataThatDoNotFitAreRefused) {
@@ -145,15 +139,15 @@ TEST_F(McrPredictServerTest, ModelsAndDataThatDoNotFitAreRefused) {
       {0, 2, "chosen position 0"}, {22, 2, "chosen position 22"}, {11, 3, "two sources; the model holds 3"}};
   for (const auto& c : models) {
     EXPECT_LT(server->LoadModel(PushModel(c.best, c.sources)), 0) << c.text;
-    EXPECT_NE(Declared(server, IID_IUSMCRPredict).find(c.text), std::string::npos) << c.text;
+    EXPECT_NE(testkit::ServerErrorText(server, IID_IUSMCRPredict).find(c.text), std::string::npos) << c.text;
   }
   EXPECT_LT(server->PredictNode(Push(x, {}).subset), 0);
-  EXPECT_NE(Declared(server, IID_IUSMCRPredict).find("No MCR model"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_IUSMCRPredict).find("No MCR model"), std::string::npos);
   EXPECT_LT(server->LoadModel(Push(x, {}).subset), 0);
-  EXPECT_NE(Declared(server, IID_IUSMCRPredict).find("no MCR model"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_IUSMCRPredict).find("no MCR model"), std::string::npos);
   ASSERT_EQ(server->LoadModel(PushModel(11)), S_OK);
   EXPECT_LT(server->PredictNode(Push(x.leftCols(99), {}).subset), 0);
-  EXPECT_NE(Declared(server, IID_IUSMCRPredict).find("have 99 X variables"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_IUSMCRPredict).find("have 99 X variables"), std::string::npos);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "interfaces/algservers/mcr.h"
 #include "testing/declared_errors.h"
 #include "testing/error_store_test.h"
+#include "testing/server_errors.h"
 #include "velmar/com/com_access.h"
 
 namespace {
@@ -85,13 +86,6 @@ class McrRunServerTest : public testkit::ErrorStoreTest {
     if (a.rows() != b.rows() || a.cols() != b.cols() || a.size() == 0) return 1e300;
     return (a - b).cwiseAbs().maxCoeff() / (scale > 0 ? scale : b.cwiseAbs().maxCoeff());
   }
-  std::string Declared(IUnknown* server, REFIID iid) {
-    EXPECT_EQ(ProcessCOMErrorBSTR(server, iid), S_OK);
-    std::string text;
-    EXPECT_EQ(testkit::TakeError(nullptr, &text), kComponentErrorMessage);
-    EXPECT_EQ(testkit::TakeError(nullptr, nullptr), 0u) << "declared once";
-    return text;
-  }
 
   IShareData* sv = nullptr;
   IUSMCRRun* run = nullptr;
@@ -135,12 +129,12 @@ TEST_F(McrRunServerTest, AnotherNumberOfSourcesIsRefusedAndTheRunKept) {
   const Eigen::MatrixXd before = Get(run, MCR_MAT_SCORES);
   RunTree three = Push(x, Options(3));
   EXPECT_LT(run->RunNode(three.options, 0), 0);
-  EXPECT_EQ(Declared(run, IID_IUSMCRRun), "A component reported an error: MCR resolves two sources; 3 were asked");
+  EXPECT_EQ(testkit::ServerErrorText(run, IID_IUSMCRRun), "MCR resolves two sources; 3 were asked");
   EXPECT_EQ(Get(run, MCR_MAT_SCORES), before);
   ULONG cols = 0, rows = 0;
   SAFEARRAY* a = nullptr;
   EXPECT_LT(run->GetBoundedResultMatrix(MCR_MAT_PROFILES, 0, 22, &cols, &rows, &a), 0);
-  EXPECT_NE(Declared(run, IID_IUSMCRRun).find("position 22"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(run, IID_IUSMCRRun).find("position 22"), std::string::npos);
   EXPECT_EQ(a, nullptr);
 }
 
@@ -180,15 +174,15 @@ TEST_F(McrRunServerTest, AReloadOfTheRunsArraysAnswersAsTheRun) {
   EXPECT_LT(reload->ReloadResults(wider.options, &arrays[0], &arrays[1], &arrays[2], &arrays[3], &arrays[4],
                                   &arrays[5], &arrays[6], &arrays[7], q),
             0);
-  EXPECT_NE(Declared(second, IID_IUSMCRReload).find("offsets"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(second, IID_IUSMCRReload).find("offsets"), std::string::npos);
   EXPECT_LT(reload->ReloadResults(data.options, &arrays[0], &arrays[1], &arrays[2], &arrays[3], &arrays[4],
                                   &arrays[5], &arrays[6], nullptr, q),
             0);
-  EXPECT_NE(Declared(second, IID_IUSMCRReload).find("no bounds"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(second, IID_IUSMCRReload).find("no bounds"), std::string::npos);
   EXPECT_LT(reload->ReloadResults(data.options, &arrays[0], &arrays[1], &arrays[2], &arrays[3], &arrays[4],
                                   &arrays[5], &arrays[6], &arrays[7], 22),
             0);
-  EXPECT_NE(Declared(second, IID_IUSMCRReload).find("position 22"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(second, IID_IUSMCRReload).find("position 22"), std::string::npos);
   EXPECT_EQ(second->GetOptimalPosition(&position), S_OK);
   EXPECT_EQ(position, q);
   for (SAFEARRAY* a : arrays) SafeArrayDestroy(a);

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "components/algservers/pca/pca_answers.h"
-#include "components/algservers/pca/tests/pca_test_data.h"
+#include "testing/pca_test_data.h"
 #include "interfaces/algservers/pca.h"
 #include "velmar/numerics/distributions.h"
 #include "velmar/numerics/factor_tests.h"

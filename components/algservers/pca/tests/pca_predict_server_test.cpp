@@ -8,11 +8,12 @@
 
 #include "components/algservers/common/server_arrays.h"
 #include "testing/run_tree.h"
-#include "components/algservers/pca/tests/pca_test_data.h"
+#include "testing/pca_test_data.h"
 #include "interfaces/algservers/pca.h"
 #include "shared/model_pca.h"
 #include "testing/declared_errors.h"
 #include "testing/error_store_test.h"
+#include "testing/server_errors.h"
 #include "velmar/com/com_access.h"
 
 namespace {
@@ -156,12 +157,6 @@ class PcaPredictServerTest : public testkit::ErrorStoreTest {
     SafeArrayDestroy(a);
     return m;
   }
-  std::string Declared() {
-    EXPECT_EQ(ProcessCOMErrorBSTR(server, IID_IUPCAPredict), S_OK);
-    std::string text;
-    EXPECT_EQ(testkit::TakeError(nullptr, &text), kComponentErrorMessage);
-    return text;
-  }
 
   IShareData* sv = nullptr;
   IUPCAPredict* server = nullptr;
@@ -272,35 +267,35 @@ TEST_F(PcaPredictServerTest, AnAdditiveAdjustmentFromSixTransferRowsUndoesAShift
 
 TEST_F(PcaPredictServerTest, ModelsAndDataThatDoNotFitAreRefused) {
   EXPECT_LT(server->PredictNode(PushData(test), 0.95f, 0.0f), 0) << "no model was loaded";
-  EXPECT_NE(Declared().find("No PCA model"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_IUPCAPredict).find("No PCA model"), std::string::npos);
   // A node holding another record.
   const STOR_VANE_ID root = AddNode(sv, 0, 8, nullptr);
   roots.push_back(root);
   EXPECT_LT(server->LoadModel(AddNode(sv, root, 9, new NVectorFloat(1, 3)), 0, 0, 1e-4f, 0, nullptr, 0), 0);
-  EXPECT_NE(Declared().find("no PCA model"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_IUPCAPredict).find("no PCA model"), std::string::npos);
   ModelShape broken;
   broken.missingLoading = true;
   EXPECT_LT(server->LoadModel(PushModel(broken), 0, 0, 1e-4f, 0, nullptr, 0), 0);
-  EXPECT_NE(Declared().find("missing value"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_IUPCAPredict).find("missing value"), std::string::npos);
   // Adjustment asked of a model that keeps no adjustment samples.
   ULONG cols = 0, rows = 0;
   SAFEARRAY* block = MatrixToSafeArray(test.topRows(6), &cols, &rows);
   EXPECT_LT(server->LoadModel(PushModel({}), MvADJUST_ADDITIVE, 0, 1e-4f, 6, &block, 0), 0);
   SafeArrayDestroy(block);
-  EXPECT_NE(Declared().find("no adjustment samples"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_IUPCAPredict).find("no adjustment samples"), std::string::npos);
 
   ASSERT_EQ(server->LoadModel(PushModel({}), 0, 0, 1e-4f, 0, nullptr, 0), S_OK);
   EXPECT_LT(server->PredictNode(PushData(test.leftCols(12)), 0.95f, 0.0f), 0);
-  EXPECT_NE(Declared().find("12 X variables"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_IUPCAPredict).find("12 X variables"), std::string::npos);
   Eigen::MatrixXd gap = test;
   gap(3, 5) = 1e38;
   EXPECT_LT(server->PredictNode(PushData(gap), 0.95f, 0.0f), 0);
-  EXPECT_NE(Declared().find("missing value in a model column"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_IUPCAPredict).find("missing value in a model column"), std::string::npos);
   ASSERT_EQ(server->PredictNode(PushData(test), 0.95f, 0.0f), S_OK);
   EXPECT_EQ(Get(PCA_PDT_DIAGNOSTICS, BYTE(kFactors + 1)).size(), 0);
-  EXPECT_NE(Declared().find("has 5 factors"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_IUPCAPredict).find("has 5 factors"), std::string::npos);
   EXPECT_EQ(Get(8).size(), 0);
-  EXPECT_NE(Declared().find("no matrix 8"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_IUPCAPredict).find("no matrix 8"), std::string::npos);
 
   // Without theta the Q limit is 0.
   ModelShape noTheta;

@@ -6,11 +6,12 @@
 
 #include "components/algservers/common/server_arrays.h"
 #include "testing/run_tree.h"
-#include "components/algservers/pca/tests/pca_test_data.h"
+#include "testing/pca_test_data.h"
 #include "components/algservers/xform/apply_transforms.h"
 #include "interfaces/algservers/pca.h"
 #include "testing/declared_errors.h"
 #include "testing/error_store_test.h"
+#include "testing/server_errors.h"
 #include "velmar/com/com_access.h"
 
 namespace {
@@ -78,13 +79,6 @@ class PcaRunServerTest : public testkit::ErrorStoreTest {
     EXPECT_EQ(run->GetResultVector(which, &a), S_OK) << int(which);
     return a;
   }
-  // The one text a failing call left, as the driver declares it.
-  std::string Declared(IUnknown* server, REFIID iid) {
-    EXPECT_EQ(ProcessCOMErrorBSTR(server, iid), S_OK);
-    std::string text;
-    EXPECT_EQ(testkit::TakeError(nullptr, &text), kComponentErrorMessage);
-    return text;
-  }
 
   // A run of wine with five factors and Q limits, and its stored arrays.
   void RunWine() {
@@ -126,9 +120,9 @@ TEST_F(PcaRunServerTest, ARunAnswersEveryMatrixInItsShape) {
   EXPECT_GE(best, 1);
   EXPECT_LE(best, 5);
   EXPECT_TRUE(Get(run, PCA_MAT_ROTATED_SCORES, 0).size() == 0) << "no rotation asked";
-  EXPECT_NE(Declared(run, IID_IPcaRun).find("rotated scores"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(run, IID_IPcaRun).find("rotated scores"), std::string::npos);
   EXPECT_TRUE(Get(run, PCA_MAT_DIAGNOSTICS, 6).size() == 0);
-  EXPECT_NE(Declared(run, IID_IPcaRun).find("exceeds"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(run, IID_IPcaRun).find("exceeds"), std::string::npos);
   DestroyArrays();
 }
 
@@ -162,20 +156,20 @@ TEST_F(PcaRunServerTest, AReloadWithTheRunsArraysAnswersAsTheRunDid) {
   EXPECT_EQ(withoutTheta(4), 0.0) << "without theta the Q limit is 0";
   EXPECT_LT((withoutTheta.topRows(4) - withTheta.topRows(4)).norm() / withTheta.norm(), 1e-4);
   EXPECT_TRUE(Get(second, PCA_MAT_THETA, 0).size() == 0);
-  Declared(second, IID_IPcaRun);
+  testkit::ServerErrorText(second, IID_IPcaRun);
 
   // A null array is taken; a later request needing it fails with a text.
   ASSERT_EQ(plain->ReloadResults(data.subset, &arrays[0], nullptr, &arrays[2], &arrays[3], &arrays[4], &arrays[5], 3),
             S_OK);
   EXPECT_EQ(Get(second, PCA_MAT_SCORES, 0).rows(), 178);
   EXPECT_TRUE(Get(second, PCA_MAT_RESIDUALS, 3).size() == 0);
-  EXPECT_NE(Declared(second, IID_IPcaRun).find("loadings"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(second, IID_IPcaRun).find("loadings"), std::string::npos);
   // Without an offset X cannot be preprocessed: the transformed X is kept, the rest refused.
   ASSERT_EQ(plain->ReloadResults(data.subset, &arrays[0], &arrays[1], &arrays[2], &arrays[3], nullptr, &arrays[5], 3),
             S_OK);
   EXPECT_LT((Get(second, PCA_MAT_TRANSFORMED_X, 0) - pcatest::Wine()).norm() / pcatest::Wine().norm(), 1e-7);
   EXPECT_TRUE(Get(second, PCA_MAT_PREPROCESSED_X, 0).size() == 0);
-  EXPECT_NE(Declared(second, IID_IPcaRun).find("preprocessed X"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(second, IID_IPcaRun).find("preprocessed X"), std::string::npos);
   plain->Release();
   second->Release();
   DestroyArrays();
@@ -208,7 +202,7 @@ TEST_F(PcaRunServerTest, AReloadRefusesIntakeThatDoesNotFitWithAText) {
     SAFEARRAY* eigen = c.eigenvalues;
     EXPECT_LT(plain->ReloadResults(c.node, &eigen, &arrays[1], &arrays[2], &arrays[3], &arrays[4], &arrays[5], 3), 0)
         << c.name;
-    EXPECT_FALSE(Declared(run, IID_IPcaReload).empty()) << c.name;
+    EXPECT_FALSE(testkit::ServerErrorText(run, IID_IPcaReload).empty()) << c.name;
   }
   EXPECT_EQ(Get(run, PCA_MAT_SCORES, 0).cols(), 5) << "a refused reload keeps the run";
   plain->Release();
@@ -243,17 +237,17 @@ TEST_F(PcaRunServerTest, ARunThatCannotBeHadFailsWithItsText) {
   ULONG cols = 0, rows = 0;
   SAFEARRAY* a = nullptr;
   EXPECT_LT(run->GetResultMatrix(0, 0, &cols, &rows, &a), 0);
-  EXPECT_NE(Declared(run, IID_IPcaRun).find("Nothing has been run."), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(run, IID_IPcaRun).find("Nothing has been run."), std::string::npos);
   Eigen::MatrixXd missing = pcatest::Small();
   missing(1, 1) = 1e38;
   RunTree t = Push(missing, Options(2, false));
   EXPECT_LT(run->RunNode(t.options, 0), 0);
-  EXPECT_NE(Declared(run, IID_IPcaRun).find("missing value"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(run, IID_IPcaRun).find("missing value"), std::string::npos);
   auto* knn = new RunOptionsKNN;
   RunTree other = PushRunTree(sv, Block(pcatest::Small()), nullptr, nullptr, nullptr, nullptr, knn);
   roots.push_back(other.root);
   EXPECT_LT(run->RunNode(other.options, 0), 0);
-  EXPECT_NE(Declared(run, IID_IPcaRun).find("not those of a PCA run"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(run, IID_IPcaRun).find("not those of a PCA run"), std::string::npos);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "components/algservers/pca/pca_answers.h"
 #include "components/algservers/pca/pca_fit.h"
-#include "components/algservers/pca/tests/pca_test_data.h"
+#include "testing/pca_test_data.h"
 #include "interfaces/algservers/pca.h"
 
 namespace {

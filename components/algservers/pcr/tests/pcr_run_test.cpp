@@ -10,7 +10,7 @@
 #include "components/algservers/pcr/pcr_folds.h"
 #include "components/algservers/pcr/pcr_reload.h"
 #include "components/algservers/pcr/pcr_run.h"
-#include "components/algservers/regression/tests/regression_test_data.h"
+#include "testing/regression_test_data.h"
 #include "interfaces/algservers/pcr.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <Eigen/SVD>
 
 #include "components/algservers/regression/tests/regression_predict_fixture.h"
-#include "components/algservers/regression/tests/regression_test_data.h"
+#include "testing/regression_test_data.h"
 #include "interfaces/algservers/pcr.h"
 
 namespace {
@@ -94,7 +94,7 @@ class PcrServerTest : public regtest::RegressionServerTest {
     IUPCRPredict* p = Predictor();
     SAFEARRAY* block = transfer.size() ? regtest::Array(transfer) : nullptr;
     EXPECT_EQ(p->LoadModel(PushModel(model), type, 3, 1e-4f, ULONG(transfer.rows()), &block, nullptr), S_OK)
-        << (type ? Declared(p, IID_IUPCRPredict) : "");
+        << (type ? testkit::ServerErrorText(p, IID_IUPCRPredict) : "");
     if (block) SafeArrayDestroy(block);
     EXPECT_EQ(p->PredictNode(Push(rows, Eigen::MatrixXd(), nullptr), 0.95f, nullptr), S_OK);
     Eigen::MatrixXd out = PdtItem(p, PCR_PDT_Y, 0, k);
@@ -128,7 +128,7 @@ TEST_F(PcrServerTest, RunAnswersAsTheTestsSvd) {
 TEST_F(PcrServerTest, BadInputIsRefusedWithATextNamingIt) {
   SAFEARRAY* a = nullptr;
   EXPECT_LT(run->GetOptimalFactors(&a), 0);
-  EXPECT_NE(Declared(run, IID_IUPCRRun).find("Nothing has been calibrated"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(run, IID_IUPCRRun).find("Nothing has been calibrated"), std::string::npos);
   const struct {
     RunOptionsPCR* options;
     const char* text;
@@ -137,14 +137,14 @@ TEST_F(PcrServerTest, BadInputIsRefusedWithATextNamingIt) {
                {Options(SCALING_MEAN_CENTER, 3, VALIDATING_CLASS), "Class validation"}};
   for (const auto& c : cases) {
     EXPECT_LT(run->RunNode(Push(x, y, c.options), 0), 0) << c.text;
-    EXPECT_NE(Declared(run, IID_IUPCRRun).find(c.text), std::string::npos) << c.text;
+    EXPECT_NE(testkit::ServerErrorText(run, IID_IUPCRRun).find(c.text), std::string::npos) << c.text;
   }
   ASSERT_EQ(run->RunNode(Push(x, y, Options(SCALING_AUTOSCALE, 3, VALIDATING_NONE)), 0), S_OK);
   EXPECT_EQ(Item(run, PCR_MAT_REGRESSION, 0, 4).size(), 0);
-  EXPECT_NE(Declared(run, IID_IUPCRRun).find("computed 3 factors"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(run, IID_IUPCRRun).find("computed 3 factors"), std::string::npos);
   EXPECT_EQ(Item(run, PCR_MAT_OSC_SCORES, 0, 0).size(), 0);
   EXPECT_EQ(Item(run, PCR_MAT_VALIDATED_Y, 0, 0).size(), 0);
-  EXPECT_NE(Declared(run, IID_IUPCRRun).find("not validated"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(run, IID_IUPCRRun).find("not validated"), std::string::npos);
 }
 
 TEST_F(PcrServerTest, ReloadAnswersEveryItemAsTheRunAfterItsTreeIsGone) {
@@ -170,7 +170,7 @@ TEST_F(PcrServerTest, ReloadAnswersEveryItemAsTheRunAfterItsTreeIsGone) {
                               array(Item(run, PCR_MAT_ERRORS, j, 0)), array(Item(run, PCR_MAT_EIGENVALUES, j, 0)),
                               nullptr, nullptr, BYTE(4)),
               S_OK)
-        << Declared(reload, IID_IUPCRReload);
+        << testkit::ServerErrorText(reload, IID_IUPCRReload);
     ASSERT_EQ(reload->ReloadValidation(j, 6, 30, array(Item(run, PCR_MAT_VALIDATED_Y, j, 0)),
                                        array(Item(run, PCR_MAT_VALIDATED_ESS, j, 0)),
                                        array(Item(run, PCR_MAT_VALIDATED_MAHAL, j, 0))),
@@ -193,7 +193,7 @@ TEST_F(PcrServerTest, ReloadAnswersEveryItemAsTheRunAfterItsTreeIsGone) {
   // A misshapen array is refused and leaves the reloaded run answering.
   SAFEARRAY* bad = regtest::Array(Eigen::MatrixXd::Ones(7, 1));
   EXPECT_LT(reload->ReloadValidation(0, 6, 30, &bad, nullptr, nullptr), 0);
-  EXPECT_NE(Declared(reload, IID_IUPCRReload).find("not 30 rows"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(reload, IID_IUPCRReload).find("not 30 rows"), std::string::npos);
   SafeArrayDestroy(bad);
   EXPECT_EQ(Item(fresh, PCR_MAT_VALIDATED_Y, 0, 0).cols(), 6);
   reload->Release();
@@ -264,7 +264,7 @@ TEST_F(PcrServerTest, PredictingTheCalibrationSetGivesTheFitAndPerfectFigures) {
   Eigen::MatrixXd swapped(30, 2);
   swapped << y.col(1), y.col(0);
   SAFEARRAY* match = regtest::Array(Eigen::Vector2d(2, 1));
-  ASSERT_EQ(p->PredictNode(Push(x, swapped, nullptr), 0.95f, match), S_OK) << Declared(p, IID_IUPCRPredict);
+  ASSERT_EQ(p->PredictNode(Push(x, swapped, nullptr), 0.95f, match), S_OK) << testkit::ServerErrorText(p, IID_IUPCRPredict);
   SafeArrayDestroy(match);
   for (ULONG j = 0; j < 2; ++j) {
     for (BYTE k = 1; k <= 6; ++k) {
@@ -300,7 +300,7 @@ TEST_F(PcrServerTest, WithoutAMatchNothingIsMeasured) {
   SAFEARRAY* a = nullptr;
   ULONG cols = 0, rows = 0;
   EXPECT_LT(p->GetPredictMatrix(PCR_PDT_Y, 0, 0, &cols, &rows, &a), 0);
-  EXPECT_NE(Declared(p, IID_IUPCRPredict).find("Nothing has been predicted"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(p, IID_IUPCRPredict).find("Nothing has been predicted"), std::string::npos);
   ASSERT_EQ(p->PredictNode(Push(x.topRows(5), Eigen::MatrixXd(), nullptr), 0.95f, nullptr), S_OK);
   EXPECT_TRUE((PdtItem(p, PCR_PDT_Y_FIT, 1, 0).col(0).array() == 1e38f).all());
   const Eigen::VectorXd e = PdtItem(p, PCR_PDT_ERROR_ANALYSIS, 0, 3).col(0);
@@ -308,22 +308,22 @@ TEST_F(PcrServerTest, WithoutAMatchNothingIsMeasured) {
   EXPECT_TRUE((e.head(5).array() == 1e38f).all());
   EXPECT_TRUE((PdtItem(p, PCR_PDT_OUTLIER_DIAGNOSTICS, 0, 3).col(1).array() == 1e38f).all()) << "no residual";
   EXPECT_EQ(PdtItem(p, PCR_PDT_ADJUSTED_X, 0, 0).size(), 0) << "not adjusted";
-  EXPECT_NE(Declared(p, IID_IUPCRPredict).find("not adjusted"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(p, IID_IUPCRPredict).find("not adjusted"), std::string::npos);
   // A match of the wrong length, data of another width, a model of another algorithm.
   SAFEARRAY* match = regtest::Array(Eigen::Vector3d(1, 0, 0));
   EXPECT_LT(p->PredictNode(Push(x, y, nullptr), 0.95f, match), 0);
-  EXPECT_NE(Declared(p, IID_IUPCRPredict).find("name match"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(p, IID_IUPCRPredict).find("name match"), std::string::npos);
   SafeArrayDestroy(match);
   EXPECT_LT(p->PredictNode(Push(x.leftCols(20), y, nullptr), 0.95f, nullptr), 0);
-  EXPECT_NE(Declared(p, IID_IUPCRPredict).find("20 X variables"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(p, IID_IUPCRPredict).find("20 X variables"), std::string::npos);
   regtest::ModelParts pls = Parts(SCALING_MEAN_CENTER);
   pls.algo = kAlgoPLS;
   EXPECT_LT(p->LoadModel(PushModel(regtest::BuildModel(pls)), 0, 0, 1e-4f, 0, nullptr, nullptr), 0);
-  EXPECT_NE(Declared(p, IID_IUPCRPredict).find("algorithm 5"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(p, IID_IUPCRPredict).find("algorithm 5"), std::string::npos);
   regtest::ModelParts broken = Parts(SCALING_MEAN_CENTER);
   broken.ys[1].best = 7;
   EXPECT_LT(p->LoadModel(PushModel(regtest::BuildModel(broken)), 0, 0, 1e-4f, 0, nullptr, nullptr), 0);
-  EXPECT_NE(Declared(p, IID_IUPCRPredict).find("chosen count"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(p, IID_IUPCRPredict).find("chosen count"), std::string::npos);
   // The model loaded before still predicts.
   EXPECT_EQ(PdtItem(p, PCR_PDT_Y, 0, 0).rows(), 5);
   p->Release();
@@ -345,7 +345,7 @@ TEST_F(PcrServerTest, AdjustmentWithTheModelsOwnSpectraTakesOutAnOffsetOrScale) 
   IUPCRPredict* p = Predictor();
   SAFEARRAY* block = regtest::Array(spectra);
   EXPECT_LT(p->LoadModel(PushModel(regtest::BuildModel(Parts(SCALING_MEAN_CENTER))), 1, 0, 1e-4f, 12, &block, nullptr), 0);
-  EXPECT_NE(Declared(p, IID_IUPCRPredict).find("keeps no adjustment samples"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(p, IID_IUPCRPredict).find("keeps no adjustment samples"), std::string::npos);
   SafeArrayDestroy(block);
   p->Release();
 }

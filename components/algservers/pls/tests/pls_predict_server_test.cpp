@@ -7,7 +7,7 @@
 #include <Eigen/Dense>
 
 #include "components/algservers/regression/tests/regression_predict_fixture.h"
-#include "components/algservers/regression/tests/regression_test_data.h"
+#include "testing/regression_test_data.h"
 #include "interfaces/algservers/pls.h"
 
 namespace {
@@ -68,9 +68,9 @@ TEST_F(PlsPredictServerTest, PredictingTheCalibrationSetGivesTheFitAndPerfectFig
   auto* p = static_cast<IUPLSPredict*>(GetCOMInterface(CLSID_PLSPredict, IID_IUPLSPredict, false));
   ASSERT_NE(p, nullptr);
   ASSERT_EQ(p->LoadModel(PushModel(regtest::BuildModel(parts)), 0, 0, 1e-4f, 0, nullptr, nullptr), S_OK)
-      << Declared(p, IID_IUPLSPredict);
+      << testkit::ServerErrorText(p, IID_IUPLSPredict);
   SAFEARRAY* match = regtest::Array(Eigen::VectorXd::Ones(1));
-  ASSERT_EQ(p->PredictNode(Push(x, y, nullptr), 0.95f, match), S_OK) << Declared(p, IID_IUPLSPredict);
+  ASSERT_EQ(p->PredictNode(Push(x, y, nullptr), 0.95f, match), S_OK) << testkit::ServerErrorText(p, IID_IUPLSPredict);
   SafeArrayDestroy(match);
   auto pdt = [&](BYTE which, BYTE k) { return Fetch(p, &IUPLSPredict::GetPredictMatrix, which, 0, k); };
   for (BYTE k = 1; k <= 6; ++k) {
@@ -116,7 +116,7 @@ TEST_F(PlsPredictServerTest, ReloadAnswersAsTheRunUntilTheNextRun) {
                             array(Item(run, PLS_MAT_V, 0)), array(Item(run, PLS_MAT_UY, 0)),
                             array(Item(run, PLS_MAT_ERRORS, 0)), nullptr, nullptr, nullptr, BYTE(2)),
             S_OK)
-      << Declared(reload, IID_IUPLSReload);
+      << testkit::ServerErrorText(reload, IID_IUPLSReload);
   ASSERT_EQ(reload->ReloadValidation(0, 5, 30, array(Item(run, PLS_MAT_VALIDATED_Y, 0)), nullptr, nullptr), S_OK);
   for (SAFEARRAY* a : arrays) SafeArrayDestroy(a);
   sv->DeleteNode(t.root);
@@ -173,9 +173,9 @@ TEST_F(PlsPredictServerTest, AReloadTakesTheOscProductsBackOnlyWithOscInItsOptio
     sv->DeleteNode(t.root);
     if (c.refused) {
       EXPECT_LT(hr, 0);
-      EXPECT_NE(Declared(reload, IID_IUPLSReload).find(c.refused), std::string::npos);
+      EXPECT_NE(testkit::ServerErrorText(reload, IID_IUPLSReload).find(c.refused), std::string::npos);
     } else {
-      ASSERT_EQ(hr, S_OK) << Declared(reload, IID_IUPLSReload);
+      ASSERT_EQ(hr, S_OK) << testkit::ServerErrorText(reload, IID_IUPLSReload);
       Item(run, PLS_MAT_FACTOR_SELECT, 3);
       for (BYTE which : {PLS_MAT_OSC_SCORES, PLS_MAT_X_OSC, PLS_MAT_Y_FIT, PLS_MAT_X_RECONSTRUCTED,
                          PLS_MAT_EIGENVALUES, PLS_MAT_RES_SUM_SQUARES})

@@ -7,10 +7,11 @@
 
 #include "components/algservers/common/server_arrays.h"
 #include "testing/run_tree.h"
-#include "components/algservers/regression/tests/regression_test_data.h"
+#include "testing/regression_test_data.h"
 #include "interfaces/algservers/pls.h"
 #include "testing/declared_errors.h"
 #include "testing/error_store_test.h"
+#include "testing/server_errors.h"
 #include "velmar/com/com_access.h"
 
 namespace {
@@ -86,12 +87,6 @@ class PlsRunServerTest : public testkit::ErrorStoreTest {
     HRESULT hr = run->GetOptimalFactors(&a);
     return Vector(hr, a);
   }
-  std::string Declared() {
-    EXPECT_EQ(ProcessCOMErrorBSTR(run, IID_IUPLSRun), S_OK);
-    std::string text;
-    EXPECT_EQ(testkit::TakeError(nullptr, &text), kComponentErrorMessage);
-    return text;
-  }
 
   IShareData* sv = nullptr;
   IUPLSRun* run = nullptr;
@@ -129,7 +124,7 @@ TEST_F(PlsRunServerTest, ARunAnswersAsNipalsOnTheStoredValues) {
 TEST_F(PlsRunServerTest, BadInputIsRefusedWithATextNamingIt) {
   SAFEARRAY* a = nullptr;
   EXPECT_LT(run->GetOptimalFactors(&a), 0) << "nothing was run";
-  EXPECT_NE(Declared().find("Nothing has been calibrated"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(run, IID_IUPLSRun).find("Nothing has been calibrated"), std::string::npos);
   const struct {
     RunOptionsPLS* options;
     const char* text;
@@ -138,14 +133,14 @@ TEST_F(PlsRunServerTest, BadInputIsRefusedWithATextNamingIt) {
                {Options(SCALING_MEAN_CENTER, 3, VALIDATING_CLASS), "Class validation"}};
   for (const auto& c : cases) {
     EXPECT_LT(run->RunNode(Push(c.options), 0), 0) << c.text;
-    EXPECT_NE(Declared().find(c.text), std::string::npos) << c.text;
+    EXPECT_NE(testkit::ServerErrorText(run, IID_IUPLSRun).find(c.text), std::string::npos) << c.text;
   }
   ASSERT_EQ(run->RunNode(Push(Options(SCALING_AUTOSCALE, 3, VALIDATING_NONE)), 0), S_OK);
   ULONG cols = 0, rows = 0;
   EXPECT_LT(run->GetResultMatrix(PLS_MAT_REGRESSION, 0, 4, &cols, &rows, &a), 0);
-  EXPECT_NE(Declared().find("computed 3 factors"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(run, IID_IUPLSRun).find("computed 3 factors"), std::string::npos);
   EXPECT_LT(run->GetResultMatrix(PLS_MAT_VALIDATED_Y, 0, 0, &cols, &rows, &a), 0);
-  EXPECT_NE(Declared().find("not validated"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(run, IID_IUPLSRun).find("not validated"), std::string::npos);
   EXPECT_EQ(Get(PLS_MAT_ERRORS, 1, 0).rows(), 3);
 }
 

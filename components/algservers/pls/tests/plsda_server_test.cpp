@@ -10,7 +10,7 @@
 
 #include "components/algservers/pls/plsda_classes.h"
 #include "components/algservers/regression/tests/regression_predict_fixture.h"
-#include "components/algservers/regression/tests/regression_test_data.h"
+#include "testing/regression_test_data.h"
 #include "interfaces/algservers/pls.h"
 #include "shared/n_string.h"
 
@@ -146,7 +146,7 @@ TEST_F(PlsDaServerTest, EachClassIsThePlsRunOfItsZeroOneColumn) {
   ASSERT_NE(pls, nullptr);
   for (const Setting& s : settings) {
     ASSERT_EQ(run->RunNode(PushClasses(x, c, MakeOptions<RunOptionsPLSDA>(s.scaling, 6, s.validation)), 2, 0), S_OK)
-        << Declared(run, IID_IUPLSDARun);
+        << testkit::ServerErrorText(run, IID_IUPLSDARun);
     ASSERT_EQ(pls->RunNode(Push(x, dummy, MakeOptions<RunOptionsPLS>(s.scaling, 6, s.validation)), 0), S_OK);
     SAFEARRAY* a = nullptr;
     ASSERT_EQ(pls->GetOptimalFactors(&a), S_OK);
@@ -175,7 +175,7 @@ TEST_F(PlsDaServerTest, SeparatedClassesAreEachSamplesBestAndPredictTheirOwnTabl
   Separated(x, cls);
   ASSERT_EQ(run->RunNode(PushClasses(x, cls, MakeOptions<RunOptionsPLSDA>(SCALING_MEAN_CENTER, 5, VALIDATING_NONE)), 1, 0),
             S_OK)
-      << Declared(run, IID_IUPLSDARun);
+      << testkit::ServerErrorText(run, IID_IUPLSDARun);
   // The dummy Ys' own offsets: the share of each class.
   EXPECT_LE(Relative(Vector(PLS_VEC_MEANS, true), Eigen::Vector3d::Constant(1.0 / 3)), 1e-7);
   const Eigen::VectorXd chosen = Optima();
@@ -193,10 +193,10 @@ TEST_F(PlsDaServerTest, SeparatedClassesAreEachSamplesBestAndPredictTheirOwnTabl
 
   IUPLSDAPredict* p = PredictServer();
   ASSERT_NE(p, nullptr);
-  ASSERT_EQ(p->LoadModel(PushModel(ModelOfRun(Eigen::Vector3d(1, 2, 3), 30))), S_OK) << Declared(p, IID_IUPLSDAPredict);
+  ASSERT_EQ(p->LoadModel(PushModel(ModelOfRun(Eigen::Vector3d(1, 2, 3), 30))), S_OK) << testkit::ServerErrorText(p, IID_IUPLSDAPredict);
   SAFEARRAY* column = regtest::Array(cls);
   ASSERT_EQ(p->PredictNode(PushClasses(x, Eigen::MatrixXd(), nullptr), column, 0.95f), S_OK)
-      << Declared(p, IID_IUPLSDAPredict);
+      << testkit::ServerErrorText(p, IID_IUPLSDAPredict);
   SafeArrayDestroy(column);
   EXPECT_EQ(Table(p, PLSDA_PDT_CLASS_PREDICTED, Eigen::Vector3d::Zero()), best);
   Eigen::MatrixXd square = Eigen::MatrixXd::Zero(4, 4);
@@ -275,15 +275,15 @@ TEST_F(PlsDaServerTest, AReloadFromTheRunsArraysAnswersAsTheRun) {
     IUPLSDAReload* reload = nullptr;
     ASSERT_EQ(fresh->QueryInterface(IID_IUPLSDAReload, reinterpret_cast<void**>(&reload)), S_OK);
     ASSERT_EQ(reload->ReloadScaling(PushClasses(x, cls, options()), 1, &xm, &xn, &ym, &yn), S_OK)
-        << Declared(reload, IID_IUPLSDAReload);
+        << testkit::ServerErrorText(reload, IID_IUPLSDAReload);
     for (ULONG c = 0; c < 3; ++c) {
       SAFEARRAY *au = array(u[c]), *as = array(s[c]), *av = array(v[c]), *auy = array(uy[c]), *ae = array(errors[c]),
                 *ap = array(validated[c]);
       SAFEARRAY* aw = osc ? array(weights[c]) : nullptr;
       SAFEARRAY* al = osc ? array(loadings[c]) : nullptr;
       ASSERT_EQ(reload->ReloadY(c, &au, &as, &av, &auy, &ae, nullptr, &aw, &al, BYTE(chosen(c))), S_OK)
-          << Declared(reload, IID_IUPLSDAReload);
-      ASSERT_EQ(reload->ReloadValidation(c, 5, 30, &ap, nullptr, nullptr), S_OK) << Declared(reload, IID_IUPLSDAReload);
+          << testkit::ServerErrorText(reload, IID_IUPLSDAReload);
+      ASSERT_EQ(reload->ReloadValidation(c, 5, 30, &ap, nullptr, nullptr), S_OK) << testkit::ServerErrorText(reload, IID_IUPLSDAReload);
       for (SAFEARRAY* a : {au, as, av, auy, ae, ap, aw, al})
         if (a) SafeArrayDestroy(a);
     }
@@ -325,22 +325,22 @@ TEST_F(PlsDaServerTest, RefusalsDeclareTheirTexts) {
     TagRef* options = c.plsOptions ? static_cast<TagRef*>(MakeOptions<RunOptionsPLS>(SCALING_MEAN_CENTER, 3, VALIDATING_NONE))
                                    : MakeOptions<RunOptionsPLSDA>(SCALING_MEAN_CENTER, 3, VALIDATING_NONE);
     EXPECT_LT(run->RunNode(PushClasses(x, c.column, options), c.classVar, 0), 0);
-    EXPECT_NE(Declared(run, IID_IUPLSDARun).find(c.text), std::string::npos) << c.text;
+    EXPECT_NE(testkit::ServerErrorText(run, IID_IUPLSDARun).find(c.text), std::string::npos) << c.text;
   }
   EXPECT_LT(run->GetOptimalFactors(nullptr), 0);
   testkit::TakeError();
   SAFEARRAY* a = nullptr;
   EXPECT_LT(run->GetOptimalFactors(&a), 0);
-  EXPECT_NE(Declared(run, IID_IUPLSDARun).find("Nothing has been calibrated"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(run, IID_IUPLSDARun).find("Nothing has been calibrated"), std::string::npos);
 
   ASSERT_EQ(run->RunNode(PushClasses(x, cls, MakeOptions<RunOptionsPLSDA>(SCALING_MEAN_CENTER, 3, VALIDATING_NONE)), 1, 0),
             S_OK);
   EXPECT_EQ(Table(run, PLSDA_TABLE_CLASS_PREDICTED, Eigen::Vector2d::Zero()).size(), 0);
-  EXPECT_NE(Declared(run, IID_IUPLSDARun).find("not one per class"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(run, IID_IUPLSDARun).find("not one per class"), std::string::npos);
   EXPECT_EQ(Table(run, PLSDA_TABLE_CLASS_PREDICTED, Eigen::Vector3d(1, 4, 1)).size(), 0);
-  EXPECT_NE(Declared(run, IID_IUPLSDARun).find("class 2 lies outside 0..3"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(run, IID_IUPLSDARun).find("class 2 lies outside 0..3"), std::string::npos);
   EXPECT_EQ(Table(run, 27, Eigen::Vector3d::Zero()).size(), 0);
-  EXPECT_NE(Declared(run, IID_IUPLSDARun).find("no such class table"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(run, IID_IUPLSDARun).find("no such class table"), std::string::npos);
   // A refused run keeps the previous one.
   EXPECT_LT(run->RunNode(PushClasses(x, cls, MakeOptions<RunOptionsPLSDA>(SCALING_MEAN_CENTER, 3, VALIDATING_NONE)), 0, 0),
             0);
@@ -351,26 +351,26 @@ TEST_F(PlsDaServerTest, RefusalsDeclareTheirTexts) {
   ASSERT_NE(p, nullptr);
   SAFEARRAY* column = regtest::Array(cls);
   EXPECT_LT(p->PredictNode(PushClasses(x, Eigen::MatrixXd(), nullptr), column, 0.95f), 0);
-  EXPECT_NE(Declared(p, IID_IUPLSDAPredict).find("No PLS-DA model is loaded"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(p, IID_IUPLSDAPredict).find("No PLS-DA model is loaded"), std::string::npos);
   ModelFBReg* pls = ModelOfRun(Eigen::Vector3d(1, 2, 3), 30);
   pls->m_uModelType = kAlgoPLS;
   EXPECT_LT(p->LoadModel(PushModel(pls)), 0);
-  EXPECT_NE(Declared(p, IID_IUPLSDAPredict).find("not 12"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(p, IID_IUPLSDAPredict).find("not 12"), std::string::npos);
   ModelFBReg* unnamed = ModelOfRun(Eigen::Vector3d(1, 2, 3), 30);
   auto* names = new NStringChar(1, 3);
   for (ULONG c = 0; c < 3; ++c) names->Set("Class", c);
   unnamed->SetYNames(names);
   EXPECT_LT(p->LoadModel(PushModel(unnamed)), 0);
-  EXPECT_NE(Declared(p, IID_IUPLSDAPredict).find("names no class value for class 1"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(p, IID_IUPLSDAPredict).find("names no class value for class 1"), std::string::npos);
   ASSERT_EQ(p->LoadModel(PushModel(ModelOfRun(Eigen::Vector3d(1, 2, 3), 30))), S_OK);
   EXPECT_EQ(Table(p, PLSDA_PDT_CLASS_PREDICTED, Eigen::Vector3d::Zero()).size(), 0);
-  EXPECT_NE(Declared(p, IID_IUPLSDAPredict).find("Nothing has been predicted"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(p, IID_IUPLSDAPredict).find("Nothing has been predicted"), std::string::npos);
   SAFEARRAY* shortColumn = regtest::Array(cls.head(29));
   EXPECT_LT(p->PredictNode(PushClasses(x, Eigen::MatrixXd(), nullptr), shortColumn, 0.95f), 0);
-  EXPECT_NE(Declared(p, IID_IUPLSDAPredict).find("not one value per included sample"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(p, IID_IUPLSDAPredict).find("not one value per included sample"), std::string::npos);
   ASSERT_EQ(p->PredictNode(PushClasses(x, Eigen::MatrixXd(), nullptr), column, 0.95f), S_OK);
   EXPECT_EQ(Fetch(p, &IUPLSDAPredict::GetPredictMatrix, 9, 0, 0).size(), 0);
-  EXPECT_NE(Declared(p, IID_IUPLSDAPredict).find("no such matrix"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(p, IID_IUPLSDAPredict).find("no such matrix"), std::string::npos);
   SafeArrayDestroy(column);
   SafeArrayDestroy(shortColumn);
   p->Release();

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "components/algservers/regression/tests/regression_test_data.h"
+#include "testing/regression_test_data.h"
 
 namespace {
 

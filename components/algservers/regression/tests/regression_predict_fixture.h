@@ -15,6 +15,7 @@
 #include "shared/n_vector_float.h"
 #include "testing/declared_errors.h"
 #include "testing/error_store_test.h"
+#include "testing/server_errors.h"
 #include "velmar/com/com_access.h"
 
 namespace regtest {
@@ -136,13 +137,6 @@ class RegressionServerTest : public testkit::ErrorStoreTest {
     const STOR_VANE_ID root = AddNode(sv, 0, 8, nullptr);
     roots.push_back(root);
     return AddNode(sv, root, 9, model);
-  }
-  template <class Server>
-  std::string Declared(Server* server, REFIID iid) {
-    EXPECT_EQ(ProcessCOMErrorBSTR(server, iid), S_OK);
-    std::string text;
-    EXPECT_EQ(testkit::TakeError(nullptr, &text), kComponentErrorMessage);
-    return text;
   }
 
   IShareData* sv = nullptr;

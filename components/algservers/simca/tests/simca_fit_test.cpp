@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "components/algservers/pca/tests/pca_test_data.h"
+#include "testing/pca_test_data.h"
 #include "components/algservers/simca/simca_answers.h"
 #include "components/algservers/simca/simca_numerics.h"
 #include "interfaces/algservers/simca.h"

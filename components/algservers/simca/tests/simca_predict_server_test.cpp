@@ -132,7 +132,7 @@ TEST_F(SimcaPredictServerTest, PredictingTheTrainingTableGivesBackTheRun) {
   for (SCOPE s : {SCOPE_LOCAL, SCOPE_GLOBAL}) {
     SCOPED_TRACE(s == SCOPE_GLOBAL ? "global" : "local");
     RunWine(s);
-    ASSERT_EQ(LoadAndPredict(x), S_OK) << Declared(server, IID_ISimcaPredict);
+    ASSERT_EQ(LoadAndPredict(x), S_OK) << testkit::ServerErrorText(server, IID_ISimcaPredict);
     ExpectClose(Get(SIMCA_PDT_DISTANCES), Matrix(run, SIMCA_ITEM_DISTANCES, 0), 1e-5, "distances");
     const Eigen::MatrixXd ranked = Get(SIMCA_PDT_CLASS_PREDICT);
     ASSERT_EQ(ranked.cols(), 3);
@@ -165,7 +165,7 @@ TEST_F(SimcaPredictServerTest, DistancesFollowTheResidualFormulaWithAndWithoutTh
   for (Eigen::Index i = 0; i < 60; ++i) rows.row(i) = x.row(3 * i) * (1.0 + 0.01 * double(i % 5));
   for (float augment : {0.0f, 1.0f}) {
     SCOPED_TRACE(augment);
-    ASSERT_EQ(LoadAndPredict(rows, augment), S_OK) << Declared(server, IID_ISimcaPredict);
+    ASSERT_EQ(LoadAndPredict(rows, augment), S_OK) << testkit::ServerErrorText(server, IID_ISimcaPredict);
     const Eigen::MatrixXd d = Get(SIMCA_PDT_DISTANCES), prob = Get(SIMCA_PDT_PROBABILITIES),
                           limits = Get(SIMCA_PDT_THRESHOLDS), ranked = Get(SIMCA_PDT_CLASS_PREDICT);
     ASSERT_EQ(limits.rows(), 3);
@@ -228,7 +228,7 @@ TEST_F(SimcaPredictServerTest, SamplesOfAClassTheModelLacksAreUnmodeled) {
   ExpectClose(table, count, 0, "table");
   EXPECT_EQ(table.row(3).sum(), 27);
   EXPECT_TRUE(Table(actual.head(10)).size() == 0);
-  EXPECT_NE(Declared(server, IID_ISimcaPredict).find("class vector is not 178 by 1"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_ISimcaPredict).find("class vector is not 178 by 1"), std::string::npos);
 }
 
 TEST_F(SimcaPredictServerTest, AnAdditiveAdjustmentUndoesAShiftedInstrument) {
@@ -247,17 +247,17 @@ TEST_F(SimcaPredictServerTest, AnAdditiveAdjustmentUndoesAShiftedInstrument) {
   ASSERT_EQ(server->Predict(PushData(x), 0.95f, 0.0f), S_OK);
   const Eigen::MatrixXd plain = Get(SIMCA_PDT_DISTANCES);
   EXPECT_EQ(Get(SIMCA_PDT_ADJUSTED_X).size(), 0);
-  EXPECT_NE(Declared(server, IID_ISimcaPredict).find("not adjusted"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_ISimcaPredict).find("not adjusted"), std::string::npos);
   SAFEARRAY *block = Array(transfer), *cls = Array(Eigen::VectorXd::LinSpaced(12, 0, 11).array() / 4 + 1);
   for (VARIANT_BOOL mean : {VARIANT_FALSE, VARIANT_TRUE}) {
     ASSERT_EQ(server->LoadModel(PushModel(keep), MvADJUST_ADDITIVE, 0, 1e-4f, 12, &block, &cls, mean), S_OK)
-        << Declared(server, IID_ISimcaPredict);
+        << testkit::ServerErrorText(server, IID_ISimcaPredict);
     ASSERT_EQ(server->Predict(PushData(x.rowwise() + shift), 0.95f, 0.0f), S_OK);
     ExpectClose(Get(SIMCA_PDT_DISTANCES), plain, 1e-4, "adjusted distances");
     ExpectClose(Get(SIMCA_PDT_ADJUSTED_X), spectra, 1e-4, "adjusted transfer rows");
   }
   EXPECT_LT(server->LoadModel(PushModel(), MvADJUST_ADDITIVE, 0, 1e-4f, 12, &block, &cls, VARIANT_FALSE), 0);
-  EXPECT_NE(Declared(server, IID_ISimcaPredict).find("keeps no adjustment samples"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_ISimcaPredict).find("keeps no adjustment samples"), std::string::npos);
   SafeArrayDestroy(block), SafeArrayDestroy(cls);
 }
 
@@ -266,7 +266,7 @@ TEST_F(SimcaPredictServerTest, ModelsAndRequestsThatDoNotHoldTogetherAreRefused)
   ULONG cols = 0, rows = 0;
   SAFEARRAY* a = nullptr;
   EXPECT_LT(server->Predict(PushData(x), 0.95f, 0.0f), 0);
-  EXPECT_NE(Declared(server, IID_ISimcaPredict).find("No SIMCA model"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_ISimcaPredict).find("No SIMCA model"), std::string::npos);
   struct Case {
     const char* why;
     std::function<void(ModelSIMCA&)> edit;
@@ -288,28 +288,28 @@ TEST_F(SimcaPredictServerTest, ModelsAndRequestsThatDoNotHoldTogetherAreRefused)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     EXPECT_LT(server->LoadModel(PushModel(c.edit), 0, 0, 1e-4f, 0, nullptr, nullptr, VARIANT_FALSE), 0);
-    const std::string said = Declared(server, IID_ISimcaPredict);
+    const std::string said = testkit::ServerErrorText(server, IID_ISimcaPredict);
     EXPECT_NE(said.find(c.text), std::string::npos) << said;
   }
   const STOR_VANE_ID root = AddNode(sv, 0, 8, nullptr);
   roots.push_back(root);
   EXPECT_LT(server->LoadModel(AddNode(sv, root, 9, Record(x)), 0, 0, 1e-4f, 0, nullptr, nullptr, VARIANT_FALSE), 0);
-  EXPECT_NE(Declared(server, IID_ISimcaPredict).find("no SIMCA model"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_ISimcaPredict).find("no SIMCA model"), std::string::npos);
 
   ASSERT_EQ(LoadAndPredict(x), S_OK);
   EXPECT_LT(server->Predict(PushData(x.leftCols(12)), 0.95f, 0.0f), 0);
-  EXPECT_NE(Declared(server, IID_ISimcaPredict).find("12 X variables"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_ISimcaPredict).find("12 X variables"), std::string::npos);
   EXPECT_LT(server->Predict(PushData(x), 1.5f, 0.0f), 0);
-  EXPECT_NE(Declared(server, IID_ISimcaPredict).find("between 0 and 1"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_ISimcaPredict).find("between 0 and 1"), std::string::npos);
   EXPECT_LT(server->GetPdtMatrix(SIMCA_PDT_SCORES, 4, &cols, &rows, &a), 0);
-  EXPECT_NE(Declared(server, IID_ISimcaPredict).find("no class 4"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_ISimcaPredict).find("no class 4"), std::string::npos);
   EXPECT_LT(server->GetPdtMatrix(SIMCA_PDT_DISTANCES, 1, &cols, &rows, &a), 0);
-  EXPECT_NE(Declared(server, IID_ISimcaPredict).find("whole set"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_ISimcaPredict).find("whole set"), std::string::npos);
   EXPECT_LT(server->GetPdtMatrix(1, 0, &cols, &rows, &a), 0);
-  EXPECT_NE(Declared(server, IID_ISimcaPredict).find("no item 1"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_ISimcaPredict).find("no item 1"), std::string::npos);
   SAFEARRAY *o = Array(global.offset), *f = Array(global.factor), *l = Array(global.loadings.leftCols(2));
   EXPECT_LT(server->GetGlobalScores(&o, &f, &l, &cols, &rows, &a), 0);
-  EXPECT_NE(Declared(server, IID_ISimcaPredict).find("global loadings"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_ISimcaPredict).find("global loadings"), std::string::npos);
   for (SAFEARRAY* s : {o, f, l}) SafeArrayDestroy(s);
 }
 

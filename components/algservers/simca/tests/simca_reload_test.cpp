@@ -71,7 +71,7 @@ TEST_F(SimcaReloadTest, AReloadedServerAnswersAsTheRunInBothScopes) {
       SCOPED_TRACE(std::string(scope == SCOPE_GLOBAL ? "global" : "local") + (stored ? ", stored" : ", computed"));
       ASSERT_EQ(run->RunNode(PushRun(SCALING_AUTOSCALE, 5, scope), 2, 0), S_OK);
       ASSERT_EQ(Begin(SCALING_AUTOSCALE, scope, stored), S_OK);
-      for (ULONG c = 1; c <= 3; ++c) ASSERT_EQ(Load(c, scope), S_OK) << Declared(reload, IID_ISimcaReload);
+      for (ULONG c = 1; c <= 3; ++c) ASSERT_EQ(Load(c, scope), S_OK) << testkit::ServerErrorText(reload, IID_ISimcaReload);
       ExpectAnswersAsTheRun();
     }
 }
@@ -91,7 +91,7 @@ TEST_F(SimcaReloadTest, AnUnprimedServerRefusesEveryRequestWithAText) {
   auto refused = [&](const char* why) {
     SCOPED_TRACE(why);
     EXPECT_LT(second->GetMatrix(SIMCA_ITEM_DISTANCES, 0, nullptr, &cols, &rows, &a), 0);
-    EXPECT_NE(Declared(second, IID_ISimcaRun).find("Nothing has been run"), std::string::npos);
+    EXPECT_NE(testkit::ServerErrorText(second, IID_ISimcaRun).find("Nothing has been run"), std::string::npos);
     EXPECT_LT(second->GetOptimalFactors(&a), 0);
     EXPECT_LT(second->GetVector(1, SIMCA_VEC_OFFSET, &a), 0);
     SAFEARRAY *o = nullptr, *f = nullptr;
@@ -103,24 +103,24 @@ TEST_F(SimcaReloadTest, AnUnprimedServerRefusesEveryRequestWithAText) {
   ASSERT_EQ(Load(1, SCOPE_LOCAL), S_OK);
   refused("half loaded");
   EXPECT_LT(Load(3, SCOPE_LOCAL), 0);
-  EXPECT_NE(Declared(reload, IID_ISimcaReload).find("class 2 of 3 is due"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(reload, IID_ISimcaReload).find("class 2 of 3 is due"), std::string::npos);
   refused("a class out of turn");
 
   ASSERT_EQ(Begin(SCALING_MEAN_CENTER, SCOPE_LOCAL, true), S_OK);
   EXPECT_LT(Load(1, SCOPE_LOCAL, -1), 0);
-  EXPECT_NE(Declared(reload, IID_ISimcaReload).find("59 samples in the data"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(reload, IID_ISimcaReload).find("59 samples in the data"), std::string::npos);
   refused("a class of another size");
 
   // A failed step ends the reload: the classes after it are refused too.
   EXPECT_LT(Load(2, SCOPE_LOCAL), 0);
-  EXPECT_NE(Declared(reload, IID_ISimcaReload).find("No reload has begun"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(reload, IID_ISimcaReload).find("No reload has begun"), std::string::npos);
 
   const STOR_VANE_ID node = PushRun(SCALING_MEAN_CENTER, 5, SCOPE_LOCAL);
   SAFEARRAY* o = Array(Global(run).offset);
   EXPECT_LT(reload->BeginReload(node, 2, &o, nullptr, nullptr), 0);
-  EXPECT_NE(Declared(reload, IID_ISimcaReload).find("together"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(reload, IID_ISimcaReload).find("together"), std::string::npos);
   EXPECT_LT(reload->BeginReload(node, 3, nullptr, nullptr, nullptr), 0);
-  EXPECT_NE(Declared(reload, IID_ISimcaReload).find("class variable 3"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(reload, IID_ISimcaReload).find("class variable 3"), std::string::npos);
   SafeArrayDestroy(o);
   refused("a refused start");
 }
@@ -152,7 +152,7 @@ TEST_F(SimcaReloadTest, StoredArraysOfAnotherShapeOrWithMissingValuesAreRefused)
     ASSERT_EQ(Begin(SCALING_AUTOSCALE, SCOPE_LOCAL, false), S_OK);
     SAFEARRAY *au = Array(c.u), *as = Array(c.s), *av = Array(c.v), *ao = Array(c.o), *af = Array(c.f);
     EXPECT_LT(reload->LoadClass(1, &au, &as, &av, &ao, &af, c.factors, 59, c.chosen, c.variance), 0);
-    const std::string said = Declared(reload, IID_ISimcaReload);
+    const std::string said = testkit::ServerErrorText(reload, IID_ISimcaReload);
     EXPECT_NE(said.find(c.text), std::string::npos) << said;
     for (SAFEARRAY* a : {au, as, av, ao, af}) SafeArrayDestroy(a);
   }

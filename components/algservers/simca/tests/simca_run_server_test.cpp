@@ -6,11 +6,12 @@
 
 #include "components/algservers/common/server_arrays.h"
 #include "testing/run_tree.h"
-#include "components/algservers/pca/tests/pca_test_data.h"
+#include "testing/pca_test_data.h"
 #include "interfaces/algservers/simca.h"
 #include "platform/com/error_info.h"
 #include "testing/declared_errors.h"
 #include "testing/error_store_test.h"
+#include "testing/server_errors.h"
 #include "velmar/com/com_access.h"
 
 namespace {
@@ -91,12 +92,6 @@ class SimcaRunServerTest : public testkit::ErrorStoreTest {
     if (FAILED(hr) || !platform::SafeArrayIsVectorOf(a, VT_R4, &count)) return Eigen::VectorXd();
     return Read(hr, a, 1, count).col(0);
   }
-  std::string Declared() {
-    EXPECT_EQ(ProcessCOMErrorBSTR(server, IID_ISimcaRun), S_OK);
-    std::string text;
-    EXPECT_EQ(testkit::TakeError(nullptr, &text), kComponentErrorMessage);
-    return text;
-  }
 
   IShareData* sv = nullptr;
   ISimcaRun* server = nullptr;
@@ -136,7 +131,7 @@ TEST_F(SimcaRunServerTest, WineRunAnswersEveryMethodInSinglePrecision) {
   ASSERT_EQ(classOffset.size(), 13);
   EXPECT_NEAR(classOffset(0), x.topRows(59).col(0).mean(), 1e-4);  // the wine rows come sorted by class
   EXPECT_LT(server->GetVector(0, SIMCA_VEC_OFFSET, &a), 0);
-  EXPECT_NE(Declared().find("local"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_ISimcaRun).find("local"), std::string::npos);
 }
 
 TEST_F(SimcaRunServerTest, GlobalScopeGivesTheSetsPreprocessingToEveryClass) {
@@ -159,13 +154,13 @@ TEST_F(SimcaRunServerTest, RefusalsAreDeclaredAndKeepThePreviousRun) {
   small(9) = 5;
   small(8) = 3;
   EXPECT_LT(Run(x, small, SCALING_MEAN_CENTER, 2, SCOPE_LOCAL), 0);
-  EXPECT_NE(Declared().find("Class 3"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_ISimcaRun).find("Class 3"), std::string::npos);
   Eigen::VectorXd missing = classes;
   missing(6) = 1e38;
   EXPECT_LT(Run(x, missing, SCALING_MEAN_CENTER, 2, SCOPE_LOCAL), 0);
-  EXPECT_NE(Declared().find("Sample 7"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_ISimcaRun).find("Sample 7"), std::string::npos);
   EXPECT_LT(Run(x, classes, SCALING_MEAN_CENTER, 2, SCOPE_LOCAL, 3), 0);
-  EXPECT_NE(Declared().find("class variable 3"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_ISimcaRun).find("class variable 3"), std::string::npos);
   EXPECT_EQ(Matrix(SIMCA_ITEM_DISTANCES, 0, {}).cols(), 2);  // the first run still answers
   ULONG cols = 0, rows = 0;
   SAFEARRAY* a = nullptr;
@@ -173,7 +168,7 @@ TEST_F(SimcaRunServerTest, RefusalsAreDeclaredAndKeepThePreviousRun) {
   SAFEARRAY* wrong = SafeArrayCreateVector(VT_I4, 0, 1);
   EXPECT_LT(server->GetMatrix(SIMCA_ITEM_DISTANCES, 0, wrong, &cols, &rows, &a), 0);
   SafeArrayDestroy(wrong);
-  EXPECT_NE(Declared().find("single-precision"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_ISimcaRun).find("single-precision"), std::string::npos);
 }
 
 }  // namespace

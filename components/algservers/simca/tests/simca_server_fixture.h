@@ -10,11 +10,12 @@
 
 #include "components/algservers/common/server_arrays.h"
 #include "testing/run_tree.h"
-#include "components/algservers/pca/tests/pca_test_data.h"
+#include "testing/pca_test_data.h"
 #include "interfaces/algservers/simca.h"
 #include "platform/com/error_info.h"
 #include "testing/declared_errors.h"
 #include "testing/error_store_test.h"
+#include "testing/server_errors.h"
 #include "velmar/com/com_access.h"
 
 namespace simcatest {
@@ -111,12 +112,6 @@ class SimcaServerTest : public testkit::ErrorStoreTest {
     ULONG m = 0;
     platform::SafeArrayIsVectorOf(o, VT_R4, &m);
     return {Read(o, 1, m), Read(f, 1, m), Read(l, cols, rows)};
-  }
-  std::string Declared(IUnknown* server, REFIID iid) {
-    EXPECT_EQ(ProcessCOMErrorBSTR(server, iid), S_OK);
-    std::string text;
-    EXPECT_EQ(testkit::TakeError(nullptr, &text), kComponentErrorMessage);
-    return text;
   }
 
   IShareData* sv = nullptr;

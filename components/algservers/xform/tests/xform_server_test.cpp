@@ -12,6 +12,7 @@
 #include "shared/report_path.h"
 #include "testing/declared_errors.h"
 #include "testing/error_store_test.h"
+#include "testing/server_errors.h"
 #include "velmar/com/com_access.h"
 
 namespace {
@@ -47,13 +48,6 @@ class XFormServerTest : public testkit::ErrorStoreTest {
     return m;
   }
 
-  std::string Declared() {
-    EXPECT_EQ(ProcessCOMErrorBSTR(server, IID_IXFormRun), S_OK);
-    std::string text;
-    EXPECT_EQ(testkit::TakeError(nullptr, &text), kComponentErrorMessage);
-    return text;
-  }
-
   static RunOptionsXFORM* Options(std::initializer_list<ULONG> methods, TransformOptionsTR** out = nullptr) {
     auto* options = new RunOptionsXFORM;
     auto* xfm = new TransformOptionsTR;
@@ -84,9 +78,9 @@ TEST_F(XFormServerTest, ResultZeroIsEveryXVariableOfTheIncludedSamplesTransforme
   ULONG cols = 0, rows = 0;
   SAFEARRAY* a = nullptr;
   EXPECT_LT(server->GetResult(XFORM_RESULT_ANCHORS, &cols, &rows, &a), 0);
-  EXPECT_NE(Declared().find("only for the Align transform"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_IXFormRun).find("only for the Align transform"), std::string::npos);
   EXPECT_LT(server->GetResult(2, &cols, &rows, &a), 0);
-  EXPECT_NE(Declared().find("no result 2"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_IXFormRun).find("no result 2"), std::string::npos);
   EXPECT_EQ(a, nullptr);
   EXPECT_FALSE(std::filesystem::exists(ReportFilePath("TagReport.txt")));
 }
@@ -138,7 +132,7 @@ TEST_F(XFormServerTest, ARefusalNamesTheDataSampleAndKeepsTheEarlierResults) {
   ULONG cols = 0, rows = 0;
   SAFEARRAY* a = nullptr;
   EXPECT_LT(server->GetResult(XFORM_RESULT_DATA, &cols, &rows, &a), 0);
-  EXPECT_NE(Declared().find("No transforms have been run."), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_IXFormRun).find("No transforms have been run."), std::string::npos);
   RunTree t = PushRunTree(sv, CountingBlock(3, 4), nullptr, nullptr, nullptr, nullptr, Options({XFM_Log10}));
   ASSERT_EQ(server->Run(t.options), S_OK);
   sv->DeleteNode(t.root);
@@ -147,7 +141,7 @@ TEST_F(XFormServerTest, ARefusalNamesTheDataSampleAndKeepsTheEarlierResults) {
   x->Set(1e38f, 1u, 2u);  // data sample 3, second of the included ones
   t = PushRunTree(sv, x, nullptr, nullptr, ExclusionMarks(4, {0}), nullptr, Options({XFM_Log10, XFM_SNV}));
   EXPECT_LT(server->Run(t.options), 0);
-  EXPECT_NE(Declared().find("SNV: sample 3 holds a missing value."), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_IXFormRun).find("SNV: sample 3 holds a missing value."), std::string::npos);
   sv->DeleteNode(t.root);
   const Eigen::MatrixXd kept = Result(XFORM_RESULT_DATA);
   ASSERT_EQ(kept.rows(), 4);
@@ -155,7 +149,7 @@ TEST_F(XFormServerTest, ARefusalNamesTheDataSampleAndKeepsTheEarlierResults) {
   EXPECT_NEAR(kept(0, 0), 1e38, 1e32) << "log10 of 0 is missing";
 
   EXPECT_LT(server->Reserved3(), 0);
-  EXPECT_NE(Declared().find("does not serve"), std::string::npos);
+  EXPECT_NE(testkit::ServerErrorText(server, IID_IXFormRun).find("does not serve"), std::string::npos);
 }
 
 }  // namespace
