@@ -205,7 +205,7 @@ TEST_F(PcrServerTest, ReloadAnswersEveryItemAsTheRunAfterItsTreeIsGone) {
 // predicts the calibration rows as the run fitted them.
 TEST_F(PcrServerTest, ARunWithOscReloadsAndPredictsThroughItsStoredProducts) {
   ASSERT_EQ(run->RunNode(Push(x, y, Options(SCALING_AUTOSCALE, 5, VALIDATING_CROSS, 2)), 0), S_OK)
-      << Declared(run, IID_IUPCRRun);
+      << testkit::ServerErrorText(run, IID_IUPCRRun);
   auto* fresh = static_cast<IUPCRRun*>(GetCOMInterface(CLSID_PCRRun, IID_IUPCRRun, false));
   ASSERT_NE(fresh, nullptr);
   IUPCRReload* reload = nullptr;
@@ -228,7 +228,7 @@ TEST_F(PcrServerTest, ARunWithOscReloadsAndPredictsThroughItsStoredProducts) {
                               array(Item(run, PCR_MAT_OSC_WEIGHTS, j, 0)), array(Item(run, PCR_MAT_OSC_LOADINGS, j, 0)),
                               BYTE(3)),
               S_OK)
-        << Declared(reload, IID_IUPCRReload);
+        << testkit::ServerErrorText(reload, IID_IUPCRReload);
   for (SAFEARRAY* a : arrays) SafeArrayDestroy(a);
   sv->DeleteNode(t.root);
   for (ULONG j = 0; j < 2; ++j) {
@@ -244,8 +244,8 @@ TEST_F(PcrServerTest, ARunWithOscReloadsAndPredictsThroughItsStoredProducts) {
   ASSERT_EQ(p->LoadModel(PushModel(regtest::BuildModel(Parts(SCALING_AUTOSCALE, true))), 0, 0, 1e-4f, 0, nullptr,
                          nullptr),
             S_OK)
-      << Declared(p, IID_IUPCRPredict);
-  ASSERT_EQ(p->PredictNode(Push(x, Eigen::MatrixXd(), nullptr), 0.95f, nullptr), S_OK) << Declared(p, IID_IUPCRPredict);
+      << testkit::ServerErrorText(p, IID_IUPCRPredict);
+  ASSERT_EQ(p->PredictNode(Push(x, Eigen::MatrixXd(), nullptr), 0.95f, nullptr), S_OK) << testkit::ServerErrorText(p, IID_IUPCRPredict);
   for (ULONG j = 0; j < 2; ++j) {
     EXPECT_LE(Relative(PdtItem(p, PCR_PDT_X_OSC, j, 0), Item(run, PCR_MAT_X_OSC, j, 0)), 1e-4);
     for (BYTE k = 1; k <= 5; ++k)
