@@ -229,4 +229,3 @@ LRESULT EditControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-BOOL EnableScrollBar(HWND hwnd, UINT, UINT) { return IsWindow(hwnd); }

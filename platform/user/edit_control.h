@@ -14,10 +14,7 @@ constexpr int SW_SHOWNOACTIVATE = 4;
 constexpr DWORD ES_MULTILINE = 0x0004, ES_READONLY = 0x0800;
 constexpr const char* kEditClassName = "EDIT";
 
-inline WPARAM MAKEWPARAM(int lo, int hi) { return static_cast<WPARAM>(MAKELPARAM(lo, hi)); }
 
 // Registers the EDIT class (once) so CreateWindowEx can make plain edit controls.
 void RegisterEditControlClass();
 LRESULT EditControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-// Scroll bars are not drawn on a headless display: enabling their arrows only checks the window.
-BOOL EnableScrollBar(HWND hwnd, UINT which, UINT arrows);
