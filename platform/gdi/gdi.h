@@ -260,6 +260,17 @@ int GetTextFaceA(HDC hdc, int size, LPSTR face);
 // The file of the installed face a font is drawn with (empty for the fixed test face).
 int GetFontFileA(HDC hdc, int size, LPSTR path);
 
+inline BOOL InflateRect(RECT* r, int dx, int dy) {
+  if (!r) return FALSE;
+  *r = RECT{r->left - dx, r->top - dy, r->right + dx, r->bottom + dy};
+  return TRUE;
+}
+inline BOOL OffsetRect(RECT* r, int dx, int dy) {
+  if (!r) return FALSE;
+  *r = RECT{r->left + dx, r->top + dy, r->right + dx, r->bottom + dy};
+  return TRUE;
+}
+
 // Frames and laid-out text, drawn in the system colours.
 constexpr UINT BDR_RAISEDOUTER = 0x1, BDR_SUNKENOUTER = 0x2, BDR_RAISEDINNER = 0x4, BDR_SUNKENINNER = 0x8,
                EDGE_RAISED = 0x5, EDGE_SUNKEN = 0xA, EDGE_ETCHED = 0x6, EDGE_BUMP = 0x9;
