@@ -404,7 +404,7 @@ LRESULT EditControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       focusChanged(hwnd, s, message == WM_SETFOCUS);
-      return 0;
+      return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_PAINT:
       paint(hwnd, s);
       return 0;
