@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/user/edit_control.h"
+#include "platform/user/not_covered.h"
 #include "platform/user/sys_color.h"
 
 namespace {
@@ -288,6 +289,10 @@ void RegisterButtonControlClass() {
 LRESULT ButtonControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
+      if (!isPush(kindOf(hwnd)) && !isCheck(kindOf(hwnd)) && !isRadio(kindOf(hwnd)) && kindOf(hwnd) != BS_GROUPBOX) {
+        platform::NotCovered("CreateWindowEx", "this button kind");
+        return -1;
+      }
       states()[hwnd] = ButtonState{};
       return 0;
     case WM_NCDESTROY:

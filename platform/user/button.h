@@ -4,6 +4,8 @@
 // box. A press and a release inside it, or Space, clicks it: an automatic kind changes its own
 // check (an automatic radio clears the other automatic radios of its WS_GROUP run) and the parent
 // gets WM_COMMAND with BN_CLICKED. It paints in the system colours with the font of WM_SETFONT.
+// Other kinds (owner-drawn, user buttons) are not offered: making one fails with
+// ERROR_INVALID_PARAMETER.
 #include "platform/user/window.h"
 
 constexpr DWORD BS_PUSHBUTTON = 0x0, BS_DEFPUSHBUTTON = 0x1, BS_CHECKBOX = 0x2, BS_AUTOCHECKBOX = 0x3,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/kernel/last_error.h"
+#include "platform/user/not_covered.h"
 #include "platform/user/sys_color.h"
 
 namespace {
@@ -193,7 +194,7 @@ LRESULT StaticControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   switch (message) {
     case WM_CREATE:
       if (textType(styleOf(hwnd) & SS_TYPEMASK) || (styleOf(hwnd) & SS_TYPEMASK) == SS_ETCHEDFRAME) return 0;
-      SetLastError(ERROR_INVALID_PARAMETER);
+      platform::NotCovered("CreateWindowEx", "this static control type");
       return -1;
     case WM_NCDESTROY:
       fonts().erase(hwnd);

@@ -8,6 +8,7 @@
 
 #include "platform/kernel/last_error.h"
 #include "platform/kernel/process.h"
+#include "platform/user/not_covered.h"
 #include "platform/user/scroll_bar.h"
 #include "platform/user/system_menu.h"
 #include "platform/user/timer.h"
@@ -306,7 +307,7 @@ HWND GetWindow(HWND hwnd, UINT relation) {
     return top;
   }
   if (relation != GW_HWNDNEXT && relation != GW_HWNDPREV) {
-    SetLastError(ERROR_INVALID_PARAMETER);
+    platform::NotCovered("GetWindow", "this relation");
     return 0;
   }
   std::vector<Window*> order = siblingsOf(*w);

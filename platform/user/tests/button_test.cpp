@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/kernel/last_error.h"
 #include "platform/user/edit_control.h"
 #include "platform/user/static_control.h"
 #include "platform/user/sys_color.h"
@@ -160,6 +161,12 @@ TEST_F(ButtonTest, AGroupBoxFrameIsEtchedAndBrokenByItsText) {
   EXPECT_EQ(pixel(group, 0, 12), GetSysColor(COLOR_3DSHADOW));
   SendMessage(group, BM_CLICK, 0, 0);
   EXPECT_TRUE(seen->empty());
+}
+
+TEST_F(ButtonTest, AKindNotOfferedIsRefused) {
+  SetLastError(0);
+  EXPECT_EQ(CreateWindowEx(0, kButtonClassName, "", WS_CHILD | 0xB, 0, 0, 10, 10, parent, 9, 0, nullptr), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
 TEST_F(ButtonTest, ARadioCircleShowsItsDotOnlyWhenChecked) {

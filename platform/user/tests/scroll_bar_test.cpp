@@ -84,6 +84,14 @@ TEST_F(ScrollBarTest, ShowingABarShrinksTheClientAndSendsWmSize) {
   EXPECT_EQ(seen->back().lParam, MAKELPARAM(200, 100));
 }
 
+TEST_F(ScrollBarTest, AFrameChangeAfterAStyleChangeResizesTheClient) {
+  SetWindowLong(w, GWL_STYLE, GetWindowLong(w, GWL_STYLE) | static_cast<LONG>(WS_HSCROLL));
+  EXPECT_TRUE(seen->empty());
+  SetWindowPos(w, 0, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+  ASSERT_EQ(seen->size(), 1u);
+  EXPECT_EQ((*seen)[0].lParam, MAKELPARAM(200, 84));
+}
+
 TEST_F(ScrollBarTest, RangeAndPositionAreKeptWithinThePage) {
   ShowScrollBar(w, SB_VERT, TRUE);
   int min = -1, max = -1;
