@@ -259,3 +259,33 @@ BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* metrics);
 int GetTextFaceA(HDC hdc, int size, LPSTR face);
 // The file of the installed face a font is drawn with (empty for the fixed test face).
 int GetFontFileA(HDC hdc, int size, LPSTR path);
+
+inline BOOL InflateRect(RECT* r, int dx, int dy) {
+  if (!r) return FALSE;
+  *r = RECT{r->left - dx, r->top - dy, r->right + dx, r->bottom + dy};
+  return TRUE;
+}
+inline BOOL OffsetRect(RECT* r, int dx, int dy) {
+  if (!r) return FALSE;
+  *r = RECT{r->left + dx, r->top + dy, r->right + dx, r->bottom + dy};
+  return TRUE;
+}
+
+// Frames and laid-out text, drawn in the system colours.
+constexpr UINT BDR_RAISEDOUTER = 0x1, BDR_SUNKENOUTER = 0x2, BDR_RAISEDINNER = 0x4, BDR_SUNKENINNER = 0x8,
+               EDGE_RAISED = 0x5, EDGE_SUNKEN = 0xA, EDGE_ETCHED = 0x6, EDGE_BUMP = 0x9;
+constexpr UINT BF_LEFT = 0x1, BF_TOP = 0x2, BF_RIGHT = 0x4, BF_BOTTOM = 0x8, BF_RECT = 0xF, BF_MIDDLE = 0x800,
+               BF_ADJUST = 0x2000;
+constexpr UINT DT_LEFT = 0x0, DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 0x4, DT_BOTTOM = 0x8,
+               DT_SINGLELINE = 0x20, DT_CALCRECT = 0x400, DT_NOPREFIX = 0x800;
+// Up to two one-pixel bands (outer, inner) on the sides flags name; BF_ADJUST shrinks the
+// rectangle by what was drawn and BF_MIDDLE fills what is left with the face colour.
+BOOL DrawEdge(HDC hdc, RECT* rect, UINT edge, UINT flags);
+// Inverts every other pixel of the rectangle's outline, so drawing it twice restores it.
+BOOL DrawFocusRect(HDC hdc, const RECT* rect);
+// Lines broken at '\n' (one line with DT_SINGLELINE), '&' marking a mnemonic unless DT_NOPREFIX;
+// the height of the text, and with DT_CALCRECT only the rectangle it needs.
+int DrawTextA(HDC hdc, LPCSTR text, int length, RECT* rect, UINT format);
+inline int DrawText(HDC hdc, LPCSTR text, int length, RECT* rect, UINT format) {
+  return DrawTextA(hdc, text, length, rect, format);
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/kernel/last_error.h"
+#include "platform/user/not_covered.h"
 #include "platform/user/sys_color.h"
 
 namespace {
@@ -127,10 +128,15 @@ void paint(HWND hwnd) {
   RECT client;
   GetClientRect(hwnd, &client);
   FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+  if ((styleOf(hwnd) & SS_TYPEMASK) == SS_ETCHEDFRAME) {
+    DrawEdge(dc, &client, EDGE_ETCHED, BF_RECT);
+    EndPaint(hwnd, &ps);
+    return;
+  }
   HFONT font = fonts().count(hwnd) ? fonts()[hwnd] : 0;
   HGDIOBJ oldFont = SelectObject(dc, font ? font : GetStockObject(SYSTEM_FONT));
   SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  SetTextColor(dc, GetSysColor(IsWindowEnabled(hwnd) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
   DWORD style = styleOf(hwnd);
   std::string text = textOf(hwnd);
   drawLines(dc, style & SS_NOPREFIX ? text : withoutPrefixes(text), client.right - client.left, style & SS_TYPEMASK);
@@ -187,8 +193,8 @@ void RegisterStaticControlClass() {
 LRESULT StaticControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
-      if (textType(styleOf(hwnd) & SS_TYPEMASK)) return 0;
-      SetLastError(ERROR_INVALID_PARAMETER);
+      if (textType(styleOf(hwnd) & SS_TYPEMASK) || (styleOf(hwnd) & SS_TYPEMASK) == SS_ETCHEDFRAME) return 0;
+      platform::NotCovered("CreateWindowEx", "this static control type");
       return -1;
     case WM_NCDESTROY:
       fonts().erase(hwnd);
@@ -208,6 +214,9 @@ LRESULT StaticControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
       return fonts().count(hwnd) ? static_cast<LRESULT>(fonts()[hwnd]) : 0;
     case WM_ERASEBKGND:
       return 1;  // painting fills the whole client area
+    case WM_ENABLE:
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
     case WM_PAINT:
       paint(hwnd);
       return 0;

@@ -9,7 +9,11 @@ namespace {
 std::map<int, COLORREF>& colours() {
   static auto* c = new std::map<int, COLORREF>{{COLOR_WINDOW, 0xFFFFFF},    {COLOR_WINDOWTEXT, 0x000000},
                                                {COLOR_BTNFACE, 0xC0C0C0},   {COLOR_BTNSHADOW, 0x808080},
-                                               {COLOR_BTNTEXT, 0x000000},   {COLOR_BTNHIGHLIGHT, 0xFFFFFF}};
+                                               {COLOR_BTNTEXT, 0x000000},   {COLOR_BTNHIGHLIGHT, 0xFFFFFF},
+                                               {COLOR_SCROLLBAR, 0xC0C0C0}, {COLOR_WINDOWFRAME, 0x000000},
+                                               {COLOR_HIGHLIGHT, 0x800000}, {COLOR_HIGHLIGHTTEXT, 0xFFFFFF},
+                                               {COLOR_GRAYTEXT, 0x808080},  {COLOR_3DDKSHADOW, 0x000000},
+                                               {COLOR_3DLIGHT, 0xC0C0C0}};
   return *c;
 }
 

@@ -8,6 +8,9 @@
 
 #include "platform/kernel/last_error.h"
 #include "platform/kernel/process.h"
+#include "platform/user/not_covered.h"
+#include "platform/user/scroll_bar.h"
+#include "platform/user/system_menu.h"
 #include "platform/user/timer.h"
 
 namespace {
@@ -30,6 +33,10 @@ struct Window {
   POINT minPosition{-1, -1};
   POINT maxPosition{-1, -1};
   UINT placementFlags = 0;
+  UINT id = 0;        // a child's control id
+  HWND owner = 0;     // a popup's owner
+  int64_t z = 0;      // among siblings the highest is on top
+  RECT reported{0, 0, -1, -1};  // the client size WM_SIZE last gave
 };
 
 struct State {
@@ -43,6 +50,7 @@ struct State {
   int screenWidth = 1024;
   int screenHeight = 768;
   HICON nextIcon = 0x30000;
+  int64_t topZ = 0, bottomZ = 0;
 };
 
 State& state() {
@@ -64,7 +72,14 @@ RECT unite(const RECT& a, const RECT& b) {
               std::max(a.bottom, b.bottom)};
 }
 
-RECT clientOf(const Window& w) { return RECT{0, 0, w.width, w.height}; }
+// The window bars take their strips off the right and the bottom, so the client origin stays
+// the window's own.
+RECT clientOf(const Window& w) {
+  int bar = GetSystemMetrics(SM_CXVSCROLL);
+  int width = w.width - ((w.style & WS_VSCROLL) ? bar : 0);
+  int height = w.height - ((w.style & WS_HSCROLL) ? bar : 0);
+  return RECT{0, 0, std::max(width, 0), std::max(height, 0)};
+}
 
 RECT placeOf(const Window& w) { return RECT{w.x, w.y, w.x + w.width, w.y + w.height}; }
 
@@ -132,6 +147,50 @@ void resize(Window& w, int width, int height) {
   w.height = height;
 }
 
+// The windows sharing w's parent, topmost first.
+std::vector<Window*> siblingsOf(const Window& w) {
+  std::vector<Window*> out;
+  for (auto& entry : state().windows)
+    if (entry.second.parent == w.parent) out.push_back(&entry.second);
+  std::sort(out.begin(), out.end(), [](const Window* a, const Window* b) { return a->z > b->z; });
+  return out;
+}
+
+std::vector<HWND> ownedBy(HWND owner) {
+  std::vector<HWND> out;
+  for (auto& entry : state().windows)
+    if (entry.second.owner == owner) out.push_back(entry.first);
+  return out;
+}
+
+// Puts w just below after, renumbering the siblings from the top.
+bool placeBelow(Window& w, HWND after) {
+  Window* a = find(after);
+  if (!a || a->parent != w.parent || a == &w) return false;
+  std::vector<Window*> order = siblingsOf(w);
+  order.erase(std::find(order.begin(), order.end(), &w));
+  order.insert(std::find(order.begin(), order.end(), a) + 1, &w);
+  int64_t z = state().topZ + static_cast<int64_t>(order.size());
+  state().topZ = z;
+  for (Window* each : order) each->z = z--;
+  return true;
+}
+
+// Owned popups stay above their owner wherever it goes.
+bool restack(Window& w, HWND after) {
+  if (after == HWND_TOP) w.z = ++state().topZ;
+  else if (after == HWND_BOTTOM) w.z = --state().bottomZ;
+  else if (!placeBelow(w, after)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  for (HWND popup : ownedBy(w.hwnd)) {
+    Window* p = find(popup);
+    if (p->z < w.z) p->z = ++state().topZ;
+  }
+  return true;
+}
+
 }  // namespace
 
 BOOL RegisterClass(const WNDCLASS* wc) {
@@ -159,7 +218,7 @@ BOOL GetClassInfo(HINSTANCE, const char* name, WNDCLASS* wc) {
 }
 
 HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWORD style, int x, int y,
-                    int width, int height, HWND parent, HMENU, HINSTANCE, void* param) {
+                    int width, int height, HWND parent, HMENU menu, HINSTANCE, void* param) {
   auto cls = className ? state().classes.find(className) : state().classes.end();
   if (cls == state().classes.end() || (parent && !find(parent))) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -178,6 +237,15 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
                                  newSurface(width, height), RECT{0, 0, 0, 0}, false};
   Window& made = state().windows[hwnd];
   made.thread = GetCurrentThreadId();
+  made.z = ++state().topZ;
+  if (style & WS_CHILD) made.id = static_cast<UINT>(menu);
+  // A popup is a top level that its owner's top level keeps above itself.
+  if ((style & WS_POPUP) && !(style & WS_CHILD) && parent) {
+    HWND top = parent;
+    while (find(top)->parent) top = find(top)->parent;
+    made.owner = top;
+    made.parent = 0;
+  }
   made.normal = placeOf(made);
   platform::SetWindowThread(hwnd, made.thread);
   CREATESTRUCT cs{param, parent, height, width, y, x, style, title, exStyle};
@@ -195,7 +263,13 @@ BOOL DestroyWindow(HWND hwnd) {
   for (auto& entry : state().windows)
     if (entry.second.parent == hwnd) children.push_back(entry.first);
   for (HWND child : children) DestroyWindow(child);
+  std::vector<HWND> owned;
+  for (auto& entry : state().windows)
+    if (entry.second.owner == hwnd) owned.push_back(entry.first);
+  for (HWND popup : owned) DestroyWindow(popup);
   SendMessage(hwnd, WM_NCDESTROY, 0, 0);
+  platform::DropSystemMenu(hwnd);
+  platform::DropScrollBars(hwnd);
   Window* w = find(hwnd);
   if (!w) return TRUE;
   DeleteObject(w->surface);
@@ -212,7 +286,55 @@ BOOL IsWindow(HWND hwnd) { return find(hwnd) ? TRUE : FALSE; }
 
 HWND GetParent(HWND hwnd) {
   Window* w = find(hwnd);
-  return w ? w->parent : 0;
+  return !w ? 0 : w->owner ? w->owner : w->parent;
+}
+
+HWND GetWindow(HWND hwnd, UINT relation) {
+  Window* w = find(hwnd);
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (relation == GW_OWNER) return w->owner;
+  if (relation == GW_CHILD) {
+    HWND top = 0;
+    int64_t topZ = 0;
+    for (auto& entry : state().windows)
+      if (entry.second.parent == hwnd && (!top || entry.second.z > topZ)) {
+        top = entry.first;
+        topZ = entry.second.z;
+      }
+    return top;
+  }
+  if (relation != GW_HWNDNEXT && relation != GW_HWNDPREV) {
+    platform::NotCovered("GetWindow", "this relation");
+    return 0;
+  }
+  std::vector<Window*> order = siblingsOf(*w);
+  auto at = std::find(order.begin(), order.end(), w);
+  if (relation == GW_HWNDNEXT) return at + 1 == order.end() ? 0 : (*(at + 1))->hwnd;
+  return at == order.begin() ? 0 : (*(at - 1))->hwnd;
+}
+
+int GetClassName(HWND hwnd, char* name, int size) {
+  Window* w = find(hwnd);
+  if (!w || !name || size <= 0) return 0;
+  int n = std::min(static_cast<int>(w->className.size()), size - 1);
+  w->className.copy(name, static_cast<size_t>(n));
+  name[n] = '\0';
+  return n;
+}
+
+int GetDlgCtrlID(HWND hwnd) {
+  Window* w = find(hwnd);
+  return w ? static_cast<int>(w->id) : 0;
+}
+
+HWND GetDlgItem(HWND parent, int id) {
+  for (auto& entry : state().windows)
+    if (entry.second.parent == parent && parent && static_cast<int>(entry.second.id) == id) return entry.first;
+  SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return 0;
 }
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -247,6 +369,16 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SETCURSOR:
       return FALSE;  // the class cursor, of which a headless display shows nothing
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP: {
+      // Input arrives in client coordinates, so a press on a window bar lies past the client edge.
+      POINT at{static_cast<short>(LOWORD(static_cast<uintptr_t>(lParam))),
+               static_cast<short>(HIWORD(static_cast<uintptr_t>(lParam)))};
+      platform::WindowScrollBarMouse(hwnd, message, at);
+      return 0;
+    }
     default:
       return 0;
   }
@@ -305,9 +437,9 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
   return TRUE;
 }
 
-BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int width, int height, UINT flags) {
+BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UINT flags) {
   Window* w = find(hwnd);
-  if (!w) return FALSE;
+  if (!w || (!(flags & SWP_NOZORDER) && !restack(*w, after))) return FALSE;
   bool moved = !(flags & SWP_NOMOVE) && (x != w->x || y != w->y);
   bool sized = !(flags & SWP_NOSIZE) && (std::max(width, 0) != w->width || std::max(height, 0) != w->height);
   if (moved) {
@@ -318,10 +450,7 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int width, int height, UINT fla
   if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) w->normal = placeOf(*w);
   if (sized && !(flags & SWP_NOREDRAW)) InvalidateRect(hwnd, nullptr, TRUE);
   if (moved) SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(x, y));
-  if (sized) {
-    Window* now = find(hwnd);
-    if (now) SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(now->width, now->height));
-  }
+  if (sized || (flags & SWP_FRAMECHANGED)) platform::ClientAreaChanged(hwnd);
   return TRUE;
 }
 
@@ -332,11 +461,15 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
 // The topmost visible child of parent (0: the desktop) holding the point, or 0.
 static HWND topmostAt(HWND parent, POINT point) {
   HWND found = 0;
+  int64_t foundZ = 0;
   for (auto& entry : state().windows) {
     const Window& w = entry.second;
     RECT r;
     if (w.parent != parent || !(w.style & WS_VISIBLE) || !GetWindowRect(w.hwnd, &r)) continue;
-    if (PtInRect(&r, point)) found = w.hwnd;  // handles grow, so the map's last is the newest
+    if (PtInRect(&r, point) && (!found || w.z > foundZ)) {
+      found = w.hwnd;
+      foundZ = w.z;
+    }
   }
   return found;
 }
@@ -379,6 +512,9 @@ BOOL PtInRect(const RECT* rect, POINT point) {
 BOOL ShowWindow(HWND hwnd, int show) {
   Window* w = find(hwnd);
   if (!w) return FALSE;
+  if (show == SW_HIDE)
+    for (HWND popup : ownedBy(hwnd)) ShowWindow(popup, SW_HIDE);
+  w = find(hwnd);
   BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
   w->style &= ~(WS_VISIBLE | WS_MINIMIZE);
   if (show != SW_HIDE) w->style |= WS_VISIBLE;
@@ -399,14 +535,6 @@ BOOL IsZoomed(HWND hwnd) {
 BOOL IsIconic(HWND hwnd) {
   Window* w = find(hwnd);
   return w && (w->style & WS_MINIMIZE) ? TRUE : FALSE;
-}
-
-BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show) {
-  Window* w = find(hwnd);
-  if (!w || (bar != SB_HORZ && bar != SB_VERT)) return FALSE;
-  DWORD flag = bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL;
-  w->style = show ? (w->style | flag) : (w->style & ~flag);
-  return TRUE;
 }
 
 static bool takenShowState(UINT show) {
@@ -553,7 +681,12 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   return ps->hdc;
 }
 
-BOOL EndPaint(HWND, const PAINTSTRUCT* ps) { return ps && ps->hdc ? DeleteDC(ps->hdc) : FALSE; }
+// The window bars are drawn after the client has painted, as the non-client area is the layer's.
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
+  BOOL done = ps && ps->hdc ? DeleteDC(ps->hdc) : FALSE;
+  platform::DrawWindowScrollBars(hwnd);
+  return done;
+}
 
 HDC GetWindowDC(HWND hwnd) { return windowDC(hwnd); }
 
@@ -583,9 +716,13 @@ BOOL ReleaseCapture() {
 HWND GetCapture() { return state().capture; }
 
 int GetSystemMetrics(int index) {
-  if (index == SM_CXSCREEN) return state().screenWidth;
-  if (index == SM_CYSCREEN) return state().screenHeight;
-  return 0;
+  switch (index) {
+    case SM_CXSCREEN: return state().screenWidth;
+    case SM_CYSCREEN: return state().screenHeight;
+    case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL: return 16;
+    case SM_CXHTHUMB: case SM_CYVTHUMB: return 16;
+    default: return 0;
+  }
 }
 
 HICON LoadIcon(HINSTANCE, const char* name) { return name ? state().nextIcon++ : 0; }
@@ -593,6 +730,15 @@ BOOL DestroyIcon(HICON icon) { return icon ? TRUE : FALSE; }
 BOOL DrawIcon(HDC hdc, int, int, HICON icon) { return hdc && icon ? TRUE : FALSE; }
 
 namespace platform {
+void ClientAreaChanged(HWND hwnd) {
+  Window* w = find(hwnd);
+  if (!w) return;
+  RECT now = clientOf(*w);
+  if (now.right == w->reported.right && now.bottom == w->reported.bottom) return;
+  w->reported = now;
+  SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(now.right, now.bottom));
+}
+
 void SetScreenSize(int width, int height) {
   state().screenWidth = width;
   state().screenHeight = height;

@@ -7,6 +7,7 @@
 #include "platform/user/cursor.h"
 #include "platform/user/input.h"
 #include "platform/user/message.h"
+#include "platform/user/scroll_bar.h"
 
 constexpr UINT WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_MOVE = 0x0003, WM_SIZE = 0x0005,
                WM_ACTIVATE = 0x0006, WM_SETFOCUS = 0x0007, WM_KILLFOCUS = 0x0008, WM_ENABLE = 0x000A,
@@ -18,20 +19,25 @@ constexpr UINT WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_MOVE = 0x0003, WM_SIZ
 constexpr DWORD WS_OVERLAPPED = 0x00000000, WS_HSCROLL = 0x00100000, WS_VSCROLL = 0x00200000,
                 WS_OVERLAPPEDWINDOW = 0x00CF0000, WS_CLIPCHILDREN = 0x02000000,
                 WS_CLIPSIBLINGS = 0x04000000, WS_MAXIMIZE = 0x01000000, WS_VISIBLE = 0x10000000, WS_MINIMIZE = 0x20000000,
-                WS_DISABLED = 0x08000000, WS_CHILD = 0x40000000;
-constexpr DWORD WS_EX_ACCEPTFILES = 0x00000010;
+                WS_DISABLED = 0x08000000, WS_CHILD = 0x40000000, WS_POPUP = 0x80000000, WS_GROUP = 0x00020000,
+                WS_TABSTOP = 0x00010000, WS_BORDER = 0x00800000;
+constexpr DWORD WS_EX_ACCEPTFILES = 0x00000010, WS_EX_MDICHILD = 0x00000040, WS_EX_CLIENTEDGE = 0x00000200;
 constexpr UINT CS_DBLCLKS = 0x0008;
 constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);
 constexpr int GWL_EXSTYLE = -20, GWL_STYLE = -16, GCL_STYLE = -26;
-constexpr int SM_CXSCREEN = 0, SM_CYSCREEN = 1;
+constexpr int SM_CXSCREEN = 0, SM_CYSCREEN = 1, SM_CXVSCROLL = 2, SM_CYHSCROLL = 3, SM_CYVTHUMB = 9,
+              SM_CXHTHUMB = 10, SM_CYVSCROLL = 20, SM_CXHSCROLL = 21;
 constexpr int SB_HORZ = 0, SB_VERT = 1;
 constexpr int SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3, SW_MAXIMIZE = 3,
               SW_SHOW = 5, SW_SHOWMINNOACTIVE = 7, SW_RESTORE = 9;
 constexpr UINT WPF_SETMINPOSITION = 0x0001, WPF_RESTORETOMAXIMIZED = 0x0002;
 constexpr UINT SWP_NOSIZE = 0x0001, SWP_NOMOVE = 0x0002, SWP_NOZORDER = 0x0004,
-               SWP_NOREDRAW = 0x0008, SWP_NOACTIVATE = 0x0010, SWP_NOOWNERZORDER = 0x0200;
+               SWP_NOREDRAW = 0x0008, SWP_NOACTIVATE = 0x0010, SWP_FRAMECHANGED = 0x0020,
+               SWP_NOOWNERZORDER = 0x0200;
+constexpr HWND HWND_TOP = 0, HWND_BOTTOM = 1;
+constexpr UINT GW_HWNDNEXT = 2, GW_HWNDPREV = 3, GW_OWNER = 4, GW_CHILD = 5;
 constexpr UINT SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2;
 
 struct WNDCLASS {
@@ -74,6 +80,7 @@ inline WORD HIWORD(uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); 
 inline LPARAM MAKELPARAM(int lo, int hi) {
   return static_cast<LPARAM>((static_cast<uint32_t>(hi & 0xFFFF) << 16) | static_cast<uint32_t>(lo & 0xFFFF));
 }
+inline WPARAM MAKEWPARAM(int lo, int hi) { return static_cast<WPARAM>(MAKELPARAM(lo, hi)); }
 
 BOOL RegisterClass(const WNDCLASS* wc);
 BOOL UnregisterClass(const char* name, HINSTANCE module);
@@ -85,7 +92,14 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
 // Children go first; each window gets WM_DESTROY and then WM_NCDESTROY.
 BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
+// A popup's owner, else the parent.
 HWND GetParent(HWND hwnd);
+// Siblings in Z order (GW_HWNDNEXT is the one below), the topmost child, a popup's owner.
+HWND GetWindow(HWND hwnd, UINT relation);
+// A child's id is the menu argument it was made with.
+int GetDlgCtrlID(HWND hwnd);
+int GetClassName(HWND hwnd, char* name, int size);  // the length copied
+HWND GetDlgItem(HWND parent, int id);
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -95,15 +109,16 @@ LONG GetWindowLong(HWND hwnd, int index);
 LONG SetWindowLong(HWND hwnd, int index, LONG value);  // the previous value
 DWORD GetClassLong(HWND hwnd, int index);  // GCL_STYLE: the class style
 
-// The client area is the whole window: there is no frame to draw on a headless display.
+// The client area is the window less the strips of the window scroll bars shown.
 BOOL GetClientRect(HWND hwnd, RECT* rect);
 BOOL GetWindowRect(HWND hwnd, RECT* rect);  // in screen coordinates
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+// Unless SWP_NOZORDER: HWND_TOP, HWND_BOTTOM or just below the sibling after. SWP_FRAMECHANGED
+// sends WM_SIZE when the client area changed with the style.
 BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UINT flags);
 BOOL ShowWindow(HWND hwnd, int show);
 BOOL IsIconic(HWND hwnd);
 BOOL IsZoomed(HWND hwnd);  // maximised
-BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
 // The shown state and the normal place (parent client coordinates; the screen for a top level).
 // The record's length must be 44; the show states taken are 0, 1, 2, 3 and 7.
 BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement);
@@ -129,7 +144,7 @@ HDC GetWindowDC(HWND hwnd);
 HWND SetFocus(HWND hwnd);  // the previous focus
 HWND GetFocus();
 // The deepest visible window whose rectangle holds the screen point, 0 over none. Among
-// siblings the newest is on top, as windows are stacked when they are made.
+// siblings the topmost in Z order wins; a new window is made on top.
 HWND WindowFromPoint(POINT point);
 // Whether the point lies in the rectangle: right and bottom edges are outside.
 BOOL PtInRect(const RECT* rect, POINT point);
@@ -145,6 +160,10 @@ BOOL DestroyIcon(HICON icon);
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
 
 namespace platform {
+// Sends WM_SIZE when the client size differs from the one last sent (a bar shown or hidden).
+void ClientAreaChanged(HWND hwnd);
+// Frees the window's copy of the system menu as the window goes.
+void DropSystemMenu(HWND hwnd);
 // Test and batch input: the screen size.
 void SetScreenSize(int width, int height);
 // For input: the deepest window under the screen point reached through enabled windows only;

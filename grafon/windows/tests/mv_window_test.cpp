@@ -196,6 +196,7 @@ TEST_F(MvWindowTest, AWindowThatRefusesToCloseStaysOwned) {
 TEST_F(MvWindowTest, ResizeRemakesAnExistingMemoryDCAtTheNewSize) {
   Probe w;
   Make(w);
+  w.sizes.clear();  // hiding the window bars at setup gave the client its whole size
   w.MoveWindow(MvRect(0, 0, 70, 30));
   EXPECT_EQ(w.MemDCExists(), 0) << "none made without one";
   ASSERT_EQ(w.sizes.size(), 1u);

@@ -106,11 +106,19 @@ TEST_F(StaticControlTest, PaintsTheFaceColourAndTextColour) {
 }
 
 TEST_F(StaticControlTest, PictureAndFrameTypesAreRefused) {
-  for (DWORD type : {0x3u, 0x4u, 0x7u, 0xEu, 0x12u}) {
+  for (DWORD type : {0x3u, 0x4u, 0x7u, 0xEu, 0x10u}) {
     SetLastError(0);
     EXPECT_EQ(Make(type, "x"), 0u) << type;
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER) << type;
   }
+}
+
+TEST_F(StaticControlTest, AnEtchedFrameIsTwoBandsRoundTheFace) {
+  HWND w = Make(SS_ETCHEDFRAME, "ignored");
+  ASSERT_NE(w, 0u);
+  EXPECT_EQ(Pixel(w, 0, 0), GetSysColor(COLOR_3DSHADOW));
+  EXPECT_EQ(Pixel(w, 1, 1), GetSysColor(COLOR_3DHILIGHT));
+  EXPECT_EQ(Pixel(w, 30, 20), GetSysColor(COLOR_BTNFACE));
 }
 
 }  // namespace
