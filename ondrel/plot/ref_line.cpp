@@ -44,6 +44,8 @@ void RefLine::SetRect(MvRect& r) { clip_ = MvRect(r.left + 1, r.top + 1, r.right
 double RefLine::radians() const { return angle_ * kPi / 180; }
 
 bool RefLine::ComputeIntercept(RPOINT& a, RPOINT& b, RPOINT* out) const {
+  RPOINT unused;
+  if (!out) out = &unused;
   const double t = radians(), s = std::fabs(std::sin(t));
   if (s < kNearlyZero) {
     if (a.x != b.x) return false;

@@ -75,8 +75,8 @@ class ONDREL_API RefLineTable {
 
   RefLine* Add(float x, float y, float angle);
   UINT GetTotal() const { return lines_.Size(); }
-  // i below GetTotal.
-  RefLine* Get(UINT i) { return lines_[static_cast<INT>(i)]; }
+  // Null for an index at or past GetTotal: the buffer's own access would grow the table.
+  RefLine* Get(UINT i) { return i < lines_.Size() ? lines_[static_cast<INT>(i)] : nullptr; }
   void ExpandRangeForRefLineDisplay(float& xLow, float& yLow, float& xHigh, float& yHigh);
 
  private:

@@ -107,6 +107,8 @@ TEST(RefLineTable, AddsInOrderAndWidensWithEveryLine) {
   EXPECT_EQ(table.GetTotal(), 3u);
   EXPECT_EQ(table.Get(0), low);
   EXPECT_EQ(table.Get(2), high);
+  EXPECT_EQ(table.Get(3), nullptr);
+  EXPECT_EQ(table.GetTotal(), 3u) << "looking past the end does not grow the table";
   float x;
   float y;
   high->GetRefPoint(x, y);

@@ -203,12 +203,14 @@ TEST(ViewContext, ColourSequenceAssignmentsAndPlotOrder) {
   RecordingContext ctx;
   auto* colours = new ColorBuffer(3, 0, 1, 0);
   for (ULONG c : {0x0000FFu, 0x00FF00u, 0xFF0000u}) colours->Add(c);
-  colours->IncRef();
   ctx.SetColorSequence(colours);
-  EXPECT_EQ(colours->GetRefCount(), 2);
-  ctx.SetColorSequence(colours);  // the reference is taken before the old one goes
-  EXPECT_EQ(colours->GetRefCount(), 2);
+  EXPECT_EQ(colours->GetRefCount(), 1);
+  // The context holds the only reference: taking the new one before releasing the old keeps the
+  // sequence alive.
+  ctx.SetColorSequence(colours);
+  EXPECT_EQ(colours->GetRefCount(), 1);
   EXPECT_EQ(ctx.GetColorSequence(), colours);
+  colours->IncRef();
 
   auto* assign = new CUIntArray;
   for (UINT v : {3u, 2u, 0u, 2u}) assign->Add(v);  // count 3: curves 1 and 3 in set 2, curve 2 in set 0
