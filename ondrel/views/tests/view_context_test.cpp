@@ -8,6 +8,7 @@
 
 #include "ondrel/drawing/descriptions.h"
 #include "ondrel/views/tests/recording_context.h"
+#include "ondrel/windows/mv_wnd.h"
 #include "testing/canvas.h"
 #include "velmar/memory/heap_manager.h"
 
@@ -270,6 +271,28 @@ TEST(ViewContext, ConstructionAndPlainAccessors) {
   pack.show = true;
   ctx.ViewContext::FillInfoDragPack(&pack);
   EXPECT_FALSE(pack.show);
+}
+
+}  // namespace
+}  // namespace ondrel
+
+namespace ondrel {
+namespace {
+
+TEST(ViewContext, InvalidateViewMarksTheClientRectangleOfItsWindow) {
+  MvWnd view(nullptr, "view");
+  HWND hwnd = view.GetWndObject()->m_hWnd;
+  MoveWindow(hwnd, 0, 0, 30, 30, FALSE);
+  ValidateRect(hwnd, nullptr);
+  testing_support::RecordingContext ctx;
+  ctx.InvalidateView();  // no window yet: nothing to do
+  ctx.SetWindowHandle(hwnd);
+  EXPECT_EQ(ctx.GetWindowHandle(), hwnd);
+  ctx.SetClientRect(MvRect(2, 3, 8, 9));
+  ctx.InvalidateView();
+  RECT update;
+  ASSERT_TRUE(GetUpdateRect(hwnd, &update, FALSE));
+  EXPECT_EQ(CRect(update), CRect(2, 3, 8, 9));
 }
 
 }  // namespace
