@@ -79,6 +79,8 @@ ULONG ViewContext::Process(MvEvent& event) {
 }
 
 void ViewContext::SetPendingAction(ULONG code, const void* data, ULONG length) {
+  // length + 4 must not wrap into a small block that the copy then overruns.
+  if (length > 0xFFFFFFFFu - 4) return;
   if (pendingBlock_) i_free(pendingBlock_);
   pendingCode_ = code;
   pendingBlock_ = static_cast<unsigned char*>(i_malloc(length + 4, 0));

@@ -76,7 +76,8 @@ class ONDREL_API ViewContext : public RefClass {
   ULONG Process(MvEvent& event);
 
   // The block is the code (4 bytes, little-endian) and then length bytes of data (zeros when
-  // data is null), from the private heap. A block still pending is freed first.
+  // data is null), from the private heap. A block still pending is freed first. A length whose
+  // block would pass 4 GB changes nothing.
   void SetPendingAction(ULONG code, const void* data, ULONG length);
   // Hands the block over (the caller frees it with i_free) and clears the code; null when none.
   unsigned char* GetPending();

@@ -84,6 +84,8 @@ TEST(ViewContext, PendingBlockIsTheCodeThenTheDataAndIsHandedOverOnce) {
   EXPECT_EQ(0, std::memcmp(block, second, 5));
   i_free(block);
   ctx.SetPendingAction(5, "left", 4);  // freed with the context
+  ctx.SetPendingAction(6, "x", 0xFFFFFFFEu);
+  EXPECT_EQ(ctx.GetPendingCode(), 5u) << "a block that cannot be sized leaves the one pending";
 }
 
 TEST(ViewContext, RolesKeepOnlyTheirAttributes) {
