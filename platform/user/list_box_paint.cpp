@@ -199,8 +199,14 @@ void UpdateScrollBar(HWND hwnd, State& s) {
   int page = PageSize(hwnd, s);
   SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(count(s) - 1, 0),
                   static_cast<UINT>(page), s.top, 0};
-  SetScrollInfo(hwnd, SB_VERT, &info, IsWindowVisible(hwnd));
+  SetScrollInfo(hwnd, SB_VERT, &info, FALSE);
   ShowScrollBar(hwnd, SB_VERT, count(s) > page);
+  // The bar is drawn by the next paint, which one invalid row brings about: a long run of
+  // additions draws it once, not once per item.
+  if (count(s) > page && IsWindowVisible(hwnd)) {
+    RECT row = ItemRect(hwnd, s, s.top + page - 1);
+    InvalidateRect(hwnd, &row, FALSE);
+  }
 }
 
 void SetTop(HWND hwnd, State& s, int top) {

@@ -317,8 +317,9 @@ bool SelectionMessage(HWND hwnd, State& s, UINT message, WPARAM wParam, LPARAM l
       *result = single(hwnd) ? LB_ERR : selectedItems(s, wParam, reinterpret_cast<int*>(lParam));
       return true;
     case LB_SELITEMRANGE:
-      *result = selectRange(hwnd, s, wParam != 0, static_cast<short>(LOWORD(static_cast<uintptr_t>(lParam))),
-                            static_cast<short>(HIWORD(static_cast<uintptr_t>(lParam))));
+      // Two 16-bit indices; LB_SELITEMRANGEEX takes whole ones.
+      *result = selectRange(hwnd, s, wParam != 0, LOWORD(static_cast<uintptr_t>(lParam)),
+                            HIWORD(static_cast<uintptr_t>(lParam)));
       return true;
     case LB_SELITEMRANGEEX: {
       int last = static_cast<int>(lParam);
