@@ -52,6 +52,7 @@ void storeText(HWND hwnd, const std::string& text) {
 
 // The face keeps the combo box's height at one item; the rest is the dropped list's.
 void fitFace(HWND hwnd, State& s) {
+  s.droppedHeight = std::max(s.madeHeight - faceHeight(s), 0);
   RECT r;
   GetWindowRect(hwnd, &r);
   SetWindowPos(hwnd, 0, 0, 0, r.right - r.left, faceHeight(s), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -81,7 +82,7 @@ LRESULT create(HWND hwnd, LPARAM lParam) {
     s.edit = CreateWindowEx(0, "ComboEdit", "", editStyle, 0, 0, 0, 0, hwnd, static_cast<HMENU>(kComboEditId), 0,
                             nullptr);
   }
-  s.droppedHeight = std::max((cs ? cs->cy : 0) - faceHeight(s), 0);
+  s.madeHeight = cs ? cs->cy : 0;
   fitFace(hwnd, s);
   placeEdit(hwnd, s);
   return 0;

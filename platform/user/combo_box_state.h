@@ -13,6 +13,7 @@ struct State {
   bool dropped = false;
   bool tracking = false;  // the button went down on the dropped list
   int saved = -1;         // the selection the list dropped with
+  int madeHeight = 0;  // the face and the dropped list together
   int droppedHeight = 0;
   bool focused = false;
   HFONT font = 0;

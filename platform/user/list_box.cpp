@@ -168,8 +168,10 @@ LRESULT create(HWND hwnd, LPARAM lParam) {
   const auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
   s.owner = cs ? cs->hwndParent : GetParent(hwnd);
   s.wantsBar = (StyleOf(hwnd) & WS_VSCROLL) != 0;
+  s.madeHeight = cs ? cs->cy : 0;
   s.itemHeight = TextItemHeight(hwnd, s);
   if (StyleOf(hwnd) & LBS_OWNERDRAWFIXED) MeasureItems(hwnd, s);
+  FitIntegralHeight(hwnd, s);
   UpdateScrollBar(hwnd, s);
   return 0;
 }
@@ -193,6 +195,7 @@ LRESULT layoutMessage(HWND hwnd, State& s, UINT message, WPARAM wParam, LPARAM l
       int height = static_cast<int>(LOWORD(static_cast<uintptr_t>(lParam)));
       if (height < 1 || height > 255) return LB_ERR;
       s.itemHeight = height;
+      FitIntegralHeight(hwnd, s);
       UpdateScrollBar(hwnd, s);
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
@@ -219,12 +222,22 @@ LRESULT windowMessage(HWND hwnd, State& s, UINT message, WPARAM wParam, LPARAM l
     case WM_SETFONT:
       s.font = static_cast<HFONT>(wParam);
       if (!(StyleOf(hwnd) & LBS_OWNERDRAWFIXED)) s.itemHeight = TextItemHeight(hwnd, s);
+      FitIntegralHeight(hwnd, s);
       UpdateScrollBar(hwnd, s);
       if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case WM_GETFONT:
       return static_cast<LRESULT>(s.font);
     case WM_SIZE:
+      if (!s.fitting) {
+        // Sized from outside: that is the height asked for now.
+        RECT r;
+        GetWindowRect(hwnd, &r);
+        if (r.bottom - r.top != s.fittedHeight) {
+          s.madeHeight = r.bottom - r.top;
+          FitIntegralHeight(hwnd, s);
+        }
+      }
       UpdateScrollBar(hwnd, s);
       SetTop(hwnd, s, s.top);
       return 0;

@@ -252,6 +252,21 @@ void MeasureItems(HWND hwnd, State& s) {
   s.itemHeight = std::max(1, std::min(static_cast<int>(mis.itemHeight), 255));
 }
 
+void FitIntegralHeight(HWND hwnd, State& s) {
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  s.fittedHeight = r.bottom - r.top;
+  if ((StyleOf(hwnd) & LBS_NOINTEGRALHEIGHT) || s.itemHeight <= 0) return;
+  int frame = 2 * frameOf(hwnd);
+  int rows = std::max((s.madeHeight - frame) / s.itemHeight, 1);
+  int height = std::min(rows * s.itemHeight + frame, s.madeHeight);
+  if (s.fittedHeight == height) return;
+  s.fittedHeight = height;
+  s.fitting = true;
+  SetWindowPos(hwnd, 0, 0, 0, r.right - r.left, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  s.fitting = false;
+}
+
 int TextItemHeight(HWND, const State& s) {
   HDC dc = CreateCompatibleDC(0);
   HGDIOBJ old = SelectObject(dc, fontOf(s));

@@ -29,6 +29,9 @@ struct State {
   bool wantsBar = false;  // made with WS_VSCROLL: the bar shows while the items exceed the page
   bool tracking = false;  // the left button went down on an item
   bool dropped = false;   // a combo box's dropped list: clicks never take the focus
+  int madeHeight = 0;     // the height asked for, which whole items are fitted into
+  int fittedHeight = 0;   // the height the list last gave itself
+  bool fitting = false;   // the list is resizing itself
   std::vector<int> tabStops;  // dialog units; empty: every 32
   // What one action changed, drawn and notified once the action is over.
   std::vector<int> changed;
@@ -74,6 +77,8 @@ void EnsureVisible(HWND hwnd, State& s, int index);
 void VScroll(HWND hwnd, State& s, WORD code);
 void MeasureItems(HWND hwnd, State& s);  // WM_MEASUREITEM to the owner of an owner-drawn list
 int TextItemHeight(HWND hwnd, const State& s);  // the font's height
+// Without LBS_NOINTEGRALHEIGHT the window is cut to the whole items that fit the height asked for.
+void FitIntegralHeight(HWND hwnd, State& s);
 
 }  // namespace list_box
 }  // namespace platform

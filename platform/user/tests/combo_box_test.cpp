@@ -104,6 +104,20 @@ TEST_F(ComboBoxTest, TheFaceTakesOneItemAndTheListTheRest) {
   EXPECT_EQ(list.right, face.right);
   EXPECT_EQ(list.bottom - list.top, kMadeHeight - kFace) << "a template's height is the dropped height";
   SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
+  // A smaller font makes a smaller face and a taller list.
+  LOGFONTA lf{};
+  lf.lfHeight = 10;
+  std::strncpy(lf.lfFaceName, kFixedTestFace, LF_FACESIZE - 1);
+  HFONT small = CreateFontIndirectA(&lf);
+  SendMessage(combo, WM_SETFONT, small, TRUE);
+  SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  GetWindowRect(combo, &face);
+  GetWindowRect(platform::ComboBoxList(combo), &list);
+  EXPECT_EQ(face.bottom - face.top, 10 + 6);
+  EXPECT_EQ(list.bottom - list.top, kMadeHeight - (10 + 6));
+  SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
+  SendMessage(combo, WM_SETFONT, font, FALSE);
+  DeleteObject(small);
 }
 
 TEST_F(ComboBoxTest, DroppedListTakesAClickOnAnItem) {

@@ -411,4 +411,37 @@ TEST_F(ListBoxTest, ItemDataAndBadIndices) {
   EXPECT_EQ(SendMessage(list, LB_SETITEMHEIGHT, 0, 0), LB_ERR);
 }
 
+TEST_F(ListBoxTest, HeightIsCutToWholeItems) {
+  LOGFONTA lf{};
+  lf.lfHeight = 12;
+  std::strncpy(lf.lfFaceName, kFixedTestFace, LF_FACESIZE - 1);
+  HFONT small = CreateFontIndirectA(&lf);
+  const struct {
+    DWORD style;
+    HFONT font;
+    int height;
+  } cases[] = {
+      {0, font, 10 * kItem},                     // 165 holds ten items of 16
+      {WS_BORDER, font, 10 * kItem + 2},         // and their frame
+      {0, small, 13 * 12},                       // the height asked for is kept across fonts
+      {LBS_NOINTEGRALHEIGHT, font, 10 * kItem + 5},
+  };
+  for (const auto& c : cases) {
+    make(c.style, 100, 10 * kItem + 5);
+    SendMessage(list, WM_SETFONT, c.font, FALSE);
+    RECT r;
+    GetWindowRect(list, &r);
+    EXPECT_EQ(r.bottom - r.top, c.height) << c.style;
+    addNumbered(20);  // the window bar coming changes nothing
+    GetWindowRect(list, &r);
+    EXPECT_EQ(r.bottom - r.top, c.height) << c.style;
+    DestroyWindow(list);
+  }
+  MoveWindow((make(0), list), 10, 10, 100, 3 * kItem + 9, TRUE);
+  RECT r;
+  GetWindowRect(list, &r);
+  EXPECT_EQ(r.bottom - r.top, 3 * kItem) << "sized from outside";
+  DeleteObject(small);
+}
+
 }  // namespace
