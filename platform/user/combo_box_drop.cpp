@@ -81,6 +81,7 @@ LRESULT editProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
   if (s && (message == WM_KEYDOWN || message == WM_SYSKEYDOWN) && Key(combo, *s, message, wParam)) return 0;
   if (s && message == WM_CHAR && s->dropped && (wParam == '\r' || wParam == 0x1B)) return 0;
   if (s && message == WM_KILLFOCUS && static_cast<HWND>(wParam) != combo) CloseUp(combo, *s, false);
+  if (!IsWindow(edit)) return 0;
   return EditControlProc(edit, message, wParam, lParam);
 }
 
@@ -134,6 +135,7 @@ void RegisterParts() {
 void Drop(HWND combo, State& s) {
   if (s.dropped || !IsWindowEnabled(combo)) return;
   Notify(combo, CBN_DROPDOWN);
+  if (StateOf(combo) != &s) return;  // the owner destroyed the combo box
   s.saved = static_cast<int>(SendMessage(s.list, LB_GETCURSEL, 0, 0));
   RECT face;
   GetWindowRect(combo, &face);
@@ -156,16 +158,16 @@ void CloseUp(HWND combo, State& s, bool keep) {
   if (GetCapture() == s.list) ReleaseCapture();
   ShowWindow(s.list, SW_HIDE);
   int chosen = static_cast<int>(SendMessage(s.list, LB_GETCURSEL, 0, 0));
-  if (keep) {
-    Notify(combo, CBN_SELENDOK);
-    if (chosen != s.saved) {
-      Commit(combo, s, chosen);
-      Notify(combo, CBN_SELCHANGE);
-    }
-  } else {
-    Notify(combo, CBN_SELENDCANCEL);
+  // The owner may destroy the combo box on any of these, so each step looks again.
+  Notify(combo, keep ? CBN_SELENDOK : CBN_SELENDCANCEL);
+  if (StateOf(combo) != &s) return;
+  if (keep && chosen != s.saved) {
+    Commit(combo, s, chosen);
+    Notify(combo, CBN_SELCHANGE);
+  } else if (!keep) {
     SendMessage(s.list, LB_SETCURSEL, static_cast<WPARAM>(s.saved), 0);
   }
+  if (StateOf(combo) != &s) return;
   Notify(combo, CBN_CLOSEUP);
   InvalidateRect(combo, nullptr, TRUE);
 }

@@ -53,8 +53,10 @@ void drag(HWND hwnd, State& s, int index) {
   SetCaret(hwnd, s, index);
 }
 
-void endAction(HWND hwnd, State& s) {
+// False when the owner destroyed the list on hearing of the change.
+bool endAction(HWND hwnd, State& s) {
   if (Flush(hwnd, s)) Notify(hwnd, LBN_SELCHANGE);
+  return StateOf(hwnd) != nullptr;
 }
 
 POINT pointOf(LPARAM lParam) {
@@ -89,6 +91,7 @@ bool askedOwner(HWND hwnd, State& s, UINT message, WPARAM code) {
   if (!(StyleOf(hwnd) & LBS_WANTKEYBOARDINPUT) || !s.owner) return false;
   LRESULT answer = SendMessage(s.owner, message, MAKEWPARAM(static_cast<int>(code), std::max(s.caret, 0)),
                                static_cast<LPARAM>(hwnd));
+  if (!StateOf(hwnd)) return true;  // the owner destroyed the list
   if (answer == -1) return false;
   if (answer >= 0 && valid(s, static_cast<int>(answer))) MoveTo(hwnd, s, static_cast<int>(answer), false, false);
   return true;
@@ -235,7 +238,7 @@ LRESULT Mouse(HWND hwnd, State& s, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!valid(s, index) || (outside && at.y >= ItemRect(hwnd, s, count(s) - 1).bottom)) return 0;
     Begin(s);
     click(hwnd, s, index, (wParam & MK_SHIFT) != 0, (wParam & MK_CONTROL) != 0);
-    endAction(hwnd, s);
+    if (!endAction(hwnd, s)) return 0;
     s.tracking = true;
     SetCapture(hwnd);
     if (message == WM_LBUTTONDBLCLK) Notify(hwnd, LBN_DBLCLK);

@@ -12,9 +12,12 @@
 namespace {
 
 std::vector<WORD>* notes = new std::vector<WORD>;
+WORD destroyOn = 0;  // the owner ends the combo box when it hears this
 
 LRESULT OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COMMAND && LOWORD(wParam) == 9) notes->push_back(HIWORD(wParam));
+  if (message == WM_COMMAND && LOWORD(wParam) == 9 && destroyOn && HIWORD(wParam) == destroyOn)
+    DestroyWindow(static_cast<HWND>(lParam));
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
@@ -46,6 +49,7 @@ class ComboBoxTest : public ::testing::Test {
     DestroyWindow(owner);
     DeleteObject(font);
     platform::SetKeyDown(VK_MENU, false);
+    destroyOn = 0;
     drain();
     EXPECT_EQ(GetCapture(), HWND{0});
   }
@@ -246,6 +250,20 @@ TEST_F(ComboBoxTest, ItemsAndTextByMessage) {
   SendMessage(combo, CB_RESETCONTENT, 0, 0);
   EXPECT_EQ(SendMessage(combo, CB_GETCOUNT, 0, 0), 0);
   EXPECT_TRUE(notes->empty()) << "messages do not notify";
+}
+
+TEST_F(ComboBoxTest, OwnerMayDestroyTheComboBoxOnAnyNews) {
+  size_t before = platform::WindowCount();
+  for (WORD code : {CBN_DROPDOWN, CBN_SELENDOK, CBN_SELCHANGE, CBN_CLOSEUP, CBN_SELENDCANCEL}) {
+    make(CBS_DROPDOWNLIST);
+    destroyOn = code;
+    key(VK_F4);
+    if (IsWindow(combo)) key(VK_DOWN);
+    if (IsWindow(combo)) key(code == CBN_SELENDCANCEL ? VK_ESCAPE : VK_RETURN);
+    EXPECT_FALSE(IsWindow(combo)) << code;
+    EXPECT_EQ(GetCapture(), HWND{0}) << code;
+    EXPECT_EQ(platform::WindowCount(), before) << code;
+  }
 }
 
 TEST_F(ComboBoxTest, UnofferedKindsAndTheListGoesWithTheCombo) {

@@ -24,11 +24,14 @@ struct Log {
   int measured = 0;
   UINT measureHeight = 15;
   std::vector<WPARAM> vkeys;
+  bool destroyOnChange = false;  // the owner ends the list when told its selection changed
 };
 Log* logged = new Log;
 
 LRESULT OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COMMAND) logged->notes.push_back(HIWORD(wParam));
+  if (message == WM_COMMAND && HIWORD(wParam) == LBN_SELCHANGE && logged->destroyOnChange)
+    DestroyWindow(static_cast<HWND>(lParam));
   if (message == WM_MEASUREITEM) {
     ++logged->measured;
     reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = logged->measureHeight;
@@ -409,6 +412,15 @@ TEST_F(ListBoxTest, ItemDataAndBadIndices) {
   EXPECT_EQ(SendMessage(list, LB_DELETESTRING, 2, 0), LB_ERR);
   EXPECT_EQ(SendMessage(list, LB_SETCARETINDEX, 2, 0), LB_ERR);
   EXPECT_EQ(SendMessage(list, LB_SETITEMHEIGHT, 0, 0), LB_ERR);
+}
+
+TEST_F(ListBoxTest, OwnerMayDestroyTheListWhenToldOfAChange) {
+  make(LBS_NOTIFY);
+  addNumbered(3);
+  logged->destroyOnChange = true;
+  click(1);
+  EXPECT_FALSE(IsWindow(list));
+  EXPECT_EQ(GetCapture(), HWND{0});
 }
 
 TEST_F(ListBoxTest, HeightIsCutToWholeItems) {
