@@ -96,13 +96,7 @@ void sendDrawItem(HDC dc, HWND hwnd, const State& s, int index, UINT action, boo
   if (s.owner) SendMessage(s.owner, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
 }
 
-int lastInView(HWND hwnd, const State& s) {
-  RECT area = ItemArea(hwnd);
-  int rows = s.itemHeight > 0 ? (area.bottom - area.top + s.itemHeight - 1) / s.itemHeight : 0;
-  return std::min(count(s), s.top + rows) - 1;
-}
-
-bool inView(HWND hwnd, const State& s, int index) { return index >= s.top && index <= lastInView(hwnd, s); }
+bool inView(HWND hwnd, const State& s, int index) { return index >= s.top && index <= LastInView(hwnd, s); }
 
 void drawFrame(HWND hwnd, HDC dc) {
   RECT r;
@@ -112,6 +106,12 @@ void drawFrame(HWND hwnd, HDC dc) {
 }
 
 }  // namespace
+
+int LastInView(HWND hwnd, const State& s) {
+  RECT area = ItemArea(hwnd);
+  int rows = s.itemHeight > 0 ? (area.bottom - area.top + s.itemHeight - 1) / s.itemHeight : 0;
+  return std::min(count(s), s.top + rows) - 1;
+}
 
 RECT ItemArea(HWND hwnd) {
   RECT r;
@@ -156,7 +156,7 @@ void Paint(HWND hwnd, State& s) {
   HGDIOBJ oldFont = SelectObject(dc, fontOf(s));
   RECT client, area = ItemArea(hwnd);
   GetClientRect(hwnd, &client);
-  int last = lastInView(hwnd, s);
+  int last = LastInView(hwnd, s);
   RECT below = area;
   below.top = std::min(area.bottom, ItemRect(hwnd, s, last + 1).top);
   FillRect(dc, &below, GetSysColorBrush(COLOR_WINDOW));

@@ -203,8 +203,10 @@ bool Flush(HWND hwnd, State& s) {
   if (moved && s.focused && valid(s, s.caretBefore)) RedrawItem(hwnd, s, s.caretBefore, ODA_FOCUS, false);
   std::vector<int> changed;
   changed.swap(s.changed);
+  int last = LastInView(hwnd, s);  // a range of many items draws only those in view
   for (int index : changed)
-    if (valid(s, index)) RedrawItem(hwnd, s, index, ODA_SELECT, s.focused && !moved && index == s.caret);
+    if (index >= s.top && index <= last)
+      RedrawItem(hwnd, s, index, ODA_SELECT, s.focused && !moved && index == s.caret);
   if (moved && s.focused && valid(s, s.caret)) RedrawItem(hwnd, s, s.caret, ODA_FOCUS, true);
   s.caretBefore = s.caret;
   return !changed.empty();

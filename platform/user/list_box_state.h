@@ -65,6 +65,7 @@ void MoveTo(HWND hwnd, State& s, int index, bool shift, bool ctrl);
 // Drawing and scrolling (list_box_paint.cpp).
 RECT ItemArea(HWND hwnd);
 int PageSize(HWND hwnd, const State& s);  // whole items in view, at least 1
+int LastInView(HWND hwnd, const State& s);  // the last item wholly or partly in view
 RECT ItemRect(HWND hwnd, const State& s, int index);
 int ItemFromPoint(HWND hwnd, const State& s, POINT at, bool* outside);
 void Paint(HWND hwnd, State& s);
