@@ -231,11 +231,12 @@ LRESULT Mouse(HWND hwnd, State& s, UINT message, WPARAM wParam, LPARAM lParam) {
   POINT at = pointOf(lParam);
   RECT client;
   GetClientRect(hwnd, &client);
-  // Presses past the client edge are on the window bar.
-  if (!s.tracking && !PtInRect(&client, at)) return DefWindowProc(hwnd, message, wParam, lParam);
+  // Presses past the client edge are on the window bar, which follows its own drag anywhere.
+  bool press = message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK;
+  if (!s.tracking && (!press || !PtInRect(&client, at))) return DefWindowProc(hwnd, message, wParam, lParam);
   bool outside = false;
   int index = ItemFromPoint(hwnd, s, at, &outside);
-  if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) {
+  if (press) {
     if (!s.dropped) SetFocus(hwnd);
     if (!valid(s, index) || (outside && at.y >= ItemRect(hwnd, s, count(s) - 1).bottom)) return 0;
     Begin(s);

@@ -400,6 +400,39 @@ TEST_F(ListBoxTest, WindowBarShowsOnlyWhileItemsExceedThePage) {
   EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 0);
 }
 
+TEST_F(ListBoxTest, WindowBarScrollsAndLetsGoInsideTheList) {
+  make(WS_VSCROLL | LBS_NOTIFY);
+  addNumbered(20);
+  platform::ScrollBarParts parts;
+  ASSERT_TRUE(platform::GetScrollBarParts(list, SB_VERT, &parts));
+  RECT window;
+  GetWindowRect(list, &window);
+  POINT arrow{window.left + (parts.moreArrow.left + parts.moreArrow.right) / 2,
+              window.top + (parts.moreArrow.top + parts.moreArrow.bottom) / 2};
+  POINT inside{window.left + 5, window.top + kItem / 2};
+  for (int top = 1; top <= 2; ++top) {
+    platform::InjectMouse(arrow, MK_LBUTTON, platform::MouseKind::Press);
+    platform::InjectMouse(inside, MK_LBUTTON, platform::MouseKind::Move);
+    platform::InjectMouse(inside, MK_LBUTTON, platform::MouseKind::Release);
+    drain();
+    EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), top);
+    EXPECT_EQ(GetCapture(), HWND{0});
+    EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), LB_ERR) << "the bar's release selects nothing";
+  }
+  click(0);
+  EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 2) << "row 0 is item 2 now";
+  // Dragging the thumb to the bottom of its track shows the last page.
+  ASSERT_TRUE(platform::GetScrollBarParts(list, SB_VERT, &parts));
+  POINT thumb{window.left + (parts.thumb.left + parts.thumb.right) / 2, window.top + parts.thumb.top + 1};
+  POINT end{thumb.x, window.top + parts.moreArrow.top + 40};
+  platform::InjectMouse(thumb, MK_LBUTTON, platform::MouseKind::Press);
+  drain();  // the bar takes the capture, so the move past the list still reaches it
+  platform::InjectMouse(end, MK_LBUTTON, platform::MouseKind::Move);
+  platform::InjectMouse(end, MK_LBUTTON, platform::MouseKind::Release);
+  drain();
+  EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 10);
+}
+
 TEST_F(ListBoxTest, ItemDataAndBadIndices) {
   make(0);
   add({"a", "b"});
