@@ -148,6 +148,32 @@ TEST_F(ComboBoxTest, DroppedListTakesAClickOnAnItem) {
   EXPECT_EQ(facePixel(kText + 3 * 8 + 3, kFace / 2), GetSysColor(COLOR_HIGHLIGHT));
 }
 
+TEST_F(ComboBoxTest, DroppedListScrollsByItsBarAndStaysOpen) {
+  combo = CreateWindowEx(0, kComboBoxClassName, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST, 10, 10,
+                         120, kFace + 5 * kItem + 2 * kListBorder, owner, 9, 0, nullptr);
+  SendMessage(combo, WM_SETFONT, font, FALSE);
+  for (int i = 0; i < 20; ++i)
+    SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(("item " + std::to_string(100 + i)).c_str()));
+  SetFocus(combo);
+  key(VK_F4);
+  HWND list = platform::ComboBoxList(combo);
+  platform::ScrollBarParts parts;
+  ASSERT_TRUE(platform::GetScrollBarParts(list, SB_VERT, &parts)) << "twenty items exceed five lines";
+  RECT at;
+  GetWindowRect(list, &at);
+  POINT arrow{at.left + (parts.moreArrow.left + parts.moreArrow.right) / 2,
+              at.top + (parts.moreArrow.top + parts.moreArrow.bottom) / 2};
+  clickScreen(arrow);
+  EXPECT_TRUE(SendMessage(combo, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_EQ(GetCapture(), list) << "the bar gave the capture back";
+  EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 1);
+  notes->clear();
+  clickScreen(POINT{at.left + 5, at.top + kListBorder + kItem / 2});
+  EXPECT_EQ(SendMessage(combo, CB_GETCURSEL, 0, 0), 1) << "the first line shown is item 1";
+  EXPECT_EQ(text(), "item 101");
+  EXPECT_EQ(*notes, (std::vector<WORD>{CBN_SELENDOK, CBN_SELCHANGE, CBN_CLOSEUP}));
+}
+
 TEST_F(ComboBoxTest, EscapeAndOutsideClicksKeepTheOldSelection) {
   make(CBS_DROPDOWNLIST);
   altDown();
