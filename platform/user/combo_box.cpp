@@ -66,7 +66,8 @@ void placeEdit(HWND hwnd, const State& s) {
 
 LRESULT create(HWND hwnd, LPARAM lParam) {
   DWORD type = styleOf(hwnd) & CBS_TYPEMASK;
-  if (type != CBS_DROPDOWN && type != CBS_DROPDOWNLIST) {
+  bool ownerDrawn = (styleOf(hwnd) & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0;
+  if ((type != CBS_DROPDOWN && type != CBS_DROPDOWNLIST) || ownerDrawn) {
     platform::NotCovered("CreateWindowEx", "this combo box kind");
     return -1;
   }

@@ -7,6 +7,7 @@
 
 #include "platform/user/edit_control.h"
 #include "platform/user/list_box_state.h"
+#include "platform/user/not_covered.h"
 
 namespace platform {
 namespace list_box {
@@ -164,6 +165,10 @@ bool itemMessage(HWND hwnd, State& s, UINT message, WPARAM wParam, LPARAM lParam
 }
 
 LRESULT create(HWND hwnd, LPARAM lParam) {
+  if (StyleOf(hwnd) & (LBS_OWNERDRAWVARIABLE | LBS_MULTICOLUMN)) {
+    NotCovered("CreateWindowEx", "this list box kind");
+    return -1;
+  }
   State& s = states()[hwnd];
   const auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
   s.owner = cs ? cs->hwndParent : GetParent(hwnd);

@@ -8,7 +8,8 @@
 // for the item height (WM_MEASUREITEM) and have it draw each item (WM_DRAWITEM). A WS_BORDER
 // frame (one pixel) or WS_EX_CLIENTEDGE (two) is drawn inside the client area and the items lie
 // inside it. The owner is the window the list was made for (the parent, or the window that made
-// a popup list); notifications go there as WM_COMMAND.
+// a popup list); notifications go there as WM_COMMAND. Variable-height owner drawing and
+// multi-column lists are not offered: making one fails with ERROR_INVALID_PARAMETER.
 #include "platform/user/window.h"
 
 #pragma GCC visibility push(default)
@@ -17,7 +18,8 @@ constexpr UINT WM_DRAWITEM = 0x002B, WM_MEASUREITEM = 0x002C, WM_VKEYTOITEM = 0x
 
 constexpr DWORD LBS_NOTIFY = 0x0001, LBS_SORT = 0x0002, LBS_MULTIPLESEL = 0x0008, LBS_OWNERDRAWFIXED = 0x0010,
                 LBS_HASSTRINGS = 0x0040, LBS_USETABSTOPS = 0x0080, LBS_NOINTEGRALHEIGHT = 0x0100,
-                LBS_WANTKEYBOARDINPUT = 0x0400, LBS_EXTENDEDSEL = 0x0800;
+                LBS_OWNERDRAWVARIABLE = 0x0020, LBS_MULTICOLUMN = 0x0200, LBS_WANTKEYBOARDINPUT = 0x0400,
+                LBS_EXTENDEDSEL = 0x0800;
 
 constexpr UINT LB_ADDSTRING = 0x0180, LB_INSERTSTRING = 0x0181, LB_DELETESTRING = 0x0182,
                LB_SELITEMRANGEEX = 0x0183, LB_RESETCONTENT = 0x0184, LB_SETSEL = 0x0185, LB_SETCURSEL = 0x0186,

@@ -237,7 +237,7 @@ LRESULT Mouse(HWND hwnd, State& s, UINT message, WPARAM wParam, LPARAM lParam) {
   bool outside = false;
   int index = ItemFromPoint(hwnd, s, at, &outside);
   if (press) {
-    if (!s.dropped) SetFocus(hwnd);
+    SetFocus(hwnd);
     if (!valid(s, index) || (outside && at.y >= ItemRect(hwnd, s, count(s) - 1).bottom)) return 0;
     Begin(s);
     click(hwnd, s, index, (wParam & MK_SHIFT) != 0, (wParam & MK_CONTROL) != 0);

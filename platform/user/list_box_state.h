@@ -28,7 +28,6 @@ struct State {
   bool focused = false;
   bool wantsBar = false;  // made with WS_VSCROLL: the bar shows while the items exceed the page
   bool tracking = false;  // the left button went down on an item
-  bool dropped = false;   // a combo box's dropped list: clicks never take the focus
   int madeHeight = 0;     // the height asked for, which whole items are fitted into
   int fittedHeight = 0;   // the height the list last gave itself
   bool fitting = false;   // the list is resizing itself

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/last_error.h"
 #include "platform/user/edit_control.h"
 #include "platform/user/sys_color.h"
 
@@ -294,8 +295,16 @@ TEST_F(ComboBoxTest, OwnerMayDestroyTheComboBoxOnAnyNews) {
 
 TEST_F(ComboBoxTest, UnofferedKindsAndTheListGoesWithTheCombo) {
   size_t before = platform::WindowCount();
-  HWND simple = CreateWindowEx(0, kComboBoxClassName, "", WS_CHILD | CBS_SIMPLE, 0, 0, 50, 50, owner, 0, 0, nullptr);
-  EXPECT_EQ(simple, HWND{0});
+  for (DWORD kind : {CBS_SIMPLE, CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED}) {
+    SetLastError(0);
+    EXPECT_EQ(CreateWindowEx(0, kComboBoxClassName, "", WS_CHILD | kind, 0, 0, 50, 50, owner, 0, 0, nullptr), HWND{0});
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  }
+  SetLastError(0);
+  RegisterListBoxControlClass();
+  EXPECT_EQ(CreateWindowEx(0, kListBoxClassName, "", WS_CHILD | LBS_MULTICOLUMN, 0, 0, 50, 50, owner, 0, 0, nullptr),
+            HWND{0});
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   make(CBS_DROPDOWN);
   EXPECT_EQ(platform::WindowCount(), before + 3) << "the face, its edit and the list";
   DestroyWindow(combo);
