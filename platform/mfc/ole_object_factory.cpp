@@ -69,7 +69,7 @@ HRESULT AfxDllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
   if (!object) return E_POINTER;
   *object = nullptr;
   for (COleObjectFactory* f = AfxGetModuleState()->m_pFactoryFirst; f; f = f->GetNext()) {
-    if (f->GetClassID() == clsid) return f->ExternalQueryInterface(&iid, object);
+    if (f->IsRegistered() && f->GetClassID() == clsid) return f->ExternalQueryInterface(&iid, object);
   }
   return CLASS_E_CLASSNOTAVAILABLE;
 }

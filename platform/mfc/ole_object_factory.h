@@ -60,5 +60,6 @@ class MFC_API COleObjectFactory : public CCmdTarget {
                                                                    FALSE, progId, AfxGetStaticModuleState());
 
 // The bodies of a library's DllGetClassObject and DllCanUnloadNow, in the current module state.
+// Only registered class objects are handed out.
 MFC_API HRESULT AfxDllGetClassObject(REFCLSID clsid, REFIID iid, void** object);
 MFC_API HRESULT AfxDllCanUnloadNow();
