@@ -1,5 +1,7 @@
 #include "platform/mfc/ole_object_factory.h"
 
+IMPLEMENT_DYNAMIC(COleObjectFactory, CCmdTarget)
+
 COleObjectFactory::COleObjectFactory(REFCLSID clsid, const CRuntimeClass* runtimeClass, BOOL multiInstance,
                                      const char* progId, AFX_MODULE_STATE* module)
     : CCmdTarget(module),

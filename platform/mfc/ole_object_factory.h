@@ -8,6 +8,8 @@
 #include "platform/mfc/runtime_class.h"
 
 class MFC_API COleObjectFactory : public CCmdTarget {
+  DECLARE_DYNAMIC(COleObjectFactory)
+
  public:
   // Joins the list of module (null: the current module).
   COleObjectFactory(REFCLSID clsid, const CRuntimeClass* runtimeClass, BOOL multiInstance, const char* progId,

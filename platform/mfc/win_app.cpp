@@ -1,5 +1,7 @@
 #include "platform/mfc/win_app.h"
 
+IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
+
 CWinApp::CWinApp(const char* appName, AFX_MODULE_STATE* module) : CCmdTarget(module), m_pszAppName(appName) {
   m_pModuleState->m_pCurrentWinApp = this;
 }

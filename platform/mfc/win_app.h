@@ -6,6 +6,8 @@
 #include "platform/mfc/module_state.h"
 
 class MFC_API CWinApp : public CCmdTarget {
+  DECLARE_DYNAMIC(CWinApp)
+
  public:
   // Becomes the application of module (null: the current module).
   explicit CWinApp(const char* appName = nullptr, AFX_MODULE_STATE* module = nullptr);
