@@ -1,31 +1,10 @@
 # cmake -DNM=<nm> -DLIBRARY=<lib> -DEXPECTED=<name;name> -P CheckExports.cmake
-# Fails unless the names LIBRARY's dynamic symbol table defines are exactly EXPECTED. The names
-# every library has (the linker's own) and the weak instantiations of the standard library's
-# templates, identical wherever they are made, are left out.
+# Fails unless the names LIBRARY's dynamic symbol table defines are exactly EXPECTED (leaving out
+# the names every library has, see DynamicNames.cmake).
 cmake_minimum_required(VERSION 3.25)
 
-execute_process(COMMAND ${NM} -D --defined-only --format=posix ${LIBRARY}
-  OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
-if(failed)
-  message(FATAL_ERROR "${NM} could not read ${LIBRARY}")
-endif()
-string(REPLACE "\n" ";" lines "${listing}")
-set(names)
-foreach(line IN LISTS lines)
-  if(NOT line MATCHES "^([^ ]+) ([A-Za-z])")
-    continue()
-  endif()
-  set(name ${CMAKE_MATCH_1})
-  set(type ${CMAKE_MATCH_2})
-  string(REGEX REPLACE "@.*" "" name "${name}")
-  if(name MATCHES "^(_init|_fini|_edata|_end|__bss_start)$")
-    continue()
-  endif()
-  if(type MATCHES "^[WVwvu]$" AND name MATCHES "^_Z(T[VISTHW]|GV|GR|Z)?N?K?(St|S[absiod]|9__gnu_cxx)")
-    continue()
-  endif()
-  list(APPEND names ${name})
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/DynamicNames.cmake)
+dynamic_names(${LIBRARY} DEFINED names)
 list(SORT names)
 set(expected ${EXPECTED})
 list(SORT expected)
