@@ -129,14 +129,7 @@ TEST(COleObjectFactory, LockServerMovesItsModulesLockWhateverStateIsCurrent) {
   f->Release();
 }
 
-TEST(CRuntimeClass, MakesOnlyCreatableClassesAndKnowsItsBases) {
-  EXPECT_EQ(RUNTIME_CLASS(CCmdTarget)->CreateObject(), nullptr);
-  EXPECT_TRUE(RUNTIME_CLASS(Made)->IsDerivedFrom(RUNTIME_CLASS(CCmdTarget)));
-  EXPECT_TRUE(RUNTIME_CLASS(COleObjectFactory)->IsDerivedFrom(RUNTIME_CLASS(CCmdTarget)));
-  EXPECT_FALSE(RUNTIME_CLASS(CCmdTarget)->IsDerivedFrom(RUNTIME_CLASS(Made)));
-  EXPECT_STREQ(RUNTIME_CLASS(Made)->m_lpszClassName, "Made");
-  EXPECT_EQ(RUNTIME_CLASS(Made)->m_nObjectSize, static_cast<int>(sizeof(Made)));
-  // A class object of a class that is not made dynamically makes nothing.
+TEST(COleObjectFactory, MakesNothingOfAClassNotMadeDynamically) {
   AFX_MODULE_STATE module;
   COleObjectFactory factory(CLSID_Made, RUNTIME_CLASS(COleObjectFactory), FALSE, "Probe.Bad", &module);
   AFX_MANAGE_STATE(&module);

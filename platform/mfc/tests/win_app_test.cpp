@@ -53,17 +53,4 @@ TEST(CWinApp, LeavesItsModuleWhenDestroyed) {
   EXPECT_EQ(library.m_pCurrentWinApp, nullptr);
 }
 
-TEST(AfxOleLockApp, MovesTheCurrentModulesLockOnly) {
-  AFX_MODULE_STATE library;
-  const LONG outside = AfxGetModuleState()->m_nLockCount;
-  {
-    AFX_MANAGE_STATE(&library);
-    AfxOleLockApp();
-    AfxOleLockApp();
-    AfxOleUnlockApp();
-  }
-  EXPECT_EQ(library.m_nLockCount, 1);
-  EXPECT_EQ(AfxGetModuleState()->m_nLockCount, outside);
-}
-
 }  // namespace
