@@ -9,11 +9,12 @@
 
 namespace {
 
-// The library the registry names, reached by its exports; loading it again only counts up.
+// The library the registry names, reached by its exports. It stays loaded as in the host: the
+// base copies it carries keep process-lifetime tables that an unload would strand.
 class LendrowExports : public ::testing::Test {
  protected:
   void SetUp() override {
-    library_ = dlopen(LENDROW_FILE, RTLD_NOW | RTLD_LOCAL);
+    library_ = dlopen(LENDROW_FILE, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     ASSERT_NE(library_, nullptr) << dlerror();
     getClassObject_ = reinterpret_cast<DllGetClassObjectFunction>(dlsym(library_, "DllGetClassObject"));
     canUnloadNow_ = reinterpret_cast<HRESULT (*)()>(dlsym(library_, "DllCanUnloadNow"));
