@@ -344,9 +344,10 @@ int bitmapWidth(HBITMAP bitmap) {
 void outlineDotted(HDC dc, const RECT& r) {
   HPEN pen = CreatePen(PS_DOT, 0, 0x000000);
   HGDIOBJ keptPen = SelectObject(dc, pen);
-  HGDIOBJ keptBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-  Rectangle(dc, r.left, r.top, r.right, r.bottom);
-  SelectObject(dc, keptBrush);
+  // Drawn as lines, which keep the dots going round the corners.
+  const POINT corners[5] = {{r.left, r.top}, {r.right - 1, r.top}, {r.right - 1, r.bottom - 1}, {r.left, r.bottom - 1},
+                            {r.left, r.top}};
+  Polyline(dc, corners, 5);
   SelectObject(dc, keptPen);
   DeleteObject(pen);
 }

@@ -85,6 +85,10 @@ void TreePanel::SetupWindow() {
 
 LRESULT TreePanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   const UINT keys = static_cast<UINT>(wParam);
+  const bool leftOrMove = message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_LBUTTONDBLCLK ||
+                          message == WM_MOUSEMOVE;
+  // Presses on the window bars, and the drags they start, are the window layer's.
+  if (leftOrMove && platform::WindowScrollBarMouse(GetHandle(), message, pointOf(lParam))) return 0;
   switch (message) {
     case WM_SETCURSOR:
       if (evSetCursor()) return TRUE;
@@ -101,6 +105,7 @@ LRESULT TreePanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return Parent ? SendMessage(Parent->GetHandle(), message, wParam, lParam) : 0;
     case WM_VSCROLL: evVScroll(LOWORD(wParam)); return 0;
     case WM_HSCROLL: evHScroll(LOWORD(wParam)); return 0;
+    case WM_ERASEBKGND: return 1;  // the paint fills what it repaints, no more
     case WM_SIZE:
       evSize(LOWORD(static_cast<uintptr_t>(lParam)), HIWORD(static_cast<uintptr_t>(lParam)));
       return 0;

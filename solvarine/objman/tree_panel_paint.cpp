@@ -130,9 +130,9 @@ void TreePanel::drawCrossingLines(HDC dc, size_t last) {
 }
 
 void TreePanel::Paint(HDC dc, bool, RECT& rect) {
+  FillRect(dc, &rect, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   if (!root_ || lines_.empty() || lineHeight_ <= 0) return;
   IntersectClipRect(dc, rect.left, rect.top, rect.right, rect.bottom);
-  FillRect(dc, &rect, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   const int n = static_cast<int>(lines_.size());
   const int first = std::max(0, floorDiv(rect.top - yOrigin_ - lineHeight_, lineHeight_));
   const int last = std::min(n - 1, floorDiv(rect.bottom - yOrigin_, lineHeight_) + 1);
