@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/local_time.h"
 #include "platform/owl/module.h"
 #include "platform/user/input.h"
 #include "platform/user/message.h"
@@ -47,10 +48,17 @@ class HostWindow : public TWindow {
   const char* GetClassName() override { return "OmTestHost"; }
 };
 
+// A second passes between any two readings, so no two presses make a double click.
+inline DWORD slowTicks() {
+  static DWORD now = 0;
+  return now += 1000;
+}
+
 class TreeFixture : public qemtest::WorkspaceFixture {
  protected:
   void SetUp() override {
     WorkspaceFixture::SetUp();
+    platform::SetTickSource(slowTicks);
     module_ = new TModule("solvarine", qemHInstance());
     RegisterSolvarineResources(module_);
     RegisterObjmanResources(qemAppHInstance());
@@ -69,6 +77,7 @@ class TreeFixture : public qemtest::WorkspaceFixture {
     delete module_;
     while (testkit::TakeError()) {
     }
+    platform::SetTickSource(nullptr);
     WorkspaceFixture::TearDown();
   }
   // The panel over the workspace as it is now, its client width x height, not yet painted.
