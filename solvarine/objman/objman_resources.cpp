@@ -9,7 +9,8 @@
 
 namespace {
 
-// '#' ink, '+' fill, '.' background; a selected symbol sits on the selection's navy.
+// '#' ink, '+' fill, '.' background; a selected symbol sits on the selection's navy. Pixels are
+// written red, green, blue from the high byte down.
 using Sketch = const char* [kFolderHeight];
 
 const Sketch kOpen = {"..####.......", ".#++++#......", ".#+++++#####.", ".#+++++++++#.", "#############",
@@ -30,7 +31,7 @@ bool registerSketch(HINSTANCE module, const char* name, const Sketch& sketch, ui
     for (int x = 0; x < kFolderWidth; ++x) {
       char c = sketch[y][x];
       if (c == '#') pixels[y * kFolderWidth + x] = 0x000000;
-      if (c == '+') pixels[y * kFolderWidth + x] = 0x80FFFF;
+      if (c == '+') pixels[y * kFolderWidth + x] = 0xFFFF80;
     }
   return RegisterBitmapResource(module, name, kFolderWidth, kFolderHeight, pixels.data());
 }
@@ -42,7 +43,7 @@ bool registerCursor(HINSTANCE module, const char* name) {
 }  // namespace
 
 bool RegisterObjmanResources(HINSTANCE module) {
-  constexpr uint32_t kWhite = 0xFFFFFF, kNavy = 0x800000;
+  constexpr uint32_t kWhite = 0xFFFFFF, kNavy = 0x000080;
   bool ok = registerSketch(module, kOpenFolder, kOpen, kWhite);
   ok = registerSketch(module, kClosedFolder, kClosed, kWhite) && ok;
   ok = registerSketch(module, kOpenSelFolder, kOpen, kNavy) && ok;

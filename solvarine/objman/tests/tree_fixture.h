@@ -46,6 +46,11 @@ class HostWindow : public TWindow {
     Attr.H = 300;
   }
   const char* GetClassName() override { return "OmTestHost"; }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR) keys.push_back(message);
+    return TWindow::WindowProc(message, wParam, lParam);
+  }
+  std::vector<UINT> keys;  // key messages that reached the host
 };
 
 // A second passes between any two readings, so no two presses make a double click.

@@ -69,6 +69,10 @@ TEST_F(PanelPaint, ASelectedNodeIsNavyWithWhiteTextAndTheCurrentOneIsOutlined) {
   RECT ra = panel.LineRect(a);
   EXPECT_EQ(at(ra.left, ra.top), kNavy);
   EXPECT_EQ(at(ra.right, ra.bottom), kNavy);  // the fill reaches one past the rectangle
+  const int folderX = ra.left + 1 + kW + 2, folderY = ra.top + 1 + 2;
+  EXPECT_EQ(at(folderX, folderY), kNavy);  // the selected folder's own background
+  EXPECT_EQ(at(folderX + 2, folderY), kBlack);  // its ink
+  EXPECT_EQ(at(folderX, folderY), bitmapPixel(qemHInstance(), kOpenSelFolder, 0, 0));
   int white = 0, black = 0;
   const int textLeft = ra.left + 1 + kW + kFolderWidth + 2 + 2;
   for (int y = ra.top + 1; y < ra.bottom; ++y)
