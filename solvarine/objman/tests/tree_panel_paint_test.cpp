@@ -210,4 +210,33 @@ TEST_F(PanelPaint, ATreeThatFitsShowsNoBar) {
   EXPECT_EQ(c.bottom, 100);
 }
 
+// More lines than 16 bits can count: the thumb dragged to the end reaches the whole range.
+TEST_F(PanelPaint, TheThumbReachesPositionsBeyondSixteenBits) {
+  for (int k = 0; k < 660; ++k) {
+    ULONG set = makeSet(("s" + std::to_string(1000 + k)).c_str(), true);
+    for (int r = 0; r < 100; ++r) makeResult(set, ("r" + std::to_string(k) + "." + std::to_string(r)).c_str(), false);
+  }
+  TreePanel& panel = makePanel();
+  paint();
+  paint();
+  const int max = static_cast<int>(panel.GetOpenCount()) - panel.GetLinesPerPage() + 1;
+  ASSERT_GT(max, 65535);
+  platform::ScrollBarParts parts;
+  ASSERT_TRUE(platform::GetScrollBarParts(hwnd(), SB_VERT, &parts));
+  RECT window;
+  GetWindowRect(hwnd(), &window);
+  POINT grip{window.left + (parts.thumb.left + parts.thumb.right) / 2, window.top + (parts.thumb.top + parts.thumb.bottom) / 2};
+  for (platform::MouseKind kind : {platform::MouseKind::Press, platform::MouseKind::Move, platform::MouseKind::Release}) {
+    platform::InjectMouse(kind == platform::MouseKind::Press ? grip : POINT{grip.x, grip.y + 400}, MK_LBUTTON, kind);
+    drain();
+  }
+  EXPECT_EQ(panel.GetVScrollPos(), max);
+  EXPECT_EQ(panel.GetYOrigin(), 3 - max * 18);
+  // The last line is on the page.
+  RECT last = panel.LineRect(panel.GetRoot()->MoveNext(200000)), client;
+  GetClientRect(hwnd(), &client);
+  EXPECT_LE(last.bottom, client.bottom);
+  EXPECT_GE(last.top, 0);
+}
+
 }  // namespace
