@@ -1,6 +1,8 @@
 #include "solvarine/objman/om_object.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include "platform/user/window.h"
 #include "qem/workspace/dt_object.h"
@@ -12,11 +14,8 @@ OmObjectEnum::OmObjectEnum(ULONG capacity, ULONG step) : capacity_(capacity), st
 }
 
 void OmObjectEnum::Add(OmObject* node) {
-  nodes_.push_back(node);
-  if (nodes_.size() >= capacity_) {
-    capacity_ += step_;
-    nodes_.reserve(capacity_);
-  }
+  nodes_.push_back(node);  // the vector's own growth keeps long lists linear
+  if (nodes_.size() >= capacity_) capacity_ += step_;
 }
 
 void OmObjectEnum::Remove(ULONG index) {
@@ -32,13 +31,26 @@ OmObject::OmObject(DtObject* object, OmObject* parent)
   if (!object_) return;
   object_->AddRef();
   const char* id = object_->GetBitmapID();
-  HBITMAP bitmap = id ? LoadBitmapA(object_->GetInstance(), id) : 0;
+  if (!id) return;
+  SIZE size = bitmapSize(object_->GetInstance(), id);
+  bmWidth_ = size.cx;
+  bmHeight_ = size.cy;
+}
+
+// A registered picture keeps its size, so each one is loaded once to be measured, not once for
+// every node that shows it.
+SIZE OmObject::bitmapSize(HINSTANCE instance, const char* id) {
+  static std::map<std::pair<HINSTANCE, std::string>, SIZE> known;
+  auto key = std::make_pair(instance, std::string(id));
+  auto it = known.find(key);
+  if (it != known.end()) return it->second;
+  SIZE size{0, 0};
+  HBITMAP bitmap = LoadBitmapA(instance, id);
   BITMAP info{};
-  if (bitmap && GetObjectA(bitmap, sizeof info, &info)) {
-    bmWidth_ = info.bmWidth;
-    bmHeight_ = info.bmHeight;
-  }
+  if (bitmap && GetObjectA(bitmap, sizeof info, &info)) size = SIZE{info.bmWidth, info.bmHeight};
   if (bitmap) DeleteObject(bitmap);
+  if (bitmap) known.emplace(key, size);
+  return size;
 }
 
 OmObject::~OmObject() {
@@ -105,6 +117,8 @@ void OmObject::ClearAllSelects() {
   for (OmObject* c = FirstChild(); c; c = c->NextSibling()) c->ClearAllSelects();
 }
 
+// Asking the object costs a look-up in qem's registry, so the walks below ask only nodes with
+// children, the only ones whose open state shows.
 bool OmObject::isOpen() const { return level_ == 1 || (object_ && object_->GetOpenStatus()); }
 
 void OmObject::SetOpenFlag(bool open) {
@@ -162,7 +176,7 @@ int OmObject::GetMaxDepth() const {
 
 ULONG OmObject::GetOpenCount() const {
   ULONG count = 1;
-  if (!isOpen()) return count;
+  if (!hasChildren() || !isOpen()) return count;
   for (OmObject* c = FirstChild(); c; c = c->NextSibling()) count += c->GetOpenCount();
   return count;
 }
@@ -175,7 +189,7 @@ ULONG OmObject::GetObjectCount() const {
 
 OmObject* OmObject::InObject(POINT point) {
   if (PtInRect(&rect_, point)) return this;
-  if (!isOpen()) return nullptr;
+  if (!hasChildren() || !isOpen()) return nullptr;
   for (OmObject* c = FirstChild(); c; c = c->NextSibling())
     if (OmObject* hit = c->InObject(point)) return hit;
   return nullptr;
@@ -183,7 +197,7 @@ OmObject* OmObject::InObject(POINT point) {
 
 OmObject* OmObject::Find(ULONG handle) {
   if (DataHandleMatch(handle)) return this;
-  if (!isOpen()) return nullptr;
+  if (!hasChildren() || !isOpen()) return nullptr;
   for (OmObject* c = FirstChild(); c; c = c->NextSibling())
     if (c->DataHandleMatch(handle)) return c;
   return nullptr;
@@ -191,7 +205,7 @@ OmObject* OmObject::Find(ULONG handle) {
 
 RECT OmObject::FindLimits() const {
   RECT limits = rect_;
-  if (!isOpen()) return limits;
+  if (!hasChildren() || !isOpen()) return limits;
   for (OmObject* c = FirstChild(); c; c = c->NextSibling()) {
     RECT r = c->FindLimits();
     limits.left = std::min(limits.left, r.left);
@@ -224,7 +238,7 @@ OmObject* OmObject::ThreadVisible(OmObject* previous) {
   prev_ = previous;
   next_ = nullptr;
   OmObject* last = this;
-  if (!isOpen()) return last;
+  if (!hasChildren() || !isOpen()) return last;
   for (OmObject* c = FirstChild(); c; c = c->NextSibling()) last = c->ThreadVisible(last);
   return last;
 }
@@ -247,7 +261,7 @@ OmObject* OmObject::MoveTo(ULONG n) {
   return first->MoveNext(n);
 }
 
-OmObject* OmObject::MoveChild() const { return isOpen() ? FirstChild() : nullptr; }
+OmObject* OmObject::MoveChild() const { return hasChildren() && isOpen() ? FirstChild() : nullptr; }
 
 bool OmObject::isAnyObjectSelected() const {
   if (selected_) return true;

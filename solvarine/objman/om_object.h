@@ -139,6 +139,7 @@ class OmObject {
 
  private:
   static void destroyChild(void* child);
+  static SIZE bitmapSize(HINSTANCE instance, const char* id);
   ULONG ownDeleteMsg() const;
 
   DtObject* object_;
