@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cstring>
 #include <functional>
 
 #include "platform/owl/module.h"
@@ -41,10 +42,10 @@ void exchangeSort(DtObjectEnum* entries) {
 
 bool hasIdentity(OmObject* node) { return node->GetSrcObject() && node->GetSrcObject()->GetObjectID(); }
 
-std::string identityKey(OmObject* node) {
-  DtObject* o = node->GetSrcObject();
-  return std::to_string(o->GetObjectID()->GetDataHandle()) + '\x1f' + o->NameText() + '\x1f' +
-         o->DisplayNameText();
+bool sameNames(OmObject* a, OmObject* b) {
+  DtObject* x = a->GetSrcObject();
+  DtObject* y = b->GetSrcObject();
+  return std::strcmp(x->NameText(), y->NameText()) == 0 && std::strcmp(x->DisplayNameText(), y->DisplayNameText()) == 0;
 }
 
 }  // namespace
@@ -180,20 +181,30 @@ void TreePanel::UpdatePanelObjects() {
 }
 
 // A new node takes the marks of the first old node with its handle and names; the search covers
-// the old nodes before the first one without identity.
+// the old nodes before the first one without identity. Names are read only where an old node of
+// the same handle carries a mark, as no other match can change anything.
 void TreePanel::carryMarks(OmObject* oldRoot, OmObject* newRoot) {
   OmObjectEnum olds(10, 10), news(10, 10);
   oldRoot->EnumObjects(&olds);
   newRoot->EnumObjects(&news);
-  std::unordered_map<std::string, OmObject*> firstOld;
-  for (ULONG k = 1; k <= olds.GetTotal() && hasIdentity(olds[k]); ++k) firstOld.emplace(identityKey(olds[k]), olds[k]);
+  std::unordered_map<ULONG, std::vector<OmObject*>> byHandle;
+  std::unordered_map<ULONG, bool> marked;
+  for (ULONG k = 1; k <= olds.GetTotal() && hasIdentity(olds[k]); ++k) {
+    ULONG h = olds[k]->GetSrcObject()->GetObjectID()->GetDataHandle();
+    byHandle[h].push_back(olds[k]);
+    if (olds[k]->isSelected() || olds[k]->isCurrent()) marked[h] = true;
+  }
   for (ULONG k = 1; k <= news.GetTotal(); ++k) {
     OmObject* node = news[k];
     if (!hasIdentity(node)) continue;
-    auto it = firstOld.find(identityKey(node));
-    if (it == firstOld.end()) continue;
-    if (it->second->isSelected()) node->SetSelect();
-    if (it->second->isCurrent()) SetCurrent(node);
+    const ULONG h = node->GetSrcObject()->GetObjectID()->GetDataHandle();
+    if (!marked.count(h)) continue;
+    for (OmObject* old : byHandle[h]) {
+      if (!sameNames(old, node)) continue;
+      if (old->isSelected()) node->SetSelect();
+      if (old->isCurrent()) SetCurrent(node);
+      break;
+    }
   }
 }
 

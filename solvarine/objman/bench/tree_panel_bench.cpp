@@ -94,9 +94,10 @@ struct Bench {
     panel->SetDimensions(client);
     paintAll();
     paintAll();  // the bars took their strips
-    // Marks for the refresh to carry, and a position in the middle.
-    for (OmObject* n = panel->GetRoot(); n; n = n->GetNext())
-      if (n->GetLevel() == 3) n->SetSelect();
+    // A few marks for the refresh to carry (one node in a hundred), and a position in the middle.
+    int line = 0;
+    for (OmObject* n = panel->GetRoot(); n; n = n->GetNext(), ++line)
+      if (line % 100 == 50) n->SetSelect();
     for (int k = 0; k < panel->GetVScrollPos() + visible / 2 && k < 30000; ++k) {
       if (panel->GetVScrollPos() >= visible / 2) break;
       SendMessage(panel->GetHandle(), WM_VSCROLL, SB_PAGEDOWN, 0);
