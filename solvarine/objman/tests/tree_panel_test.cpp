@@ -180,3 +180,37 @@ TEST_F(TreeFixture, KeysGoToTheParentAndDeletionTakesTheSelectedDeletableObjects
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TreeFixture, ThePanelTakesItsStyleAndRectangleAndTheSpaceSelects) {
+  makeFile();
+  panel_ = new TreePanel(host_, module_, RECT{10, 20, 109, 119});
+  ASSERT_TRUE(panel_->Create());
+  app_->panel = panel_;
+  EXPECT_EQ(panel_->Attr.Style, kTreePanelStyle);
+  const DWORD shown = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;  // the bars' bits go as they hide
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLong(hwnd(), GWL_STYLE)) & shown, shown);
+  RECT r;
+  GetWindowRect(hwnd(), &r);
+  EXPECT_EQ(r.right - r.left, 100);
+  EXPECT_EQ(r.bottom - r.top, 101);
+  RECT client;
+  GetClientRect(hwnd(), &client);
+  EXPECT_EQ(client.right, 100);  // both bars hidden until a paint measures the tree
+  panel_->InitializePanel();
+  panel_->ToggleSelect();  // no current node: nothing
+  EXPECT_TRUE(selected().empty());
+  nodeNamed("A")->SetSelect();
+  panel_->SetCurrent(nodeNamed("B"));
+  panel_->ToggleSelect();
+  EXPECT_EQ(selected(), (Names{"B"}));
+  platform::SetKeyDown(VK_CONTROL, true);
+  panel_->ToggleSelect();
+  EXPECT_TRUE(selected().empty());
+  panel_->ToggleSelect();
+  platform::SetKeyDown(VK_CONTROL, false);
+  EXPECT_EQ(selected(), (Names{"B"}));
+}
+
+}  // namespace
