@@ -72,6 +72,7 @@ class DeleteMsgTest : public ::testing::Test {
     o->SetObjectID(new ObjectIdent(false, type, 7));
     o->SetCanDelete(deletable);
     o->SetDisplayName("x");
+    o->AddRef();  // the test's own reference, beside the node's
     kept.push_back(o);
     return o;
   }
