@@ -1,6 +1,7 @@
 // In a process of its own: the names count the contexts made since the process began.
 #include <gtest/gtest.h>
 
+
 #include "ondrel/views/matrix_view_context.h"
 
 namespace ondrel {
