@@ -153,6 +153,96 @@ TEST(MatrixViewCursors, DestroyingTheContextLeavesTheSharedArrow) {
   EXPECT_TRUE(DestroyCursor(LoadCursor(0, IDC_SIZEWE)));
 }
 
+TEST_F(MatrixViewLayout, ViewSpecificationsDressTheAxesAndRoles) {
+  record->AxisLabelXBaseLineP_Set("Wavelength");
+  record->AxisLabelTypeLinePSet(2);
+  for (int16_t grid : {int16_t(-1), int16_t(0)}) {
+    MatrixPlotSpecifications s = specs(hwnd, MvRect(0, 0, 400, 300));
+    s.settings.gridFlag = grid;
+    s.settings.xLabelCount = 7;
+    s.settings.redrawDelay = 40;
+    s.settings.selectedRangeColor = 0x11;
+    s.settings.excludedRangeColor = 0x22;
+    s.settings.role7Color = 0x33;
+    s.settings.interiorColor = 0x44;
+    s.settings.titleColor = 0x55;
+    s.settings.axisLabelColor = 0x66;
+    s.settings.backgroundColor = 0x77;
+    s.settings.gridColor = 0x88;
+    ctx.PrepareToDraw();
+    ctx.SetViewSpecs(&s);
+    EXPECT_FALSE(ctx.GetXAxis()->IsScaled()) << "new specifications ask for a new scale";
+    EXPECT_EQ(ctx.GetXAxis()->GetFlags(), grid == -1 ? 7680u : 3584u);
+    EXPECT_EQ(ctx.GetYAxis()->GetFlags(), grid == -1 ? 5632u : 1536u);
+  }
+  EXPECT_STREQ(ctx.GetXAxis()->GetLabel(), "Wavelength Index");
+  EXPECT_EQ(ctx.GetXAxis()->GetLabelCount(), 7u);
+  EXPECT_EQ(ctx.GetXAxis()->GetGridColour(), 0x88u);
+  EXPECT_EQ(ctx.GetYAxis()->GetAxisColour(), 0x66u);
+  EXPECT_EQ(ctx.GetStrobeDelay(), 40u);
+  EXPECT_STREQ(ctx.GetPlotTitle(), "Title");
+  const struct {
+    PlotComponent role;
+    COLORREF colour;
+  } table[] = {{PC_SELECTED_RANGE, 0x11}, {PC_SELECTED_TOO, 0x11}, {PC_EXCLUDED_RANGE, 0x22},
+               {PC_COLOR7, 0x33},         {PC_INTERIOR, 0x44},     {PC_TITLE, 0x55},
+               {PC_AXIS_LABEL, 0x66}};
+  for (const auto& row : table) EXPECT_EQ(ctx.GetColor(row.role, 0), row.colour) << row.role;
+  EXPECT_EQ(ctx.GetColor(VS_BACKGROUND, 0), 0x77u);
+  EXPECT_EQ(ctx.GetFontHeight(PC_TITLE, 0), 16);
+  MvPen* pen = ctx.GetPen(PC_PEN2, 0);
+  ASSERT_NE(pen, nullptr);
+  delete pen;
+  EXPECT_EQ(ctx.GetClientRect(), MvRect(0, 0, 400, 300));
+  EXPECT_EQ(ctx.GetWindowHandle(), hwnd);
+}
+
+TEST_F(MatrixViewLayout, DataLimitsFollowTheZoomOnceThereIsOne) {
+  EXPECT_EQ(ctx.GetDataMin(), 0);
+  EXPECT_EQ(ctx.GetDataMax(), 10);
+  ctx.ZoomStack_Ref()->PushState(0, -1, 0, 100, 30, 0);
+  ctx.ZoomStack_Ref()->PushState(2, 3, 0, 4, 5, 0);
+  EXPECT_EQ(ctx.GetDataMin(), 3);
+  EXPECT_EQ(ctx.GetDataMax(), 5);
+  ctx.InvalidateZooms();
+  EXPECT_EQ(ctx.ZoomStack_Ref()->Count(), 1u);
+}
+
+TEST_F(MatrixViewLayout, CurveColoursAndPensFollowTheSequence) {
+  ColorBuffer* colours = new ColorBuffer(0, 0, 4, 0);
+  colours->Add(0x0000FF);
+  colours->Add(0x00FF00);
+  ctx.SetColorSequence(colours);
+  auto* assignments = new CUIntArray;
+  assignments->SetAtGrow(0, 2);
+  assignments->SetAtGrow(1, 1);
+  assignments->SetAtGrow(2, 0);
+  ctx.AssignColors(assignments);
+  EXPECT_EQ(ctx.GetCurveColor(1), 0x00FF00u);
+  EXPECT_EQ(ctx.GetCurveColor(2), 0x0000FFu);
+  MvPen** pens = ctx.GetPenColorSequence(2);
+  ASSERT_NE(pens[0], nullptr);
+  ASSERT_NE(pens[1], nullptr);
+  EXPECT_EQ(pens[2], nullptr);
+  LOGPEN lp{};
+  pens[1]->GetLogPen(&lp);
+  EXPECT_EQ(lp.lopnColor, 0x00FF00u);
+  EXPECT_EQ(lp.lopnWidth.x, 2);
+  MatrixViewContext::FreePenColorSequence(pens);
+}
+
+TEST(MatrixViewWindowless, ALayoutBeforeAnyWindowIsHarmless) {
+  MatrixViewContext ctx;
+  ctx.SetClientRect(MvRect(0, 0, 200, 100));
+  ViewDataTR* record = new ViewDataTR;
+  ULONG tag = record->Tag();
+  ctx.GetViewData()->ViewInfoShare(record);
+  ctx.PrepareToDraw();
+  EXPECT_EQ(ctx.GetMaxNumPlotVertices(), 0u);
+  EXPECT_EQ(ctx.FindNearestCurve(MvPoint(50, 50)), 0u);
+  record->UnTag(tag);
+}
+
 class MatrixViewZoom : public PlotTest {
  protected:
   void SetUp() override {
@@ -355,6 +445,18 @@ TEST_F(MatrixViewSelection, DraggingARangeEdgeRemovesOrAddsTheSweptPositions) {
   EXPECT_FALSE(ctx.IsNearRangeEdge());
 }
 
+TEST_F(MatrixViewSelection, BlankingAppliesToPositionsByTheRangeSelection) {
+  DataBitmap b(9, false, 1);
+  b.SetBit(4, true);
+  ctx.SetSelectionBitmap("Sample", &b);
+  const bool shown[3][2] = {{true, true}, {false, true}, {true, false}};  // positions 3 and 4
+  for (int state = 0; state < 3; ++state) {
+    EXPECT_EQ(ctx.IsPointVisible(3), shown[state][0]) << state;
+    EXPECT_EQ(ctx.IsPointVisible(4), shown[state][1]) << state;
+    ctx.AdvanceBlankingState();
+  }
+}
+
 TEST_F(MatrixViewSelection, SelectionNamesAreExact) {
   DataBitmap b(3, false, 1);
   b.SetBit(2, true);
@@ -381,6 +483,8 @@ TEST_F(MatrixViewSelection, BlankingHidesUnselectedCurvesFromClicksAndTheInfoBox
   EXPECT_TRUE(ctx.IsCurveVisible(3));
   EXPECT_FALSE(ctx.IsCurveUnderPoint(1, MvPoint(45, 61)));
   EXPECT_EQ(ctx.FindNearestCurve(MvPoint(45, 60)), 0u);
+  drag(MvPoint(45, 61), MvPoint(45, 61));
+  EXPECT_EQ(bits(ctx.GetCurveSelections()), std::vector<ULONG>{}) << "a hidden curve is not selected";
   ctx.AdvanceBlankingState();
   ctx.AdvanceBlankingState();  // back to all shown
   EXPECT_EQ(ctx.FindNearestCurve(MvPoint(45, 60)), 1u);
