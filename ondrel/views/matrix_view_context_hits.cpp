@@ -47,6 +47,8 @@ void MatrixViewContext::GetVertexRange(int a, int b, ULONG& first, ULONG& last) 
     s = GetXIndexFromPixel(MvPoint(a, 0), false);
   } else {
     double u = GetXIndexFromPixel(MvPoint(a, 0), false), v = GetXIndexFromPixel(MvPoint(b, 0), false);
+    // An axis never scaled maps no pixel to a position: every position is under the span.
+    if (!std::isfinite(u) || !std::isfinite(v)) return;
     if (v - u <= 1) {
       double lo = std::floor(v), hi = std::ceil(u);
       if (lo >= hi) lo = std::min(lo, hi) - 1, hi = std::max(std::floor(v), hi) + 1;

@@ -10,7 +10,8 @@ namespace ondrel {
 namespace {
 
 struct Plot {
-  Plot(ULONG points, ULONG curves) {
+  // window: the positions shown across the plot's 1000 pixels, about the middle; 0 shows all.
+  Plot(ULONG points, ULONG curves, ULONG window = 0) {
     MoveWindow(view.GetWndObject()->m_hWnd, 0, 0, 1100, 600, TRUE);
     ctx.SetWindowHandle(view.GetWndObject()->m_hWnd);
     record = new ViewDataTR;
@@ -31,7 +32,8 @@ struct Plot {
     ctx.SetDisplaySize(1);
     ctx.GetXAxis()->SetEndPoints(MvPoint(p.left, p.bottom), MvPoint(p.right, p.bottom));
     ctx.GetYAxis()->SetEndPoints(MvPoint(p.left, p.bottom), MvPoint(p.left, p.top));
-    ctx.GetXAxis()->SetLimits(1, points, 0);
+    double middle = points / 2.0, half = window ? window / 2.0 : points / 2.0;
+    ctx.GetXAxis()->SetLimits(window ? middle - half : 1, window ? middle + half : points, 0);
     ctx.GetYAxis()->SetLimits(0, 100, 0);
     MvDC* dc = ctx.GetDC();
     ctx.GetXAxis()->ComputeScale(*dc);
@@ -55,8 +57,9 @@ void BM_PrepareToDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_PrepareToDraw)->RangeMultiplier(10)->Range(1000, 1000000)->Complexity();
 
+// A zoomed plot shows about one position a pixel, however many there are.
 void BM_NearestCurveUnderPointer(benchmark::State& state) {
-  Plot plot(static_cast<ULONG>(state.range(0)), static_cast<ULONG>(state.range(1)));
+  Plot plot(static_cast<ULONG>(state.range(0)), static_cast<ULONG>(state.range(1)), 1000);
   int x = 50;
   for (auto _ : state) {
     x = x >= 1040 ? 60 : x + 7;
@@ -65,6 +68,17 @@ void BM_NearestCurveUnderPointer(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_NearestCurveUnderPointer)->ArgsProduct({{1000, 100000, 1000000}, {4, 16}});
+
+// Unzoomed, the positions under one pixel grow with the points: that is what the pointer covers.
+void BM_NearestCurveUnzoomed(benchmark::State& state) {
+  Plot plot(static_cast<ULONG>(state.range(0)), 4);
+  int x = 50;
+  for (auto _ : state) {
+    x = x >= 1040 ? 60 : x + 7;
+    benchmark::DoNotOptimize(plot.ctx.FindNearestCurve(MvPoint(x, 300)));
+  }
+}
+BENCHMARK(BM_NearestCurveUnzoomed)->Arg(1000)->Arg(100000);
 
 }  // namespace
 }  // namespace ondrel
