@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "ondrel/views/drag_info_pack.h"
 #include "ondrel/views/tests/plot_context.h"
 #include "platform/user/destroy_cursor.h"
 #include "platform/user/input.h"
+#include "testing/canvas.h"
 
 namespace ondrel {
 namespace {
@@ -454,6 +457,54 @@ TEST_F(MatrixViewSelection, BlankingAppliesToPositionsByTheRangeSelection) {
     EXPECT_EQ(ctx.IsPointVisible(3), shown[state][0]) << state;
     EXPECT_EQ(ctx.IsPointVisible(4), shown[state][1]) << state;
     ctx.AdvanceBlankingState();
+  }
+}
+
+TEST_F(MatrixViewSelection, ToolsShowTheirCursorsAndARangeEdgeTheRangeLimitOne) {
+  placeIt();
+  ToolCursors c;
+  c.arrow = LoadCursor(0, IDC_ARROW);
+  c.select = LoadCursor(0, IDC_CROSS);
+  c.zoom = LoadCursor(0, IDC_SIZEALL);
+  c.range = LoadCursor(0, IDC_IBEAM);
+  c.rangeLimit = LoadCursor(0, IDC_SIZEWE);
+  ctx.SetToolCursors(c);
+  MvEvent move(512, 0, MvPoint(30, 30));
+  ctx.Execute(MatrixViewContext::kCmdZoom);
+  EXPECT_EQ(ctx.GetToolCursor(), c.zoom);
+  ctx.Process(move);
+  EXPECT_EQ(GetCursor(), c.zoom);
+  DataBitmap b(9, false, 1);
+  b.SetBit(4, true);
+  ctx.SetSelectionBitmap("Sample", &b);
+  ctx.Execute(MatrixViewContext::kCmdRange);
+  ctx.Process(move = MvEvent(512, 0, MvPoint(46, 30)));
+  EXPECT_EQ(GetCursor(), c.rangeLimit);
+  ctx.Process(move = MvEvent(512, 0, MvPoint(80, 30)));
+  EXPECT_EQ(GetCursor(), c.range);
+}
+
+TEST_F(MatrixViewSelection, OptionPlotInformationIsWrittenAtTheVertex) {
+  placeIt();
+  MatrixPlotSpecifications s = specs(hwnd, MvRect(0, 0, 200, 200));
+  ctx.UpdateViewSpecs(&s);
+  ColorBuffer* colours = new ColorBuffer(0, 0, 4, 0);
+  colours->Add(0x0000FF);
+  ctx.SetColorSequence(colours);
+  auto* assignments = new CUIntArray;
+  assignments->SetAtGrow(1, 0);
+  ctx.AssignColors(assignments);
+  testkit::Canvas canvas(200, 200, 0xFFFFFF);
+  MvDC dc(reinterpret_cast<HANDLE>(canvas.hdc()), true, DC_DEFAULT);
+  ctx.ShowInfoInOptionPlot(dc, 1, 3);  // the vertex (40, 60); no label, then "# 1" a line lower
+  std::set<std::pair<int, int>> inked = canvas.inked(0xFFFFFF);
+  ASSERT_FALSE(inked.empty());
+  for (const auto& p : inked) {
+    EXPECT_GE(p.first, 40);
+    EXPECT_LT(p.first, 40 + 3 * 8);
+    EXPECT_GE(p.second, 60 + 16) << "the first line is empty";
+    EXPECT_LT(p.second, 60 + 32);
+    EXPECT_EQ(canvas.at(p.first, p.second), 0x0000FFu);
   }
 }
 
