@@ -211,6 +211,11 @@ bool SurfaceUsesShm(HWND hwnd) {
   return s && s->usesShm;
 }
 
+XImage* SurfaceImage(HWND hwnd) {
+  Surface* s = surfaceOf(hwnd);
+  return s ? s->image : nullptr;
+}
+
 void RecordPuts(bool on) {
   recording = on;
   putLog.clear();

@@ -8,6 +8,8 @@
 
 #pragma GCC visibility push(default)
 
+struct _XImage;
+
 namespace platform {
 // Tests: put through XPutImage from the same pixels even where MIT-SHM works (surfaces made
 // from then on).
@@ -30,6 +32,8 @@ void PutAllSurfaces();
 void PutPart(HWND hwnd, const RECT& rect);
 // Whether the window's surface is put through MIT-SHM.
 bool SurfaceUsesShm(HWND hwnd);
+// The image over the window's surface pixels, for measuring a plain put of the same segment.
+struct ::_XImage* SurfaceImage(HWND hwnd);
 
 // Tests: every put from now on is recorded until taken.
 void RecordPuts(bool on);
