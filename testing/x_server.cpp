@@ -47,7 +47,7 @@ std::string readDisplayNumber(int fd) {
 
 }  // namespace
 
-XServer::XServer(int width, int height) {
+XServer::XServer(int width, int height, int depth) {
   if (!installed("Xvfb")) {
     reason_ = "Xvfb is not installed: the X11 test is skipped";
     return;
@@ -57,7 +57,7 @@ XServer::XServer(int width, int height) {
     reason_ = "no pipe for Xvfb";
     return;
   }
-  std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
   std::string fd = std::to_string(fds[1]);
   pid_ = fork();
   if (pid_ == 0) {

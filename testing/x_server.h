@@ -10,8 +10,8 @@ namespace testkit {
 
 class XServer {
  public:
-  // A screen of width x height at depth 24.
-  explicit XServer(int width = 1280, int height = 1024);
+  // A screen of width x height at depth 24 (or the depth asked).
+  explicit XServer(int width = 1280, int height = 1024, int depth = 24);
   ~XServer();
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;

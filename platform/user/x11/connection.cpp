@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "platform/kernel/process.h"
 #include "platform/user/message.h"
 #include "platform/user/x11/events.h"
 #include "platform/user/x11/pixels.h"
@@ -85,10 +86,24 @@ void internAtoms(Connection& c) {
 }
 
 bool reading = false;
+DWORD uiThread = 0;  // the thread that opened the connection: the only one that talks to the server
+
+void plainWait(int wakeFd, int timeoutMs) {
+  pollfd p{wakeFd, POLLIN, 0};
+  poll(&p, 1, timeoutMs);
+}
+
+void pollServer() {
+  if (GetCurrentThreadId() == uiThread) ReadEvents();
+}
 
 // Before the thread sleeps, what was drawn goes to the server; the server's descriptor is then
 // polled beside the wake-up descriptor.
 void waitWithServer(int wakeFd, int timeoutMs) {
+  if (GetCurrentThreadId() != uiThread) {
+    plainWait(wakeFd, timeoutMs);
+    return;
+  }
   PutAllSurfaces();
   XFlush(connection.display);
   if (XPending(connection.display)) {
@@ -129,7 +144,9 @@ bool Open(const char* name, std::string* error) {
   c.gc = XCreateGC(d, c.root, 0, nullptr);
   connection = c;
   open = true;
+  uiThread = GetCurrentThreadId();
   platform::SetMessageWait(waitWithServer);
+  platform::SetDisplayPoll(pollServer);
   return true;
 }
 

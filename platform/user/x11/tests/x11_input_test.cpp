@@ -206,6 +206,15 @@ TEST_F(X11Input, CaptureKeepsThePointerComingFromOutsideTheWindow) {
   EXPECT_TRUE(drain().empty()) << "released, the pointer outside reaches no window";
 }
 
+TEST_F(X11Input, ALoopThatOnlyPeeksStillGetsTheServersInput) {
+  XTestFakeMotionEvent(Ours(), DefaultScreen(Ours()), 133, 93, CurrentTime);
+  XSync(Ours(), False);
+  MSG m{};
+  bool moved = false;
+  while (PeekMessage(&m, 0, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE)) moved = m.hwnd == child;
+  EXPECT_TRUE(moved);
+}
+
 TEST_F(X11Input, TheWheelGoesToTheFocusInStepsOf120) {
   SetFocus(child);
   XTestFakeMotionEvent(Ours(), DefaultScreen(Ours()), 130, 90, CurrentTime);
@@ -294,6 +303,25 @@ void selectUnanswered() {
   bool second = platform::SelectDisplay(platform::DisplayKind::Headless, nullptr, &again);
   std::fprintf(stderr, "[%s] [%s]\n", error.c_str(), again.c_str());
   _exit(!ok && named && !second && !again.empty() && !platform::DisplayIsInteractive() ? 0 : 1);
+}
+
+int selectOnSixteenBits() {
+  testkit::XServer server(320, 200, 16);
+  if (!server.Available()) {
+    std::fprintf(stderr, "no Xvfb\n");
+    return 0;
+  }
+  std::string error;
+  bool ok = platform::SelectDisplay(platform::DisplayKind::X11, server.Name().c_str(), &error);
+  std::fprintf(stderr, "[%s]\n", error.c_str());
+  return !ok && error.find(server.Name()) != std::string::npos && !platform::DisplayIsInteractive() ? 0 : 1;
+}
+
+void selectSixteenBits() { _exit(selectOnSixteenBits()); }
+
+TEST(X11Select, AServerWithoutOurVisualFailsNamingTheVisual) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(selectSixteenBits(), ::testing::ExitedWithCode(0), "has no TrueColor visual of depth 24 or 32|no Xvfb");
 }
 
 TEST(X11Select, ADisplayThatDoesNotAnswerFailsNamingItAndASecondCallIsRefused) {
