@@ -1,6 +1,7 @@
 #include "platform/user/display.h"
 
 #include "platform/kernel/last_error.h"
+#include "platform/user/window.h"
 #include "platform/user/x11/connection.h"
 #include "platform/user/x11/input.h"
 #include "platform/user/x11/windows.h"
@@ -31,6 +32,8 @@ HBITMAP DisplayBackEnd::NewSurface(HWND, int width, int height) {
 
 BOOL SelectDisplay(DisplayKind which, const char* name, std::string* error) {
   if (chosen) return refuse(error, "The display has already been chosen");
+  // Windows made before would stay on no display at all.
+  if (WindowCount() != 0) return refuse(error, "The display must be chosen before the first window");
   chosen = true;
   if (which == DisplayKind::Headless) return TRUE;
   std::string why;

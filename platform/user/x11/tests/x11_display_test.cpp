@@ -245,6 +245,32 @@ TEST_F(X11Display, AResizeFromOutsideSendsWmSizeAndPaintsOnlyWhatItUncovered) {
   EXPECT_TRUE(x11test::SameImage(x11test::Shown(top), x11test::Composed(top)));
 }
 
+TEST_F(X11Display, AMoveFromOutsideMovesTheWindowWithoutAPaint) {
+  HWND top = scene();
+  paints.clear();
+  seen.clear();
+  ::Display* d = other();
+  ASSERT_NE(d, nullptr);
+  XMoveWindow(d, platform::x11::XWindowOf(top), 70, 80);
+  XSync(d, False);
+  x11test::Settle();
+  RECT r;
+  GetWindowRect(top, &r);
+  EXPECT_EQ(r.left, 70);
+  EXPECT_EQ(r.top, 80);
+  EXPECT_EQ(r.right - r.left, 400);
+  EXPECT_NE(std::find(seen.begin(), seen.end(), WM_MOVE), seen.end());
+  EXPECT_EQ(std::find(seen.begin(), seen.end(), WM_SIZE), seen.end());
+  EXPECT_TRUE(paints.empty());
+  // Our own moves are not taken back as the server's.
+  MoveWindow(top, 90, 95, 400, 300, TRUE);
+  MoveWindow(top, 100, 105, 400, 300, TRUE);
+  x11test::Settle();
+  GetWindowRect(top, &r);
+  EXPECT_EQ(r.left, 100);
+  EXPECT_EQ(r.top, 105);
+}
+
 TEST_F(X11Display, AWindowTheServerDestroyedAnswersFailureAndNeverCrashes) {
   HWND top = scene();
   ::Display* d = other();

@@ -10,10 +10,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "platform/user/cursor.h"
 #include "platform/user/display.h"
 #include "platform/user/input.h"
+#include "platform/user/timer.h"
 #include "platform/user/x11/cursors.h"
 #include "platform/user/x11/input.h"
 #include "platform/user/x11/tests/x11_test_support.h"
@@ -36,7 +39,10 @@ std::ostream& operator<<(std::ostream& out, const Seen& s) {
   return out << std::hex << "{" << s.hwnd << ", 0x" << s.message << ", 0x" << s.wParam << ", 0x" << s.lParam << "}";
 }
 
+std::vector<std::pair<HWND, WPARAM>> activations;
+
 LRESULT plainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ACTIVATE) activations.push_back({hwnd, wParam});
   return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
@@ -215,6 +221,29 @@ TEST_F(X11Input, ALoopThatOnlyPeeksStillGetsTheServersInput) {
   EXPECT_TRUE(moved);
 }
 
+// The server's descriptor is polled beside the wake-up one, so input wakes a waiting loop.
+TEST_F(X11Input, AWaitingLoopWakesForTheServersInput) {
+  XTestFakeMotionEvent(Ours(), DefaultScreen(Ours()), 10, 10, CurrentTime);
+  x11test::Settle();
+  drain();
+  std::string name = x11test::Server().Name();
+  std::thread mover([name] {
+    usleep(100000);
+    ::Display* d = XOpenDisplay(name.c_str());
+    if (!d) return;
+    XTestFakeMotionEvent(d, DefaultScreen(d), 131, 91, CurrentTime);
+    XSync(d, False);
+    XCloseDisplay(d);
+  });
+  SetTimer(top, 9, 3000, nullptr);  // a guard, should the wake-up never come
+  MSG m{};
+  while (GetMessage(&m, 0, 0, 0) && m.message != WM_MOUSEMOVE && m.message != WM_TIMER) DispatchMessage(&m);
+  KillTimer(top, 9);
+  mover.join();
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_MOUSEMOVE));
+  EXPECT_EQ(m.hwnd, child);
+}
+
 TEST_F(X11Input, TheWheelGoesToTheFocusInStepsOf120) {
   SetFocus(child);
   XTestFakeMotionEvent(Ours(), DefaultScreen(Ours()), 130, 90, CurrentTime);
@@ -239,12 +268,14 @@ TEST_F(X11Input, TheServersFocusActivatesTheTopLevelAndKeepsTheFocusInside) {
   ::Window other = XCreateSimpleWindow(Ours(), DefaultRootWindow(Ours()), 600, 600, 10, 10, 0, 0, 0);
   XMapWindow(Ours(), other);
   x11test::Settle();
+  activations.clear();
   XSetInputFocus(Ours(), other, RevertToParent, CurrentTime);
   x11test::Settle();
   EXPECT_EQ(GetFocus(), 0u);
   XSetInputFocus(Ours(), platform::x11::XWindowOf(top), RevertToParent, CurrentTime);
   x11test::Settle();
   EXPECT_EQ(GetFocus(), child);
+  EXPECT_EQ(activations, (std::vector<std::pair<HWND, WPARAM>>{{top, 0}, {top, 1}}));
   XDestroyWindow(Ours(), other);
 }
 
