@@ -124,10 +124,19 @@ void OnButton(const XButtonEvent& e) {
   if (!target || !IsWindowEnabled(target)) return;
   platform::KeyStates keys;
   WPARAM flags = 0;
-  if (e.state & Button1Mask) flags |= MK_LBUTTON, keys.set(VK_LBUTTON);
-  if (e.state & Button3Mask) flags |= MK_RBUTTON, keys.set(VK_RBUTTON);
-  if (e.state & ShiftMask) flags |= MK_SHIFT, keys.set(VK_SHIFT);
-  if (e.state & ControlMask) flags |= MK_CONTROL, keys.set(VK_CONTROL);
+  const struct {
+    unsigned mask;
+    UINT flag;
+    int key;
+  } held[] = {{Button1Mask, MK_LBUTTON, VK_LBUTTON},
+              {Button3Mask, MK_RBUTTON, VK_RBUTTON},
+              {ShiftMask, MK_SHIFT, VK_SHIFT},
+              {ControlMask, MK_CONTROL, VK_CONTROL}};
+  for (const auto& h : held)
+    if (e.state & h.mask) {
+      flags |= h.flag;
+      keys.set(static_cast<size_t>(h.key));
+    }
   int delta = e.button == Button4 ? kWheelStep : -kWheelStep;
   platform::PostInputMessage(MSG{target, kMouseWheel, MAKEWPARAM(static_cast<int>(flags), delta),
                                  MAKELPARAM(at.x, at.y), static_cast<DWORD>(e.time), at},

@@ -35,10 +35,15 @@ bool forceXPutImage = false;
 bool recording = false;
 std::vector<PutRecord> putLog;
 
-bool serverTakesOurOrder() {
+int ourByteOrder() {
   int one = 1;
-  bool littleEndian = *reinterpret_cast<char*>(&one) == 1;
-  return ImageByteOrder(Conn().display) == (littleEndian ? LSBFirst : MSBFirst);
+  return *reinterpret_cast<char*>(&one) == 1 ? LSBFirst : MSBFirst;
+}
+
+// A segment is put as it lies, so only a server of our byte order can take one.
+bool serverTakesOurOrder() {
+  static bool same = ImageByteOrder(Conn().display) == ourByteOrder();
+  return same;
 }
 
 bool makeShmImage(Surface& s) {
@@ -86,8 +91,7 @@ void makePlainImage(Surface& s) {
   s.image = XCreateImage(c.display, c.visual, static_cast<unsigned>(c.depth), ZPixmap, 0,
                          reinterpret_cast<char*>(s.own.data()), static_cast<unsigned>(s.width),
                          static_cast<unsigned>(s.height), 32, s.width * 4);
-  int one = 1;
-  s.image->byte_order = *reinterpret_cast<char*>(&one) == 1 ? LSBFirst : MSBFirst;
+  s.image->byte_order = ourByteOrder();
 }
 
 uint32_t* pixelsOf(Surface& s) {
