@@ -48,8 +48,9 @@ MvNames* GenVerbNames(bool multiSeries) {
   return names;
 }
 
+// Without a table no verb is known, so the answer is a number no view handles.
 ULONG TranslateVerbIn(MvNames* names, const char* text) {
-  if (!names) return 0;
+  if (!names) return kViewVerbCount;
   ULONG size = names->Size(), base = names->GetBaseIndex();
   if (!text) return size;
   for (ULONG k = 0; k < size; ++k) {

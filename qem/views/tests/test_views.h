@@ -59,7 +59,7 @@ class TestView : public ViewServer {
   // "Own0" is the view's own and answers Ulong 7; everything else goes back to the base.
   DataType* DoCommand(ULONG n, const char*, ViewVerbInfo*) override {
     handled.push_back(n);
-    if (n == kViewVerbCount) return new Ulong(7);
+    if (n == kViewVerbCount && n < VerbNames()->Size()) return new Ulong(7);
     return new TryBaseClass;
   }
   void Print(ViewVerbInfo*) override { ++calls_.prints; }

@@ -60,8 +60,9 @@ class ViewServerPlotTest : public qemtest::ChartFixture {
     ViewInfo* view = new ViewInfo(2);
     if (original) view->OriginalDataMark();
     pd->SetViewInfo(view);
-    Datum* node = new Datum(pd, "plot");
-    MvName* n = new MvName("plot", 0);
+    std::string name = "plot" + std::to_string(++made_);
+    Datum* node = new Datum(pd, name.c_str());
+    MvName* n = new MvName(name.c_str(), 0);
     n->AddRef();
     ULONG h = qemDSMAdd(node, pd, n);
     n->Release();
@@ -92,6 +93,7 @@ class ViewServerPlotTest : public qemtest::ChartFixture {
     return b;
   }
   std::vector<MvPlot*> plots_;
+  int made_ = 0;
 };
 
 TEST_F(ViewServerPlotTest, TheFourMenuItemsOfBothBases) {
@@ -228,8 +230,12 @@ TEST_F(ViewServerPlotTest, CreateExcludeGivesTheOriginalDataPlotTheNewSetAndTell
   AppendMenuItem(menu, new MenuItemInfo("Create Exclusion Set", "CreateExclude", 100, kMenuDynamicId, 1, 0, 0));
   host().SetAppMenuInfo(menu);
 
+  MvPlot* shown = nullptr;
+  for (MvChart* chart : openCharts())
+    if (chart->GetRootPlot()->GetPlotHandle() == node) shown = chart->GetRootPlot();
+  ASSERT_NE(shown, nullptr);
   Calls calls;
-  TestView view(calls, openCharts()[0]->GetRootPlot());
+  TestView view(calls, shown);
   EXPECT_EQ(view.DoVerb("CreateExclude", nullptr), nullptr);
 
   ULONG made = pd->GetExclude();
