@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "qem/charts/mv_plot.h"
 #include "qem/views/tests/test_views.h"
 #include "qem/views/view_server_ms.h"
 
@@ -133,6 +134,13 @@ TEST(ViewServerDefaults, TheBaseEntriesAnswerAsTheyDoWithoutAView) {
   EXPECT_TRUE(view.IsMetafileCaptureAllowed());
   view.SetVSPlot(kPlot);
   EXPECT_EQ(view.GetShowingPlot(), kPlot);
+  MvPlot plot(kPlotSingle, nullptr);
+  view.SetVSPlot(&plot);
+  EXPECT_EQ(view.SetRect(1, 2, 30, 40), 1);
+  EXPECT_EQ(plot.GetRect().right, 30);
+  EXPECT_EQ(plot.GetRect().bottom, 40);
+  EXPECT_EQ(view.GetHEXCLUDE(), 0xFFFFFFFFu) << "a plot without a descriptor";
+  view.SetVSPlot(nullptr);
 }
 
 }  // namespace
