@@ -41,7 +41,10 @@ CMvBaseApp* CMvBaseApp::FromApp(CWinApp* app) {
 }
 
 void CMvBaseApp::SetAppName(const char* name) {
-  if (!name_) name_ = new MvName;
+  if (!name_) {
+    name_ = new MvName;
+    name_->AddRef();
+  }
   name_->Set(name ? name : "");
 }
 
