@@ -18,6 +18,9 @@ namespace ondrel {
 namespace {
 
 constexpr unsigned long long kMaxBlock = UINT32_MAX;
+// A matrix without values carries no bytes that bound its other count, yet every column costs
+// memory: such counts are held to this.
+constexpr uint32_t kMaxEmptyMatrixCount = 65536;
 
 unsigned char* newBlock(unsigned long long size) {
   if (size > kMaxBlock) return nullptr;
@@ -172,7 +175,9 @@ bool MemBuffer::Get(Matrix& m) {
   std::memcpy(&c, data_ + cursor_, 4);
   std::memcpy(&r, data_ + cursor_ + 4, 4);
   // In 64 bits, so counts read from a file cannot wrap past the check.
-  if (!fits(8ull + 4ull * c * r) || !m.Resize(c, r)) return false;
+  if (!fits(8ull + 4ull * c * r)) return false;
+  if ((c == 0 || r == 0) && (c > kMaxEmptyMatrixCount || r > kMaxEmptyMatrixCount)) return false;
+  if (!m.Resize(c, r)) return false;
   const unsigned char* values = data_ + cursor_ + 8;
   for (ULONG col = 1; col <= c; ++col)
     for (ULONG row = 1; row <= r; ++row, values += 4) {

@@ -168,6 +168,13 @@ TEST(MemBuffer, CountsThatWrapIn32BitsAreRefused) {
   EXPECT_FALSE(r.Get(m));
   EXPECT_EQ(r.GetCursor(), 0u);
   EXPECT_EQ(m.GetCols(), 1u) << "the matrix is untouched";
+  // No values, so nothing bounds the column count but the limit for empty matrices.
+  MemBuffer wide = loaded(folder, std::string("\xFF\xFF\xFF\xFF\0\0\0\0", 8));
+  EXPECT_FALSE(wide.Get(m));
+  EXPECT_EQ(wide.GetCursor(), 0u);
+  MemBuffer empty = loaded(folder, std::string("\x05\0\0\0\0\0\0\0", 8));
+  EXPECT_TRUE(empty.Get(m)) << "five columns without rows";
+  EXPECT_EQ(m.GetCols(), 5u);
   Vector v;
   MemBuffer s = loaded(folder, std::string("\xFF\xFF\xFF\x3F", 4));
   EXPECT_FALSE(s.Get(v));
