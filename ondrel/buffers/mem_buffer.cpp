@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -58,10 +59,16 @@ MemBuffer& MemBuffer::operator=(MemBuffer&& other) noexcept {
 bool MemBuffer::EnsureSpace(ULONG n) {
   if (EnsureItemAvailable(n)) return true;
   const unsigned long long need = static_cast<unsigned long long>(cursor_) + n - capacity_;
-  const unsigned long long grown = capacity_ + (need / step_ + 1) * step_;
-  unsigned char* block = newBlock(grown);
+  // Whole steps, and at least as many as the block already holds, so the copies of a long run
+  // of appends add up to a constant per byte.
+  const unsigned long long steps = std::max(need / step_ + 1, (capacity_ + step_ - 1ull) / step_);
+  unsigned long long grown = capacity_ + steps * step_;
+  if (grown > kMaxBlock && need < kMaxBlock - capacity_) grown = capacity_ + (need / step_ + 1) * step_;
+  unsigned char* block = grown > kMaxBlock ? nullptr : new (std::nothrow) unsigned char[grown];
   if (!block) return false;
   if (cursor_) std::memcpy(block, data_, cursor_);
+  // Reads check against the capacity, so the bytes past the cursor are zero, never stale.
+  std::memset(block + cursor_, 0, grown - cursor_);
   delete[] data_;
   data_ = block;
   capacity_ = static_cast<ULONG>(grown);

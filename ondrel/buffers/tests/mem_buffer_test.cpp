@@ -38,6 +38,8 @@ TEST(MemBuffer, GrowsByWholeStepsOnceTheCapacityIsReached) {
   const unsigned char sixteen[16] = {};
   ASSERT_TRUE(b.AddBuffer(sixteen, 16));
   EXPECT_EQ(b.GetCapacity(), 40u);
+  ASSERT_TRUE(b.AddBuffer(six, 6));
+  EXPECT_EQ(b.GetCapacity(), 80u) << "at least as many steps as the block holds, so appends stay cheap";
   EXPECT_EQ(bytesOf(b).substr(0, 10), std::string("\x06\0\0\0\x01\x02\x03\x04\x05\x06", 10)) << "kept on growth";
 }
 
