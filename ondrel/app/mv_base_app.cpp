@@ -13,8 +13,8 @@ namespace {
 
 // The live application bases, so an application object is taken as one only when it is one.
 std::mutex liveLock;
-std::set<const CMvBaseApp*>& live() {
-  static auto* all = new std::set<const CMvBaseApp*>;
+std::set<const CWinApp*>& live() {
+  static auto* all = new std::set<const CWinApp*>;
   return *all;
 }
 
@@ -37,7 +37,7 @@ CMvBaseApp::~CMvBaseApp() {
 
 CMvBaseApp* CMvBaseApp::FromApp(CWinApp* app) {
   std::lock_guard<std::mutex> guard(liveLock);
-  return live().count(static_cast<CMvBaseApp*>(app)) ? static_cast<CMvBaseApp*>(app) : nullptr;
+  return live().count(app) ? static_cast<CMvBaseApp*>(app) : nullptr;
 }
 
 void CMvBaseApp::SetAppName(const char* name) {
