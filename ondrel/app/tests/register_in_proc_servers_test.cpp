@@ -9,6 +9,7 @@
 #include "ondrel/app/sys_registry.h"
 #include "ondrel/buffers/probes.h"
 #include "platform/com/com.h"
+#include "platform/kernel/command_line.h"
 #include "platform/kernel/current_directory.h"
 #include "platform/kernel/module.h"
 #include "testing/scratch_folder.h"
@@ -130,6 +131,16 @@ TEST_F(RegisterInProcServers, AnExistingEntryIsKeptAndADeletedOneWrittenAnew) {
   ASSERT_TRUE(SysRegistry().DeleteKey(HKEY_CURRENT_USER, "Scan Test\\ACC", "App Access"));
   scan();
   EXPECT_EQ(number("ACTIVE"), 1ul);
+  EXPECT_EQ(text("NAME"), "App Access");
+}
+
+TEST_F(RegisterInProcServers, WithoutAFolderTheProgramFolderIsScanned) {
+  std::string program = (tree_.Path() / "prog.exe").string();
+  for (char& c : program)
+    if (c == '/') c = '\\';
+  platform::SetCommandLine(("\"" + program + "\" /x").c_str());
+  app_.RegisterInProcServers(nullptr);
+  platform::SetCommandLine(nullptr);
   EXPECT_EQ(text("NAME"), "App Access");
 }
 
