@@ -98,6 +98,7 @@
 #include "components/algservers/pcr/pcr_run.h"
 #include "components/algservers/pls/pls_run.h"
 #include "fuzz/regression_reload_format.h"
+#include "ondrel/buffers/mem_buffer.h"
 #include "velmar/numerics/s_vector.h"
 #include "velmar/numerics/vector.h"
 #include "velmar/system/mvhl_file.h"
@@ -940,6 +941,42 @@ void commandLines() {
   }
   std::string line = nudgebox::JoinArguments(4, spaced);
   seed("command_line", "line_spaced", Bytes(line.begin(), line.end()));
+}
+
+// Buffer files as the typed buffer writes them: a number and a text, a matrix and a vector,
+// every scalar kind, and an empty buffer.
+void bufferFiles() {
+  std::filesystem::create_directories(corpus / "buffer_file");
+  auto write = [](const char* name, const ondrel::MemBuffer& b) {
+    fuzz::Require(b.WriteBufferToFile((corpus / "buffer_file" / name).string().c_str()), "a seed is written");
+  };
+  ondrel::MemBuffer pair;
+  pair.Add(0.1);
+  pair.Add("trace");
+  pair.Add("");
+  write("double_and_texts", pair);
+  Matrix m(2, 3);
+  for (ULONG c = 1; c <= 2; ++c)
+    for (ULONG r = 1; r <= 3; ++r) m.Set(c, r, static_cast<float>(c * 10 + r));
+  Vector v(3, 0);
+  v.Set(2, -1.5f);
+  const unsigned char block[5] = {0, 1, 2, 0xFE, 0xFF};
+  ondrel::MemBuffer arrays;
+  arrays.Add(m);
+  arrays.Add(v);
+  arrays.AddBuffer(block, sizeof block);
+  write("matrix_vector_block", arrays);
+  ondrel::MemBuffer scalars;
+  scalars.Add(static_cast<unsigned char>(0xAB));
+  scalars.Add(true);
+  scalars.Add(2.5f);
+  scalars.Add(-1.0e300);
+  scalars.Add(-7);
+  scalars.Add(7u);
+  scalars.Add(-70000L);
+  scalars.Add(70000UL);
+  write("scalars", scalars);
+  write("empty", ondrel::MemBuffer(0, 0));
 }
 
 // Exclusion-set bitmap archives as a project file holds them, after the two count bytes.
@@ -2000,6 +2037,7 @@ int main(int argc, char** argv) {
   registryFiles();
   registryChunks();
   commandLines();
+  bufferFiles();
   preferenceSets();
   exclusionBitmaps();
   resultArchives();

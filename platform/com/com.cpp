@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/kernel/config_folder.h"
+#include "platform/kernel/library_name.h"
 #include "platform/registry/registry.h"
 
 namespace {
@@ -39,7 +40,8 @@ bool serverPath(REFCLSID clsid, std::string* path) {
   char value[2048];
   LONG size = sizeof value;
   if (RegQueryValue(HKEY_CLASSES_ROOT, key.c_str(), value, &size) != ERROR_SUCCESS || !value[0]) return false;
-  *path = platform::NativePath(value);
+  // A Windows library name (LENDROW.DLL) names the library beside it (liblendrow.so).
+  *path = platform::LibraryFileFor(platform::NativePath(value));
   return true;
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 // The application object: one per module. A library's is one of its static objects; its
 // InitInstance runs from the library's load hook once all of them are made.
+#include <vector>
+
 #include "platform/mfc/cmd_target.h"
+#include "platform/mfc/document.h"
 #include "platform/mfc/mfc_api.h"
 #include "platform/mfc/module_state.h"
+#include "platform/mfc/print_dialog.h"
 
 class MFC_API CWinApp : public CCmdTarget {
   DECLARE_DYNAMIC(CWinApp)
@@ -16,7 +20,20 @@ class MFC_API CWinApp : public CCmdTarget {
   virtual BOOL InitInstance();
   virtual int ExitInstance();
 
+  // The application owns its templates and deletes them with itself.
+  void AddDocTemplate(CDocTemplate* docTemplate);
+  POSITION GetFirstDocTemplatePosition() const;
+  CDocTemplate* GetNextDocTemplate(POSITION& position) const;
+  // The default printer's device mode and names blocks, made on first use and kept by the
+  // application; false when they cannot be made.
+  BOOL GetPrinterDeviceDefaults(PRINTDLG* dialog);
+
   const char* m_pszAppName;
+  HGLOBAL m_hDevMode = 0;
+  HGLOBAL m_hDevNames = 0;
+
+ private:
+  std::vector<CDocTemplate*> m_templates;
 };
 
 // The current module's application object, or null.
