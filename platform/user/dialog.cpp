@@ -49,15 +49,15 @@ void registerClasses() {
   RegisterClass(&wc);
 }
 
-// A template naming a class nobody registered gets the standard dialog class under that name.
-const char* classFor(const DialogTemplate& t) {
-  if (t.className.empty()) return kDialogClassName;
+// A class nobody registered is the standard dialog class under that name.
+const char* classFor(const std::string& name) {
+  if (name.empty()) return kDialogClassName;
   WNDCLASS wc;
-  if (!GetClassInfo(0, t.className.c_str(), &wc)) {
-    wc = WNDCLASS{0, DefDlgProc, 0, 0, GetSysColorBrush(COLOR_3DFACE), t.className.c_str()};
+  if (!GetClassInfo(0, name.c_str(), &wc)) {
+    wc = WNDCLASS{0, DefDlgProc, 0, 0, GetSysColorBrush(COLOR_3DFACE), name.c_str()};
     RegisterClass(&wc);
   }
-  return t.className.c_str();
+  return name.c_str();
 }
 
 std::string upper(const std::string& s) {
@@ -114,13 +114,15 @@ void initDialog(HWND dialog, LPARAM param) {
   if (focus && first && IsWindow(first)) platform::FocusDialogControl(dialog, first);
 }
 
-HWND createDialog(HINSTANCE module, const char* name, HWND owner, DLGPROC proc, LPARAM param, bool modal) {
+HWND createDialog(HINSTANCE module, const char* name, HWND owner, DLGPROC proc, LPARAM param, bool modal,
+                  const char* className) {
   const DialogTemplate* found = FindDialogTemplate(module, name);
   if (!found) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return 0;
   }
   DialogTemplate t = *found;
+  if (className) t.className = className;
   registerClasses();
   LOGFONTA lf = platform::DialogTemplateFont(t);
   HFONT font = CreateFontIndirectA(&lf);
@@ -137,7 +139,7 @@ HWND createDialog(HINSTANCE module, const char* name, HWND owner, DLGPROC proc, 
   s->modal = modal;
   delete pending;
   pending = s;
-  HWND dialog = CreateWindowEx(t.exStyle, classFor(t), t.caption.c_str(), style, place.left, place.top,
+  HWND dialog = CreateWindowEx(t.exStyle, classFor(t.className), t.caption.c_str(), style, place.left, place.top,
                                place.right - place.left, place.bottom - place.top, owner, 0, module, nullptr);
   if (pending == s) {
     if (dialog) bind(dialog);
@@ -203,10 +205,19 @@ void runModal(HWND dialog, const std::vector<platform::DialogStep>& steps) {
 }  // namespace
 
 intptr_t DialogBoxParam(HINSTANCE module, const char* name, HWND owner, DLGPROC proc, LPARAM param) {
+  return platform::DialogBoxOfClass(module, name, owner, proc, param, nullptr);
+}
+
+HWND CreateDialogParam(HINSTANCE module, const char* name, HWND owner, DLGPROC proc, LPARAM param) {
+  return platform::CreateDialogOfClass(module, name, owner, proc, param, nullptr);
+}
+
+intptr_t platform::DialogBoxOfClass(HINSTANCE module, const char* name, HWND owner, DLGPROC proc, LPARAM param,
+                                    const char* className) {
   HWND top = topLevelOf(owner);
   std::vector<platform::DialogStep> steps;
   if (name && FindDialogTemplate(module, name)) platform::TakeDialogScript(name, &steps);
-  HWND dialog = createDialog(module, name, owner, proc, param, true);
+  HWND dialog = createDialog(module, name, owner, proc, param, true, className);
   if (!dialog) return -1;
   bool reenable = top && !EnableWindow(top, FALSE);
   runModal(dialog, steps);
@@ -218,8 +229,9 @@ intptr_t DialogBoxParam(HINSTANCE module, const char* name, HWND owner, DLGPROC 
   return result;
 }
 
-HWND CreateDialogParam(HINSTANCE module, const char* name, HWND owner, DLGPROC proc, LPARAM param) {
-  return createDialog(module, name, owner, proc, param, false);
+HWND platform::CreateDialogOfClass(HINSTANCE module, const char* name, HWND owner, DLGPROC proc, LPARAM param,
+                                   const char* className) {
+  return createDialog(module, name, owner, proc, param, false, className);
 }
 
 BOOL EndDialog(HWND dialog, intptr_t result) {

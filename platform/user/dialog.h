@@ -51,6 +51,12 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
 HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);
 
 namespace platform {
+// As DialogBoxParam and CreateDialogParam, with the window class the framework's dialog
+// registered (null: the template's).
+intptr_t DialogBoxOfClass(HINSTANCE module, const char* name, HWND owner, DLGPROC proc, LPARAM param,
+                          const char* className);
+HWND CreateDialogOfClass(HINSTANCE module, const char* name, HWND owner, DLGPROC proc, LPARAM param,
+                         const char* className);
 bool IsDialog(HWND hwnd);
 // The template a dialog was made from ("" for none).
 std::string DialogTemplateName(HWND dialog);

@@ -71,9 +71,13 @@ POINT centreOf(HWND hwnd) {
   return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
+// A control that a click at its centre reaches: enabled, shown and not covered.
 HWND target(HWND dialog, int id) {
   HWND c = GetDlgItem(dialog, id);
-  return c && IsWindowVisible(c) && IsWindowEnabled(c) ? c : 0;
+  if (!c || !IsWindowVisible(c) || !IsWindowEnabled(c)) return 0;
+  for (HWND hit = platform::InputWindowFromPoint(centreOf(c)); hit; hit = GetParent(hit))
+    if (hit == c) return c;
+  return 0;
 }
 
 // The screen centre of a list's item, scrolled into view first; false for an item it lacks.
