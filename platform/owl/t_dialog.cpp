@@ -6,6 +6,14 @@
 #include "platform/user/cursor.h"
 #include "platform/user/sys_color.h"
 
+namespace {
+
+// The dialog being made: its messages before WM_INITDIALOG (owner drawing measured as the
+// controls are made) reach it too.
+thread_local TDialog* making = nullptr;
+
+}  // namespace
+
 TDialog::TDialog(TWindow* parent, const char* templateName, TModule* module)
     : TWindow(parent, nullptr), template_(templateName ? templateName : ""), module_(module) {}
 
@@ -21,9 +29,11 @@ TDialog::~TDialog() {
 int TDialog::Execute() {
   modal_ = true;
   HWND owner = Parent ? Parent->GetHandle() : 0;
+  making = this;
   intptr_t result = platform::DialogBoxOfClass(instance(), template_.c_str(), owner, StandardDialogProc,
                                                reinterpret_cast<LPARAM>(this), GetClassName());
   modal_ = false;
+  making = nullptr;
   return static_cast<int>(result);
 }
 
@@ -31,8 +41,11 @@ bool TDialog::Create() {
   if (GetHandle()) return true;
   modal_ = false;
   HWND owner = Parent ? Parent->GetHandle() : 0;
-  return platform::CreateDialogOfClass(instance(), template_.c_str(), owner, StandardDialogProc,
-                                       reinterpret_cast<LPARAM>(this), GetClassName()) != 0;
+  making = this;
+  HWND made = platform::CreateDialogOfClass(instance(), template_.c_str(), owner, StandardDialogProc,
+                                            reinterpret_cast<LPARAM>(this), GetClassName());
+  making = nullptr;
+  return made != 0;
 }
 
 void TDialog::Destroy(int retVal) {
@@ -94,10 +107,15 @@ void TDialog::Release() {
 
 intptr_t TDialog::StandardDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
+    making = nullptr;
     reinterpret_cast<TDialog*>(lParam)->Initialise(hwnd);
     return TRUE;
   }
   auto* dialog = dynamic_cast<TDialog*>(FromHandle(hwnd));
+  if (!dialog && making) {
+    dialog = making;
+    dialog->AttachHandle(hwnd);
+  }
   if (!dialog) return FALSE;
   if (message == WM_NCDESTROY) {
     dialog->Release();

@@ -159,6 +159,8 @@ HWND createDialog(HINSTANCE module, const char* name, HWND owner, DLGPROC proc, 
   initDialog(dialog, param);
   if (!IsWindow(dialog)) return 0;
   if (modal || (t.style & WS_VISIBLE)) ShowWindow(dialog, SW_SHOW);
+  // A new dialog is wholly unpainted: its face is drawn the first time it paints.
+  InvalidateRect(dialog, nullptr, TRUE);
   return dialog;
 }
 

@@ -197,4 +197,44 @@ TEST_F(TDialogTest, ControlsWrapTheirMessages) {
   dialog.CmCancel();
 }
 
+// Owner drawing of the list reaches the response table, the measure even before setup.
+class DrawingDialog : public TDialog {
+ public:
+  DrawingDialog(TWindow* parent, TModule* module) : TDialog(parent, "DrawDlg", module) {
+    Responses.MeasureItem(105, [this](MEASUREITEMSTRUCT& m) {
+      m.itemHeight = 15;
+      ++measured;
+    });
+    Responses.DrawItem(105, [this](DRAWITEMSTRUCT& d) { drawn.push_back(static_cast<int>(d.itemID)); });
+    Responses.Message(WM_USER + 5, [](WPARAM w, LPARAM) -> LRESULT { return static_cast<LRESULT>(w * 2); });
+  }
+  int measured = 0;
+  std::vector<int> drawn;
+};
+
+TEST_F(TDialogTest, OwnerDrawingAndMessagesGoThroughTheResponseTable) {
+  DialogTemplate t = dialog_test::Template();
+  for (DialogItem& item : t.items)
+    if (item.id == 105) item.style = WS_VISIBLE | WS_BORDER | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS;
+  t.style |= WS_VISIBLE;
+  RegisterDialogTemplate(kInstance, "DrawDlg", t);
+  DrawingDialog dialog(&owner, &module);
+  ASSERT_TRUE(dialog.Create());
+  HWND list = GetDlgItem(dialog.GetHandle(), 105);
+  SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("a"));
+  SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("b"));
+  UpdateWindow(list);
+  EXPECT_EQ(dialog.measured, 1);
+  EXPECT_EQ(SendMessage(list, LB_GETITEMHEIGHT, 0, 0), 15);
+  EXPECT_EQ(dialog.drawn, (std::vector<int>{0, 1}));
+  EXPECT_EQ(dialog.SendMessage(WM_USER + 5, 21, 0), 42);
+  EXPECT_FALSE(dialog.EnableWindow(false));  // as the system answers: it was not disabled
+  EXPECT_FALSE(IsWindowEnabled(dialog.GetHandle()));
+  dialog.EnableWindow(true);
+  HWND edit = GetDlgItem(dialog.GetHandle(), 101);
+  ::SetFocus(edit);
+  dialog.SetFocus();  // a dialog given the focus passes it to its last focused control
+  EXPECT_EQ(GetFocus(), edit);
+}
+
 }  // namespace

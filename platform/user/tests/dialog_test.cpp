@@ -8,6 +8,7 @@
 #include "platform/kernel/last_error.h"
 #include "platform/user/dialog_script.h"
 #include "platform/user/list_box.h"
+#include "platform/user/sys_color.h"
 #include "platform/user/tests/dialog_test_template.h"
 
 namespace {
@@ -119,6 +120,12 @@ TEST_F(DialogTest, ControlsSitAtTheirTemplateRectanglesAndTheFocusStartsOnTheFir
   EXPECT_FALSE(IsWindowVisible(GetDlgItem(dialog, 9)));
   EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 101));
   EXPECT_EQ(LOWORD(SendMessage(dialog, DM_GETDEFID, 0, 0)), IDOK);
+  // The dialog's own face between the controls.
+  ShowWindow(dialog, SW_SHOW);
+  UpdateWindow(dialog);
+  HDC dc = GetWindowDC(dialog);
+  EXPECT_EQ(GetPixel(dc, client.right - 2, client.bottom - 2), GetSysColor(COLOR_3DFACE));
+  ReleaseDC(dialog, dc);
   DestroyWindow(dialog);
 }
 
@@ -259,6 +266,7 @@ TEST_F(DialogTest, ItemCallsReachControlsById) {
 }
 
 TEST_F(DialogTest, AScriptTypesAndClicksInTheModalLoop) {
+  size_t windows = platform::WindowCount();
   bool ownerDisabled = false;
   platform::QueueDialogScript(dialog_test::kOther, {DialogStep::Click(IDOK)});
   platform::QueueDialogScript(dialog_test::kName,
@@ -280,6 +288,7 @@ TEST_F(DialogTest, AScriptTypesAndClicksInTheModalLoop) {
   EXPECT_FALSE(runs[0].Control(9)->shown);
   EXPECT_EQ(runs[0].failedSteps, std::vector<size_t>{2});
   EXPECT_EQ(platform::QueuedDialogScripts(dialog_test::kOther), 1u);
+  EXPECT_EQ(platform::WindowCount(), windows);
 }
 
 TEST_F(DialogTest, WithNoScriptTheDialogIsCancelledAtOnce) {
