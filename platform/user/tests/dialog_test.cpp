@@ -340,6 +340,24 @@ TEST_F(DialogTest, AModelessDialogLivesInItsOwnersLoop) {
   EXPECT_EQ(platform::WindowCount(), before);
 }
 
+TEST_F(DialogTest, StepsDoubleClickItemsAndHoldModifiers) {
+  HWND dialog = CreateDialogParam(0, dialog_test::kName, owner, recordingProc, 0);
+  ShowWindow(dialog, SW_SHOW);
+  for (int i = 0; i < 12; ++i)
+    SendDlgItemMessage(dialog, 105, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_string(i).c_str()));
+  std::vector<size_t> failed = platform::RunDialogSteps(
+      dialog, {DialogStep::DoubleClick(105, 10), DialogStep::Key(VK_TAB, platform::kStepShift),
+               DialogStep::SelectItems(105, {20}), DialogStep::Click(9)});
+  EXPECT_EQ(failed, (std::vector<size_t>{2, 3}));  // no item 20; Help is hidden
+  EXPECT_EQ(SendDlgItemMessage(dialog, 105, LB_GETCURSEL, 0, 0), 10);  // scrolled into view and chosen
+  bool doubled = false;
+  for (const Command& c : *commands) doubled = doubled || (c.id == 105 && c.code == LBN_DBLCLK);
+  EXPECT_TRUE(doubled);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 104));
+  EXPECT_FALSE(GetKeyState(VK_SHIFT) < 0);
+  DestroyWindow(dialog);
+}
+
 TEST_F(DialogTest, AChildTemplateMakesAChildOfItsParent) {
   DialogTemplate panel = dialog_test::Template();
   panel.style = 0x40000044;
