@@ -5,6 +5,8 @@
 #include "platform/gdi/gdi.h"  // POINT
 #include "platform/kernel/types.h"
 
+#pragma GCC visibility push(default)
+
 constexpr ULONG IDC_ARROW = 32512;
 constexpr ULONG IDC_IBEAM = 32513;
 constexpr ULONG IDC_WAIT = 32514;
@@ -25,3 +27,5 @@ int ShowCursor(BOOL show);  // the new display count; the cursor shows while it 
 // The pointer position in screen coordinates.
 BOOL GetCursorPos(POINT* point);
 BOOL SetCursorPos(int x, int y);
+
+#pragma GCC visibility pop

@@ -9,6 +9,8 @@
 #include "platform/gdi/gdi.h"  // POINT
 #include "platform/kernel/types.h"
 
+#pragma GCC visibility push(default)
+
 typedef uintptr_t WPARAM;
 typedef intptr_t LPARAM;
 typedef intptr_t LRESULT;
@@ -69,3 +71,5 @@ MessageWait SetMessageWait(MessageWait wait);
 // Wakes the thread's waiting GetMessage or WaitMessage so it looks at its queue again.
 void WakeMessageQueue(DWORD thread);
 }  // namespace platform
+
+#pragma GCC visibility pop
