@@ -24,7 +24,8 @@ constexpr CLSID CLSID_StandInPredict = {0x5D1E0A42, 0x2B7C, 0x4E19, {0x9A, 0x3F,
 class StandInServer : public ISupportErrorInfo {
  public:
   HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (iid != IID_IUnknown && iid != IID_ISupportErrorInfo) return *object = nullptr, E_NOINTERFACE;
+    if (iid != IID_IUnknown && iid != IID_ISupportErrorInfo && iid != IID_IStandInRun)
+      return *object = nullptr, E_NOINTERFACE;
     *object = static_cast<ISupportErrorInfo*>(this);
     AddRef();
     return S_OK;
