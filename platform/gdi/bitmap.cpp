@@ -42,7 +42,19 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
   Bitmap* b = NewBitmap(width, height, static_cast<WORD>(bitsPerPixel));
   if (bits && bitsPerPixel == 1) unpackMono(*b, static_cast<const BYTE*>(bits));
   if (bits && bitsPerPixel == 32)
-    for (size_t i = 0; i < b->pixels.size(); ++i) b->pixels[i] = static_cast<const uint32_t*>(bits)[i] & 0xFFFFFF;
+    for (size_t i = 0; i < b->count(); ++i) b->data()[i] = static_cast<const uint32_t*>(bits)[i] & 0xFFFFFF;
+  return Register(b);
+}
+
+HBITMAP CreateBitmapOnMemory(int width, int height, const BitmapMemory& memory) {
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || !memory.pixels) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  auto* b = new Bitmap;
+  b->width = width;
+  b->height = height;
+  b->memory = memory;
   return Register(b);
 }
 
@@ -60,7 +72,7 @@ LONG GetBitmapBits(HBITMAP h, LONG bytes, void* bits) {
   if (!bits) return bitmapBytes(*b);
   if (b->bitsPixel == 32) {
     LONG n = std::min(bytes, bitmapBytes(*b));
-    std::memcpy(bits, b->pixels.data(), n);
+    std::memcpy(bits, b->data(), n);
     return n;
   }
   std::vector<BYTE> packed(bitmapBytes(*b), 0);
@@ -78,7 +90,7 @@ LONG SetBitmapBits(HBITMAP h, DWORD bytes, const void* bits) {
   if (!b || !bits || static_cast<LONG>(bytes) < bitmapBytes(*b)) return 0;
   if (b->bitsPixel == 1) unpackMono(*b, static_cast<const BYTE*>(bits));
   else
-    for (size_t i = 0; i < b->pixels.size(); ++i) b->pixels[i] = static_cast<const uint32_t*>(bits)[i] & 0xFFFFFF;
+    for (size_t i = 0; i < b->count(); ++i) b->data()[i] = static_cast<const uint32_t*>(bits)[i] & 0xFFFFFF;
   return bitmapBytes(*b);
 }
 
@@ -87,14 +99,14 @@ uint32_t* BitmapPixels(HBITMAP h, int* width, int* height) {
   if (!b) return nullptr;
   if (width) *width = b->width;
   if (height) *height = b->height;
-  return b->pixels.data();
+  return b->data();
 }
 
 bool WriteBitmapPng(HBITMAP h, const char* path) {
   Bitmap* b = LookupBitmap(h);
   if (!b || !path) return false;
   // Cairo's RGB24 pixels are our pixels: 0x00RRGGBB words.
-  cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(b->pixels.data()),
+  cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(b->data()),
                                                            CAIRO_FORMAT_RGB24, b->width, b->height, b->width * 4);
   bool ok = cairo_surface_write_to_png(s, path) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(s);

@@ -57,6 +57,7 @@ void writeRow(DC& dc, BYTE index, LONG y, LONG x, const uint32_t* src, LONG n, P
     int width, phase;
     pattern.at(y, a, pat, width, phase);
     Rop3Row(index, row + a, src ? src + (a - x) : row + a, pat, width, phase, b - a);
+    dc.bitmap->written(y, a, b);
   }
 }
 
@@ -147,8 +148,8 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
   Bitmap& sb = *src.bitmap;
   // A transfer within one bitmap reads from a copy, so source and destination may overlap.
   std::vector<uint32_t> copy;
-  if (&sb == dc->bitmap) copy = sb.pixels;
-  const uint32_t* base = copy.empty() ? sb.pixels.data() : copy.data();
+  if (&sb == dc->bitmap) copy.assign(sb.data(), sb.data() + sb.count());
+  const uint32_t* base = copy.empty() ? sb.data() : copy.data();
   std::vector<uint32_t> line(dw);
   for (LONG r = 0; r < dh; ++r) {
     LONG sy = st + sample(r, dh, sh, flipY);

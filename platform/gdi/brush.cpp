@@ -34,7 +34,7 @@ bool makePattern(Brush& b) {
   if (!bm) return false;
   b.patWidth = bm->width;
   b.patHeight = bm->height;
-  b.pattern = bm->pixels;
+  b.pattern.assign(bm->data(), bm->data() + bm->count());
   return true;
 }
 

@@ -197,6 +197,15 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
 LONG GetBitmapBits(HBITMAP bitmap, LONG bytes, void* bits);
 LONG SetBitmapBits(HBITMAP bitmap, DWORD bytes, const void* bits);
+// A 32-bit bitmap over pixels the caller keeps (a display's shared segment): release(context) runs
+// when the bitmap goes, and written(context, y, x0, x1) with every run of a row that a DC writes.
+struct BitmapMemory {
+  uint32_t* pixels;
+  void* context;
+  void (*written)(void* context, LONG y, LONG x0, LONG x1);
+  void (*release)(void* context);
+};
+HBITMAP CreateBitmapOnMemory(int width, int height, const BitmapMemory& memory);
 // Direct view of a bitmap's pixels for the window layer and tests; null for a bad handle.
 uint32_t* BitmapPixels(HBITMAP bitmap, int* width, int* height);
 // Writes any bitmap as a PNG file; false when the bitmap or the file fails.

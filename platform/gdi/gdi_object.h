@@ -25,12 +25,22 @@ struct Object {
 
 struct Bitmap : Object {
   Bitmap() : Object(Kind::Bitmap) {}
+  ~Bitmap() override {
+    if (memory.release) memory.release(memory.context);
+  }
   int width = 0;
   int height = 0;
   WORD bitsPixel = 32;
   HDC selectedInto = 0;
-  std::vector<uint32_t> pixels;
-  uint32_t* row(int y) { return pixels.data() + static_cast<size_t>(y) * width; }
+  std::vector<uint32_t> pixels;  // unless the pixels live in memory given from outside
+  BitmapMemory memory{};
+  uint32_t* data() { return memory.pixels ? memory.pixels : pixels.data(); }
+  size_t count() const { return static_cast<size_t>(width) * height; }
+  uint32_t* row(int y) { return data() + static_cast<size_t>(y) * width; }
+  // Every run of pixels a DC writes goes through here, so a watcher sees what changed.
+  void written(LONG y, LONG x0, LONG x1) {
+    if (memory.written && x0 < x1) memory.written(memory.context, y, x0, x1);
+  }
 };
 
 struct Pen : Object {

@@ -296,6 +296,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF colour) {
   DC* dc = LookupDC(hdc);
   if (!dc || !dc->drawable.contains(x, y)) return CLR_INVALID;
   dc->bitmap->row(y)[x] = ToPixel(colour);
+  dc->bitmap->written(y, x, x + 1);
   return colour & 0xFFFFFF;
 }
 

@@ -154,7 +154,10 @@ void FillSpan(DC& dc, LONG y, LONG x0, LONG x1, const Paint& paint) {
   for (const auto& s : *spans) {
     if (s.x0 >= x1) break;
     LONG a = std::max(x0, s.x0), b = std::min(x1, s.x1);
-    if (a < b) paintRun(row, y, a, b, paint);
+    if (a < b) {
+      paintRun(row, y, a, b, paint);
+      dc.bitmap->written(y, a, b);
+    }
   }
 }
 

@@ -106,6 +106,7 @@ void blend(DC& dc, Mask& m, COLORREF colour) {
                  b = ((d & 0xFF) * na + cb * a + 127) / 255;
         row[x] = (r << 16) | (g << 8) | b;
       }
+      dc.bitmap->written(y, std::max(s.x0, m.left), std::min(s.x1, m.left + m.width));
     }
   }
 }

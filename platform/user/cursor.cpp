@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/kernel/handle_table.h"
+#include "platform/user/display.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ std::map<ULONG, HCURSOR>* systemCursors = new std::map<ULONG, HCURSOR>;
 // Module resources by (module, name); a cursor is made on first registration.
 std::map<std::pair<HINSTANCE, std::string>, HCURSOR>* namedCursors =
     new std::map<std::pair<HINSTANCE, std::string>, HCURSOR>;
+std::map<HCURSOR, CursorImage>* cursorImages = new std::map<HCURSOR, CursorImage>;
 std::atomic<HCURSOR> current{0};
 std::atomic<int> displayCount{0};
 // Both coordinates in one word, so a reader never sees half a move.
@@ -60,9 +62,18 @@ BOOL RegisterCursorResource(HINSTANCE module, const char* name) {
   return h ? TRUE : FALSE;
 }
 
+BOOL RegisterCursorResource(HINSTANCE module, const char* name, const CursorImage& image) {
+  if (!RegisterCursorResource(module, name)) return FALSE;
+  std::lock_guard<std::mutex> lock(cursorMutex);
+  (*cursorImages)[(*namedCursors)[{module, name}]] = image;
+  return TRUE;
+}
+
 HCURSOR SetCursor(HCURSOR cursor) {
   if (current.load() == 0) current = LoadCursor(0, IDC_ARROW);
-  return current.exchange(cursor);
+  HCURSOR previous = current.exchange(cursor);
+  platform::Display().Cursor(cursor);
+  return previous;
 }
 
 HCURSOR GetCursor() {
@@ -70,7 +81,11 @@ HCURSOR GetCursor() {
   return current.load();
 }
 
-int ShowCursor(BOOL show) { return show ? ++displayCount : --displayCount; }
+int ShowCursor(BOOL show) {
+  int count = show ? ++displayCount : --displayCount;
+  if (count == 0 || count == -1) platform::Display().CursorShown(count == 0);
+  return count;
+}
 
 BOOL GetCursorPos(POINT* point) {
   if (!point) return FALSE;
@@ -84,3 +99,20 @@ BOOL SetCursorPos(int x, int y) {
   pointer.store((uint64_t{static_cast<uint32_t>(x)} << 32) | static_cast<uint32_t>(y), std::memory_order_relaxed);
   return TRUE;
 }
+
+namespace platform {
+ULONG SystemCursorId(HCURSOR cursor) {
+  std::lock_guard<std::mutex> lock(cursorMutex);
+  for (const auto& entry : *systemCursors)
+    if (entry.second == cursor) return entry.first;
+  return 0;
+}
+
+bool CursorImageOf(HCURSOR cursor, CursorImage* image) {
+  std::lock_guard<std::mutex> lock(cursorMutex);
+  auto it = cursorImages->find(cursor);
+  if (it == cursorImages->end()) return false;
+  if (image) *image = it->second;
+  return true;
+}
+}  // namespace platform

@@ -137,6 +137,11 @@ short GetKeyState(int virtualKey) {
   return keys().taken.test(static_cast<size_t>(virtualKey & 0xFF)) ? static_cast<short>(-32768) : 0;
 }
 
+short GetAsyncKeyState(int virtualKey) {
+  std::lock_guard<std::mutex> lock(keys().mutex);
+  return keys().now.test(static_cast<size_t>(virtualKey & 0xFF)) ? static_cast<short>(-32768) : 0;
+}
+
 namespace platform {
 
 void SetKeyDown(int virtualKey, bool down) {

@@ -23,6 +23,8 @@ constexpr int HTCLIENT = 1, HTCAPTION = 2;
 
 // Negative while the key is down, as it was when the input message last taken was made.
 short GetKeyState(int virtualKey);
+// Negative while the key is down now, as the latest input (injected or not) left it.
+short GetAsyncKeyState(int virtualKey);
 
 namespace platform {
 // Sets a key's state at once, for the input taken next and for GetKeyState now.

@@ -47,6 +47,7 @@ auto* owners = new std::unordered_map<HWND, DWORD>;
 std::atomic<uint64_t> ownersGeneration{1};
 std::atomic<platform::WindowProcLookup> windowProcLookup{nullptr};
 std::atomic<platform::MessageWait> messageWait{nullptr};
+std::atomic<platform::DisplayPoll> displayPoll{nullptr};
 
 // What a thread keeps for itself on the way of every post, in one place: each thread-local
 // variable of a shared library costs a lookup on every use, and one that needs a destructor a
@@ -174,6 +175,7 @@ bool findTimer(MSG* msg, HWND hwnd, UINT first, UINT last, bool remove) {
 }
 
 bool find(MSG* msg, HWND hwnd, UINT first, UINT last, bool remove) {
+  if (platform::DisplayPoll poll = displayPoll.load(std::memory_order_relaxed)) poll();
   return takePosted(mine(), msg, hwnd, first, last, remove) || findPaint(msg, hwnd, first, last) ||
          findTimer(msg, hwnd, first, last, remove);
 }
@@ -291,6 +293,7 @@ BOOL PostInputMessage(const MSG& msg, const KeyStates& keys, const std::string& 
 }
 
 MessageWait SetMessageWait(MessageWait wait) { return messageWait.exchange(wait); }
+DisplayPoll SetDisplayPoll(DisplayPoll poll) { return displayPoll.exchange(poll); }
 
 void WakeMessageQueue(DWORD thread) {
   Queue& q = queueFor(thread);

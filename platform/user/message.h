@@ -68,6 +68,10 @@ BOOL PostInputMessage(const MSG& msg, const KeyStates& keys, const std::string& 
 // restores the plain wait.
 using MessageWait = void (*)(int wakeFd, int timeoutMs);
 MessageWait SetMessageWait(MessageWait wait);
+// Reads what the display has sent into the queue, without waiting, whenever a queue is searched,
+// so a loop that only peeks still gets the display's input. Null (the default) reads nothing.
+using DisplayPoll = void (*)();
+DisplayPoll SetDisplayPoll(DisplayPoll poll);
 // Wakes the thread's waiting GetMessage or WaitMessage so it looks at its queue again.
 void WakeMessageQueue(DWORD thread);
 }  // namespace platform

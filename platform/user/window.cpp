@@ -8,6 +8,7 @@
 
 #include "platform/kernel/last_error.h"
 #include "platform/kernel/process.h"
+#include "platform/user/display.h"
 #include "platform/user/not_covered.h"
 #include "platform/user/scroll_bar.h"
 #include "platform/user/system_menu.h"
@@ -101,8 +102,8 @@ void setUpdate(Window& w, RECT update, bool erase) {
   else state().invalid.insert(w.hwnd);
 }
 
-HBITMAP newSurface(int width, int height) {
-  return CreateBitmap(std::max(width, 1), std::max(height, 1), 1, 32, nullptr);
+HBITMAP newSurface(HWND hwnd, int width, int height) {
+  return platform::Display().NewSurface(hwnd, std::max(width, 1), std::max(height, 1));
 }
 
 WNDPROC procOf(HWND hwnd) {
@@ -111,7 +112,7 @@ WNDPROC procOf(HWND hwnd) {
 }
 
 HBITMAP desktopSurface() {
-  static HBITMAP desktop = newSurface(state().screenWidth, state().screenHeight);
+  static HBITMAP desktop = CreateBitmap(std::max(state().screenWidth, 1), std::max(state().screenHeight, 1), 1, 32, nullptr);
   return desktop;
 }
 
@@ -125,7 +126,11 @@ HDC windowDC(HWND hwnd) {
   return CreateDCForBitmap(w->surface);
 }
 
-int releaseWindowDC(HWND, HDC hdc) { return DeleteDC(hdc) ? 1 : 0; }
+int releaseWindowDC(HWND hwnd, HDC hdc) {
+  int done = DeleteDC(hdc) ? 1 : 0;
+  if (hwnd && find(hwnd)) platform::Display().Put(hwnd);
+  return done;
+}
 
 void connect() {
   static bool done = false;
@@ -136,7 +141,7 @@ void connect() {
 }
 
 void resize(Window& w, int width, int height) {
-  HBITMAP fresh = newSurface(width, height);
+  HBITMAP fresh = newSurface(w.hwnd, width, height);
   HDC to = CreateDCForBitmap(fresh);
   HDC from = CreateDCForBitmap(w.surface);
   BitBlt(to, 0, 0, std::min(width, w.width), std::min(height, w.height), from, 0, 0, SRCCOPY);
@@ -185,9 +190,12 @@ bool restack(Window& w, HWND after) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return false;
   }
+  platform::Display().Stacked(w.hwnd, GetWindow(w.hwnd, GW_HWNDPREV));
   for (HWND popup : ownedBy(w.hwnd)) {
     Window* p = find(popup);
-    if (p->z < w.z) p->z = ++state().topZ;
+    if (p->z >= w.z) continue;
+    p->z = ++state().topZ;
+    platform::Display().Stacked(popup, 0);
   }
   return true;
 }
@@ -235,7 +243,7 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
   HWND hwnd = state().nextHandle++;
   state().windows[hwnd] = Window{hwnd, cls->first, cls->second.lpfnWndProc, cls->second.hbrBackground, parent,
                                  title ? title : "", style, exStyle, x, y, width, height,
-                                 newSurface(width, height), RECT{0, 0, 0, 0}, false};
+                                 newSurface(hwnd, width, height), RECT{0, 0, 0, 0}, false};
   Window& made = state().windows[hwnd];
   made.thread = GetCurrentThreadId();
   made.z = ++state().topZ;
@@ -249,6 +257,7 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
   }
   made.normal = placeOf(made);
   platform::SetWindowThread(hwnd, made.thread);
+  platform::Display().Created(hwnd, made.parent, made.owner, style, placeOf(made), made.text.c_str(), made.surface);
   CREATESTRUCT cs{param, parent, height, width, y, x, style, title, exStyle};
   if (SendMessage(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     DestroyWindow(hwnd);
@@ -273,13 +282,14 @@ BOOL DestroyWindow(HWND hwnd) {
   platform::DropScrollBars(hwnd);
   Window* w = find(hwnd);
   if (!w) return TRUE;
+  platform::Display().Destroyed(hwnd);
   DeleteObject(w->surface);
   platform::KillWindowTimers(hwnd);
   platform::SetWindowThread(hwnd, 0);
   state().invalid.erase(hwnd);
   state().windows.erase(hwnd);
   if (state().focus == hwnd) state().focus = 0;
-  if (state().capture == hwnd) state().capture = 0;
+  if (state().capture == hwnd) ReleaseCapture();
   return TRUE;
 }
 
@@ -364,9 +374,12 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SETTEXT:
       w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
-      return TRUE;
+      return platform::Display().Titled(hwnd, w->text.c_str()) ? TRUE : FALSE;
     case WM_CLOSE:
       DestroyWindow(hwnd);
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_CLOSE) SendMessage(hwnd, WM_CLOSE, 0, 0);
       return 0;
     case WM_SETCURSOR:
       return FALSE;  // the class cursor, of which a headless display shows nothing
@@ -449,10 +462,11 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UI
   }
   if (sized) resize(*w, std::max(width, 0), std::max(height, 0));
   if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) w->normal = placeOf(*w);
+  bool shown = !(moved || sized) || platform::Display().Placed(hwnd, placeOf(*w), w->surface);
   if (sized && !(flags & SWP_NOREDRAW)) InvalidateRect(hwnd, nullptr, TRUE);
   if (moved) SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(x, y));
   if (sized || (flags & SWP_FRAMECHANGED)) platform::ClientAreaChanged(hwnd);
-  return TRUE;
+  return shown ? TRUE : FALSE;
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
@@ -525,6 +539,7 @@ BOOL ShowWindow(HWND hwnd, int show) {
     w->style = (w->style & ~WS_MINIMIZE) | WS_MAXIMIZE;
   else if (show != SW_HIDE && show != SW_SHOW)
     w->style &= ~WS_MAXIMIZE;
+  if (wasVisible != (show != SW_HIDE)) platform::Display().Shown(hwnd, show != SW_HIDE);
   return wasVisible;
 }
 
@@ -604,7 +619,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
   if (wasDisabled == !enable) return wasDisabled;
   w->style = enable ? (w->style & ~WS_DISABLED) : (w->style | WS_DISABLED);
   if (!enable && state().focus == hwnd) SetFocus(0);
-  if (!enable && state().capture == hwnd) state().capture = 0;
+  if (!enable && state().capture == hwnd) ReleaseCapture();
   SendMessage(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
   return wasDisabled;
 }
@@ -667,7 +682,7 @@ BOOL UpdateWindow(HWND hwnd) {
   Window* w = find(hwnd);
   if (!w) return FALSE;
   if (!isEmpty(w->update)) SendMessage(hwnd, WM_PAINT, 0, 0);
-  return TRUE;
+  return find(hwnd) && !platform::Display().Put(hwnd) ? FALSE : TRUE;
 }
 
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
@@ -686,6 +701,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
   BOOL done = ps && ps->hdc ? DeleteDC(ps->hdc) : FALSE;
   platform::DrawWindowScrollBars(hwnd);
+  if (find(hwnd) && !platform::Display().Put(hwnd)) return FALSE;
   return done;
 }
 
@@ -706,10 +722,12 @@ HWND GetFocus() { return state().focus; }
 HWND SetCapture(HWND hwnd) {
   HWND previous = state().capture;
   state().capture = find(hwnd) ? hwnd : 0;
+  if (state().capture != previous) platform::Display().Captured(state().capture);
   return previous;
 }
 
 BOOL ReleaseCapture() {
+  if (state().capture) platform::Display().Captured(0);
   state().capture = 0;
   return TRUE;
 }

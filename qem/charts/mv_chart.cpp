@@ -79,6 +79,10 @@ void MvChart::SetFocus() {
   if (frame_) frame_->SetFocus();
 }
 
+void MvChart::XfrImageToClipboard() {
+  if (frame_) frame_->XfrImageToClipboard();
+}
+
 DataType* MvChart::DoVerb(const char* verb, ViewVerbInfo* info) {
   BroadcastPacket* packet = info ? info->GetBroadcast() : nullptr;
   MvName* text = packet ? packet->GetText() : nullptr;

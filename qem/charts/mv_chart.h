@@ -32,6 +32,8 @@ class QEM_API MvChart : public Element {
   // Destroys a sub-plot; a group left with one sub-plot gives way to it.
   bool RemoveSubPlot(MvPlot* plot);
   void SetFocus();
+  // A picture of the chart's window on the clipboard.
+  void XfrImageToClipboard();
   // The verb reaches the chart's view; the answer (null here) is the caller's to shake.
   virtual DataType* DoVerb(const char* verb, ViewVerbInfo* info);
   // The printer set-up for this chart; 0 while charts have no printer of their own.

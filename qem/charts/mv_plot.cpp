@@ -68,6 +68,8 @@ ULONG MvPlot::RenameExclusion(ExcludeInfo*) { return 1; }
 
 ULONG MvPlot::UpdateWindowTextFromPD() { return 1; }
 
+ULONG MvPlot::ForceTitle(MvName*) { return UpdateWindowTextFromPD(); }
+
 ULONG MvPlot::GetLimits(RPOINT&, RPOINT&) { return 0; }
 
 ULONG MvPlot::SetLimits(RPOINT, RPOINT) { return 0; }

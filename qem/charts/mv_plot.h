@@ -3,6 +3,7 @@
 // It holds its descriptor's node, which keeps the descriptor alive while the chart is open.
 #include <vector>
 
+#include "grafon/drawing/mv_rect.h"
 #include "platform/kernel/types.h"
 #include "qem/qem_api.h"
 #include "velmar/memory/mv_object.h"
@@ -48,6 +49,11 @@ class QEM_API MvPlot : public MvObject {
   ULONG UpdateMap(ULONG verb, Mapping* map);
   ULONG RenameExclusion(ExcludeInfo* info);
   ULONG UpdateWindowTextFromPD();
+  // The title comes from the descriptor again (the name is not used).
+  ULONG ForceTitle(MvName* name);
+  // Where the plot lies in its pane.
+  void SetRect(const _IRC& rect) { rect_ = rect; }
+  const _IRC& GetRect() const { return rect_; }
   // The axis limits of the plot's view; a plot without a view server leaves them and answers 0.
   ULONG GetLimits(RPOINT& lower, RPOINT& upper);
   ULONG SetLimits(RPOINT lower, RPOINT upper);
@@ -57,4 +63,5 @@ class QEM_API MvPlot : public MvObject {
   Datum* datum_;
   MvPlot* parent_;
   std::vector<MvPlot*> subPlots_;
+  _IRC rect_{0, 0, 0, 0};
 };

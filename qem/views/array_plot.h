@@ -1,10 +1,29 @@
 #pragma once
 // The multiplot view server (view 3): an array of sub-plots.
-// It serves its plot through the base until its own drawing and verbs are built.
+// Until its own drawing and verbs are built it names itself, draws nothing and hands every verb
+// back to the base.
 #include "qem/qem_api.h"
+#include "qem/views/try_base_class.h"
 #include "qem/views/view_server.h"
 
 class QEM_API ArrayPlot : public ViewServer {
  public:
-  explicit ArrayPlot(MvPlot* plot) : ViewServer(plot) {}
+  explicit ArrayPlot(MvPlot* plot) : ViewServer(plot) { AllowMetafileCapture(); }
+
+  int SetSize(int, int, int, int, int) override { return 0; }
+  int PointerEvt(MvPointerEvent&) override { return 0; }
+  int TextEvt(MvTextEvent&) override { return 0; }
+  int ScrollEvt(MvScrollEvent&) override { return 0; }
+  bool CanShowData(ViewInfo*) override { return false; }
+  MenuItemInfoBuf* EnumMenuItems() override { return nullptr; }
+  RibbonGadgetInfoBuf* EnumRibbonGadgets(RibbonGadgetInfoBuf* buffer) override { return buffer; }
+  const char* GetModuleIconID() override { return "ARRAY_ICON_REGULAR"; }
+  const char* GetModuleSmallIconID() override { return "ARRAY_ICON_SMALL"; }
+  MvNames* GetPlotInfo() override { return nullptr; }
+  ULONG GetViewID() override { return 3; }
+  const char* GetViewName() override { return "Multiplot"; }
+  void SetMvPlot(MvPlot* plot) override { SetVSPlot(plot); }
+  DataType* DoCommand(ULONG, const char*, ViewVerbInfo*) override { return new TryBaseClass; }
+  void Print(ViewVerbInfo*) override {}
+  void PrintPreview(ViewVerbInfo*) override {}
 };

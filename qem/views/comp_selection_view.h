@@ -1,10 +1,29 @@
 #pragma once
 // The factor-selection view server (view 2).
-// It serves its plot through the base until its own drawing and verbs are built.
+// Until its own drawing and verbs are built it names itself, draws nothing and hands every verb
+// back to the base.
 #include "qem/qem_api.h"
+#include "qem/views/try_base_class.h"
 #include "qem/views/view_server.h"
 
 class QEM_API CompSelectionView : public ViewServer {
  public:
-  explicit CompSelectionView(MvPlot* plot) : ViewServer(plot) {}
+  explicit CompSelectionView(MvPlot* plot) : ViewServer(plot) { AllowMetafileCapture(); }
+
+  int SetSize(int, int, int, int, int) override { return 0; }
+  int PointerEvt(MvPointerEvent&) override { return 0; }
+  int TextEvt(MvTextEvent&) override { return 0; }
+  int ScrollEvt(MvScrollEvent&) override { return 0; }
+  bool CanShowData(ViewInfo*) override { return false; }
+  MenuItemInfoBuf* EnumMenuItems() override { return nullptr; }
+  RibbonGadgetInfoBuf* EnumRibbonGadgets(RibbonGadgetInfoBuf* buffer) override { return buffer; }
+  const char* GetModuleIconID() override { return "CMPS_ICON_REGULAR"; }
+  const char* GetModuleSmallIconID() override { return "CMPS_ICON_SMALL"; }
+  MvNames* GetPlotInfo() override { return nullptr; }
+  ULONG GetViewID() override { return 2; }
+  const char* GetViewName() override { return "Factor Select"; }
+  void SetMvPlot(MvPlot* plot) override { SetVSPlot(plot); }
+  DataType* DoCommand(ULONG, const char*, ViewVerbInfo*) override { return new TryBaseClass; }
+  void Print(ViewVerbInfo*) override {}
+  void PrintPreview(ViewVerbInfo*) override {}
 };

@@ -1,10 +1,29 @@
 #pragma once
 // The notes view server (view 8).
-// It serves its plot through the base until its own drawing and verbs are built.
+// Until its own drawing and verbs are built it names itself, draws nothing and hands every verb
+// back to the base.
 #include "qem/qem_api.h"
+#include "qem/views/try_base_class.h"
 #include "qem/views/view_server.h"
 
 class QEM_API InfoGramPlot : public ViewServer {
  public:
-  explicit InfoGramPlot(MvPlot* plot) : ViewServer(plot) {}
+  explicit InfoGramPlot(MvPlot* plot) : ViewServer(plot) { AllowMetafileCapture(); }
+
+  int SetSize(int, int, int, int, int) override { return 0; }
+  int PointerEvt(MvPointerEvent&) override { return 0; }
+  int TextEvt(MvTextEvent&) override { return 0; }
+  int ScrollEvt(MvScrollEvent&) override { return 0; }
+  bool CanShowData(ViewInfo*) override { return false; }
+  MenuItemInfoBuf* EnumMenuItems() override { return nullptr; }
+  RibbonGadgetInfoBuf* EnumRibbonGadgets(RibbonGadgetInfoBuf* buffer) override { return buffer; }
+  const char* GetModuleIconID() override { return "NOTES_ICON_REGULAR"; }
+  const char* GetModuleSmallIconID() override { return "NOTES_ICON_SMALL"; }
+  MvNames* GetPlotInfo() override { return nullptr; }
+  ULONG GetViewID() override { return 8; }
+  const char* GetViewName() override { return "Notes"; }
+  void SetMvPlot(MvPlot* plot) override { SetVSPlot(plot); }
+  DataType* DoCommand(ULONG, const char*, ViewVerbInfo*) override { return new TryBaseClass; }
+  void Print(ViewVerbInfo*) override {}
+  void PrintPreview(ViewVerbInfo*) override {}
 };

@@ -65,6 +65,8 @@ bool ViewSetManager::isViewID(const char* text) {
   return false;
 }
 
+ULONG ViewSetManager::DoViewVerb(MvPlot*, const char*) { return 0; }
+
 ULONG ViewSetManager::GenericRibbonGadgetPrecedence(const char* name) const {
   if (!name) return 0;
   for (const Precedence& p : kPrecedences)

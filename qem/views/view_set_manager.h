@@ -29,6 +29,9 @@ class QEM_API ViewSetManager : public SetManager {
   MvView* Get(ULONG viewID);
   // Whether the text is the decimal id of an entry.
   bool isViewID(const char* text);
+  // Switches the plot to the view the text names; 1 when it was switched inside an active chart.
+  // Plots cannot hold another server yet, so nothing is switched and the answer is 0.
+  ULONG DoViewVerb(MvPlot* plot, const char* verb);
   MvView* Begin() { return reinterpret_cast<MvView*>(SetManager::Begin()); }
   MvView* Next() { return reinterpret_cast<MvView*>(SetManager::Next()); }
   ULONG GenericRibbonGadgetPrecedence(const char* name) const;

@@ -1,6 +1,10 @@
 #include "solvarine/resources/solvarine_resources.h"
 
 #include "platform/owl/module.h"
+#include "solvarine/objman/objman_resources.h"
 
 // Each window and dialog that brings resources adds their registration here.
-bool RegisterSolvarineResources(TModule* module) { return module != nullptr; }
+bool RegisterSolvarineResources(TModule* module) {
+  if (!module) return false;
+  return RegisterObjmanResources(module->GetInstance());
+}

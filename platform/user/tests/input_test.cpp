@@ -231,3 +231,15 @@ TEST(TypedText, DecodesUtf8AndKeepsMalformedBytes) {
 }
 
 }  // namespace
+
+TEST(AsyncKeyState, AnswersTheKeysAsTheyAreNowNotAsTheLastMessageWasMade) {
+  EXPECT_EQ(GetAsyncKeyState(VK_LEFT), 0);
+  platform::InjectKey(VK_LEFT, true);  // no focus: dropped, but the key is down
+  EXPECT_LT(GetAsyncKeyState(VK_LEFT), 0);
+  EXPECT_EQ(GetKeyState(VK_LEFT), 0) << "no message was taken";
+  platform::InjectKey(VK_LEFT, false);
+  EXPECT_EQ(GetAsyncKeyState(VK_LEFT), 0);
+  platform::SetKeyDown(VK_RIGHT, true);
+  EXPECT_LT(GetAsyncKeyState(VK_RIGHT), 0);
+  platform::SetKeyDown(VK_RIGHT, false);
+}

@@ -1,0 +1,35 @@
+# dynamic_names(<library> DEFINED|UNDEFINED <out>): the names in the library's dynamic symbol table
+# that it defines, or that it leaves for the dynamic linker to bind. The names every library has
+# (the linker's own) and the weak instantiations of the standard library's templates, identical
+# wherever they are made, are left out.
+function(dynamic_names library which out)
+  if(which STREQUAL "DEFINED")
+    set(option --defined-only)
+  else()
+    set(option --undefined-only)
+  endif()
+  execute_process(COMMAND ${NM} -D ${option} --format=posix ${library}
+    OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${NM} could not read ${library}")
+  endif()
+  string(REPLACE "\n" ";" lines "${listing}")
+  set(names)
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "^([^ ]+) ([A-Za-z])")
+      continue()
+    endif()
+    set(name ${CMAKE_MATCH_1})
+    set(type ${CMAKE_MATCH_2})
+    string(REGEX REPLACE "@.*" "" name "${name}")
+    if(name MATCHES "^(_init|_fini|_edata|_end|__bss_start)$")
+      continue()
+    endif()
+    if(name MATCHES "^_Z(T[VISTHW]|GV|GR|Z)?N?K?(St|S[absiod]|9__gnu_cxx)" AND
+       (type MATCHES "^[WVwvu]$" OR which STREQUAL "UNDEFINED"))
+      continue()
+    endif()
+    list(APPEND names ${name})
+  endforeach()
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()

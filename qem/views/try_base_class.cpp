@@ -1,0 +1,3 @@
+#include "qem/views/try_base_class.h"
+
+TryBaseClass::~TryBaseClass() = default;
