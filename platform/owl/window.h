@@ -6,6 +6,8 @@
 
 #include "platform/user/window.h"
 
+#pragma GCC visibility push(default)
+
 struct TWindowAttr {
   DWORD Style;
   DWORD ExStyle;
@@ -68,3 +70,5 @@ class TWindow {
   std::string title_;
   MSG current_{};
 };
+
+#pragma GCC visibility pop
