@@ -5,6 +5,8 @@
 
 #include "platform/user/dialog.h"
 
+#pragma GCC visibility push(default)
+
 namespace platform {
 
 struct DialogState {
@@ -32,3 +34,5 @@ HWND DialogChildOf(HWND dialog, HWND window);
 void FocusDialogControl(HWND dialog, HWND control);
 
 }  // namespace platform
+
+#pragma GCC visibility pop
