@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include <cblas.h>
+
 #include "velmar/numerics/distributions.h"
 
 namespace knn {
@@ -46,26 +48,22 @@ class Collector {
     int worstId = n == keep_ ? id[keep_ - 1] : std::numeric_limits<int>::max();
     // Above this nothing changes the row: not its list, nor any class's two nearest.
     double above = Above(worst, nd, nd2, own);
-    for (Eigen::Index t = 0; t < count; ++t) {
-      const double x = std::max(0.0, rn + on[t] - 2.0 * double(p[t * stride]));
-      if (x > above || t == self) continue;
-      const int j = first + int(t);
-      if (const int c = cls[j]; c >= 0 && x <= nd2[c]) {
-        if (nid[c] < 0 || Before(x, j, nd[c], nid[c]))
-          nd2[c] = nd[c], nd[c] = x, nid[c] = j;
-        else
-          nd2[c] = x;
+    constexpr Eigen::Index kChunk = 8;
+    double x[kChunk];
+    for (Eigen::Index t0 = 0; t0 < count; t0 += kChunk) {
+      const Eigen::Index m = std::min(kChunk, count - t0);
+      bool any = false;
+      for (Eigen::Index u = 0; u < m; ++u) {
+        x[u] = std::max(0.0, rn + on[t0 + u] - 2.0 * double(p[(t0 + u) * stride]));
+        any |= x[u] <= above;
       }
-      if (Before(x, j, worst, worstId)) {
-        int at = n < keep_ ? n++ : n - 1;
-        while (at > 0 && Before(x, j, d[at - 1], id[at - 1])) {
-          d[at] = d[at - 1], id[at] = id[at - 1];
-          --at;
-        }
-        d[at] = x, id[at] = j;
-        if (n == keep_) worst = d[keep_ - 1], worstId = id[keep_ - 1];
+      if (!any) continue;
+      for (Eigen::Index u = 0; u < m; ++u) {
+        const Eigen::Index t = t0 + u;
+        if (x[u] > above || t == self) continue;
+        Take(d, id, n, nd, nd2, nid, x[u], first + int(t), cls, worst, worstId);
+        above = Above(worst, nd, nd2, own);
       }
-      above = Above(worst, nd, nd2, own);
     }
   }
 
@@ -83,6 +81,24 @@ class Collector {
   // Above every distance while a row's list is still filling.
   static constexpr double kOpen = std::numeric_limits<double>::infinity();
   static bool Before(double v, int j, double w, int k) { return v < w || (v == w && j < k); }
+  // Row position j at squared distance x into the row's list and its class's two nearest.
+  void Take(double* d, int* id, int& n, double* nd, double* nd2, int* nid, double x, int j, const int* cls,
+            double& worst, int& worstId) const {
+    if (const int c = cls[j]; c >= 0 && x <= nd2[c]) {
+      if (nid[c] < 0 || Before(x, j, nd[c], nid[c]))
+        nd2[c] = nd[c], nd[c] = x, nid[c] = j;
+      else
+        nd2[c] = x;
+    }
+    if (!Before(x, j, worst, worstId)) return;
+    int at = n < keep_ ? n++ : n - 1;
+    while (at > 0 && Before(x, j, d[at - 1], id[at - 1])) {
+      d[at] = d[at - 1], id[at] = id[at - 1];
+      --at;
+    }
+    d[at] = x, id[at] = j;
+    if (n == keep_) worst = d[keep_ - 1], worstId = id[keep_ - 1];
+  }
   // The largest value the row still tracks: its last candidate, and per class the second
   // nearest (the nearest where the class has one row for it, nothing where it has none).
   double Above(double worst, const double* nearest, const double* second, int own) const {
@@ -128,11 +144,14 @@ struct Screened {
         largest(norms.size() ? std::sqrt(norms.maxCoeff()) : 0.0) {}
 };
 
-// The products of a tile: rows b0.. of b against rows a0.. of a, one column per row of a.
+// The products of a tile: rows b0.. of b against rows a0.. of a, one column per row of a; one
+// BLAS call that writes the tile without clearing it first.
 void Tile(const Screened& b, Eigen::Index b0, Eigen::Index br, const Screened& a, Eigen::Index a0, Eigen::Index ar,
           Floats& product) {
   product.resize(br, ar);
-  product.noalias() = b.rows.middleRows(b0, br) * a.rows.middleRows(a0, ar).transpose();
+  cblas_sgemm(CblasColMajor, CblasNoTrans, CblasTrans, int(br), int(ar), int(a.rows.cols()), 1.0f,
+              b.rows.data() + b0, int(b.rows.rows()), a.rows.data() + a0, int(a.rows.rows()), 0.0f, product.data(),
+              int(br));
 }
 
 // How far a screened squared distance of a row of norm a from one of norm at most b can lie from
@@ -145,20 +164,10 @@ double ScreenError(double a, double b, Eigen::Index m) {
   return 2 * (2 * gamma * a * b + 4 * u * s * s + 1e-14 * s * s);
 }
 
-// The squared distance of two rows summed column by column in order.
-double Direct(const Eigen::MatrixXd& a, Eigen::Index r, const Eigen::MatrixXd& b, Eigen::Index j) {
-  double sum = 0;
-  for (Eigen::Index c = 0; c < a.cols(); ++c) {
-    const double e = a(r, c) - b(j, c);
-    sum += e * e;
-  }
-  return sum;
-}
-
-// Every row's candidates and class nearest measured directly, each sum taken column by column
-// in order as Direct does, but column by column over all rows, so that each column of the
-// reference rows is read while it is in the cache: column r of the result holds row r's
-// candidates (as many as it has) and then its nearest of each class.
+// Every row's candidates and class nearest measured directly, each squared distance summed in
+// column order, column by column over all rows so that each column of the reference rows is
+// read while it is in the cache: column r of the result holds row r's candidates (as many as it
+// has) and then its nearest of each class.
 Eigen::MatrixXd Measure(const Eigen::MatrixXd& queries, const Eigen::MatrixXd& ref, const Collector& c) {
   const Eigen::Index n = queries.rows(), classes = c.Classes(), width = c.Keep() + classes;
   Eigen::MatrixXd out = Eigen::MatrixXd::Zero(width, n);
@@ -196,10 +205,17 @@ struct Results {
 // could not be trusted.
 void Exhaustive(const Eigen::MatrixXd& q, Eigen::Index r, const Eigen::MatrixXd& ref, Eigen::Index self, const std::vector<int>& cls,
                 Results& res) {
+  // Column by column over every reference row, each sum in column order as Measure takes it.
+  Eigen::VectorXd sums = Eigen::VectorXd::Zero(ref.rows());
+  for (Eigen::Index c = 0; c < ref.cols(); ++c) {
+    const double x = q(r, c);
+    const double* b = ref.col(c).data();
+    for (Eigen::Index j = 0; j < ref.rows(); ++j) sums(j) += (x - b[j]) * (x - b[j]);
+  }
   std::vector<std::pair<double, int>> all;
   all.reserve(size_t(ref.rows()));
   for (Eigen::Index j = 0; j < ref.rows(); ++j)
-    if (j != self) all.emplace_back(Direct(q, r, ref, j), int(j));
+    if (j != self) all.emplace_back(sums(j), int(j));
   std::partial_sort(all.begin(), all.begin() + res.k, all.end());
   for (int t = 0; t < res.k; ++t) {
     res.out.index(r, t) = all[size_t(t)].second;
