@@ -19,7 +19,9 @@ BIN = os.path.join(ROOT, "build", "bin")
 REFERENCES = os.path.join(ROOT, "scripts", "bench_reference")
 ONE_THREAD = {"OMP_NUM_THREADS": "1", "OPENBLAS_NUM_THREADS": "1", "MKL_NUM_THREADS": "1"}
 # Where the machine pins OpenBLAS's kernel type and cache size for its own programs, the
-# references run without them and choose for the processor, as a user's would.
+# reference commands run without them and choose for the processor, as a user's would; our
+# benchmark executables load the same OpenBLAS and run without them too, so that both sides
+# multiply with the same kernels (the header names what each side chose).
 PINNED = ("OPENBLAS_CORETYPE", "OPENBLAS_L2_SIZE")
 UNIT_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
@@ -256,10 +258,10 @@ def main():
         # Both sides read the tables our benchmarks write, and the data file the save leaves.
         env = dict(os.environ, **ONE_THREAD, SOLVARINE_BENCH_TABLES=folder, PCA_BENCH_TABLES=folder,
                    SIMCA_BENCH_TABLES=folder, SOLVARINE_BENCH_CSV=os.path.join(folder, "table.csv"))
-        reference_env = {k: v for k, v in env.items() if k not in PINNED}
-        sides = (our_blas(env), reference_blas(reference_env))
+        env = {k: v for k, v in env.items() if k not in PINNED}
+        sides = (our_blas(env), reference_blas(env))
         mine = ours(chosen, args.repetitions, env)
-        theirs = references(sorted(chosen), args.repetitions, reference_env)
+        theirs = references(sorted(chosen), args.repetitions, env)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     table = rows(chosen_cases, mine, theirs)
