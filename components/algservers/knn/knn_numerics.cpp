@@ -25,11 +25,18 @@ constexpr int kSpare = 4;
 // nearest one. Which candidates a row keeps does not depend on the order they are offered in.
 class Collector {
  public:
-  // members: each class's row count among the reference rows.
-  Collector(Eigen::Index rows, int keep, const Eigen::VectorXd& members)
+  // members: each class's row count among the reference rows; own: each row's class when the
+  // rows are the reference rows themselves (leave-one-out), else empty.
+  Collector(Eigen::Index rows, int keep, const Eigen::VectorXd& members, const std::vector<int>& own)
       : members_(members.cast<int>()), keep_(keep), d_(size_t(rows * keep)), id_(size_t(rows * keep)), count_(size_t(rows), 0),
         nearD_(size_t(rows * members.size()), kMissing), second_(size_t(rows * members.size()), kMissing),
-        nearId_(size_t(rows * members.size()), -1), classes_(members.size()) {}
+        gate_(size_t(rows * members.size()), kMissing), nearId_(size_t(rows * members.size()), -1),
+        classes_(members.size()) {
+    // A class with no row for a row's search can change nothing of it.
+    for (Eigen::Index r = 0; r < rows; ++r)
+      for (Eigen::Index c = 0; c < classes_; ++c)
+        if (Reach(c, own.empty() ? -1 : own[size_t(r)]) == 0) gate_[size_t(r * classes_ + c)] = -kOpen;
+  }
 
   // Row r (squared norm rn) is offered rows first, first + 1, ... (squared norms on[0], ...)
   // through their products p[0], p[stride], ... with it: squared distances by the product form,
@@ -38,33 +45,10 @@ class Collector {
   // row's last candidate and every class's two nearest and are passed over at once.
   void OfferRun(Eigen::Index r, double rn, const float* p, Eigen::Index stride, const double* on, Eigen::Index count,
                 int first, const int* cls, int own, Eigen::Index self = -1) {
-    double* d = &d_[size_t(r * keep_)];
-    int* id = &id_[size_t(r * keep_)];
-    int& n = count_[size_t(r)];
-    double* nd = &nearD_[size_t(r * classes_)];
-    double* nd2 = &second_[size_t(r * classes_)];
-    int* nid = &nearId_[size_t(r * classes_)];
-    double worst = n == keep_ ? d[keep_ - 1] : kOpen;
-    int worstId = n == keep_ ? id[keep_ - 1] : std::numeric_limits<int>::max();
-    // Above this nothing changes the row: not its list, nor any class's two nearest.
-    double above = Above(worst, nd, nd2, own);
-    constexpr Eigen::Index kChunk = 8;
-    double x[kChunk];
-    for (Eigen::Index t0 = 0; t0 < count; t0 += kChunk) {
-      const Eigen::Index m = std::min(kChunk, count - t0);
-      bool any = false;
-      for (Eigen::Index u = 0; u < m; ++u) {
-        x[u] = std::max(0.0, rn + on[t0 + u] - 2.0 * double(p[(t0 + u) * stride]));
-        any |= x[u] <= above;
-      }
-      if (!any) continue;
-      for (Eigen::Index u = 0; u < m; ++u) {
-        const Eigen::Index t = t0 + u;
-        if (x[u] > above || t == self) continue;
-        Take(d, id, n, nd, nd2, nid, x[u], first + int(t), cls, worst, worstId);
-        above = Above(worst, nd, nd2, own);
-      }
-    }
+    if (stride == 1)
+      Offer<1>(r, rn, p, 1, on, count, first, cls, own, self);
+    else
+      Offer<0>(r, rn, p, stride, on, count, first, cls, own, self);
   }
 
   int Count(Eigen::Index r) const { return count_[size_t(r)]; }
@@ -78,17 +62,51 @@ class Collector {
   int NearestOf(Eigen::Index r, Eigen::Index cls) const { return nearId_[size_t(r * classes_ + cls)]; }
 
  private:
+  template <int Unit>
+  void Offer(Eigen::Index r, double rn, const float* p, Eigen::Index stride, const double* on, Eigen::Index count,
+             int first, const int* cls, int own, Eigen::Index self) {
+    double* d = &d_[size_t(r * keep_)];
+    int* id = &id_[size_t(r * keep_)];
+    int& n = count_[size_t(r)];
+    double* nd = &nearD_[size_t(r * classes_)];
+    double* nd2 = &second_[size_t(r * classes_)];
+    int* nid = &nearId_[size_t(r * classes_)];
+    double worst = n == keep_ ? d[keep_ - 1] : kOpen;
+    int worstId = n == keep_ ? id[keep_ - 1] : std::numeric_limits<int>::max();
+    double* gate = &gate_[size_t(r * classes_)];
+    constexpr Eigen::Index kChunk = 8;
+    double x[kChunk];
+    for (Eigen::Index t0 = 0; t0 < count; t0 += kChunk) {
+      const Eigen::Index m = std::min(kChunk, count - t0);
+      bool any = false;
+      for (Eigen::Index u = 0; u < m; ++u) {
+        x[u] = std::max(0.0, rn + on[t0 + u] - 2.0 * double(p[(t0 + u) * (Unit ? 1 : stride)]));
+        const int c = cls[first + t0 + u];
+        any |= x[u] <= worst || (c >= 0 && x[u] <= gate[c]);
+      }
+      if (!any) continue;
+      for (Eigen::Index u = 0; u < m; ++u) {
+        const Eigen::Index t = t0 + u;
+        if (t == self) continue;
+        Take(d, id, n, nd, nd2, gate, nid, x[u], first + int(t), cls, own, worst, worstId);
+      }
+    }
+  }
+
   // Above every distance while a row's list is still filling.
   static constexpr double kOpen = std::numeric_limits<double>::infinity();
   static bool Before(double v, int j, double w, int k) { return v < w || (v == w && j < k); }
+  // Rows of class c a row of class own can meet.
+  int Reach(Eigen::Index c, int own) const { return members_(c) - (c == own ? 1 : 0); }
   // Row position j at squared distance x into the row's list and its class's two nearest.
-  void Take(double* d, int* id, int& n, double* nd, double* nd2, int* nid, double x, int j, const int* cls,
-            double& worst, int& worstId) const {
-    if (const int c = cls[j]; c >= 0 && x <= nd2[c]) {
+  void Take(double* d, int* id, int& n, double* nd, double* nd2, double* gate, int* nid, double x, int j,
+            const int* cls, int own, double& worst, int& worstId) const {
+    if (const int c = cls[j]; c >= 0 && x <= gate[c]) {
       if (nid[c] < 0 || Before(x, j, nd[c], nid[c]))
         nd2[c] = nd[c], nd[c] = x, nid[c] = j;
       else
         nd2[c] = x;
+      gate[c] = Reach(c, own) >= 2 ? nd2[c] : nd[c];
     }
     if (!Before(x, j, worst, worstId)) return;
     int at = n < keep_ ? n++ : n - 1;
@@ -99,19 +117,6 @@ class Collector {
     d[at] = x, id[at] = j;
     if (n == keep_) worst = d[keep_ - 1], worstId = id[keep_ - 1];
   }
-  // The largest value the row still tracks: its last candidate, and per class the second
-  // nearest (the nearest where the class has one row for it, nothing where it has none).
-  double Above(double worst, const double* nearest, const double* second, int own) const {
-    double a = worst;
-    for (Eigen::Index c = 0; c < classes_; ++c) {
-      const int reach = members_(c) - (c == own ? 1 : 0);
-      if (reach >= 2)
-        a = std::max(a, second[c]);
-      else if (reach == 1)
-        a = std::max(a, nearest[c]);
-    }
-    return a;
-  }
 
   Eigen::VectorXi members_;
   int keep_;
@@ -120,6 +125,7 @@ class Collector {
   std::vector<int> count_;
   std::vector<double> nearD_;
   std::vector<double> second_;
+  std::vector<double> gate_;
   std::vector<int> nearId_;
   Eigen::Index classes_;
 };
@@ -307,8 +313,8 @@ void LeaveOneOutNeighbours(const Eigen::MatrixXd& x, const Eigen::VectorXd& clas
                            int kmax, Neighbours& out, Eigen::MatrixXd& nearest) {
   const Eigen::Index n = x.rows();
   const int keep = static_cast<int>(std::min<Eigen::Index>(kmax + kSpare, n - 1));
-  Collector c(n, keep, table.counts);
   const std::vector<int> cls = ClassRows(classes, table);
+  Collector c(n, keep, table.counts, cls);
   const Screened sx(x, x.colwise().mean());
   const double* norms = sx.norms.data();
   Floats g;
@@ -334,8 +340,8 @@ void QueryNeighbours(const Eigen::MatrixXd& train, const Eigen::VectorXd& classe
                      const Eigen::MatrixXd& queries, int k, Neighbours& out, Eigen::MatrixXd& nearest) {
   const Eigen::Index n = train.rows(), q = queries.rows();
   const int keep = static_cast<int>(std::min<Eigen::Index>(k + kSpare, n));
-  Collector c(q, keep, table.counts);
   const std::vector<int> cls = ClassRows(classes, table);
+  Collector c(q, keep, table.counts, {});
   const Eigen::RowVectorXd mean = train.colwise().mean();
   const Screened st(train, mean), sq(queries, mean);
   Floats g;
