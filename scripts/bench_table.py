@@ -18,6 +18,11 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BIN = os.path.join(ROOT, "build", "bin")
 REFERENCES = os.path.join(ROOT, "scripts", "bench_reference")
 ONE_THREAD = {"OMP_NUM_THREADS": "1", "OPENBLAS_NUM_THREADS": "1", "MKL_NUM_THREADS": "1"}
+# Where the machine pins OpenBLAS's kernel type and cache size for its own programs, the
+# reference commands run without them and choose for the processor, as a user's would; our
+# benchmark executables load the same OpenBLAS and run without them too, so that both sides
+# multiply with the same kernels (the header names what each side chose).
+PINNED = ("OPENBLAS_CORETYPE", "OPENBLAS_L2_SIZE")
 UNIT_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
 HCA_LINKAGES = ("single", "centroid", "complete", "ward", "median", "average", "flexible")
@@ -170,18 +175,61 @@ def rows(chosen_cases, mine, theirs):
     return out
 
 
-def blas():
-    """The BLAS numpy and R load on Debian, for the caption: its alternative's target."""
-    for link in glob.glob("/etc/alternatives/libblas.so.3*"):
-        return "/".join(os.path.realpath(link).split("/")[-2:])
-    return "unknown"
+def reference_blas(env):
+    """The BLAS numpy loads, its kernel type and threads, as threadpoolctl reports them."""
+    probe = ("import numpy, threadpoolctl\n"
+             "for p in threadpoolctl.threadpool_info():\n"
+             "    if p.get('user_api') == 'blas':\n"
+             "        print(p.get('internal_api'), p.get('version'), p.get('architecture'), p.get('num_threads'),"
+             " p.get('filepath'))\n")
+    try:
+        done = subprocess.run(["/usr/bin/python3", "-c", probe], capture_output=True, text=True, env=env, timeout=60)
+    except (OSError, subprocess.TimeoutExpired):
+        return "unknown"
+    found = [line.split() for line in done.stdout.splitlines() if line.strip()]
+    if not found:
+        return "unknown (threadpoolctl: " + (done.stderr.strip().splitlines()[-1:] or ["none"])[0] + ")"
+    api, version, arch, threads, path = (found[0] + ["?"] * 5)[:5]
+    return f"{api} {version}, {arch} kernels, {threads} thread(s), {path}"
 
 
-def show(table, repetitions):
+def our_blas(env):
+    """The OpenBLAS our benchmark executables link and the kernel type it picks in their
+    environment, asked of that very library."""
+    benches = sorted(glob.glob(os.path.join(BIN, "*_bench")))
+    path = None
+    for binary in benches:
+        try:
+            done = subprocess.run(["ldd", binary], capture_output=True, text=True, timeout=60)
+        except (OSError, subprocess.TimeoutExpired):
+            continue
+        for line in done.stdout.splitlines():
+            if "libopenblas" in line and "=>" in line:
+                path = line.split("=>")[1].split()[0]
+                break
+        if path:
+            break
+    if not path:
+        return "unknown"
+    probe = ("import ctypes, sys\nlib = ctypes.CDLL(sys.argv[1])\n"
+             "lib.openblas_get_corename.restype = ctypes.c_char_p\n"
+             "lib.openblas_get_config.restype = ctypes.c_char_p\n"
+             "print(lib.openblas_get_config().decode(), '|', lib.openblas_get_corename().decode())\n")
+    try:
+        done = subprocess.run(["/usr/bin/python3", "-c", probe, path], capture_output=True, text=True, env=env,
+                              timeout=60)
+        config, core = [t.strip() for t in done.stdout.split("|")]
+    except (OSError, subprocess.TimeoutExpired, ValueError):
+        return path
+    return f"{config}, {core} kernels, 1 thread (set by the servers), {os.path.realpath(path)}"
+
+
+def show(table, repetitions, sides):
     head = ("case", "ours ms", "reference", "ref ms", "ours/ref", "runs")
     widths = [max(len(head[k]), *(len(r[k]) for r in table)) for k in range(6)]
-    print(f"Median wall times of up to {repetitions} repetitions (runs: ours/reference), one thread each side; "
-          f"the references' BLAS: {blas()}.")
+    print(f"Median wall times of up to {repetitions} repetitions (runs: ours/reference), one thread each side.")
+    print(f"Ours: {sides[0]}.")
+    print(f"References: {sides[1]}.")
     print("A ratio below 1 means ours is faster.")
     print(" | ".join(h.ljust(w) for h, w in zip(head, widths)))
     print("-|-".join("-" * w for w in widths))
@@ -210,12 +258,14 @@ def main():
         # Both sides read the tables our benchmarks write, and the data file the save leaves.
         env = dict(os.environ, **ONE_THREAD, SOLVARINE_BENCH_TABLES=folder, PCA_BENCH_TABLES=folder,
                    SIMCA_BENCH_TABLES=folder, SOLVARINE_BENCH_CSV=os.path.join(folder, "table.csv"))
+        env = {k: v for k, v in env.items() if k not in PINNED}
+        sides = (our_blas(env), reference_blas(env))
         mine = ours(chosen, args.repetitions, env)
         theirs = references(sorted(chosen), args.repetitions, env)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     table = rows(chosen_cases, mine, theirs)
-    show(table, args.repetitions)
+    show(table, args.repetitions, sides)
     if args.json:
         with open(args.json, "w") as f:
             json.dump({"ours": {n: {"median_ms": m, "repetitions": k} for n, (m, k) in mine.items()},

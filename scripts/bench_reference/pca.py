@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """PCA references. The run: scikit-learn's PCA fit_transform with ten components, its default
-solver and the exact full one, on the very tables our run benchmark writes (2000 x 1000 and
+solver, its fastest exact one (ARPACK) and the exact full one, on the very tables our run benchmark writes (2000 x 1000 and
 10000 x 1000). The prediction: a StandardScaler + PCA(10) pipeline fitted on 200 samples, its
 transform of 10000 new rows of 1000 variables, and numpy's residual Q and Hotelling T² of
 every row, the scores and diagnostics our prediction benchmark hands out."""
@@ -21,6 +21,8 @@ def run_cases():
             kit.missing([case], "scikit-learn PCA", str(failure))
             continue
         kit.timed(case, "scikit-learn PCA (default solver)", lambda: PCA(n_components=10).fit_transform(x))
+        kit.timed(case, "scikit-learn PCA (arpack)",
+                  lambda: PCA(n_components=10, svd_solver="arpack").fit_transform(x))
         kit.timed(case, "scikit-learn PCA (full SVD)",
                   lambda: PCA(n_components=10, svd_solver="full").fit_transform(x))
 

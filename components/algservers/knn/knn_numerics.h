@@ -31,7 +31,9 @@ bool MakeClassTable(const Eigen::VectorXd& classes, ClassTable& table, std::stri
 
 // Each row's kmax nearest other rows of x (leave-one-out: only the row itself is left out),
 // and its distance to the nearest other member of each class (n x C, 1e38 when it has none).
-// Distances come from blocked products over symmetric tiles; no n x n matrix is held.
+// Candidates come from single-precision blocked products over symmetric tiles (no n x n matrix
+// is held) and are measured exactly; a row whose screening cannot vouch for its neighbours is
+// measured against every row.
 void LeaveOneOutNeighbours(const Eigen::MatrixXd& x, const Eigen::VectorXd& classes, const ClassTable& table,
                            int kmax, Neighbours& out, Eigen::MatrixXd& nearest);
 // Each query row's k nearest training rows and its distance to the nearest training member of

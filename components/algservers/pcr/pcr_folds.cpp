@@ -6,6 +6,7 @@
 #include <Eigen/Eigenvalues>
 
 #include "components/algservers/common/partial_decomposition.h"
+#include "components/algservers/pcr/pcr_leave_one_out.h"
 
 namespace {
 
@@ -39,17 +40,10 @@ std::vector<Eigen::Index> Training(Eigen::Index n, const Fold& fold) {
   return keep;
 }
 
-struct FoldFactors {
-  Eigen::VectorXd lambda;  // count
-  Eigen::MatrixXd scores;  // left-out rows x count: (x - mu) v_a
-  Eigen::MatrixXd coef;    // count x ny: v_a' X_c' y_c / lambda_a
-  Eigen::RowVectorXd yMean;
-};
-
 // A factor without variation in the fold's training rows (repeated samples) adds nothing,
 // rather than a division by the rounding the cross-products leave in its eigenvalue (about
 // 1e-16 of the largest).
-void DropEmptyFactors(FoldFactors& f) {
+void DropEmptyFactors(PcrFoldFactors& f) {
   const double floor = f.lambda.size() ? 1e-12 * std::max(f.lambda(0), 0.0) : 0.0;
   for (Eigen::Index a = 0; a < f.lambda.size(); ++a)
     if (!(f.lambda(a) > floor)) {
@@ -61,7 +55,7 @@ void DropEmptyFactors(FoldFactors& f) {
 
 // The sample-kernel form: eigenvectors u_a of the centred training kernel, scores of a left-out
 // row k_c' u_a / s_a, coefficients s_a^-1 u_a' y_c.
-FoldFactors KernelFold(const Eigen::MatrixXd& g, const Eigen::MatrixXd& y, bool centre, const Fold& fold,
+PcrFoldFactors KernelFold(const Eigen::MatrixXd& g, const Eigen::MatrixXd& y, bool centre, const Fold& fold,
                        const std::vector<Eigen::Index>& keep, Eigen::Index count, const Eigen::MatrixXd& wholeU) {
   const Eigen::Index nt = Eigen::Index(keep.size()), nl = Eigen::Index(fold.size());
   Eigen::MatrixXd gt(nt, nt), gl(nt, nl), yt(nt, y.cols()), start(nt, wholeU.cols());
@@ -71,7 +65,7 @@ FoldFactors KernelFold(const Eigen::MatrixXd& g, const Eigen::MatrixXd& y, bool 
     yt.row(j) = y.row(keep[j]);
     start.row(j) = wholeU.row(keep[j]);
   }
-  FoldFactors f;
+  PcrFoldFactors f;
   f.yMean = Eigen::RowVectorXd::Zero(y.cols());
   if (centre) {
     const Eigen::VectorXd r = gt.rowwise().mean();
@@ -91,12 +85,11 @@ FoldFactors KernelFold(const Eigen::MatrixXd& g, const Eigen::MatrixXd& y, bool 
   const Eigen::ArrayXd s = e.values.array().max(0.0).sqrt();
   f.scores = (gl.transpose() * e.vectors).array().rowwise() / s.transpose();
   f.coef = (e.vectors.transpose() * yt).array().colwise() / s;
-  DropEmptyFactors(f);
   return f;
 }
 
 // The cross-product form: eigenvectors v_a of the centred training cross-product.
-FoldFactors CrossFold(const Eigen::MatrixXd& x, const Eigen::MatrixXd& c, const Eigen::MatrixXd& xty,
+PcrFoldFactors CrossFold(const Eigen::MatrixXd& x, const Eigen::MatrixXd& c, const Eigen::MatrixXd& xty,
                       const Eigen::MatrixXd& y, bool centre, const Fold& fold, Eigen::Index count,
                       const Eigen::MatrixXd& wholeV) {
   const Eigen::Index n = x.rows(), nl = Eigen::Index(fold.size()), nt = n - nl;
@@ -104,7 +97,7 @@ FoldFactors CrossFold(const Eigen::MatrixXd& x, const Eigen::MatrixXd& c, const 
   Eigen::MatrixXd ct = c;
   ct.noalias() -= xl.transpose() * xl;
   Eigen::MatrixXd g = xty - xl.transpose() * yl;
-  FoldFactors f;
+  PcrFoldFactors f;
   Eigen::RowVectorXd mu = Eigen::RowVectorXd::Zero(x.cols());
   f.yMean = Eigen::RowVectorXd::Zero(y.cols());
   if (centre) {
@@ -117,7 +110,6 @@ FoldFactors CrossFold(const Eigen::MatrixXd& x, const Eigen::MatrixXd& c, const 
   f.lambda = e.values;
   f.scores = (xl.rowwise() - mu) * e.vectors;
   f.coef = (e.vectors.transpose() * g).array().colwise() / e.values.array();
-  DropEmptyFactors(f);
   return f;
 }
 
@@ -210,17 +202,26 @@ PcrFoldResults PcrKernelValidated(const Eigen::MatrixXd& x, const Eigen::MatrixX
   out.predicted.assign(size_t(ny), Eigen::MatrixXd::Zero(n, count));
   out.mahal.assign(size_t(ny), Eigen::MatrixXd::Zero(n, count));
   const bool cross = n > x.cols();
+  const bool single = std::all_of(folds.begin(), folds.end(), [](const Fold& f) { return f.size() == 1; });
+  PcrLeaveOneOut loo;
+  const bool downdate = single && loo.Prepare(x, y, centre, count);
+  // The cross-products the general folds cut from, formed on the first fold that needs them.
   Eigen::MatrixXd g, c, xty;
-  if (cross) {
-    c = x.transpose() * x;
-    xty = x.transpose() * y;
-  } else {
-    g = x * x.transpose();
-  }
+  auto general = [&](const Fold& fold, const std::vector<Eigen::Index>& keep) {
+    if (cross && c.size() == 0) {
+      c = x.transpose() * x;
+      xty = x.transpose() * y;
+    } else if (!cross && g.size() == 0) {
+      g = x * x.transpose();
+    }
+    return cross ? CrossFold(x, c, xty, y, centre, fold, count, wholeV)
+                 : KernelFold(g, y, centre, fold, keep, count, wholeU);
+  };
   for (const Fold& fold : folds) {
     const std::vector<Eigen::Index> keep = Training(n, fold);
-    const FoldFactors f = cross ? CrossFold(x, c, xty, y, centre, fold, count, wholeV)
-                                : KernelFold(g, y, centre, fold, keep, count, wholeU);
+    PcrFoldFactors f;
+    if (!(downdate && loo.Fold(fold[0], f))) f = general(fold, keep);
+    DropEmptyFactors(f);
     const double nt = double(keep.size());
     for (size_t r = 0; r < fold.size(); ++r) {
       for (Eigen::Index j = 0; j < ny; ++j) {

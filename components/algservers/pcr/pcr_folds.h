@@ -6,7 +6,9 @@
 // Rayleigh-Ritz steps, started from the whole fit's factors, until every residual
 // |A q - theta q| is at most 1e-12 of the largest theta (a dense solver when it does not get
 // there, or at once for a side of at most 200, where the dense solver is the cheaper); a fold's
-// predictions are then those of a refit of the fold.
+// predictions are then those of a refit of the fold. Leave-one-out folds are the roots of a
+// secular equation in the whole data's eigenbasis instead (pcr_leave_one_out.h), the iteration
+// their fallback.
 #include <vector>
 
 #include <Eigen/Dense>

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <utility>
 
 #include "components/algservers/knn/knn_numerics.h"
 #include "components/algservers/knn/knn_run.h"
@@ -32,9 +33,14 @@ void BM_KnnRun(benchmark::State& state) {
   const Eigen::MatrixXd x = BenchData(2000, 100, 12345, classes);
   const Eigen::RowVectorXd offset = Eigen::RowVectorXd::Zero(100), factor = Eigen::RowVectorXd::Ones(100);
   for (auto _ : state) {
+    // The server moves its arrays into the run; the copies the benchmark needs are not timed.
+    state.PauseTiming();
+    Eigen::MatrixXd transformed = x, scaled = x;
+    state.ResumeTiming();
     knn::KnnRun run;
     std::string error;
-    benchmark::DoNotOptimize(knn::FitRun(x, x, offset, factor, classes, 0, 10, run, error));
+    benchmark::DoNotOptimize(
+        knn::FitRun(std::move(transformed), std::move(scaled), offset, factor, classes, 0, 10, run, error));
   }
 }
 BENCHMARK(BM_KnnRun)->Unit(benchmark::kMillisecond);

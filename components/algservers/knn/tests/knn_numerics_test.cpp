@@ -1,5 +1,6 @@
 // Votes and neighbour order on small fixtures where ties decide: equal distances, equal counts,
-// equal summed distances and exact duplicates.
+// equal summed distances and exact duplicates; and neighbours against a plain search where the
+// single-precision screening resolves them and where its rounding cannot.
 #include <gtest/gtest.h>
 
 #include "components/algservers/knn/knn_numerics.h"
@@ -62,6 +63,45 @@ TEST(KnnNumericsTest, ManyRowsAcrossTilesMatchTheBruteForce) {
   for (Eigen::Index i = 0; i < 600; i += 37)
     for (int c = 0; c < 4; ++c)
       EXPECT_NEAR(nearest(i, c), knntest::NearestOfClass(x, cls, c + 1, x, i, i), 1e-12) << i;
+}
+
+TEST(KnnNumericsTest, NeighboursAreTheExactOnesWhetherOrNotTheScreeningCanVouchForThem) {
+  struct Case {
+    const char* what;
+    double spread, step;  // clusters this far apart, their points this far from each other
+  } cases[] = {{"noise the screening resolves", 0.0, 1.0}, {"tight clusters far apart", 1e4, 1e-4}};
+  for (const Case& c : cases) {
+    srand(3);
+    Eigen::MatrixXd x = c.step * Eigen::MatrixXd::Random(300, 6), q = c.step * Eigen::MatrixXd::Random(40, 6);
+    Eigen::VectorXd cls(300);
+    for (int i = 0; i < 300; ++i) {
+      x.row(i).array() += c.spread * (i % 3);
+      cls(i) = 1 + (i * 7) % 3;
+    }
+    for (int i = 0; i < 40; ++i) q.row(i).array() += c.spread * (i % 3);
+    knn::ClassTable table;
+    std::string error;
+    ASSERT_TRUE(knn::MakeClassTable(cls, table, error));
+    knn::Neighbours loo, query;
+    Eigen::MatrixXd nearLoo, nearQuery;
+    knn::LeaveOneOutNeighbours(x, cls, table, 7, loo, nearLoo);
+    knn::QueryNeighbours(x, cls, table, q, 5, query, nearQuery);
+    for (Eigen::Index i = 0; i < 300; i += 7) {
+      const auto order = knntest::Ordered(x, x, i, i);
+      for (int t = 0; t < 7; ++t) {
+        EXPECT_EQ(loo.index(i, t), order[size_t(t)].second) << c.what << " row " << i;
+        EXPECT_NEAR(loo.distance(i, t), order[size_t(t)].first, 1e-12 * (1 + c.spread)) << c.what;
+      }
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(nearLoo(i, k), knntest::NearestOfClass(x, cls, k + 1, x, i, i), 1e-12 * (1 + c.spread)) << c.what;
+    }
+    for (Eigen::Index i = 0; i < 40; ++i) {
+      const auto order = knntest::Ordered(x, q, i, -1);
+      for (int t = 0; t < 5; ++t) EXPECT_EQ(query.index(i, t), order[size_t(t)].second) << c.what << " query " << i;
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(nearQuery(i, k), knntest::NearestOfClass(x, cls, k + 1, q, i, -1), 1e-12 * (1 + c.spread)) << c.what;
+    }
+  }
 }
 
 TEST(KnnNumericsTest, MissingOrFractionalClassValuesAreRefused) {
