@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "qem/frame/mv_mru.h"
+#include "solvarine/frame/tests/app_fixture.h"
+
 namespace {
 
 std::vector<std::string> Names(unsigned count) {
@@ -59,6 +62,22 @@ TEST(RecentFilesTest, ItemOneOpensTheNewestAndItemNTheOldest) {
                  Case{5, 25150, 0}}) {
     EXPECT_EQ(RecentEntryForCommand(c.entries, c.id), c.entry) << c.entries << " " << c.id;
   }
+}
+
+class RecentListTest : public slvtest::AppFixture {};
+
+TEST_F(RecentListTest, ThePopupGetsTheListsFilesNewestFirst) {
+  MvMRU mru;
+  mru.AddFileSelection("C:\\data\\old.csv", 1, 0);
+  mru.AddFileSelection("C:\\data\\new.csv", 1, 0);
+  MenuItemInfoBuf* popup = new MenuItemInfoBuf(0, 0, 1);
+  EXPECT_FALSE(SubstituteMRU(popup, nullptr));
+  ASSERT_TRUE(SubstituteMRU(popup, &mru));
+  ASSERT_EQ(MenuItemCount(popup), 2u);
+  EXPECT_STREQ(MenuItemAt(popup, 0)->GetItemText(nullptr), "&1 C:\\data\\new.csv");
+  EXPECT_EQ(MenuItemAt(popup, 0)->GetOrder(), 101u);
+  EXPECT_STREQ(MenuItemAt(popup, 1)->GetItemText(nullptr), "&2 C:\\data\\old.csv");
+  ReleaseMenuList(popup);
 }
 
 TEST(FrameTitleTest, TheTitleNamesTheProductAndTheDataFile) {
