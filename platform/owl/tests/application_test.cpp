@@ -63,7 +63,6 @@ TEST(ApplicationTest, RunShowsTheMainWindowBeforeTheInstanceStepsAndEndsWhenItCl
     table.Command(kOther, 0, [&] { ++commands; });
     table.Command(kSwallowed, 0, [&] { ++swallowedDispatched; });
   };
-  app.bar = nullptr;
   EXPECT_EQ(app.Run(), 0);
   EXPECT_EQ(app.steps, (std::vector<std::string>{"InitMainWindow", "InitInstance shown", "swallowed"}));
   EXPECT_EQ(polls, 2);  // one per entry into idle, not one per message
