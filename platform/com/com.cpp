@@ -59,6 +59,8 @@ HRESULT entryPoint(const std::string& path, DllGetClassObjectFunction* entry) {
 
 }  // namespace
 
+DWORD CoBuildVersion() { return (23u << 16) | 31u; }
+
 HRESULT CoInitialize(LPVOID) { return initCount++ == 0 ? S_OK : S_FALSE; }
 
 void CoUninitialize() {

@@ -18,6 +18,8 @@ extern "C" typedef HRESULT (*DllGetClassObjectFunction)(REFCLSID clsid, REFIID i
 
 // Counted per thread. Creation does not require it: every thread of this system may create
 // classes, as the original's threads all ran initialised.
+// The runtime's build: major version in the upper 16 bits, minor in the lower.
+DWORD CoBuildVersion();
 HRESULT CoInitialize(LPVOID reserved);
 void CoUninitialize();
 

@@ -1,14 +1,35 @@
 #pragma once
 // The main program's callback object: qem reaches the program through it. It holds the
 // object-manager window while one exists.
+#include <string>
+
 #include "qem/frame/mv_application.h"
 
 class ObjectManager;
+class TTextGadget;
+
+// The class-variable gadget's text: the label then the name, or the label then the "none" text
+// for no name; at most 39 bytes, the name cut (at a character boundary) to fit.
+std::string ClassVariableText(const char* label, const char* none, const char* name);
 
 class SolvarineQEMCallBack : public MvApplication {
  public:
   SolvarineQEMCallBack(TApplication* app, TDecoratedFrame* frame, MvRibbon* ribbon, HWND client = 0);
   ~SolvarineQEMCallBack() override;
+
+  char* GetStr(unsigned number) override;
+  // "SelChange" and "StatusMessage" write to the status bar; the other topics go to the object
+  // manager while one exists ("DataChange" as its refresh command).
+  void Update(char* topic, AppUpdateInfo* info) override;
+  void UpdateMenuStates() override;
+  // No message is answered yet.
+  int AppMessage(char* message, DataType* data) override;
+
+  // The status bar's message and class-variable gadgets (not owned); null for none.
+  void SetStatusGadgets(TTextGadget* message, TTextGadget* classVariable) {
+    messageGadget_ = message;
+    classGadget_ = classVariable;
+  }
 
   ObjectManager* GetObjectManager() const { return objectManager_; }
   // The window is not owned: it closes itself with the frame.
@@ -16,4 +37,6 @@ class SolvarineQEMCallBack : public MvApplication {
 
  private:
   ObjectManager* objectManager_ = nullptr;
+  TTextGadget* messageGadget_ = nullptr;
+  TTextGadget* classGadget_ = nullptr;
 };

@@ -1,0 +1,86 @@
+// The program's own options, seen from outside: the executable run as a child process with an
+// argument vector, its status and what it wrote.
+#include "solvarine/frame/command_line.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/scratch_folder.h"
+#include "testing/whole_file.h"
+
+extern char** environ;
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome RunProgram(const std::vector<std::string>& operands) {
+  testkit::ScratchFolder scratch("solvarine_cli");
+  std::string out = scratch.File("out.txt"), err = scratch.File("err.txt");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<std::string> texts = operands;
+  texts.insert(texts.begin(), SOLVARINE_PROGRAM);
+  std::vector<char*> argv;
+  for (std::string& text : texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  int spawned = posix_spawn(&child, SOLVARINE_PROGRAM, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return {-1, "", "could not start"};
+  int wstatus = 0;
+  waitpid(child, &wstatus, 0);
+  return {WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, testkit::ReadWhole(out), testkit::ReadWhole(err)};
+}
+
+TEST(CommandLineProgramTest, HelpAndVersionEndAtOnceWithTheirTextOnStdout) {
+  Outcome help = RunProgram({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: solvarine [OPTION]... [FILE | SCRIPT.sscript]", 0), 0u);
+  EXPECT_EQ(help.err, "");
+  Outcome version = RunProgram({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("Solvarine 5.0 ", 0), 0u);
+}
+
+TEST(CommandLineProgramTest, UsageErrorsEndWithStatusTwoAndTheUsageOnStderr) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus"},
+      {std::string(4096, 'f')},
+      {"--headless", std::string(4096, 'f')},
+      {"--display"},
+  };
+  for (const auto& operands : cases) {
+    SCOPED_TRACE(operands[0].substr(0, 12));
+    Outcome outcome = RunProgram(operands);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_NE(outcome.err.find("Usage: solvarine"), std::string::npos);
+  }
+}
+
+TEST(CommandLineTest, OptionsComeFirstAndTheOperandsFollowThem) {
+  const char* argv[] = {"solvarine", "--headless", "--display", ":3", "iris.csv", "--help", nullptr};
+  CommandLine line = ParseCommandLine(6, argv);
+  EXPECT_EQ(line.action, CommandLine::kRun);
+  EXPECT_TRUE(line.headless);
+  EXPECT_EQ(line.display, ":3");
+  EXPECT_EQ(line.args, (std::vector<std::string>{"solvarine", "iris.csv", "--help"}));
+  std::string longest(4095, 'f');
+  const char* edge[] = {"solvarine", longest.c_str(), nullptr};
+  EXPECT_EQ(ParseCommandLine(2, edge).action, CommandLine::kRun);
+}
+
+}  // namespace

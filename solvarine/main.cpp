@@ -1,0 +1,28 @@
+// The program: its own options first, then the start-up with the operands.
+#include <cstdio>
+#include <vector>
+
+#include "solvarine/frame/command_line.h"
+#include "solvarine/frame/startup.h"
+
+int main(int argc, char* argv[]) {
+  CommandLine line = ParseCommandLine(argc, argv);
+  switch (line.action) {
+    case CommandLine::kHelp:
+      std::fputs(UsageText(), stdout);
+      return 0;
+    case CommandLine::kVersion:
+      std::fputs(VersionText().c_str(), stdout);
+      return 0;
+    case CommandLine::kUsageError:
+      std::fprintf(stderr, "solvarine: %s\n%s", line.error.c_str(), UsageText());
+      return 2;
+    case CommandLine::kRun:
+      break;
+  }
+  std::vector<char*> args;
+  for (std::string& arg : line.args) args.push_back(arg.data());
+  args.push_back(nullptr);
+  int status = OwlMain(static_cast<int>(line.args.size()), args.data());
+  return status == -1 ? 255 : status;
+}
