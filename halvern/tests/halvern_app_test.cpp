@@ -229,6 +229,22 @@ TEST_F(HalvernRun, AVersionWithoutLibrariesOrWithoutAFolderFailsTheRegistration)
   EXPECT_TRUE(toolCall.empty());
 }
 
+TEST_F(HalvernRun, AFailedRegistryStepFailsTheRegistrationOnceTheScanHasEnded) {
+  copyInto(TOLVEX_FILE, "libtolvex.so");
+  copyInto(PLAIN_LIBRARY_FILE, "libzzmvhl.so");  // after the failing one
+  installInRegistry("Solvarine 5.0", home());
+  // The registry can no longer be written back: a folder stands where its file was.
+  fs::remove(registry_.File());
+  fs::create_directories(registry_.File() / "in the way");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run("/I:5.0"), 1);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("code 4 for TOLVEX.DLL"), std::string::npos) << log;
+  EXPECT_EQ(boxes(), 1u);
+  expectLastBox("Error in command line.", "Registration Failed");
+  EXPECT_EQ(toolCall, (std::vector<std::string>{"RegSvr32", home() + "/libzzmvhl.so"})) << "the scan went on";
+}
+
 TEST_F(HalvernRun, AVersionOnlyInTheIniFileIsFoundThereUnquoted) {
   copyInto(TOLVEX_FILE, "libtolvex.so");
   installInIni("Solvarine 5.0", "\"" + home() + "\\\"");
