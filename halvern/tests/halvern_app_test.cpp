@@ -198,8 +198,8 @@ TEST_F(HalvernRun, SilentExternalSetRunsTheToolWithAnArgumentVector) {
 TEST_F(HalvernRun, AFailingOrMissingToolShowsItsCommandAndTheScanGoesOn) {
   copyInto(PLAIN_LIBRARY_FILE, "libfoomvhl.so");
   copyInto(TOLVEX_FILE, "libtolvex.so");
-  testkit::WriteWhole(home_.Path() / "libnotelf.so", "not a library");
-  // A folder name a shell would act on stays plain text in the vector.
+  // A file of the tool's kind that is no library does not load and is passed over.
+  testkit::WriteWhole(home_.Path() / "libbadmvhl.so", "not a library");
   installInRegistry("Solvarine 5.0", home());
   for (intptr_t answer : {intptr_t{3}, intptr_t{-1}}) {
     toolAnswer = answer;
