@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "nudgebox/command_line.h"
+#include "nudgebox/display_choice.h"
 #include "nudgebox/nudgebox_dialog.h"
 #include "platform/kernel/process.h"
 
@@ -16,6 +17,9 @@ int main(int argc, char** argv) {
   std::string line = nudgebox::JoinArguments(argc, argv);
   nudgebox::SplitCommandLine(line.c_str(), table.get());
   nudgebox::ReadSwitches(*table, settings.get());
+
+  nudgebox::ChooseDisplay();
+  if (nudgebox::EndsAtOnce(*settings)) return 0;
 
   if (nudgebox::StartsTimer(*settings)) {
     uint32_t wait = nudgebox::TimerWait(*settings);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/user/display.h"
 #include "platform/user/message_box.h"
 #include "platform/user/static_control.h"
 #include "platform/user/sys_color.h"
@@ -66,6 +67,8 @@ bool CNudgeboxDlg::Create() {
                            kPopup | kCaption | kSystemMenu | kSystemModal, 0, 0, ToX(235), ToY(36), 0, 0,
                            0, nullptr);
   if (!window_) return false;
+  // A system-modal box stays above the other windows.
+  platform::Display().KeptAbove(window_);
   // The message is shown as written: an '&' in it is text, not a mnemonic.
   text_ = CreateWindowEx(0, kStaticClassName, "", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, ToX(7), ToY(7),
                          ToX(221), ToY(22), window_, static_cast<HMENU>(kMessageControl), 0, nullptr);

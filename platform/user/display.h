@@ -45,6 +45,8 @@ class DisplayBackEnd {
   virtual void Cursor(HCURSOR) {}
   virtual void CursorShown(bool) {}
   virtual void Captured(HWND) {}  // 0: released
+  // Asks that a top level, not yet shown, stay above the other windows of the display.
+  virtual void KeptAbove(HWND) {}
 };
 
 // The back end in use; headless until SelectDisplay chose another.

@@ -188,6 +188,16 @@ class Back : public DisplayBackEnd {
   void Cursor(HCURSOR cursor) override { DefineCursor(cursor); }
   void CursorShown(bool shown) override { ShowPointer(shown); }
 
+  // The window manager reads the state when the window is mapped.
+  void KeptAbove(HWND hwnd) override {
+    XWin* w = find(hwnd);
+    if (!w || !w->topLevel) return;
+    Connection& c = Conn();
+    Atom above = XInternAtom(c.display, "_NET_WM_STATE_ABOVE", False);
+    XChangeProperty(c.display, w->xid, XInternAtom(c.display, "_NET_WM_STATE", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&above), 1);
+  }
+
   void Captured(HWND hwnd) override {
     Connection& c = Conn();
     if (!hwnd) {
