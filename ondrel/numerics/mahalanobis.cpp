@@ -12,17 +12,9 @@ namespace me = matrix_eigen;
 namespace ondrel {
 namespace {
 
-// Row sums of (X - m) C^-1 ∘ (X - m), with X read in place rather than centred and restored.
-Eigen::VectorXd distances(const Matrix& X, const Eigen::RowVectorXd& means, const Matrix& inverse) {
-  Eigen::MatrixXd centred = me::ToDouble(X);
-  centred.rowwise() -= means;
-  const Eigen::MatrixXd z = centred * me::ToDouble(inverse);
-  return z.cwiseProduct(centred).rowwise().sum();
-}
-
-Eigen::RowVectorXd columnMeans(const Matrix& X) {
+Eigen::RowVectorXd columnMeans(const Eigen::MatrixXd& x) {
   // Rounded to float as the stored means are.
-  return me::ToDouble(X).colwise().mean().cast<float>().cast<double>();
+  return x.colwise().mean().cast<float>().cast<double>();
 }
 
 Eigen::RowVectorXd fromVector(Vector& v) {
@@ -31,8 +23,19 @@ Eigen::RowVectorXd fromVector(Vector& v) {
   return r;
 }
 
-bool inverseCovariance(Matrix* data, Matrix& inverse) {
-  return inverse.ColCov(data) && inverse.GetCols() != 0 && inverse.Invert();
+// Row sums of (X - m) C^-1 ∘ (X - m), X read as it is rather than centred and restored.
+Eigen::VectorXd distances(const Eigen::MatrixXd& centred, const Matrix& inverse) {
+  const Eigen::MatrixXd z = centred * me::ToDouble(inverse);
+  return z.cwiseProduct(centred).rowwise().sum();
+}
+
+// The covariance (over n - 1) of the centred rows, inverted by the numerics' own inversion so a
+// singular one is declared as there.
+bool inverseCovariance(const Eigen::MatrixXd& centred, Matrix& inverse) {
+  if (centred.rows() < 2 || centred.cols() == 0) return false;
+  Eigen::MatrixXd cov = Eigen::MatrixXd::Zero(centred.cols(), centred.cols());
+  cov.selfadjointView<Eigen::Lower>().rankUpdate(centred.transpose(), 1.0 / double(centred.rows() - 1));
+  return me::Store(inverse, cov.selfadjointView<Eigen::Lower>()) && inverse.Invert();
 }
 
 bool store(const Eigen::VectorXd& values, Vector* d) {
@@ -46,27 +49,30 @@ bool store(const Eigen::VectorXd& values, Vector* d) {
 
 bool Mdist1(Matrix* X, Vector* d) {
   if (!X || !d) return false;
+  const Eigen::MatrixXd x = me::ToDouble(*X);
+  const Eigen::MatrixXd centred = x.rowwise() - columnMeans(x);
   Matrix inverse;
-  if (!inverseCovariance(X, inverse)) return false;
-  return store(distances(*X, columnMeans(*X), inverse), d);
+  return inverseCovariance(centred, inverse) && store(distances(centred, inverse), d);
 }
 
 bool Mdist2(Matrix* R, Matrix* T, Vector* d) {
   if (!R || !T || !d || R->GetCols() != T->GetCols()) return false;
+  const Eigen::MatrixXd r = me::ToDouble(*R);
+  const Eigen::RowVectorXd means = columnMeans(r);
   Matrix inverse;
-  if (!inverseCovariance(R, inverse)) return false;
-  return store(distances(*T, columnMeans(*R), inverse), d);
+  if (!inverseCovariance(r.rowwise() - means, inverse)) return false;
+  return store(distances(me::ToDouble(*T).rowwise() - means, inverse), d);
 }
 
 Matrix* Mdist3(Vector* m, Matrix* X, Matrix* C) {
   if (!m || !X || !C || C->GetCols() != X->GetCols() || !C->Invert()) return nullptr;
   const ULONG p = X->GetCols();
   if (m->Size() != p) {
-    const Eigen::RowVectorXd own = columnMeans(*X);
+    const Eigen::RowVectorXd own = columnMeans(me::ToDouble(*X));
     if (!m->Resize(p)) return nullptr;
     for (ULONG j = 1; j <= p; ++j) m->Set(j, static_cast<float>(own(j - 1)));
   }
-  const Eigen::VectorXd values = distances(*X, fromVector(*m), *C);
+  const Eigen::VectorXd values = distances(me::ToDouble(*X).rowwise() - fromVector(*m), *C);
   auto result = std::make_unique<Matrix>(1, X->GetRows());
   for (ULONG i = 1; i <= X->GetRows(); ++i) result->Set(1, i, static_cast<float>(values(i - 1)));
   return result.release();
