@@ -92,6 +92,9 @@ class QEM_API MvPlot : public MvObject {
   void VObjSetMvPlot(MvPlot* plot);
   void VObjDestroy();
   bool VObjCanDropOnto() const { return false; }
+  // The host's ribbon and menu from the view server, and the active chart's icons from the plot
+  // that shows.
+  void UpdateRibbon();
   // The server's icon names; null without a server.
   const char* GetViewServerModuleIconID();
   const char* GetViewServerModuleSmallIconID();

@@ -6,6 +6,14 @@
 #include "qem/charts/mv_chart.h"
 #include "qem/charts/mv_plot.h"
 #include "qem/charts/plot_descriptor.h"
+#include "qem/frame/dnd_set_manager.h"
+#include "qem/frame/drag_drop_functions.h"
+#include "qem/frame/drop_zone.h"
+#include "qem/frame/menu_item_info.h"
+#include "qem/frame/mv_application.h"
+#include "qem/frame/mv_ribbon.h"
+#include "qem/frame/ribbon_gadget_info.h"
+#include "qem/library/library_functions.h"
 #include "qem/views/view_factory.h"
 #include "qem/views/view_server.h"
 #include "qem/views/view_server_ms.h"
@@ -152,4 +160,53 @@ const char* MvPlot::GetViewServerModuleIconID() {
 const char* MvPlot::GetViewServerModuleSmallIconID() {
   if (server_) return server_->GetModuleSmallIconID();
   return serverMS_ ? serverMS_->GetModuleSmallIconID() : nullptr;
+}
+
+namespace {
+
+// Icon sizes of the frame window's two icons.
+constexpr WPARAM kSmallIcon = 0, kLargeIcon = 1;
+
+void setChartIcons(MvPlot* plot) {
+  MvChart* chart = qemGetActiveChart();
+  MvPlot* showing = plot->GetShowingPlot() ? plot->GetShowingPlot() : plot;
+  HWND frame = chart ? chart->GetWindowHandle() : 0;
+  if (!frame) return;
+  HINSTANCE module = qemHInstance();
+  SendMessage(frame, WM_SETICON, kLargeIcon,
+              static_cast<LPARAM>(LoadIcon(module, showing->GetViewServerModuleIconID())));
+  SendMessage(frame, WM_SETICON, kSmallIcon,
+              static_cast<LPARAM>(LoadIcon(module, showing->GetViewServerModuleSmallIconID())));
+}
+
+}  // namespace
+
+// The ribbon's drop zones move with its buttons, so they are taken out before the new buttons go
+// in and enumerated again after.
+void MvPlot::UpdateRibbon() {
+  MvApplication* app = qemApp();
+  if (!app) return;
+  auto* buttons = new RibbonGadgetInfoBuf;
+  buttons->AddRef();
+  RibbonGadgetInfoBuf* filled = VObjEnumRibbonGadgets(buttons);
+  Buffer<MenuItemInfo*>* menu = VObjEnumMenuItems();
+  RECT screen = app->GetScreenRect();
+  MvRibbon* ribbon = app->GetRibbon();
+  DNDSetManager* zones = qemDNDSMGet();
+  if (ribbon && zones) {
+    DropZoneBuf* old = ribbon->EnumDropZones(&screen);
+    zones->RemoveDropTargets(old);
+    delete old;
+  }
+  app->UpdateRibbon(filled);
+  if (menu) menu->AddRef();  // the host keeps its own reference
+  app->UpdateMenu(menu);
+  if (menu) menu->Release();
+  if (ribbon && zones) {
+    DropZoneBuf* now = ribbon->EnumDropZones(&screen);
+    zones->AddDropTargets(now);
+    delete now;
+  }
+  buttons->Release();
+  setChartIcons(this);
 }

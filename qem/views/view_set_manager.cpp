@@ -95,6 +95,7 @@ ULONG ViewSetManager::DoViewVerb(MvPlot* plot, const char* verb) {
   }
   if (!found) return 0;
   plot->ReplaceView(plot->GetPlotHandle(), found->GetViewID());
+  plot->UpdateRibbon();
   MvChart* chart = qemGetActiveChart();
   if (!chart) return 0;
   HWND pane = chart->GetWindowHandle();
