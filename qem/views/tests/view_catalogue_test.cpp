@@ -3,17 +3,21 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/gdi.h"
+#include "platform/user/cursor.h"
+#include "platform/user/icon_resource.h"
 #include "qem/charts/mv_plot.h"
 #include "qem/frame/menu_item_info.h"
 #include "qem/frame/ribbon_gadget_info.h"
 #include "qem/library/library_functions.h"
-#include "qem/views/view_info.h"
 #include "qem/tests/prefs_fixture.h"
 #include "qem/views/mv_view.h"
 #include "qem/views/tests/test_views.h"
 #include "qem/views/view_factory.h"
+#include "qem/views/view_info.h"
 #include "qem/views/view_set_manager.h"
 #include "qem/workspace/handles.h"
+#include "shared/n_string.h"
 
 namespace {
 
@@ -196,6 +200,32 @@ TEST_F(ViewCatalogueTest, NoSwitchButtonsWithoutAnActiveChart) {
   RibbonGadgetInfoBuf buffer;
   views.AddViewSelectionGadgets(kNoHandle, nullptr, &buffer, 2, 1);
   EXPECT_EQ(buffer.Size(), 0u);
+}
+
+// Whether the library's module can load the name as the kind its name says it is.
+bool loadable(const std::string& name) {
+  HINSTANCE module = qemHInstance();
+  if (name.find("_ICON_") != std::string::npos) return IsIconResourceRegistered(module, name.c_str());
+  if (name.find("_CUR_") != std::string::npos) return LoadCursor(module, name.c_str()) != 0;
+  HBITMAP bitmap = LoadBitmapA(module, name.c_str());
+  if (bitmap) DeleteObject(bitmap);
+  return bitmap != 0;
+}
+
+TEST_F(ViewCatalogueTest, EveryResourceNameOfTheTableAndTheSharedToolsIsRegistered) {
+  NStringChar table(2, kViewKinds, kViewResourceRowCount);
+  for (MvView* v = views.Begin(); v; v = views.Next()) ASSERT_TRUE(v->AddResourceToTable(&table));
+  int names = 0;
+  for (ULONG column = 0; column < kViewKinds; ++column)
+    for (ULONG row = 0; row < kViewResourceRowCount; ++row) {
+      const char* name = table.Ref(column, row);
+      if (!name || !*name) continue;
+      ++names;
+      EXPECT_TRUE(loadable(name)) << name;
+    }
+  EXPECT_GT(names, 8 * 4 - 3) << "every view's own row at least";
+  for (const char* tool : {"GRAB_OBJECT_TOOL", "HELP_TOOL", "SHRINK_TOOL", "EXPAND_TOOL"}) EXPECT_TRUE(loadable(tool)) << tool;
+  EXPECT_FALSE(loadable("NOTES_ICON_MISSING"));
 }
 
 }  // namespace
