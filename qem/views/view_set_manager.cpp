@@ -13,6 +13,8 @@
 #include "qem/charts/mv_chart.h"
 #include "qem/charts/mv_plot.h"
 #include "qem/frame/menu_item_info.h"
+#include "qem/frame/mv_application.h"
+#include "qem/frame/mv_ribbon.h"
 #include "qem/frame/ribbon_gadget_info.h"
 #include "qem/library/library_functions.h"
 #include "qem/views/mv_view.h"
@@ -86,13 +88,7 @@ bool ViewSetManager::isViewID(const char* text) {
 
 ULONG ViewSetManager::DoViewVerb(MvPlot* plot, const char* verb) {
   if (!plot || !verb) return 0;
-  MvView* found = nullptr;
-  for (MvView* view : inOrder()) {
-    if (found) break;
-    char* id = view->GenStrCLSID();
-    if (id && std::strcmp(id, verb) == 0) found = view;
-    if (id) i_free(id);
-  }
+  MvView* found = entryOfVerb(verb);
   if (!found) return 0;
   plot->ReplaceView(plot->GetPlotHandle(), found->GetViewID());
   plot->UpdateRibbon();
@@ -189,5 +185,37 @@ void ViewSetManager::AddViewSelectionMenuItems(ULONG xclHandle, ViewInfo* view, 
     if (!item) continue;
     item->SetHintText((std::string(lead ? lead : "") + entry->GetHintText()).substr(0, kViewHintMax).c_str());
     AppendMenuItem(menu, item);
+  }
+}
+
+MvView* ViewSetManager::entryOfVerb(const char* verb) const {
+  if (!verb) return nullptr;
+  for (MvView* entry : inOrder()) {
+    char* id = entry->GenStrCLSID();
+    const bool same = id && std::strcmp(id, verb) == 0;
+    if (id) i_free(id);
+    if (same) return entry;
+  }
+  return nullptr;
+}
+
+void ViewSetManager::UpdateViewSelectionGadgets(ULONG xclHandle, ViewInfo* view, ULONG) {
+  MvApplication* app = qemApp();
+  MvRibbon* ribbon = app ? app->GetRibbon() : nullptr;
+  RibbonGadgetInfoBuf* buttons = ribbon ? ribbon->GetInfo() : nullptr;
+  for (UINT i = 0; buttons && i < buttons->Size(); ++i) {
+    RibbonGadgetInfo* button = buttons->Get(i);
+    if (MvView* entry = button ? entryOfVerb(button->GetVerb()) : nullptr)
+      button->SetEnabled(entry->CanShowDataNew(xclHandle, view) ? 1 : 0);
+  }
+}
+
+void ViewSetManager::UpdateViewSelectionMenuItems(ULONG xclHandle, ViewInfo* view, ULONG) {
+  MvApplication* app = qemApp();
+  if (!app) return;
+  for (MvView* entry : inOrder()) {
+    char* id = entry->GenStrCLSID();
+    if (id && app->GetMenuItem(id)) app->EnableMenuItem(id, entry->CanShowDataNew(xclHandle, view) ? 1 : 0);
+    if (id) i_free(id);
   }
 }

@@ -47,10 +47,15 @@ class QEM_API ViewSetManager : public SetManager {
                                ULONG currentView);
   void AddViewSelectionMenuItems(ULONG xclHandle, ViewInfo* view, MenuItemInfoBuf* menu, ULONG viewClass,
                                  ULONG currentView);
+  // The enabled states of the switch buttons and items already in the host (the view id is not
+  // used).
+  void UpdateViewSelectionGadgets(ULONG xclHandle, ViewInfo* view, ULONG viewID);
+  void UpdateViewSelectionMenuItems(ULONG xclHandle, ViewInfo* view, ULONG viewID);
 
  private:
   INT add(MvView* view);
   std::vector<MvView*> inOrder() const;
+  MvView* entryOfVerb(const char* verb) const;
   void addButton(RibbonGadgetInfoBuf* buffer, const char* bitmap, const char* verb, int enabled, ULONG precedence);
   void addSeparator(RibbonGadgetInfoBuf* buffer, ULONG precedence);
   void addTool(RibbonGadgetInfoBuf* buffer, ULONG separatorPrecedence, ULONG buttonPrecedence, const char* bitmap,

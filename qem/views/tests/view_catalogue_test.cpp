@@ -8,6 +8,7 @@
 #include "platform/user/icon_resource.h"
 #include "qem/charts/mv_plot.h"
 #include "qem/frame/menu_item_info.h"
+#include "qem/frame/mv_application.h"
 #include "qem/frame/ribbon_gadget_info.h"
 #include "qem/library/library_functions.h"
 #include "qem/tests/prefs_fixture.h"
@@ -226,6 +227,25 @@ TEST_F(ViewCatalogueTest, EveryResourceNameOfTheTableAndTheSharedToolsIsRegister
   EXPECT_GT(names, 8 * 4 - 3) << "every view's own row at least";
   for (const char* tool : {"GRAB_OBJECT_TOOL", "HELP_TOOL", "SHRINK_TOOL", "EXPAND_TOOL"}) EXPECT_TRUE(loadable(tool)) << tool;
   EXPECT_FALSE(loadable("NOTES_ICON_MISSING"));
+}
+
+TEST_F(ViewCatalogueTest, RefreshingStatesEnablesTheHostsSwitchItemsByWhatEachViewCanShow) {
+  MvApplication* host = new MvApplication(nullptr, nullptr, nullptr, 0);
+  MvApplication* kept = qemSetApplication(host);
+  MenuItemInfoBuf* menu = new MenuItemInfoBuf;
+  AppendMenuItem(menu, new MenuItemInfo("Multiplot", "3", 1000, kMenuDynamicId, 1, 0, 0));
+  AppendMenuItem(menu, new MenuItemInfo("2D", "4", 1001, kMenuDynamicId, 0, 0, 0));
+  AppendMenuItem(menu, new MenuItemInfo("Other", "Draw", 1002, kMenuDynamicId, 1, 0, 0));
+  host->UpdateMenu(menu);
+  ViewInfo* result = new ViewInfo(2);
+  result->AddRef();
+  views.UpdateViewSelectionMenuItems(kNoHandle, result, 1);
+  EXPECT_EQ(host->GetMenuItemEnableState("3"), 0) << "no curves to lay out";
+  EXPECT_EQ(host->GetMenuItemEnableState("4"), 1);
+  EXPECT_EQ(host->GetMenuItemEnableState("Draw"), 1) << "not a switch item";
+  result->Release();
+  qemSetApplication(kept);
+  delete host;
 }
 
 }  // namespace
