@@ -9,6 +9,7 @@
 #include "platform/kernel/last_error.h"
 #include "platform/kernel/process.h"
 #include "platform/user/display.h"
+#include "platform/user/icon_resource.h"
 #include "platform/user/not_covered.h"
 #include "platform/user/scroll_bar.h"
 #include "platform/user/system_menu.h"
@@ -744,9 +745,16 @@ int GetSystemMetrics(int index) {
   }
 }
 
-HICON LoadIcon(HINSTANCE, const char* name) { return name ? state().nextIcon++ : 0; }
+HICON LoadIcon(HINSTANCE module, const char* name) {
+  if (HICON named = platform::FindIconResource(module, name)) return named;
+  return name ? state().nextIcon++ : 0;
+}
 BOOL DestroyIcon(HICON icon) { return icon ? TRUE : FALSE; }
-BOOL DrawIcon(HDC hdc, int, int, HICON icon) { return hdc && icon ? TRUE : FALSE; }
+BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) {
+  if (!hdc || !icon) return FALSE;
+  platform::PaintIconResource(hdc, x, y, icon);
+  return TRUE;
+}
 
 namespace platform {
 void ClientAreaChanged(HWND hwnd) {

@@ -14,6 +14,7 @@ MvPlot::MvPlot(MvPlotKind kind, Datum* plot, MvPlot* parent) : kind_(kind), datu
 
 MvPlot::~MvPlot() {
   for (MvPlot* sub : subPlots_) delete sub;
+  VObjDestroy();
   if (datum_) datum_->Release();
 }
 
@@ -73,3 +74,35 @@ ULONG MvPlot::ForceTitle(MvName*) { return UpdateWindowTextFromPD(); }
 ULONG MvPlot::GetLimits(RPOINT&, RPOINT&) { return 0; }
 
 ULONG MvPlot::SetLimits(RPOINT, RPOINT) { return 0; }
+
+std::vector<MvPlot*>& MvPlot::GetAllSubPlots(std::vector<MvPlot*>& plots) const {
+  for (MvPlot* sub : subPlots_) {
+    plots.push_back(sub);
+    sub->GetAllSubPlots(plots);
+  }
+  return plots;
+}
+
+MvPlot* MvPlot::FindParent(const MvPlot* plot, ULONG& index) {
+  for (ULONG i = 0; i < subPlots_.size(); ++i)
+    if (subPlots_[i] == plot) {
+      index = i;
+      return this;
+    }
+  for (MvPlot* sub : subPlots_)
+    if (MvPlot* parent = sub->FindParent(plot, index)) return parent;
+  return nullptr;
+}
+
+bool MvPlot::SetSubPlot(ULONG index, MvPlot* plot) {
+  if (index >= subPlots_.size() || !plot || subPlots_[index] == plot) return false;
+  delete subPlots_[index];
+  plot->parent_ = this;
+  subPlots_[index] = plot;
+  return true;
+}
+
+void MvPlot::FreeAllSubPlots() {
+  for (MvPlot* sub : subPlots_) delete sub;
+  subPlots_.clear();
+}

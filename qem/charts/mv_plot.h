@@ -8,8 +8,17 @@
 #include "qem/qem_api.h"
 #include "velmar/memory/mv_object.h"
 
+class DataType;
 class Datum;
 class ExcludeInfo;
+class MenuItemInfo;
+class MvNames;
+class RibbonGadgetInfoBuf;
+class ViewServer;
+class ViewServerMS;
+class ViewVerbInfo;
+template <class T>
+class Buffer;
 class Mapping;
 class MvName;
 class PlotDescriptor;
@@ -58,10 +67,67 @@ class QEM_API MvPlot : public MvObject {
   ULONG GetLimits(RPOINT& lower, RPOINT& upper);
   ULONG SetLimits(RPOINT lower, RPOINT upper);
 
+  // The view server, called by view id: the line plot's (view 1) is the component-drawn kind.
+  // Deletes the current one and makes the one of the id; false when the factory made none.
+  bool SetNewViewObject(ULONG viewID, ULONG viewClass);
+  // Switches to another view kind with the class of the descriptor of the handle, stores the id
+  // in that descriptor and sends "SetPlotData".
+  bool ReplaceView(ULONG handle, ULONG viewID);
+  // Refresh after the data changed; the kind of update is not used.
+  ULONG UpdateView(ULONG updateType);
+  // Answers "GetShowingPlot", "SetPlot", "SetFocus" and "EnableSubFocus" itself (exact compare)
+  // and passes every other verb to the view server; null without one.
+  DataType* DoVerb(const char* verb, ViewVerbInfo* info);
+  MvPlot* GetShowingPlot();
+  int SetSubFocus(MvPlot* plot);
+  void EnableSubFocus();
+  int SetSize(const _IRC& rect, int invalidate);
+  ULONG GetViewID() const { return viewID_; }
+  ULONG GetViewClass() const { return viewClass_; }
+  ViewServer* GetViewObjectPtrForThisPlot() const { return server_; }
+  ViewServerMS* GetViewObjectPtrMSForThisPlot() const { return serverMS_; }
+  RibbonGadgetInfoBuf* VObjEnumRibbonGadgets(RibbonGadgetInfoBuf* buffer);
+  Buffer<MenuItemInfo*>* VObjEnumMenuItems();
+  MvNames* VObjGetPlotInfo();
+  void VObjSetMvPlot(MvPlot* plot);
+  void VObjDestroy();
+  bool VObjCanDropOnto() const { return false; }
+  // The host's ribbon and menu from the view server, and the active chart's icons from the plot
+  // that shows.
+  void UpdateRibbon();
+  // The server's icon names; null without a server.
+  const char* GetViewServerModuleIconID();
+  const char* GetViewServerModuleSmallIconID();
+
+  // Initialisation over the descriptor node: the copy flag first puts a registered copy of the
+  // whole tree in its place; the sub-plots follow the child nodes holding descriptors, in order.
+  // False when the copy, the contents or the view's "SetPlotData" fail.
+  bool Build(bool copy, bool keepValid);
+  bool IsBuilt() const { return built_; }
+  // A registered copy of the descriptor tree of the handle (kNoHandle: this plot's own); a
+  // multiplot of matrix data is copied without its children. kNoHandle when it fails.
+  ULONG CopyPlotDescTree(ULONG handle);
+  // A sub-plot for a dropped node; a matrix or a result gives the first descriptor below it.
+  MvPlot* AddSubPlot(ULONG handle);
+
+  // Depth first, each parent before its children; appended to what the list holds.
+  std::vector<MvPlot*>& GetAllSubPlots(std::vector<MvPlot*>& plots) const;
+  // The plot whose sub-plots hold the given one, and its index there; null (index untouched)
+  // when none below this one does.
+  MvPlot* FindParent(const MvPlot* plot, ULONG& index);
+  // Replaces an entry, deleting the one it held; false for an index out of range.
+  bool SetSubPlot(ULONG index, MvPlot* plot);
+  void FreeAllSubPlots();
+
  private:
   MvPlotKind kind_;
   Datum* datum_;
   MvPlot* parent_;
   std::vector<MvPlot*> subPlots_;
   _IRC rect_{0, 0, 0, 0};
+  ViewServer* server_ = nullptr;
+  ViewServerMS* serverMS_ = nullptr;
+  ULONG viewID_ = 0;
+  ULONG viewClass_ = 0;
+  bool built_ = false;
 };

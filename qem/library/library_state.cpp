@@ -9,6 +9,7 @@
 #include "qem/frame/mv_application.h"
 #include "qem/library/library_functions.h"
 #include "qem/workspace/object_bitmaps.h"
+#include "qem/workspace/view_resources.h"
 #include "shared/n_string.h"
 #include "velmar/data/ref_class.h"
 
@@ -79,6 +80,7 @@ HINSTANCE qemHInstance() {
   if (s.module) {
     FreeLibrary(s.module);
     qemRegisterObjectBitmaps(s.module);
+    qemRegisterViewResources(s.module);
   }
   return s.module;
 }

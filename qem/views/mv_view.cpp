@@ -123,4 +123,26 @@ bool MvView::AddResourceToTable(NStringChar* table) {
   return ok;
 }
 
-void MvView::RestoreDefaultViewPrefs() {}
+namespace {
+
+// The view classes each view may be switched to for, as digits.
+const char* const kSwitchClasses[kViewKinds] = {"2", "4", "2", "2", "2", "24", "3", "5"};
+constexpr ULONG kViewPrecedence[kViewKinds] = {50350, 50300, 50250, 50200, 50150, 50100, 0, 0};
+
+}  // namespace
+
+bool MvView::CanSwitchToThisView(ULONG viewClass) const {
+  if (viewID_ < 1 || viewID_ > kViewKinds) {
+    err_PostMessage("Illegal case in MvView :: CanSwitchToThisView");
+    return false;
+  }
+  return viewClass >= 1 && viewClass <= 9 && std::strchr(kSwitchClasses[viewID_ - 1], static_cast<char>('0' + viewClass));
+}
+
+ULONG MvView::RibbonGadgetPrecedence(const char* name) const {
+  if (viewID_ < 1 || viewID_ > kViewKinds) {
+    err_PostMessage("Illegal case in MvView :: RibbonGadgetPrecedence");
+    return 0;
+  }
+  return name && std::strcmp(name, "View") == 0 ? kViewPrecedence[viewID_ - 1] : 0;
+}

@@ -11,6 +11,7 @@ class MvName;
 class NStringChar;
 class ViewServer;
 class ViewServerMS;
+class ViewInfo;
 
 constexpr ULONG kViewKinds = 8;
 constexpr ULONG kViewResourceRowCount = 28;
@@ -39,6 +40,12 @@ class QEM_API MvView : public Element {
   // Writes the view's column of the {8, 28} resource table.
   bool AddResourceToTable(NStringChar* table);
   void RestoreDefaultViewPrefs();
+  bool CanSwitchToThisView(ULONG viewClass) const;
+  // Whether the view can show what the settings describe for the exclusion set.
+  bool CanShowDataNew(ULONG xclHandle, ViewInfo* view) const;
+  // The entry's precedence for "View" (0 for views never offered as a switch); 0 for any other
+  // name.
+  ULONG RibbonGadgetPrecedence(const char* name) const;
 
  private:
   void InitConstantViewMembers();
