@@ -1,6 +1,7 @@
 #include "platform/user/x11/events.h"
 
 #include "platform/user/x11/input.h"
+#include "platform/user/x11/selection.h"
 #include "platform/user/x11/windows.h"
 
 namespace platform::x11 {
@@ -19,6 +20,10 @@ void HandleEvent(XEvent& e) {
     case MotionNotify: OnMotion(e.xmotion); break;
     case FocusIn:
     case FocusOut: OnFocus(e.xfocus); break;
+    case SelectionRequest: OnSelectionRequest(e.xselectionrequest); break;
+    case SelectionClear: OnSelectionClear(e.xselectionclear); break;
+    case SelectionNotify: OnSelectionNotify(e.xselection); break;
+    case PropertyNotify: OnPropertyNotify(e.xproperty); break;
     default: break;
   }
 }
