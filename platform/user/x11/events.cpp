@@ -1,5 +1,6 @@
 #include "platform/user/x11/events.h"
 
+#include "platform/user/x11/drops.h"
 #include "platform/user/x11/input.h"
 #include "platform/user/x11/selection.h"
 #include "platform/user/x11/windows.h"
@@ -11,7 +12,9 @@ void HandleEvent(XEvent& e) {
     case Expose: OnExpose(e.xexpose); break;
     case ConfigureNotify: OnConfigure(e.xconfigure); break;
     case ReparentNotify: OnReparent(e.xreparent); break;
-    case ClientMessage: OnClientMessage(e.xclient); break;
+    case ClientMessage:
+      if (!OnDndMessage(e.xclient)) OnClientMessage(e.xclient);
+      break;
     case DestroyNotify: OnDestroyed(e.xdestroywindow); break;
     case KeyPress:
     case KeyRelease: OnKey(e.xkey); break;

@@ -13,6 +13,7 @@
 #include "platform/kernel/global_memory.h"
 #include "platform/user/clipboard.h"
 #include "platform/user/x11/connection.h"
+#include "platform/user/x11/drops.h"
 #include "platform/user/x11/events.h"
 
 namespace platform::x11 {
@@ -278,6 +279,10 @@ void OnSelectionClear(const XSelectionClearEvent& e) {
 
 void OnSelectionNotify(const XSelectionEvent& e) {
   if (e.requestor != sel().window) return;
+  if (e.selection == AtomOf("XdndSelection")) {
+    OnDropData(e);
+    return;
+  }
   XEvent copy;
   copy.xselection = e;
   sel().arrived.push_back(copy);
