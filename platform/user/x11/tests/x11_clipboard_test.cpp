@@ -109,6 +109,60 @@ std::vector<uint32_t> pngPixels(const std::string& png, int* width, int* height)
   return out;
 }
 
+enum class Fault { WrongType, TargetsInBytes, IncrThatStops };
+
+// Another client, forked, that owns the selection and answers with the fault; ready once it owns.
+pid_t faultyOwner(Fault fault) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  pid_t pid = fork();
+  if (pid != 0) {
+    close(ready[1]);
+    char c = 0;
+    if (pid < 0 || read(ready[0], &c, 1) != 1) pid = -1;
+    close(ready[0]);
+    return pid;
+  }
+  ::Display* d = XOpenDisplay(x11test::Server().Name().c_str());
+  if (!d) _exit(1);
+  auto atom = [d](const char* name) { return XInternAtom(d, name, False); };
+  ::Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  XSetSelectionOwner(d, atom("CLIPBOARD"), w, CurrentTime);
+  XSync(d, False);
+  if (write(ready[1], "r", 1) != 1) _exit(1);
+  for (;;) {
+    XEvent e;
+    XNextEvent(d, &e);
+    if (e.type != SelectionRequest) continue;
+    XSelectionRequestEvent& r = e.xselectionrequest;
+    if (r.target == atom("TARGETS") && fault == Fault::TargetsInBytes) {
+      XChangeProperty(d, r.requestor, r.property, XA_ATOM, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>("abcde"), 5);
+    } else if (r.target == atom("TARGETS")) {
+      long targets[] = {static_cast<long>(atom("TARGETS")), static_cast<long>(atom("UTF8_STRING"))};
+      XChangeProperty(d, r.requestor, r.property, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(targets), 2);
+    } else if (fault == Fault::WrongType) {
+      long n = 42;
+      XChangeProperty(d, r.requestor, r.property, XA_INTEGER, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&n), 1);
+    } else {
+      long size = 1000;
+      XChangeProperty(d, r.requestor, r.property, atom("INCR"), 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(&size), 1);
+    }
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.requestor = r.requestor;
+    reply.xselection.selection = r.selection;
+    reply.xselection.target = r.target;
+    reply.xselection.property = r.property;
+    reply.xselection.time = r.time;
+    XSendEvent(d, r.requestor, False, NoEventMask, &reply);
+    XSync(d, False);
+  }
+}
+
 class X11Clipboard : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -272,6 +326,26 @@ TEST_F(X11Clipboard, LosingTheSelectionTellsTheOwnerOnceAndFreesOurBlocks) {
   EXPECT_EQ(GetClipboardOwner(), HWND(0));
   EXPECT_EQ(GlobalSize(text), 0u);
   EXPECT_EQ(pasted(), std::string("theirs", 7));
+}
+
+TEST_F(X11Clipboard, AMalformedAnswerReadsAsNoData) {
+  const struct {
+    Fault fault;
+    const char* name;
+    bool listed;  // CF_TEXT among the formats
+  } cases[] = {{Fault::WrongType, "wrong type", true},
+               {Fault::TargetsInBytes, "targets in 8-bit items", false},
+               {Fault::IncrThatStops, "INCR that stops", true}};
+  for (const auto& c : cases) {
+    pid_t pid = faultyOwner(c.fault);
+    ASSERT_GT(pid, 0) << c.name;
+    ASSERT_TRUE(OpenClipboard(owner));
+    EXPECT_EQ(IsClipboardFormatAvailable(CF_TEXT), c.listed ? TRUE : FALSE) << c.name;
+    EXPECT_EQ(GetClipboardData(CF_TEXT), HANDLE(0)) << c.name;
+    CloseClipboard();
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
 }
 
 TEST_F(X11Clipboard, AnOwnerThatNeverAnswersReadsAsNothingAfterTwoSecondsWhileOurEventsAreServed) {
