@@ -34,6 +34,21 @@ inline std::string NewestErrorParamText() {
   return err_GetParam(err_IsError(), 0, value) && value ? static_cast<const char*>(value) : "";
 }
 
+// The newest record's message text, empty without a record; the record stays. For the message of
+// a check that failed.
+inline std::string NewestErrorText() {
+  std::string text;
+  NewestError(nullptr, &text);
+  return text;
+}
+
+// NewestErrorParamText, and then every record cleared, so the test goes on from an empty store.
+inline std::string TakeErrorParamText() {
+  std::string text = NewestErrorParamText();
+  if (void* e = err_IsError()) err_ClearAll(e);
+  return text;
+}
+
 // The parameters of the newest record, each read as an unsigned number.
 inline std::vector<unsigned> NewestErrorParams() {
   std::vector<unsigned> out;

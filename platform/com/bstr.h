@@ -6,6 +6,8 @@
 
 #include "platform/kernel/types.h"
 
+#pragma GCC visibility push(default)
+
 typedef char16_t OLECHAR;
 typedef OLECHAR* LPOLESTR;
 typedef const OLECHAR* LPCOLESTR;
@@ -33,3 +35,5 @@ size_t Utf16Length(const char16_t* text);
 BSTR BstrFromUtf8(const char* text);
 std::string BstrToUtf8(BSTR text);
 }  // namespace platform
+
+#pragma GCC visibility pop

@@ -6,6 +6,8 @@
 #include "platform/com/com.h"
 #include "platform/com/unknown.h"
 
+#pragma GCC visibility push(default)
+
 namespace platform {
 
 // make returns a new object with one reference, or null when it cannot be had.
@@ -43,3 +45,5 @@ HRESULT ServeClassObject(REFCLSID asked, ServedClass (&table)[N], REFIID iid, vo
 }
 
 }  // namespace platform
+
+#pragma GCC visibility pop

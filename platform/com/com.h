@@ -4,6 +4,8 @@
 // library is loaded once and asked for the class object by its exported DllGetClassObject.
 #include "platform/com/unknown.h"
 
+#pragma GCC visibility push(default)
+
 constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
 constexpr DWORD CLSCTX_INPROC_HANDLER = 0x2;
 constexpr DWORD CLSCTX_LOCAL_SERVER = 0x4;
@@ -25,3 +27,5 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
 // Makes a class object known to this process ahead of the registry (fakes in tests use it).
 HRESULT CoRegisterClassObject(REFCLSID clsid, IUnknown* classObject, DWORD context, DWORD flags, DWORD* cookie);
 HRESULT CoRevokeClassObject(DWORD cookie);
+
+#pragma GCC visibility pop

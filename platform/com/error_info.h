@@ -5,6 +5,8 @@
 #include "platform/com/bstr.h"
 #include "platform/com/unknown.h"
 
+#pragma GCC visibility push(default)
+
 // {DF0B3D60-548F-101B-8E65-08002B2BD119}
 constexpr IID IID_ISupportErrorInfo = {0xDF0B3D60, 0x548F, 0x101B, {0x8E, 0x65, 0x08, 0x00, 0x2B, 0x2B, 0xD1, 0x19}};
 // {1CF2B120-547D-101B-8E65-08002B2BD119}
@@ -55,3 +57,5 @@ namespace platform {
 // and the interface, left on this thread.
 HRESULT SetErrorDescription(REFIID iid, const char* description);
 }  // namespace platform
+
+#pragma GCC visibility pop

@@ -5,6 +5,8 @@
 
 #include "platform/kernel/types.h"
 
+#pragma GCC visibility push(default)
+
 struct GUID {
   uint32_t Data1;
   uint16_t Data2;
@@ -31,3 +33,5 @@ std::string GuidToString(REFGUID id);
 // Reads the braced text (either case); false, leaving id alone, when it is not one.
 bool GuidFromString(const char* text, GUID* id);
 }  // namespace platform
+
+#pragma GCC visibility pop

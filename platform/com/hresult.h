@@ -5,6 +5,8 @@
 
 #include "platform/kernel/types.h"
 
+#pragma GCC visibility push(default)
+
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
 constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFFu);
@@ -40,3 +42,5 @@ constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
 // The texts have no line end and no inserts.
 DWORD FormatMessage(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, char* buffer, DWORD size,
                     va_list* arguments);
+
+#pragma GCC visibility pop

@@ -4,6 +4,8 @@
 // interfaces or VARIANTs owns its elements: destroying it frees them.
 #include "platform/com/variant.h"
 
+#pragma GCC visibility push(default)
+
 struct SAFEARRAYBOUND {
   ULONG cElements;
   LONG lLbound;
@@ -57,3 +59,5 @@ namespace platform {
 // the data block. count receives the number of elements.
 bool SafeArrayIsVectorOf(SAFEARRAY* array, VARTYPE vt, ULONG* count);
 }  // namespace platform
+
+#pragma GCC visibility pop

@@ -4,6 +4,8 @@
 #include "platform/com/guid.h"
 #include "platform/com/hresult.h"
 
+#pragma GCC visibility push(default)
+
 // {00000000-0000-0000-C000-000000000046}
 constexpr IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 // {00000001-0000-0000-C000-000000000046}
@@ -25,3 +27,5 @@ struct IClassFactory : IUnknown {
  protected:
   ~IClassFactory() = default;
 };
+
+#pragma GCC visibility pop

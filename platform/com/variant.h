@@ -6,6 +6,8 @@
 #include "platform/com/bstr.h"
 #include "platform/com/unknown.h"
 
+#pragma GCC visibility push(default)
+
 typedef WORD VARTYPE;
 typedef int16_t SHORT;
 typedef uint16_t USHORT;
@@ -91,3 +93,5 @@ constexpr USHORT VARIANT_NOVALUEPROP = 0x1;
 // target's range is DISP_E_OVERFLOW; any other pair is DISP_E_TYPEMISMATCH. dest is unchanged on
 // failure.
 HRESULT VariantChangeType(VARIANT* dest, const VARIANT* source, USHORT flags, VARTYPE vt);
+
+#pragma GCC visibility pop

@@ -10,6 +10,8 @@
 
 #include "platform/gdi/gdi.h"
 
+#pragma GCC visibility push(default)
+
 namespace gdi {
 
 struct FontFace {
@@ -47,3 +49,5 @@ FontFace* RealiseFont(const LOGFONTA& lf);
 TextLine LayoutText(FontFace& face, const char* text, int length);
 
 }  // namespace gdi
+
+#pragma GCC visibility pop

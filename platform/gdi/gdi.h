@@ -4,6 +4,8 @@
 // their right and bottom edges. Handles are 32-bit ids from the kernel's handle table.
 #include "platform/kernel/types.h"
 
+#pragma GCC visibility push(default)
+
 typedef struct tagPOINT {
   LONG x;
   LONG y;
@@ -298,3 +300,5 @@ int DrawTextA(HDC hdc, LPCSTR text, int length, RECT* rect, UINT format);
 inline int DrawText(HDC hdc, LPCSTR text, int length, RECT* rect, UINT format) {
   return DrawTextA(hdc, text, length, rect, format);
 }
+
+#pragma GCC visibility pop

@@ -6,6 +6,8 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/region_data.h"
 
+#pragma GCC visibility push(default)
+
 namespace gdi {
 
 enum class Kind : uint8_t { Pen = 1, Brush, Font, Bitmap, Region, DC };
@@ -121,3 +123,5 @@ inline uint32_t ToPixel(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) |
 inline COLORREF ToColorref(uint32_t p) { return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF); }
 
 }  // namespace gdi
+
+#pragma GCC visibility pop

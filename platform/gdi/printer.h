@@ -6,6 +6,8 @@
 // draws in device pixels whatever they are.
 #include "platform/gdi/gdi.h"
 
+#pragma GCC visibility push(default)
+
 constexpr int HORZRES = 8, VERTRES = 10, NUMCOLORS = 24, ASPECTX = 40, ASPECTY = 42;
 constexpr int MM_TEXT = 1, MM_ISOTROPIC = 7, MM_ANISOTROPIC = 8;
 constexpr const char* kPagePrinterName = "Page Printer";
@@ -46,3 +48,5 @@ struct PagePrinter {
 void SetPagePrinter(const PagePrinter& printer);
 const PagePrinter& GetPagePrinter();
 }  // namespace platform
+
+#pragma GCC visibility pop

@@ -5,6 +5,8 @@
 
 #include "platform/gdi/gdi_object.h"
 
+#pragma GCC visibility push(default)
+
 namespace gdi {
 
 // A function of pattern and destination, from its 4-bit truth table (bit 2p + d), reduced to
@@ -56,3 +58,5 @@ std::vector<std::vector<Span>> ScanPolygon(const double* xs, const double* ys, i
                                            LONG clipTop, LONG clipBottom, LONG& firstRow);
 
 }  // namespace gdi
+
+#pragma GCC visibility pop

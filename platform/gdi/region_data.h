@@ -6,6 +6,8 @@
 
 #include "platform/kernel/types.h"
 
+#pragma GCC visibility push(default)
+
 namespace gdi {
 
 struct Span {
@@ -48,3 +50,5 @@ class RegionData {
 };
 
 }  // namespace gdi
+
+#pragma GCC visibility pop

@@ -4,6 +4,8 @@
 // ~/.config/morvenhale. Read anew on each call so tests can point it at a fresh folder.
 #include <string>
 
+#pragma GCC visibility push(default)
+
 namespace platform {
 
 // The folder without a trailing separator; empty when no home can be found.
@@ -16,3 +18,5 @@ std::string NativePath(const char* path);
 bool IsBareFileName(const char* name);
 
 }  // namespace platform
+
+#pragma GCC visibility pop

@@ -3,6 +3,8 @@
 // Name patterns ('*', '?') match without regard to case, as on the original's file system.
 #include "platform/kernel/types.h"
 
+#pragma GCC visibility push(default)
+
 constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x00000001;
 constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x00000002;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x00000010;
@@ -47,3 +49,5 @@ namespace platform {
 // ERROR_ACCESS_DENIED for a read-only file, a folder or a folder that may not be changed.
 DWORD CheckDeleteFile(const char* path);
 }  // namespace platform
+
+#pragma GCC visibility pop

@@ -3,6 +3,8 @@
 // services hand them around.
 #include "platform/kernel/types.h"
 
+#pragma GCC visibility push(default)
+
 constexpr UINT GMEM_FIXED = 0x0000;
 constexpr UINT GMEM_MOVEABLE = 0x0002;
 constexpr UINT GMEM_ZEROINIT = 0x0040;
@@ -17,3 +19,5 @@ HGLOBAL GlobalHandle(LPCVOID data);
 SIZE_T GlobalSize(HGLOBAL block);
 // The largest block that could be had; blocks never move here, so there is nothing to compact.
 SIZE_T GlobalCompact(DWORD minFree);
+
+#pragma GCC visibility pop

@@ -5,6 +5,8 @@
 
 #include "platform/kernel/types.h"
 
+#pragma GCC visibility push(default)
+
 namespace platform {
 
 enum class HandleKind : uint16_t {
@@ -70,3 +72,5 @@ HandleKind HandleKindOf(HANDLE id);
 bool HandleRelease(HANDLE id, HandleKind kind);
 
 }  // namespace platform
+
+#pragma GCC visibility pop

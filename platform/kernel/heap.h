@@ -6,6 +6,8 @@
 
 #include "platform/kernel/types.h"
 
+#pragma GCC visibility push(default)
+
 constexpr DWORD HEAP_NO_SERIALIZE = 0x00000001;
 constexpr DWORD HEAP_GROWABLE = 0x00000002;
 constexpr DWORD HEAP_GENERATE_EXCEPTIONS = 0x00000004;
@@ -49,3 +51,5 @@ BOOL HeapWalk(HANDLE heap, PROCESS_HEAP_ENTRY* entry);
 // The size of the largest free block the heap holds.
 SIZE_T HeapCompact(HANDLE heap, DWORD flags);
 BOOL HeapValidate(HANDLE heap, DWORD flags, LPCVOID block);
+
+#pragma GCC visibility pop

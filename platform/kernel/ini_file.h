@@ -5,6 +5,8 @@
 // the first "]" (so a name may hold "[" but never "]"); a line's text ends at its first NUL.
 #include "platform/kernel/types.h"
 
+#pragma GCC visibility push(default)
+
 // Copies the value (or the default) into buffer, cut to size - 1 characters; returns the count
 // copied. A null key lists the section's keys, a null section the file's sections, each
 // terminated, the list ending with an empty name.
@@ -17,3 +19,5 @@ UINT GetPrivateProfileInt(const char* section, const char* key, INT defaultValue
 // a name that would read back otherwise (blank at an end, a line break, "]" in a section name, "="
 // in a key, a key read as a comment or section line) is refused with ERROR_INVALID_PARAMETER.
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* fileName);
+
+#pragma GCC visibility pop

@@ -2,6 +2,8 @@
 // The calling thread's last error, as the Win32 calls set it.
 #include "platform/kernel/types.h"
 
+#pragma GCC visibility push(default)
+
 constexpr DWORD ERROR_SUCCESS = 0;
 constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
 constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
@@ -14,3 +16,5 @@ constexpr DWORD ERROR_NO_MORE_ITEMS = 259;
 
 DWORD GetLastError();
 void SetLastError(DWORD error);
+
+#pragma GCC visibility pop

@@ -4,6 +4,8 @@
 
 #include "platform/kernel/types.h"
 
+#pragma GCC visibility push(default)
+
 struct SYSTEMTIME {
   WORD wYear;
   WORD wMonth;
@@ -29,3 +31,5 @@ void SetTickSource(TickSource source);
 // moves it too.
 std::time_t CurrentTime();
 }  // namespace platform
+
+#pragma GCC visibility pop

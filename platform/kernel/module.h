@@ -3,6 +3,8 @@
 // with one handle and a load count; the handle stays valid while the file is in the process.
 #include "platform/kernel/types.h"
 
+#pragma GCC visibility push(default)
+
 constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
 
 // Loads the file (backslashes allowed) or counts one more load of it; 0 with ERROR_MOD_NOT_FOUND
@@ -18,3 +20,5 @@ namespace platform {
 // Loads that succeeded since the process started, so tests can see a file was loaded only once.
 ULONG LoadLibraryCount();
 }  // namespace platform
+
+#pragma GCC visibility pop

@@ -2,6 +2,8 @@
 // Process and thread basics.
 #include "platform/kernel/types.h"
 
+#pragma GCC visibility push(default)
+
 void Sleep(DWORD milliseconds);
 DWORD GetCurrentProcessId();
 DWORD GetCurrentThreadId();
@@ -15,3 +17,5 @@ using ExitHook = void (*)(UINT exitCode);
 // Installs the hook (null restores the real exit); returns the previous one.
 ExitHook SetExitHook(ExitHook hook);
 }  // namespace platform
+
+#pragma GCC visibility pop

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#pragma GCC visibility push(default)
+
 constexpr int _P_WAIT = 0;
 constexpr int _P_NOWAIT = 1;
 
@@ -27,3 +29,5 @@ using SpawnHook = intptr_t (*)(int mode, const std::string& program, const std::
 SpawnHook SetSpawnHook(SpawnHook hook);
 
 }  // namespace platform
+
+#pragma GCC visibility pop

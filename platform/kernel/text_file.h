@@ -4,8 +4,12 @@
 // mode is passed to the C library as it stands ('b' and all).
 #include <cstdio>
 
+#pragma GCC visibility push(default)
+
 namespace platform {
 
 std::FILE* OpenFile(const char* path, const char* mode);
 
 }  // namespace platform
+
+#pragma GCC visibility pop

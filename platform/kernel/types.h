@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#pragma GCC visibility push(default)
+
 typedef uint32_t DWORD;
 typedef uint32_t ULONG;
 typedef int32_t LONG;
@@ -45,3 +47,5 @@ typedef HANDLE HGLOBAL;
 #endif
 
 constexpr HANDLE INVALID_HANDLE_VALUE = 0xFFFFFFFFu;
+
+#pragma GCC visibility pop

@@ -2,6 +2,8 @@
 // Reserved address ranges whose pages are committed and decommitted on demand.
 #include "platform/kernel/types.h"
 
+#pragma GCC visibility push(default)
+
 constexpr DWORD MEM_COMMIT = 0x00001000;
 constexpr DWORD MEM_RESERVE = 0x00002000;
 constexpr DWORD MEM_DECOMMIT = 0x00004000;
@@ -22,3 +24,5 @@ LPVOID VirtualAlloc(LPVOID address, SIZE_T bytes, DWORD type, DWORD protect);
 // MEM_DECOMMIT gives pages back (they read as zero when committed again); MEM_RELEASE with size 0
 // releases a whole reservation, named by its start.
 BOOL VirtualFree(LPVOID address, SIZE_T bytes, DWORD type);
+
+#pragma GCC visibility pop

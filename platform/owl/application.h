@@ -3,6 +3,8 @@
 #include "platform/owl/mdi.h"
 #include "platform/owl/module.h"
 
+#pragma GCC visibility push(default)
+
 class TFrameWindow : public TWindow {
  public:
   TFrameWindow(TWindow* parent, const char* title, TMDIClient* client = nullptr)
@@ -36,3 +38,5 @@ class TApplication : public TModule {
 struct TSystem {
   static bool Has3dUI() { return true; }
 };
+
+#pragma GCC visibility pop

@@ -6,6 +6,8 @@
 #include "platform/owl/dib.h"
 #include "platform/owl/gadget.h"
 
+#pragma GCC visibility push(default)
+
 class TButtonGadget : public TGadget {
  public:
   enum TType { Command, Exclusive, NonExclusive, SemiExclusive, RepeatCmd };
@@ -41,3 +43,5 @@ class TButtonGadget : public TGadget {
   std::unique_ptr<TDib> glyph_;
   bool glyphTried_ = false;
 };
+
+#pragma GCC visibility pop

@@ -5,6 +5,8 @@
 
 #include "platform/owl/application.h"
 
+#pragma GCC visibility push(default)
+
 class TDecoratedFrame : public TFrameWindow {
  public:
   enum TLocation { None = 0, Top = 1, Bottom = 2, Left = 3, Right = 4 };
@@ -29,3 +31,5 @@ class TDecoratedFrame : public TFrameWindow {
   bool trackMenuSelection_;
   TModule* module_;
 };
+
+#pragma GCC visibility pop

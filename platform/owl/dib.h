@@ -5,6 +5,8 @@
 
 #include "platform/gdi/gdi.h"
 
+#pragma GCC visibility push(default)
+
 class TDib {
  public:
   // The flags of MapUIColors: which of the fixed colours are replaced.
@@ -28,3 +30,5 @@ class TDib {
   int height_ = 0;
   std::vector<uint32_t> pixels_;  // 0x00RRGGBB, rows top down
 };
+
+#pragma GCC visibility pop

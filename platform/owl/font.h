@@ -2,6 +2,8 @@
 // Font objects that own their GDI font, and the small font gadget windows draw their text in.
 #include "platform/gdi/gdi.h"
 
+#pragma GCC visibility push(default)
+
 class TFont {
  public:
   explicit TFont(const LOGFONTA& font);
@@ -21,3 +23,5 @@ class TGadgetWindowFont : public TFont {
  public:
   explicit TGadgetWindowFont(int pointSize = 10, bool bold = false, bool italic = false);
 };
+
+#pragma GCC visibility pop

@@ -3,6 +3,8 @@
 // most one window and leaves it when it is deleted.
 #include "platform/gdi/gdi.h"
 
+#pragma GCC visibility push(default)
+
 class TGadgetWindow;
 
 class TGadget {
@@ -42,3 +44,5 @@ class TSeparatorGadget : public TGadget {
  private:
   int size_;
 };
+
+#pragma GCC visibility pop

@@ -7,6 +7,8 @@
 #include "platform/owl/module.h"
 #include "platform/owl/window.h"
 
+#pragma GCC visibility push(default)
+
 class TGadgetWindow : public TWindow {
  public:
   enum TTileDirection { Horizontal, Vertical };
@@ -47,3 +49,5 @@ class TControlBar : public TGadgetWindow {
       : TGadgetWindow(parent, direction, font, module) {}
   const char* GetClassName() override { return "FrameworkControlBar"; }
 };
+
+#pragma GCC visibility pop

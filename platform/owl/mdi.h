@@ -4,6 +4,8 @@
 // other item of the bar sits one position further on.
 #include "platform/owl/window.h"
 
+#pragma GCC visibility push(default)
+
 class TMDIChild;
 
 class TMDIClient : public TWindow {
@@ -47,3 +49,5 @@ class TMDIChild : public TWindow {
   friend class TMDIClient;
   TMDIClient* client_;
 };
+
+#pragma GCC visibility pop

@@ -5,6 +5,8 @@
 
 #include "platform/kernel/types.h"
 
+#pragma GCC visibility push(default)
+
 class TModule {
  public:
   explicit TModule(const char* name = nullptr, HINSTANCE instance = 0)
@@ -21,3 +23,5 @@ class TModule {
   std::string name_;
   HINSTANCE instance_;
 };
+
+#pragma GCC visibility pop

@@ -25,6 +25,27 @@ void TWindow::SetCaption(const char* title) {
   if (handle_) SetWindowText(handle_, title_.c_str());
 }
 
+bool TWindow::EnableWindow(bool enable) { return handle_ && ::EnableWindow(handle_, enable ? TRUE : FALSE); }
+
+bool TWindow::ShowWindow(int show) { return handle_ && ::ShowWindow(handle_, show); }
+
+HWND TWindow::SetFocus() { return handle_ ? ::SetFocus(handle_) : 0; }
+
+LRESULT TWindow::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  return handle_ ? ::SendMessage(handle_, message, wParam, lParam) : 0;
+}
+
+void TWindow::AttachHandle(HWND hwnd) {
+  DetachHandle();
+  handle_ = hwnd;
+  if (hwnd) windows()[hwnd] = this;
+}
+
+void TWindow::DetachHandle() {
+  if (handle_ && FromHandle(handle_) == this) windows().erase(handle_);
+  handle_ = 0;
+}
+
 void TWindow::GetWindowClass(WNDCLASS& wc) {
   wc = WNDCLASS{0, StandardProc, 0, LoadCursor(0, IDC_ARROW), 0, GetClassName()};
 }

@@ -6,6 +6,8 @@
 
 #include "platform/user/window.h"
 
+#pragma GCC visibility push(default)
+
 struct TWindowAttr {
   DWORD Style;
   DWORD ExStyle;
@@ -25,6 +27,18 @@ class TWindow {
   HWND GetHandle() const { return handle_; }
   const char* GetCaption() const { return title_.c_str(); }
   void SetCaption(const char* title);
+  // The window calls on this window; the forms taking a window are the system's own, so
+  // derived classes keep calling them unqualified.
+  bool EnableWindow(bool enable);
+  bool ShowWindow(int show);
+  HWND SetFocus();
+  LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+  static BOOL EnableWindow(HWND hwnd, BOOL enable) { return ::EnableWindow(hwnd, enable); }
+  static BOOL ShowWindow(HWND hwnd, int show) { return ::ShowWindow(hwnd, show); }
+  static HWND SetFocus(HWND hwnd) { return ::SetFocus(hwnd); }
+  static LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return ::SendMessage(hwnd, message, wParam, lParam);
+  }
   // Registers the class on first use, makes the window and runs SetupWindow.
   bool Create();
   void Invalidate(bool erase = true);
@@ -46,6 +60,9 @@ class TWindow {
 
  protected:
   void EvPaint();
+  // Binds the object to a window made elsewhere (a dialog's control), and lets it go.
+  void AttachHandle(HWND hwnd);
+  void DetachHandle();
 
  private:
   static LRESULT StandardProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -53,3 +70,5 @@ class TWindow {
   std::string title_;
   MSG current_{};
 };
+
+#pragma GCC visibility pop

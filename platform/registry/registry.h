@@ -9,6 +9,8 @@
 #include "platform/kernel/last_error.h"
 #include "platform/kernel/types.h"
 
+#pragma GCC visibility push(default)
+
 typedef HANDLE HKEY;
 typedef DWORD REGSAM;
 
@@ -77,3 +79,5 @@ std::string RegistryFilePath();
 // Drops what was read and reads the file chosen now (after a test points the variable elsewhere).
 void RegistryReload();
 }  // namespace platform
+
+#pragma GCC visibility pop

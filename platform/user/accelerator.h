@@ -5,6 +5,8 @@
 
 #include "platform/kernel/types.h"
 
+#pragma GCC visibility push(default)
+
 typedef HANDLE HACCEL;
 
 constexpr BYTE FVIRTKEY = 1, FNOINVERT = 2, FSHIFT = 4, FCONTROL = 8, FALT = 16;
@@ -20,3 +22,5 @@ struct ACCEL {
 HACCEL CreateAcceleratorTable(const ACCEL* entries, int count);
 BOOL DestroyAcceleratorTable(HACCEL table);  // FALSE for a table that is not there
 int CopyAcceleratorTable(HACCEL table, ACCEL* entries, int count);  // null entries: the count
+
+#pragma GCC visibility pop

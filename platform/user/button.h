@@ -8,6 +8,8 @@
 // ERROR_INVALID_PARAMETER.
 #include "platform/user/window.h"
 
+#pragma GCC visibility push(default)
+
 constexpr DWORD BS_PUSHBUTTON = 0x0, BS_DEFPUSHBUTTON = 0x1, BS_CHECKBOX = 0x2, BS_AUTOCHECKBOX = 0x3,
                 BS_RADIOBUTTON = 0x4, BS_3STATE = 0x5, BS_AUTO3STATE = 0x6, BS_GROUPBOX = 0x7,
                 BS_AUTORADIOBUTTON = 0x9, BS_TYPEMASK = 0xF;
@@ -20,3 +22,5 @@ constexpr const char* kButtonClassName = "BUTTON";
 // Registers the BUTTON class (once).
 void RegisterButtonControlClass();
 LRESULT ButtonControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+#pragma GCC visibility pop

@@ -6,6 +6,8 @@
 
 #include "platform/kernel/types.h"
 
+#pragma GCC visibility push(default)
+
 constexpr UINT CF_TEXT = 1;
 constexpr UINT CF_BITMAP = 2;
 constexpr UINT CF_DSPTEXT = 0x0081;
@@ -23,8 +25,6 @@ HWND GetClipboardOwner();  // 0 when the owner is gone or none emptied it
 // While open: the format held after format (0: the first), in the order they were put; 0 after
 // the last, with the last error ERROR_SUCCESS.
 UINT EnumClipboardFormats(UINT format);
-
-#pragma GCC visibility push(default)
 
 namespace platform {
 

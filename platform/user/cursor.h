@@ -5,6 +5,8 @@
 #include "platform/gdi/gdi.h"  // POINT
 #include "platform/kernel/types.h"
 
+#pragma GCC visibility push(default)
+
 constexpr ULONG IDC_ARROW = 32512;
 constexpr ULONG IDC_IBEAM = 32513;
 constexpr ULONG IDC_WAIT = 32514;
@@ -40,3 +42,5 @@ ULONG SystemCursorId(HCURSOR cursor);
 // The picture a resource cursor was registered with; false for none.
 bool CursorImageOf(HCURSOR cursor, CursorImage* image);
 }  // namespace platform
+
+#pragma GCC visibility pop

@@ -6,6 +6,8 @@
 
 #include "platform/user/message.h"
 
+#pragma GCC visibility push(default)
+
 typedef HANDLE HDROP;
 
 constexpr UINT WM_DROPFILES = 0x0233;
@@ -25,3 +27,5 @@ namespace platform {
 // there or above it accepts files.
 BOOL DropFiles(const std::vector<std::string>& names, POINT screen);
 }  // namespace platform
+
+#pragma GCC visibility pop

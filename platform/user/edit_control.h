@@ -8,6 +8,8 @@
 // pass their default processing to EditControlProc.
 #include "platform/user/window.h"
 
+#pragma GCC visibility push(default)
+
 constexpr UINT WM_NCPAINT = 0x0085, WM_COMMAND = 0x0111, WM_CUT = 0x0300,
                WM_COPY = 0x0301, WM_PASTE = 0x0302, WM_CLEAR = 0x0303;
 constexpr UINT EM_GETSEL = 0x00B0, EM_SETSEL = 0x00B1, EM_GETRECT = 0x00B2, EM_GETLINECOUNT = 0x00BA,
@@ -26,3 +28,5 @@ constexpr const char* kEditClassName = "EDIT";
 // Registers the EDIT class (once) so CreateWindowEx can make plain edit controls.
 void RegisterEditControlClass();
 LRESULT EditControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+#pragma GCC visibility pop

@@ -6,6 +6,8 @@
 
 #include "platform/kernel/types.h"
 
+#pragma GCC visibility push(default)
+
 constexpr DWORD OFN_READONLY = 0x00000001;
 constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
 constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
@@ -63,3 +65,5 @@ void ClearFileDialogAnswers();
 FileDialogRequest LastFileDialogRequest();
 
 }  // namespace platform
+
+#pragma GCC visibility pop

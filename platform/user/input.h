@@ -5,6 +5,8 @@
 
 #include "platform/user/message.h"
 
+#pragma GCC visibility push(default)
+
 constexpr UINT WM_KEYDOWN = 0x0100, WM_KEYUP = 0x0101, WM_CHAR = 0x0102, WM_SYSKEYDOWN = 0x0104,
                WM_SYSKEYUP = 0x0105, WM_SYSCHAR = 0x0106, WM_MOUSEMOVE = 0x0200, WM_LBUTTONDOWN = 0x0201,
                WM_LBUTTONUP = 0x0202, WM_LBUTTONDBLCLK = 0x0203, WM_RBUTTONDOWN = 0x0204,
@@ -41,3 +43,5 @@ void SetMessageKeyState(const KeyStates& keys);
 // Code points of UTF-8 text; a malformed byte stands for itself.
 std::u32string DecodeTypedText(const std::string& text);
 }  // namespace platform
+
+#pragma GCC visibility pop

@@ -5,6 +5,8 @@
 // only counts, so tests can see that a bar was refreshed.
 #include "platform/kernel/types.h"
 
+#pragma GCC visibility push(default)
+
 typedef uintptr_t UINT_PTR;
 
 constexpr UINT MF_STRING = 0x0000, MF_BYCOMMAND = 0x0000, MF_GRAYED = 0x0001, MF_DISABLED = 0x0002,
@@ -43,3 +45,5 @@ namespace platform {
 // How often DrawMenuBar was called for the window.
 int MenuBarDrawCount(HWND hwnd);
 }  // namespace platform
+
+#pragma GCC visibility pop

@@ -9,6 +9,8 @@
 #include "platform/gdi/gdi.h"  // POINT
 #include "platform/kernel/types.h"
 
+#pragma GCC visibility push(default)
+
 typedef uintptr_t WPARAM;
 typedef intptr_t LPARAM;
 typedef intptr_t LRESULT;
@@ -73,3 +75,5 @@ DisplayPoll SetDisplayPoll(DisplayPoll poll);
 // Wakes the thread's waiting GetMessage or WaitMessage so it looks at its queue again.
 void WakeMessageQueue(DWORD thread);
 }  // namespace platform
+
+#pragma GCC visibility pop

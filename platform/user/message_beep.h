@@ -3,6 +3,8 @@
 // make beeps fail.
 #include "platform/kernel/types.h"
 
+#pragma GCC visibility push(default)
+
 constexpr UINT MB_SIMPLEBEEP = 0xFFFFFFFFu;
 
 BOOL MessageBeep(UINT type);
@@ -13,3 +15,5 @@ ULONG MessageBeepCalls();
 // Beeps after the next `succeed` ones fail; a negative count never fails again.
 void FailMessageBeepsAfter(int succeed);
 }  // namespace platform
+
+#pragma GCC visibility pop

@@ -8,6 +8,8 @@
 #include "platform/gdi/gdi.h"
 #include "platform/user/message.h"
 
+#pragma GCC visibility push(default)
+
 constexpr int SB_CTL = 2, SB_BOTH = 3;
 constexpr WORD SB_LINEUP = 0, SB_LINELEFT = 0, SB_LINEDOWN = 1, SB_LINERIGHT = 1, SB_PAGEUP = 2,
                SB_PAGELEFT = 2, SB_PAGEDOWN = 3, SB_PAGERIGHT = 3, SB_THUMBPOSITION = 4, SB_THUMBTRACK = 5,
@@ -56,3 +58,5 @@ struct ScrollBarParts {
 bool GetScrollBarParts(HWND hwnd, int bar, ScrollBarParts* parts);
 void DropScrollBars(HWND hwnd);
 }  // namespace platform
+
+#pragma GCC visibility pop

@@ -4,6 +4,8 @@
 // invalidated on request).
 #include "platform/user/window.h"
 
+#pragma GCC visibility push(default)
+
 constexpr UINT SW_SCROLLCHILDREN = 0x0001, SW_INVALIDATE = 0x0002, SW_ERASE = 0x0004;
 
 // scroll and clip are in the DC's coordinates; null stands for the whole surface. The strip goes
@@ -15,3 +17,5 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
                    RECT* update, UINT flags);
 // ScrollWindowEx invalidating and erasing the strip; a null scroll rectangle moves the children.
 BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip);
+
+#pragma GCC visibility pop

@@ -8,6 +8,8 @@
 // bitmaps) are not offered: creating one fails with ERROR_INVALID_PARAMETER.
 #include "platform/user/window.h"
 
+#pragma GCC visibility push(default)
+
 constexpr DWORD SS_LEFT = 0x0000, SS_CENTER = 0x0001, SS_RIGHT = 0x0002, SS_LEFTNOWORDWRAP = 0x000C,
                 SS_ETCHEDFRAME = 0x0012, SS_TYPEMASK = 0x001F, SS_NOPREFIX = 0x0080;
 constexpr const char* kStaticClassName = "STATIC";
@@ -18,3 +20,5 @@ void RegisterStaticControlClass();
 // so a dialog can size the control to show all of it (0 for a window that is gone).
 int StaticControlTextHeight(HWND control, int width);
 LRESULT StaticControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+#pragma GCC visibility pop

@@ -3,6 +3,8 @@
 // three-dimensional scheme until a caller (a test, a theme) sets others.
 #include "platform/gdi/gdi.h"
 
+#pragma GCC visibility push(default)
+
 constexpr int COLOR_SCROLLBAR = 0, COLOR_WINDOW = 5, COLOR_WINDOWFRAME = 6, COLOR_WINDOWTEXT = 8,
               COLOR_HIGHLIGHT = 13, COLOR_HIGHLIGHTTEXT = 14, COLOR_BTNFACE = 15, COLOR_BTNSHADOW = 16,
               COLOR_GRAYTEXT = 17, COLOR_BTNTEXT = 18, COLOR_BTNHIGHLIGHT = 20, COLOR_3DDKSHADOW = 21,
@@ -13,3 +15,5 @@ DWORD GetSysColor(int index);  // 0 for an index the system does not keep
 BOOL SetSysColors(int count, const int* indices, const COLORREF* colours);
 // A brush of that colour owned by the system: never deleted by the caller; 0 for an unknown index.
 HBRUSH GetSysColorBrush(int index);
+
+#pragma GCC visibility pop

@@ -4,6 +4,8 @@
 // when nothing else is waiting there.
 #include "platform/user/message.h"
 
+#pragma GCC visibility push(default)
+
 typedef void (*TIMERPROC)(HWND hwnd, UINT message, UINT_PTR id, DWORD tick);
 
 constexpr UINT USER_TIMER_MINIMUM = 10;
@@ -25,3 +27,5 @@ TIMERPROC TimerProcedure(HWND hwnd, UINT_PTR id);
 // A destroyed window's timers end with it.
 void KillWindowTimers(HWND hwnd);
 }  // namespace platform
+
+#pragma GCC visibility pop

@@ -13,6 +13,7 @@
 #include "platform/user/scroll_bar.h"
 #include "platform/user/system_menu.h"
 #include "platform/user/timer.h"
+#include "platform/user/window_from_dc.h"
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include "platform/user/message.h"
 #include "platform/user/scroll_bar.h"
 
+#pragma GCC visibility push(default)
+
 constexpr UINT WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_MOVE = 0x0003, WM_SIZE = 0x0005,
                WM_ACTIVATE = 0x0006, WM_SETFOCUS = 0x0007, WM_KILLFOCUS = 0x0008, WM_ENABLE = 0x000A,
                WM_SETTEXT = 0x000C, WM_GETTEXT = 0x000D, WM_PAINT = 0x000F, WM_CLOSE = 0x0010,
@@ -178,3 +180,5 @@ DefaultProcessingHook SetDefaultProcessingHook(DefaultProcessingHook hook);
 // The number of windows alive, for tests that check nothing is left behind.
 size_t WindowCount();
 }  // namespace platform
+
+#pragma GCC visibility pop

@@ -395,12 +395,6 @@ void dropErrors() {
   }
 }
 
-std::string newestErrorText() {
-  std::string text;
-  testkit::NewestError(nullptr, &text);
-  return text;
-}
-
 class EndToEndTest : public testkit::ErrorStoreTest {
  protected:
   void SetUp() override {
@@ -429,10 +423,10 @@ class EndToEndTest : public testkit::ErrorStoreTest {
   void start() {
     ASSERT_FALSE(started_);
     dropErrors();
-    ASSERT_TRUE(qemInit()) << newestErrorText();
+    ASSERT_TRUE(qemInit()) << testkit::NewestErrorText();
     started_ = true;
     qemSetApplication(new RecordingHost(&topics_, &hostsGone_));
-    ASSERT_EQ(testkit::NewestError(), 0u) << newestErrorText();
+    ASSERT_EQ(testkit::NewestError(), 0u) << testkit::NewestErrorText();
   }
   void stop() {
     if (!started_) return;
@@ -498,7 +492,7 @@ class EndToEndTest : public testkit::ErrorStoreTest {
     if (!transforms.empty()) t->GetTransformOptionsTR()->SetUsedMethods(ULONG(transforms.size()), transforms.data());
     if (derivativeWindow) t->GetTransformOptionsTR()->SetDerivative(derivativeWindow);
     AlgResultID* id = qemAlgorithmRun(alg, set, typed, t);
-    EXPECT_NE(id, nullptr) << alg << ": " << newestErrorText();
+    EXPECT_NE(id, nullptr) << alg << ": " << testkit::NewestErrorText();
     if (id) held_.push_back(id);
     return id;
   }
@@ -506,7 +500,7 @@ class EndToEndTest : public testkit::ErrorStoreTest {
     const char* alg = model->GetAlgName();
     Counted<Options> options = Counted<Options>::Hold(qemAlgOptGenCopy(alg, true));
     AlgResultID* id = qemAlgorithmPredict(model, set, options.get());
-    EXPECT_NE(id, nullptr) << model->GetName() << ": " << newestErrorText();
+    EXPECT_NE(id, nullptr) << model->GetName() << ": " << testkit::NewestErrorText();
     if (id) held_.push_back(id);
     return id;
   }
@@ -1008,7 +1002,6 @@ std::string fileNameOf(const std::string& model) {
 // read from its file predicts without it.
 const std::set<std::string> kRunModelOnly = {"Eigenvalues Matrix"};
 
-
 class RoadTest : public EndToEndTest {
  protected:
   // Every stored model predicts the test third: the values of each prediction by model name.
@@ -1035,7 +1028,7 @@ class RoadTest : public EndToEndTest {
     const std::string project = files_.File("road.slv");
     File* native = qemFSMGetFile(kFileTypeNative);
     ASSERT_NE(native, nullptr);
-    ASSERT_TRUE(native->Save(project.c_str(), 0)) << newestErrorText();
+    ASSERT_TRUE(native->Save(project.c_str(), 0)) << testkit::NewestErrorText();
 
     restart();
     FILE_TYPE_TAG type = kFileTypeUnknown;
@@ -1050,13 +1043,13 @@ class RoadTest : public EndToEndTest {
     std::vector<std::string> paths;
     for (MvModel* m : models()) {
       paths.push_back(files_.File(fileNameOf(m->GetName())));
-      EXPECT_TRUE(qemSaveModel(paths.back().c_str(), m, MST_Binary)) << m->GetName() << ": " << newestErrorText();
+      EXPECT_TRUE(qemSaveModel(paths.back().c_str(), m, MST_Binary)) << m->GetName() << ": " << testkit::NewestErrorText();
     }
     restart();
     freshTable();
     Counted<MvNames> names = Counted<MvNames>::Hold(new MvNames(0u, 0u));
     for (const std::string& p : paths) names->Add(p.c_str());
-    EXPECT_EQ(qemMSMLoadModels(names.get()), 1u) << newestErrorText();
+    EXPECT_EQ(qemMSMLoadModels(names.get()), 1u) << testkit::NewestErrorText();
     EXPECT_EQ(models().size(), modelCount);
     const auto fresh = predictAll();
     expectSamePredictions(fresh, first, "the models of the files predict the same numbers in a fresh workspace",
@@ -1064,7 +1057,7 @@ class RoadTest : public EndToEndTest {
   }
 
   void loadWine() {
-    ASSERT_TRUE(load(wineCsv(), kFileTypeAscii)) << newestErrorText();
+    ASSERT_TRUE(load(wineCsv(), kFileTypeAscii)) << testkit::NewestErrorText();
     ASSERT_TRUE(qemACActivate(1));
     makeSets(178);
   }
@@ -1130,7 +1123,7 @@ TEST_F(RoadTest, TheClassificationTableGoesTheWholeRoad) {
   {
     Counted<DataType> answer = Counted<DataType>::Hold(qemASMGet("SIMCA")->DoAlgVerb("BuildAllDist", simca, 0, 0));
     auto* distances = dynamic_cast<Matrix*>(answer.get());
-    ASSERT_NE(distances, nullptr) << newestErrorText();
+    ASSERT_NE(distances, nullptr) << testkit::NewestErrorText();
     const MatrixXd want = simcaOneFactorDistances(x, classes, {1, 2, 3}, x);
     MatrixXd got = toEigen(distances);
     if (got.rows() != want.rows()) got.transposeInPlace();
@@ -1212,7 +1205,7 @@ TEST_F(RoadTest, TheClassificationTableGoesTheWholeRoad) {
         Counted<DataType> answer =
             Counted<DataType>::Hold(qemASMGet("SIMCA")->DoAlgVerb("BuildPdtClassDist", predicted, 0, 0));
         auto* distances = dynamic_cast<Matrix*>(answer.get());
-        ASSERT_NE(distances, nullptr) << newestErrorText();
+        ASSERT_NE(distances, nullptr) << testkit::NewestErrorText();
         const MatrixXd want = simcaOneFactorDistances(x, classes, {1, 2, 3}, targets);
         MatrixXd got = toEigen(distances);
         if (got.rows() != want.rows()) got.transposeInPlace();
@@ -1250,7 +1243,7 @@ TEST_F(RoadTest, TheSpectralTableGoesTheWholeRoad) {
   writeSpectralCsv(spectra, csv);
   const ULONG y2Column = kChannels + 1 + 2;
   auto loadSpectra = [&] {
-    ASSERT_TRUE(load(csv, kFileTypeAscii)) << newestErrorText();
+    ASSERT_TRUE(load(csv, kFileTypeAscii)) << testkit::NewestErrorText();
     ASSERT_TRUE(qemACActivate(1));
     makeSets(kSpectralSamples);
   };
@@ -1284,7 +1277,7 @@ TEST_F(RoadTest, TheSpectralTableGoesTheWholeRoad) {
     Counted<DataType> answer = Counted<DataType>::Hold(
         qemASMGet(model->GetAlgName())->DoAlgVerb("BuildPdtYPredAll", predicted, 0, 0));
     auto* values = dynamic_cast<Matrix*>(answer.get());
-    ASSERT_NE(values, nullptr) << what << ": " << newestErrorText();
+    ASSERT_NE(values, nullptr) << what << ": " << testkit::NewestErrorText();
     const MatrixXd want = modelEquations(*record, rows), got = toEigen(values);
     ASSERT_EQ(got.rows(), want.rows()) << what;
     ASSERT_EQ(got.cols(), want.cols()) << what;
@@ -1425,7 +1418,7 @@ TEST_F(RoadTest, TheSpectralTableGoesTheWholeRoad) {
     }
     Counted<DataType> answer = Counted<DataType>::Hold(qemASMGet("PLS-DA")->DoAlgVerb("BuildClassPredicted", da, 0, 0));
     auto* assigned = dynamic_cast<Matrix*>(answer.get());
-    ASSERT_NE(assigned, nullptr) << newestErrorText();
+    ASSERT_NE(assigned, nullptr) << testkit::NewestErrorText();
     const MatrixXd got = toEigen(assigned);
     ASSERT_EQ(got.rows(), want.classes.rows());
     ASSERT_EQ(got.cols(), 2);
@@ -1453,7 +1446,7 @@ TEST_F(RoadTest, TheSpectralTableGoesTheWholeRoad) {
       Counted<DataType> answer =
           Counted<DataType>::Hold(qemASMGet("CLS")->DoAlgVerb("BuildPdtYPredAll", predicted, 0, 0));
       auto* amounts = dynamic_cast<Matrix*>(answer.get());
-      ASSERT_NE(amounts, nullptr) << newestErrorText();
+      ASSERT_NE(amounts, nullptr) << testkit::NewestErrorText();
       const MatrixXd want = clsAmounts(clsWant, bestBaseline, rowsOf(spectra.x, test));
       const MatrixXd got = toEigen(amounts);
       ASSERT_EQ(got.rows(), want.rows());
@@ -1518,7 +1511,7 @@ TEST_F(RoadTest, TheCurveResolutionsRecoverAKnownMixture) {
       out << "\r\n";
     }
   }
-  ASSERT_TRUE(load(files_.File("mixture.csv"), kFileTypeAscii)) << newestErrorText();
+  ASSERT_TRUE(load(files_.File("mixture.csv"), kFileTypeAscii)) << testkit::NewestErrorText();
   ASSERT_EQ(qemGetNumIndepVars(), ULONG(kPoints));
   const ULONG all = makeSet("All", {});
   ASSERT_NE(all, kNoHandle);
@@ -1526,7 +1519,7 @@ TEST_F(RoadTest, TheCurveResolutionsRecoverAKnownMixture) {
   auto verb = [](const char* alg, const char* name, AlgResultID* id, ULONG index) {
     Counted<DataType> answer = Counted<DataType>::Hold(qemASMGet(alg)->DoAlgVerb(name, id, LONG(index), 0));
     auto* m = dynamic_cast<Matrix*>(answer.get());
-    EXPECT_NE(m, nullptr) << alg << " " << name << ": " << newestErrorText();
+    EXPECT_NE(m, nullptr) << alg << " " << name << ": " << testkit::NewestErrorText();
     return m ? toEigen(m) : MatrixXd();
   };
   // A model's amounts of the rows: least squares on the profiles its run resolved.
@@ -1662,7 +1655,7 @@ TEST_F(RoadTest, BadInputIsRefusedAndChangesNothing) {
     const auto home = folderState(home_.Path());
     const ULONG boxes = platform::MessageBoxCount();
     EXPECT_FALSE(c.accepted()) << c.what;
-    const std::string said = platform::MessageBoxCount() > boxes ? platform::LastMessageBoxRequest().text : newestErrorText();
+    const std::string said = platform::MessageBoxCount() > boxes ? platform::LastMessageBoxRequest().text : testkit::NewestErrorText();
     EXPECT_FALSE(said.empty()) << c.what << ": refused without a word";
     EXPECT_NE(said.find(c.says), std::string::npos) << c.what << ": " << said;
     expectSameSnapshot(snapshot(), before, c.what);

@@ -76,36 +76,15 @@ AlgResultID* ALSAlg::Predict(AlgContext* context) {
     return nullptr;
   }
   ModelALS* stored = model->GetRecord();
-  STOR_VANE_ID modelNode = 0;
-  if (!AddModelToSv(stored, &modelNode)) {
-    declareText("Could not add model to Storvane");
-    return nullptr;
-  }
-  IShareData* store = qemSvInterface();
-  auto removeModelNode = [&]() {
-    STOR_VANE_ID parent = 0;
-    if (store && SUCCEEDED(store->GetParent(modelNode, &parent)) && parent) store->DeleteNode(parent);
-  };
-  auto* server = static_cast<IUALSPredict*>(GetCOMInterface(CLSID_ALSPredict, IID_IUALSPredict, false));
-  if (!server) {
-    removeModelNode();
-    declareText("Could not get the IUALSPredict interface");
-    return nullptr;
-  }
-  HRESULT hr = server->LoadModel(modelNode);
-  removeModelNode();
-  if (SUCCEEDED(hr)) hr = server->PredictNode(context->svNode);
-  if (FAILED(hr)) {
-    ProcessCOMErrorBSTR(server, IID_IUALSPredict);
-    server->Release();
-    return nullptr;
-  }
+  auto* server = LoadPredictServer<IUALSPredict>(
+      *this, stored, CLSID_ALSPredict, IID_IUALSPredict, "IUALSPredict", kSource,
+      [](IUALSPredict* s, STOR_VANE_ID node) { return s->LoadModel(node); },
+      [&](IUALSPredict* s) { return s->PredictNode(context->svNode); });
+  if (!server) return nullptr;
   AlgResultID* id = PredictInto(context, model, server);
   server->Release();
-  if (!id) return nullptr;
   // A prediction makes no model; one whose plots fail is taken back out of the workspace.
-  if (!qemCommitAlgResults(id, true) || !BuildPdtItems(id)) return DiscardResultSet(id);
-  return id;
+  return CommitPrediction(*this, id, id != nullptr);
 }
 
 AlgResultID* ALSAlg::PredictInto(AlgContext* context, ALSModel* model, IUALSPredict* server) {

@@ -118,29 +118,6 @@ AlgResultID* CLSAlg::Predict(AlgContext* context) {
     ok = addItem(root, "ValClassVarName", new MvName(name ? name : "", 0));
   }
   if (!ok) return destroyMasked(), DiscardResultSet(id);
-  STOR_VANE_ID modelNode = 0;
-  if (!AddModelToSv(model->GetRecord(), &modelNode)) {
-    destroyMasked();
-    declareText("Could not add model to Storvane");
-    return DiscardResultSet(id);
-  }
-  IShareData* store = qemSvInterface();
-  // The model's holder node goes with its record node, so nothing of the model stays behind.
-  auto removeModelNode = [&] {
-    STOR_VANE_ID parent = 0;
-    if (store && SUCCEEDED(store->GetParent(modelNode, &parent)) && parent) store->DeleteNode(parent);
-  };
-  auto* server = static_cast<IUCLSPredict*>(GetCOMInterface(CLSID_CLSPredict, IID_IUCLSPredict, false));
-  if (!server) {
-    removeModelNode();
-    destroyMasked();
-    declareText("Could not get the IUCLSPredict interface");
-    return DiscardResultSet(id);
-  }
-  HRESULT hr = server->LoadModel(modelNode, ULONG(o->GetAdjustType()), ULONG(o->GetAdjustWindow()), tolerance, masked,
-                                 &xRows, &yColumns);
-  removeModelNode();
-  destroyMasked();
   // Per model Y its position among the data's included Ys whose column holds no missing value.
   Counted<MvNames> modelYs = Counted<MvNames>::Hold(new MvNames(0u, 1u));
   for (ULONG i = 1; modelYs && i <= model->GetDpVarTotal(); ++i) {
@@ -150,16 +127,22 @@ AlgResultID* CLSAlg::Predict(AlgContext* context) {
   Counted<MvNames> dataYs = Counted<MvNames>::Hold(qemGenInclDependentNames(context->hXcl));
   Counted<Matrix> yBlock = Counted<Matrix>::Hold(qemGenIncludedYBlock(context->hXcl));
   Counted<Vector> match = Counted<Vector>::Hold(GenNameMatchVector(modelYs.get(), dataYs.get(), yBlock.get()));
-  if (SUCCEEDED(hr)) {
-    SAFEARRAY* matchArray = anyMatched(match.get()) ? GenSAFromDatatype(match.get(), DT_Vector) : nullptr;
-    hr = server->PredictNode(context->svNode, o->GetPredProbLimit(), matchArray ? &matchArray : nullptr);
-    if (matchArray) SafeArrayDestroy(matchArray);
-  }
-  if (FAILED(hr) || !match) {
-    ProcessCOMErrorBSTR(server, IID_IUCLSPredict);
-    server->Release();
-    return DiscardResultSet(id);
-  }
+  auto* server = LoadPredictServer<IUCLSPredict>(
+      *this, model->GetRecord(), CLSID_CLSPredict, IID_IUCLSPredict, "IUCLSPredict", kPredictSource,
+      [&](IUCLSPredict* s, STOR_VANE_ID node) {
+        const HRESULT hr = s->LoadModel(node, ULONG(o->GetAdjustType()), ULONG(o->GetAdjustWindow()), tolerance,
+                                        masked, &xRows, &yColumns);
+        destroyMasked();
+        return hr;
+      },
+      [&](IUCLSPredict* s) {
+        SAFEARRAY* matchArray = anyMatched(match.get()) ? GenSAFromDatatype(match.get(), DT_Vector) : nullptr;
+        const HRESULT hr = s->PredictNode(context->svNode, o->GetPredProbLimit(), matchArray ? &matchArray : nullptr);
+        if (matchArray) SafeArrayDestroy(matchArray);
+        return match ? hr : E_OUTOFMEMORY;
+      });
+  destroyMasked();  // when the model never reached the server
+  if (!server) return DiscardResultSet(id);
   if (o->GetAdjustType() != 0) ok = addItem(root, "AdjustedTransformedXBlock", predictMatrix(server, CLS_PDT_ADJUSTED_X));
   if (ok && model->GetModelVersion() > kLastVersionWithoutBaselines)
     ok = addItem(root, "CLSPredBaselineSelect", copyOf(model->GetModResVecAndStdErr()));

@@ -10,6 +10,7 @@
 #include "qem/algorithms/cluster_data_set.h"
 #include "qem/algorithms/counted.h"
 #include "qem/algorithms/engine_run.h"
+#include "qem/algorithms/run_value.h"
 #include "qem/charts/charts_functions.h"
 #include "qem/charts/view_kinds.h"
 #include "qem/drivers/hca/hca_options.h"
@@ -43,37 +44,9 @@ void declare(const char* source, const char* text) {
   err_Declare(source, ERR_ERROR, kDataTypeErrPacked, 1, ERR_PARAM_STRING, text);
 }
 
-// What Run hands to ExtractResults: not yet a result set, it keeps the run's server alive in its
-// value object until the extraction lets it go.
-class EngineValue : public AlgResultID {
- public:
-  explicit EngineValue(DataValueType* value) : AlgResultID(nullptr, kNoHandle, kNoHandle), value_(value) {
-    if (value_) value_->AddRef();
-  }
-  ~EngineValue() override { Drop(); }
-  IHCARun* Server() const {
-    if (!value_ || !value_->IsValueType(VALUE_INTERFACE)) return nullptr;
-    IUnknown* unknown = nullptr;
-    std::memcpy(&unknown, value_->Value(), sizeof unknown);
-    return static_cast<IHCARun*>(unknown);
-  }
-  void Drop() {
-    DataValueType* value = value_;
-    value_ = nullptr;
-    if (value) value->Release();
-  }
-
- private:
-  DataValueType* value_;
-};
-
-AlgResultID* wrapServer(IHCARun* server) {
-  Counted<DataValueType> value = Counted<DataValueType>::Hold(new DataValueType(static_cast<IUnknown*>(server)));
-  if (NoMemoryFor(value.get(), kRunSource)) return nullptr;
-  auto* made = new EngineValue(value.get());
-  if (NoMemoryFor(made, kRunSource)) return nullptr;
-  made->AddRef();
-  return made;
+IHCARun* serverOf(AlgResultID* made) {
+  auto* run = dynamic_cast<RunValue*>(made);
+  return run ? static_cast<IHCARun*>(run->EngineInterface()) : nullptr;
 }
 
 uint32_t u32(const unsigned char* at) {
@@ -142,7 +115,7 @@ HCAAlg::~HCAAlg() {
 
 AlgorithmServer* NewHCAAlg() { return new HCAAlg; }
 
-AlgResultID* HCAAlg::NewEngineValue(IHCARun* server) { return wrapServer(server); }
+AlgResultID* HCAAlg::NewEngineValue(IHCARun* server) { return WrapRunEngine(server, kRunSource); }
 
 HCAOptions* HCAAlg::Current() const { return dynamic_cast<HCAOptions*>(CurrentOptions()); }
 
@@ -188,25 +161,19 @@ AlgResultID* HCAAlg::Run(AlgContext* context) {
   ShowRunStatus(1017);
   auto* server = static_cast<IHCARun*>(GetCOMInterface(CLSID_HCARun, IID_IHCARun, false));
   if (!server) return nullptr;
-  IShareData* store = qemSvInterface();
-  STOR_VANE_ID node = 0;
-  AlgResultID* made = nullptr;
-  if (PutRunOptions(context, store, node)) {
-    if (FAILED(server->RunNode(node, 0)))
-      ProcessCOMErrorBSTR(server, IID_IHCARun);
-    else
-      made = NewEngineValue(server);
-  }
+  AlgResultID* made = RunOnOptionsNode(
+      server, IID_IHCARun, kRunSource,
+      [&](STOR_VANE_ID& node) { return PutRunOptions(context, qemSvInterface(), node); },
+      [&](STOR_VANE_ID node) { return server->RunNode(node, 0); });
   server->Release();
-  if (node) store->DeleteNode(node);
   return made;
 }
 
 AlgResultID* HCAAlg::ExtractResults(AlgResultID* made, AlgContext* context) {
   ShowRunStatus(1018);
-  auto* engine = dynamic_cast<EngineValue*>(made);
+  IHCARun* server = serverOf(made);
   HCAOptions* o = Current();
-  if (!engine || !context || !o) {
+  if (!server || !context || !o) {
     declare(kExtractSource, "There is no run of the cluster analysis to extract.");
     return nullptr;
   }
@@ -225,14 +192,10 @@ AlgResultID* HCAAlg::ExtractResults(AlgResultID* made, AlgContext* context) {
   const ULONG root = id->GetAlgResRootHDtm();
   bool added = qemAddDatum(root, "INFO", new MvName, nullptr, true) && addTransformOptions(context, root);
   if (added) {
-    if (ClusterDataSet* clusters = clusterData(engine->Server())) added = qemAddDatum(root, kClusterData, clusters, nullptr, true);
+    if (ClusterDataSet* clusters = clusterData(server)) added = qemAddDatum(root, kClusterData, clusters, nullptr, true);
   }
-  if (!added || !qemCommitAlgResults(id, false)) {
-    engine->Drop();
-    DiscardResultSet(id);
-    return nullptr;
-  }
-  engine->Drop();  // no server stays bound to the result
+  // No server stays bound to the result: the run value that holds it goes with the caller.
+  if (!added || !qemCommitAlgResults(id, false)) return DiscardResultSet(id);
   context->hResult = root;
   if (auto* info = dynamic_cast<MvName*>(qemGetAlgResult(id, "INFO", nullptr))) ComposeAlgInfo(context, info);
   SaveOptionsAsPrefs();

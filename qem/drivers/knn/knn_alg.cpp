@@ -12,6 +12,7 @@
 #include "qem/algorithms/counted.h"
 #include "qem/algorithms/engine_run.h"
 #include "qem/algorithms/option_texts.h"
+#include "qem/algorithms/run_value.h"
 #include "qem/drivers/knn/knn_options.h"
 #include "qem/drivers/knn/knn_results.h"
 #include "qem/library/library_functions.h"
@@ -49,29 +50,7 @@ void declare(const char* source, const char* text) {
   err_Declare(source, ERR_ERROR, kDataTypeErrPacked, 1, ERR_PARAM_STRING, text);
 }
 
-// What Run hands to ExtractResults: the run's server in a value object.
-class EngineValue : public AlgResultID {
- public:
-  explicit EngineValue(DataValueType* value) : AlgResultID(nullptr, kNoHandle, kNoHandle), value_(value) {
-    if (value_) value_->AddRef();
-  }
-  ~EngineValue() override { Drop(); }
-  DataValueType* Value() const { return value_; }
-  IUKNNRun* Server() const {
-    if (!value_ || !value_->IsValueType(VALUE_INTERFACE)) return nullptr;
-    IUnknown* unknown = nullptr;
-    std::memcpy(&unknown, value_->Value(), sizeof unknown);
-    return static_cast<IUKNNRun*>(unknown);
-  }
-  void Drop() {
-    DataValueType* value = value_;
-    value_ = nullptr;
-    if (value) value->Release();
-  }
-
- private:
-  DataValueType* value_;
-};
+IUKNNRun* serverOf(RunValue* run) { return run ? static_cast<IUKNNRun*>(run->EngineInterface()) : nullptr; }
 
 KNNResTR* recordOf(BaseRes* result) {
   auto* res = dynamic_cast<KNNRes*>(result);
@@ -296,37 +275,27 @@ AlgResultID* KNNAlg::Run(AlgContext* context) {
   KNNOptions* o = Current();
   auto* server = static_cast<IUKNNRun*>(GetCOMInterface(CLSID_KNNRun, IID_IUKNNRun, false));
   if (!server) return nullptr;
-  IShareData* store = qemSvInterface();
-  STOR_VANE_ID node = 0;
   AlgResultID* made = nullptr;
   if (!o) {
     declare(kRunSource, "The KNN run has no options.");
-  } else if (PutRunOptions(context, store, node, o->GetScaling(), o->GetComponents())) {
-    if (FAILED(server->RunNode(node, qemACGet(), 0))) {
-      ProcessCOMErrorBSTR(server, IID_IUKNNRun);
-    } else {
-      Counted<DataValueType> value =
-          Counted<DataValueType>::Hold(new DataValueType(static_cast<IUnknown*>(server)));
-      if (!NoMemoryFor(value.get(), kRunSource)) {
-        auto* engine = new EngineValue(value.get());
-        if (!NoMemoryFor(engine, kRunSource)) {
-          engine->AddRef();
-          StoreAlignAnchor(context, node);
-          made = engine;
-        }
-      }
-    }
+  } else {
+    made = RunOnOptionsNode(
+        server, IID_IUKNNRun, kRunSource,
+        [&](STOR_VANE_ID& node) {
+          return PutRunOptions(context, qemSvInterface(), node, o->GetScaling(), o->GetComponents());
+        },
+        [&](STOR_VANE_ID node) { return server->RunNode(node, qemACGet(), 0); },
+        [&](STOR_VANE_ID node) { StoreAlignAnchor(context, node); });
   }
   server->Release();
-  if (node) store->DeleteNode(node);
   return made;
 }
 
 AlgResultID* KNNAlg::ExtractResults(AlgResultID* made, AlgContext* context) {
   ShowRunStatus(1018);
-  auto* engine = dynamic_cast<EngineValue*>(made);
+  auto* run = dynamic_cast<RunValue*>(made);
   KNNOptions* o = Current();
-  IUKNNRun* server = engine ? engine->Server() : nullptr;
+  IUKNNRun* server = serverOf(run);
   if (!server || !context || !o) {
     declare(kExtractSource, "There is no KNN run to extract.");
     return nullptr;
@@ -342,7 +311,7 @@ AlgResultID* KNNAlg::ExtractResults(AlgResultID* made, AlgContext* context) {
   if (!id) return nullptr;
   const ULONG root = id->GetAlgResRootHDtm();
   Matrix* info = GetRunMatrix(server, KNN_MAT_CLASS_INFO, 0);
-  bool ok = add(root, "INFO", new MvName) && add(root, "IDoAlgRun", engine->Value(), false) &&
+  bool ok = add(root, "INFO", new MvName) && add(root, "IDoAlgRun", run->Engine(), false) &&
             add(root, "MissV", GetRunMatrix(server, KNN_MAT_MISSES, 0)) &&
             add(root, "ClassVals", GetRunMatrix(server, KNN_MAT_CLASS_VALUES, 0)) && add(root, "ClassInfo", info) &&
             add(root, "VoteM", GetRunMatrix(server, KNN_MAT_VOTES, 0)) &&
@@ -368,11 +337,8 @@ AlgResultID* KNNAlg::ExtractResults(AlgResultID* made, AlgContext* context) {
   if (ok && smallest > 3) ok = add(root, "ClassFitThresholds", thresholdRow(server));
   if (!ok || !qemCommitAlgResults(id, false)) {
     if (!ok) ProcessCOMErrorBSTR(server, IID_IUKNNRun);
-    engine->Drop();
-    DiscardResultSet(id);
-    return nullptr;
+    return DiscardResultSet(id);
   }
-  engine->Drop();
   SetBestI(id, best, nullptr);
   context->hResult = root;
   if (auto* text = dynamic_cast<MvName*>(qemGetAlgResult(id, "INFO", nullptr))) ComposeAlgInfo(context, text);

@@ -108,13 +108,8 @@ AlgResultID* KNNAlg::Predict(AlgContext* context) {
   bool ok = id && PredictInto(id, context, o, rows, &block, &classVector, perClass);
   if (block) SafeArrayDestroy(block);
   if (classVector) SafeArrayDestroy(classVector);
-  if (!id) return nullptr;
-  if (ok) ok = qemCommitAlgResults(id, true) && BuildPdtItems(id);
-  if (!ok) {
-    // No half-made prediction stays behind, committed or not.
-    return DiscardResultSet(id);
-  }
-  return id;
+  // No half-made prediction stays behind, committed or not.
+  return CommitPrediction(*this, id, ok);
 }
 
 bool KNNAlg::PredictInto(AlgResultID* id, AlgContext* context, KNNOptions* o, ULONG rows, SAFEARRAY** block,
@@ -123,33 +118,16 @@ bool KNNAlg::PredictInto(AlgResultID* id, AlgContext* context, KNNOptions* o, UL
   const ULONG root = id->GetAlgResRootHDtm();
   if (!add(root, "INFO", new MvName)) return false;
   AddModelItems(root, model);
-  STOR_VANE_ID modelNode = 0;
-  if (!AddModelToSv(model->GetRecord(), &modelNode)) {
-    declareText("Could not add model to Storvane");
-    return false;
-  }
-  IShareData* store = qemSvInterface();
-  auto removeModelNode = [&]() {
-    STOR_VANE_ID parent = 0;
-    if (store && SUCCEEDED(store->GetParent(modelNode, &parent)) && parent) store->DeleteNode(parent);
-  };
-  auto* server = static_cast<IUKNNPredict*>(GetCOMInterface(CLSID_KNNPredict, IID_IUKNNPredict, false));
-  if (!server) {
-    removeModelNode();
-    declareText("Could not get the IUKNNPredict interface");
-    return false;
-  }
   const float tolerance = qemUserPrefFloatGet("Prediction Options", "Classification PInv Tolerance",
                                               "0.0001/0.0001/0.0001");
-  HRESULT hr = server->LoadModel(modelNode, o->GetAdjustType(), o->GetAdjustWindow(), tolerance, rows, block,
-                                 classVector, o->GetUseClassMean() ? VARIANT_TRUE : VARIANT_FALSE);
-  removeModelNode();
-  if (SUCCEEDED(hr)) hr = server->PredictNode(context->svNode, o->GetPdtProbLimit());
-  if (FAILED(hr)) {
-    ProcessCOMErrorBSTR(server, IID_IUKNNPredict);
-    server->Release();
-    return false;
-  }
+  auto* server = LoadPredictServer<IUKNNPredict>(
+      *this, model->GetRecord(), CLSID_KNNPredict, IID_IUKNNPredict, "IUKNNPredict", kSource,
+      [&](IUKNNPredict* s, STOR_VANE_ID node) {
+        return s->LoadModel(node, o->GetAdjustType(), o->GetAdjustWindow(), tolerance, rows, block, classVector,
+                            o->GetUseClassMean() ? VARIANT_TRUE : VARIANT_FALSE);
+      },
+      [&](IUKNNPredict* s) { return s->PredictNode(context->svNode, o->GetPdtProbLimit()); });
+  if (!server) return false;
   Matrix* votes = predictMatrix(server, KNN_PDT_VOTES);
   bool ok = add(root, "TestVote", votes) && add(root, "ClassInfo", model->GenModClassInfo());
   if (ok && model->HasClassFitInfo()) {

@@ -125,26 +125,11 @@ AlgResultID* LWRAlg::Predict(AlgContext* context) {
   ModelLWR* stored = model->GetRecord();
   Counted<MvName> yName = Counted<MvName>::Hold(model->GenYVarName(1));
   const bool measured = MarkMeasuredY(context, yName ? yName->Text() : nullptr);
-  STOR_VANE_ID modelNode = 0;
-  if (!AddModelToSv(stored, &modelNode)) return declareText("Could not add model to Storvane"), nullptr;
-  IShareData* store = qemSvInterface();
-  auto removeModelNode = [&]() {
-    STOR_VANE_ID parent = 0;
-    if (store && SUCCEEDED(store->GetParent(modelNode, &parent)) && parent) store->DeleteNode(parent);
-  };
-  auto* engine = static_cast<IULWRPredict*>(GetCOMInterface(CLSID_LWRPredict, IID_IULWRPredict, false));
-  if (!engine) {
-    removeModelNode();
-    return declareText("Could not get the IULWRPredict interface"), nullptr;
-  }
-  HRESULT hr = engine->LoadModel(modelNode);
-  removeModelNode();
-  if (SUCCEEDED(hr)) hr = engine->PredictNode(context->svNode, probability);
-  if (FAILED(hr)) {
-    ProcessCOMErrorBSTR(engine, IID_IULWRPredict);
-    engine->Release();
-    return nullptr;
-  }
+  auto* engine = LoadPredictServer<IULWRPredict>(
+      *this, stored, CLSID_LWRPredict, IID_IULWRPredict, "IULWRPredict", kSource,
+      [](IULWRPredict* s, STOR_VANE_ID node) { return s->LoadModel(node); },
+      [&](IULWRPredict* s) { return s->PredictNode(context->svNode, probability); });
+  if (!engine) return nullptr;
   Counted<LWRRes> result = Counted<LWRRes>::Hold(new LWRRes(true));
   LWRResTR* r = result ? result->GetResTR() : nullptr;
   if (NoMemoryFor(result.get(), kSource) || !r) return engine->Release(), nullptr;
@@ -158,8 +143,7 @@ AlgResultID* LWRAlg::Predict(AlgContext* context) {
   const bool made = PredictInto(id, context, model, engine, measured, probability);
   engine->Release();
   // A prediction whose plots fail is taken back out of the workspace, not left behind a failure.
-  if (!made || !qemCommitAlgResults(id, true) || !BuildPdtItems(id)) return DiscardResultSet(id);
-  return id;
+  return CommitPrediction(*this, id, made);
 }
 
 bool LWRAlg::PredictInto(AlgResultID* id, AlgContext* context, LWRModel* model, IULWRPredict* engine, bool measured,

@@ -80,36 +80,15 @@ AlgResultID* CResAlg::Predict(AlgContext* context) {
   if (!addItem(root, "INFO", new MvName) || !addItem(root, "CurveResModNScoreBound", boundsCopy(model)))
     return DiscardResultSet(id);
   AddModelItems(root, model);
-  STOR_VANE_ID modelNode = 0;
-  if (!AddModelToSv(stored, &modelNode)) {
-    declareText("Could not add model to Storvane");
-    return DiscardResultSet(id);
-  }
-  IShareData* store = qemSvInterface();
-  auto removeModelNode = [&]() {
-    STOR_VANE_ID parent = 0;
-    if (store && SUCCEEDED(store->GetParent(modelNode, &parent)) && parent) store->DeleteNode(parent);
-  };
-  auto* server = static_cast<IUSMCRPredict*>(GetCOMInterface(CLSID_MCRPredict, IID_IUSMCRPredict, false));
-  if (!server) {
-    removeModelNode();
-    declareText("Could not get the IUSMCRPredict interface");
-    return DiscardResultSet(id);
-  }
-  HRESULT hr = server->LoadModel(modelNode);
-  removeModelNode();
-  if (SUCCEEDED(hr)) hr = server->PredictNode(context->svNode);
-  if (FAILED(hr)) {
-    ProcessCOMErrorBSTR(server, IID_IUSMCRPredict);
-    server->Release();
-    return DiscardResultSet(id);
-  }
+  auto* server = LoadPredictServer<IUSMCRPredict>(
+      *this, stored, CLSID_MCRPredict, IID_IUSMCRPredict, "IUSMCRPredict", kSource,
+      [](IUSMCRPredict* s, STOR_VANE_ID node) { return s->LoadModel(node); },
+      [&](IUSMCRPredict* s) { return s->PredictNode(context->svNode); });
+  if (!server) return DiscardResultSet(id);
   const bool made = PredictInto(id, context, model, server);
   server->Release();
-  if (!made) return DiscardResultSet(id);
   // A prediction whose plots fail is taken back out of the workspace, not left behind a failure.
-  if (!qemCommitAlgResults(id, true) || !BuildPdtItems(id)) return DiscardResultSet(id);
-  return id;
+  return CommitPrediction(*this, id, made);
 }
 
 bool CResAlg::PredictInto(AlgResultID* id, AlgContext* context, CResModel* model, IUSMCRPredict* server) {

@@ -82,13 +82,8 @@ AlgResultID* PCAAlg::Predict(AlgContext* context) {
   }
   bool ok = id && PredictInto(id, context, o, rows, &block);
   if (block) SafeArrayDestroy(block);
-  if (!id) return nullptr;
-  if (ok) ok = qemCommitAlgResults(id, true) && BuildPdtItems(id);
-  if (!ok) {
-    // No half-made prediction stays behind, committed or not.
-    return DiscardResultSet(id);
-  }
-  return id;
+  // No half-made prediction stays behind, committed or not.
+  return CommitPrediction(*this, id, ok);
 }
 
 bool PCAAlg::PredictInto(AlgResultID* id, AlgContext* context, PCAOptions* o, ULONG rows, SAFEARRAY** block) {
@@ -97,34 +92,17 @@ bool PCAAlg::PredictInto(AlgResultID* id, AlgContext* context, PCAOptions* o, UL
   Counted<MvName> info = Counted<MvName>::Hold(new MvName);
   if (!info || !qemAddDatum(root, "INFO", info.get(), nullptr, true)) return false;
   AddModelItems(root, model);
-  STOR_VANE_ID modelNode = 0;
-  if (!AddModelToSv(model->GetRecord(), &modelNode)) {
-    declareText("Could not add model to Storvane");
-    return false;
-  }
-  IShareData* store = qemSvInterface();
-  auto removeModelNode = [&]() {
-    STOR_VANE_ID parent = 0;
-    if (store && SUCCEEDED(store->GetParent(modelNode, &parent)) && parent) store->DeleteNode(parent);
-  };
-  auto* server = static_cast<IUPCAPredict*>(GetCOMInterface(CLSID_PcaPredict, IID_IUPCAPredict, false));
-  if (!server) {
-    removeModelNode();
-    declareText("Could not get the IUPCAPredict interface");
-    return false;
-  }
   const float tolerance = qemUserPrefFloatGet("Prediction Options", "Classification PInv Tolerance",
                                               "0.0001/0.0001/0.0001");
   const float p = o->GetPredProbLimit();
   const bool augment = o->GetAugmentSampleResiduals() != 0;
-  HRESULT hr = server->LoadModel(modelNode, o->GetAdjustType(), o->GetAdjustWindow(), tolerance, rows, block, 0);
-  removeModelNode();
-  if (SUCCEEDED(hr)) hr = server->PredictNode(context->svNode, p, augment ? 1.0f : 0.0f);
-  if (FAILED(hr)) {
-    ProcessCOMErrorBSTR(server, IID_IUPCAPredict);
-    server->Release();
-    return false;
-  }
+  auto* server = LoadPredictServer<IUPCAPredict>(
+      *this, model->GetRecord(), CLSID_PcaPredict, IID_IUPCAPredict, "IUPCAPredict", kSource,
+      [&](IUPCAPredict* s, STOR_VANE_ID node) {
+        return s->LoadModel(node, o->GetAdjustType(), o->GetAdjustWindow(), tolerance, rows, block, 0);
+      },
+      [&](IUPCAPredict* s) { return s->PredictNode(context->svNode, p, augment ? 1.0f : 0.0f); });
+  if (!server) return false;
   Matrix* errors = model->GetS() ? new Matrix(model->GetS()) : nullptr;
   bool ok = add(root, "hLs", GetPdtMatrix(server, PCA_PDT_SCORES, 0)) &&
             add(root, "ModelNumSamps", count(model->GetNumSmps())) &&

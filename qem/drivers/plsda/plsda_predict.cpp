@@ -139,31 +139,13 @@ AlgResultID* PLSDAalg::Predict(AlgContext* context) {
   }
   AlgResultID* id = NewPdtResult(context, model);
   if (!id) return nullptr;
-  STOR_VANE_ID modelNode = 0;
-  if (!AddModelToSv(model->GetRecord(), &modelNode)) {
-    declareText("Could not add model to Storvane");
-    return DiscardResultSet(id);
-  }
-  IShareData* store = qemSvInterface();
-  auto removeModelNode = [&]() {
-    STOR_VANE_ID parent = 0;
-    if (store && SUCCEEDED(store->GetParent(modelNode, &parent)) && parent) store->DeleteNode(parent);
-  };
-  auto* server = static_cast<IUPLSDAPredict*>(GetCOMInterface(CLSID_PLSDAPredict, IID_IUPLSDAPredict, false));
-  if (!server) {
-    removeModelNode();
-    declareText("Could not get the IUPLSDAPredict interface");
-    return DiscardResultSet(id);
-  }
-  const HRESULT hr = server->LoadModel(modelNode);
-  removeModelNode();
-  if (FAILED(hr)) ProcessCOMErrorBSTR(server, IID_IUPLSDAPredict);
-  const bool made = SUCCEEDED(hr) && PredictInto(id, context, model, server);
-  server->Release();
-  if (!made) return DiscardResultSet(id);
+  auto* server = LoadPredictServer<IUPLSDAPredict>(
+      *this, model->GetRecord(), CLSID_PLSDAPredict, IID_IUPLSDAPredict, "IUPLSDAPredict", kSource,
+      [](IUPLSDAPredict* s, STOR_VANE_ID node) { return s->LoadModel(node); });
+  const bool made = server && PredictInto(id, context, model, server);
+  if (server) server->Release();
   // A prediction whose plots fail is taken back out of the workspace, not left behind a failure.
-  if (!qemCommitAlgResults(id, true) || !BuildPdtItems(id)) return DiscardResultSet(id);
-  return id;
+  return CommitPrediction(*this, id, made);
 }
 
 AlgResultID* PLSDAalg::NewPdtResult(AlgContext* context, PlsDAModel* model) {

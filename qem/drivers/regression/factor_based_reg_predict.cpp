@@ -131,32 +131,16 @@ AlgResultID* FactorBasedReg::PredictWithModel(AlgContext* context) {
   }
   AlgResultID* id = NewPdtResult(context, model, perClass);
   if (!id) return nullptr;
-  STOR_VANE_ID modelNode = 0;
-  if (!AddModelToSv(model->GetRecord(), &modelNode)) {
-    declareText(source, "Could not add model to Storvane");
-    return DiscardResultSet(id);
-  }
-  IShareData* store = qemSvInterface();
-  auto removeModelNode = [&]() {
-    STOR_VANE_ID parent = 0;
-    if (store && SUCCEEDED(store->GetParent(modelNode, &parent)) && parent) store->DeleteNode(parent);
-  };
-  auto* server = static_cast<IUnknown*>(GetCOMInterface(t.predictClass, t.predictInterface, false));
-  if (!server) {
-    removeModelNode();
-    declareText(source, std::string("Could not get the ") + t.predictInterfaceName + " interface");
-    return DiscardResultSet(id);
-  }
-  HRESULT hr = t.servers->LoadModel(server, modelNode, o->GetAdjustType(), o->GetAdjustWindow(), tolerance, perClass,
+  IUnknown* server = LoadPredictServer(
+      *this, model->GetRecord(), t.predictClass, t.predictInterface, t.predictInterfaceName, source.c_str(),
+      [&](IUnknown* s, STOR_VANE_ID node) {
+        return t.servers->LoadModel(s, node, o->GetAdjustType(), o->GetAdjustWindow(), tolerance, perClass,
                                     &transfer.x, &transfer.y);
-  removeModelNode();
-  if (FAILED(hr)) ProcessCOMErrorBSTR(server, t.predictInterface);
-  const bool made = SUCCEEDED(hr) && PredictInto(id, context, model, server);
-  server->Release();
-  if (!made) return DiscardResultSet(id);
+      });
+  const bool made = server && PredictInto(id, context, model, server);
+  if (server) server->Release();
   // A prediction whose plots fail is taken back out of the workspace, not left behind a failure.
-  if (!qemCommitAlgResults(id, true) || !BuildPdtItems(id)) return DiscardResultSet(id);
-  return id;
+  return CommitPrediction(*this, id, made);
 }
 
 AlgResultID* FactorBasedReg::NewPdtResult(AlgContext* context, CalModel* model, ULONG perClass) {

@@ -111,13 +111,8 @@ AlgResultID* SIMCAAlg::Predict(AlgContext* context) {
   }
   bool ok = id && PredictInto(id, context, o, rows, &block, &classes, perClass);
   destroy({block, classes});
-  if (!id) return nullptr;
-  if (ok) ok = qemCommitAlgResults(id, true) && BuildPdtItems(id);
-  if (!ok) {
-    // No half-made prediction stays behind, committed or not.
-    return DiscardResultSet(id);
-  }
-  return id;
+  // No half-made prediction stays behind, committed or not.
+  return CommitPrediction(*this, id, ok);
 }
 
 bool SIMCAAlg::PredictInto(AlgResultID* id, AlgContext* context, SIMCAOptions* o, ULONG rows, SAFEARRAY** block,
@@ -143,34 +138,22 @@ bool SIMCAAlg::PredictInto(AlgResultID* id, AlgContext* context, SIMCAOptions* o
     if (!qemAddDatum(root, name.c_str(), res.get(), nullptr, false)) return false;
     SetBestI(id, model->GetOptimalFactors(i - 1), name.c_str());
   }
-  STOR_VANE_ID modelNode = 0;
-  if (!AddModelToSv(model->GetRecord(), &modelNode)) {
-    declareText("Could not add model to Storvane");
-    return false;
-  }
-  IShareData* store = qemSvInterface();
-  auto removeModelNode = [&]() {
-    STOR_VANE_ID parent = 0;
-    if (store && SUCCEEDED(store->GetParent(modelNode, &parent)) && parent) store->DeleteNode(parent);
-  };
-  auto* server = static_cast<ISimcaPredict*>(GetCOMInterface(CLSID_SimcaPredict, IID_ISimcaPredict, false));
-  if (!server) {
-    removeModelNode();
-    declareText("Could not get the IUSIMCAPredict interface");
-    return false;
-  }
   char limits[64];
   std::snprintf(limits, sizeof limits, "%f/%f/%f", 0.0001, 0.0001, 0.0001);
   const float tolerance = qemUserPrefFloatGet("Prediction Options", "Classification PInv Tolerance", limits);
   const bool mean = o->GetUseClassMean() != 0;
-  HRESULT hr = server->LoadModel(modelNode, o->GetAdjustType(), o->GetAdjustWindow(), tolerance, rows, block,
-                                 classes, mean ? VARIANT_TRUE : VARIANT_FALSE);
-  destroy({*block, *classes});
-  *block = *classes = nullptr;
-  removeModelNode();
   float p = o->GetPredProbLimit();
-  if (SUCCEEDED(hr)) hr = server->Predict(context->svNode, p, o->GetAugmentResiduals() ? 1.0f : 0.0f);
-  if (FAILED(hr)) return serverFailed(server);
+  auto* server = LoadPredictServer<ISimcaPredict>(
+      *this, model->GetRecord(), CLSID_SimcaPredict, IID_ISimcaPredict, "IUSIMCAPredict", kSource,
+      [&](ISimcaPredict* s, STOR_VANE_ID node) {
+        const HRESULT hr = s->LoadModel(node, o->GetAdjustType(), o->GetAdjustWindow(), tolerance, rows, block,
+                                        classes, mean ? VARIANT_TRUE : VARIANT_FALSE);
+        destroy({*block, *classes});
+        *block = *classes = nullptr;
+        return hr;
+      },
+      [&](ISimcaPredict* s) { return s->Predict(context->svNode, p, o->GetAugmentResiduals() ? 1.0f : 0.0f); });
+  if (!server) return false;
   const ULONG number = o->GetAdjustType() != 0 && perClass > 0 ? ULONG(perClass) : 0;
   bool ok = add(root, "PredProbLimit", scalar(p), false) &&
             add(root, "AugmentSampleResiuals", countItem(o->GetAugmentResiduals()), false) &&
@@ -199,7 +182,7 @@ bool SIMCAAlg::PredictInto(AlgResultID* id, AlgContext* context, SIMCAOptions* o
       SAFEARRAY* values = vectorArray(actual.get());
       ULONG cols = 0, rows2 = 0;
       SAFEARRAY* table = nullptr;
-      hr = values ? server->GetMisclassifications(&values, &cols, &rows2, &table) : E_OUTOFMEMORY;
+      const HRESULT hr = values ? server->GetMisclassifications(&values, &cols, &rows2, &table) : E_OUTOFMEMORY;
       destroy({values});
       if (!add(root, "PdtMisclassifications", matrixOf(hr, table, cols, rows2), false)) return serverFailed(server);
     }
@@ -212,7 +195,7 @@ bool SIMCAAlg::PredictInto(AlgResultID* id, AlgContext* context, SIMCAOptions* o
     SAFEARRAY* loadings = model->GetGPCAV() ? GenSAFromDatatype(model->GetGPCAV(), DT_Matrix) : nullptr;
     ULONG cols = 0, rows2 = 0;
     SAFEARRAY* scores = nullptr;
-    hr = server->GetGlobalScores(&offset, &factor, &loadings, &cols, &rows2, &scores);
+    const HRESULT hr = server->GetGlobalScores(&offset, &factor, &loadings, &cols, &rows2, &scores);
     destroy({offset, factor, loadings});
     if (!add(root, "PdtGlobalPCAScores", matrixOf(hr, scores, cols, rows2), true)) return serverFailed(server);
     for (ULONG i = 1; i <= count; ++i)

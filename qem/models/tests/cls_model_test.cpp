@@ -10,9 +10,9 @@
 #include "qem/models/tests/classification_fixture.h"
 #include "shared/char_buff.h"
 #include "shared/n_vector_float.h"
+#include "testing/declared_errors.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/data/mv_names.h"
-#include "velmar/errors/error_manager.h"
 
 namespace {
 
@@ -24,14 +24,6 @@ std::string Info(MvModel* m) {
   if (!info) return "<none>";
   std::string text(reinterpret_cast<const char*>(info->m_pData), info->m_uLength);
   info->ShakeTag();
-  return text;
-}
-
-std::string TakenError() {
-  void* value = nullptr;
-  void* e = err_IsError();
-  std::string text = e && err_GetParam(e, 0, value) && value ? static_cast<const char*>(value) : "<none>";
-  err_ClearAll(e);
   return text;
 }
 
@@ -92,7 +84,7 @@ TEST_F(ClsModelTest, LinkedModelTakesTheRunsItemsNamesAndLimits) {
   name->Release();
   for (ULONG bad : {0u, 3u}) {
     EXPECT_EQ(m->GenYVarName(bad), nullptr);
-    EXPECT_EQ(TakenError(), "Supplied index (" + std::to_string(bad) + ") is out of range.");
+    EXPECT_EQ(testkit::TakeErrorParamText(), "Supplied index (" + std::to_string(bad) + ") is out of range.");
   }
   const std::string info = Info(m);
   const std::string tail = std::string("# of Pures: 2\r\nProb Threshold: 0.9500\r\nBaseline: Linear") + '\0';
@@ -139,7 +131,7 @@ TEST_F(ClsModelTest, CutoffsAgainstPublishedTables) {
   r->SetNumPures(2);
   r->SetNumSamples(6);
   EXPECT_EQ(m->GetCutoffFRatio(1.5f, 1), 1e38f);
-  EXPECT_EQ(TakenError(), "Supplied probability (1.500000) is out of range.");
+  EXPECT_EQ(testkit::TakeErrorParamText(), "Supplied probability (1.500000) is out of range.");
   m->Release();
 }
 
@@ -179,7 +171,7 @@ TEST_F(ClsModelTest, ModelFileRoundTripBinaryOnlyAndAdjustmentSpectraOnDemand) {
     EXPECT_FALSE(enhanced ? read->WriteAsciiEnhancedModel(f) : read->WriteAsciiModel(f));
     EXPECT_EQ(std::ftell(f), 0);
     std::fclose(f);
-    EXPECT_EQ(TakenError(), "Model not saved. This model has no text file form.");
+    EXPECT_EQ(testkit::TakeErrorParamText(), "Model not saved. This model has no text file form.");
   }
   read->Release();
   m->Release();

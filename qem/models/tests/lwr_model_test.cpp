@@ -8,8 +8,8 @@
 #include "qem/drivers/lwr/lwr_results.h"
 #include "qem/models/tests/classification_fixture.h"
 #include "shared/char_buff.h"
+#include "testing/declared_errors.h"
 #include "velmar/data/mv_name.h"
-#include "velmar/errors/error_manager.h"
 
 namespace {
 
@@ -20,14 +20,6 @@ std::string Info(MvModel* m) {
   if (!info) return "<none>";
   std::string text(reinterpret_cast<const char*>(info->m_pData), info->m_uLength);
   info->ShakeTag();
-  return text;
-}
-
-std::string TakenError() {
-  void* value = nullptr;
-  void* e = err_IsError();
-  std::string text = e && err_GetParam(e, 0, value) && value ? static_cast<const char*>(value) : "<none>";
-  err_ClearAll(e);
   return text;
 }
 
@@ -120,7 +112,7 @@ TEST_F(LwrModelTest, CutoffsFollowTheNeighbourCount) {
   m->SetBestNumNeighbors(5);
   EXPECT_NEAR(m->GetCutoffFRatio(0.95f, 1), 161.45, 0.1);
   EXPECT_EQ(m->GetCutoffFRatio(0.00001f, 1), 1e38f);
-  EXPECT_EQ(TakenError(), "Supplied probability (0.000010) is out of range.");
+  EXPECT_EQ(testkit::TakeErrorParamText(), "Supplied probability (0.000010) is out of range.");
 
   for (ULONG type : {ULONG(MST_ASCII), ULONG(MST_EnhancedASCII), ULONG(MST_Galactic), ULONG(MST_GuidedWave)})
     EXPECT_FALSE(m->CanSaveType(type)) << type;
@@ -130,7 +122,7 @@ TEST_F(LwrModelTest, CutoffsFollowTheNeighbourCount) {
     EXPECT_FALSE(enhanced ? m->WriteAsciiEnhancedModel(f) : m->WriteAsciiModel(f));
     EXPECT_EQ(std::ftell(f), 0);
     std::fclose(f);
-    EXPECT_EQ(TakenError(), "Model not saved. This model has no text file form.");
+    EXPECT_EQ(testkit::TakeErrorParamText(), "Model not saved. This model has no text file form.");
   }
   m->Release();
 }

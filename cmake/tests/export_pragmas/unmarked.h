@@ -1,0 +1,5 @@
+#pragma once
+// A header that forgets to export what it declares.
+#include <cstdint>
+
+int32_t Unmarked();
