@@ -43,6 +43,7 @@ struct Transfer {
   std::string bytes;
   size_t sent = 0;
   bool finished = false;  // the closing empty chunk is written
+  Clock::time_point touched = Clock::now();
 };
 
 std::list<Transfer>& transfers() {
@@ -140,6 +141,11 @@ bool answer(const XSelectionRequestEvent& e, Atom property) {
     put(e.requestor, property, type, 8, bytes.data(), bytes.size());
     return true;
   }
+  // A requestor that went away, or asks again on the same property, leaves its transfer behind.
+  auto& all = transfers();
+  all.remove_if([&e, property](const Transfer& t) {
+    return (t.requestor == e.requestor && t.property == property) || Clock::now() - t.touched > 5 * kLimit;
+  });
   XSelectInput(Conn().display, e.requestor, PropertyChangeMask);
   long size = static_cast<long>(bytes.size());
   put(e.requestor, property, AtomOf("INCR"), 32, &size, 1);
@@ -152,6 +158,7 @@ void nextChunk(Transfer& t) {
   put(t.requestor, t.property, t.type, 8, t.bytes.data() + t.sent, chunk);
   t.sent += chunk;
   t.finished = chunk == 0;
+  t.touched = Clock::now();
 }
 
 int ours(::Display*, XEvent* e, XPointer) {
