@@ -38,6 +38,14 @@ std::vector<std::pair<UINT, HANDLE>>::iterator held(UINT format) {
   return std::find_if(data.begin(), data.end(), [format](const std::pair<UINT, HANDLE>& e) { return e.first == format; });
 }
 
+platform::ClipboardPeer* peer = nullptr;
+bool foreign = false;  // while open: another program holds what is read
+
+bool inPeer(UINT format) {
+  auto formats = peer->Formats();
+  return std::find(formats.begin(), formats.end(), format) != formats.end();
+}
+
 }  // namespace
 
 BOOL OpenClipboard(HWND window) {
@@ -45,8 +53,10 @@ BOOL OpenClipboard(HWND window) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
+  bool again = board().open;
   board().open = true;
   board().openedBy = window;
+  if (peer && !again) foreign = peer->Opened();
   return TRUE;
 }
 
@@ -54,6 +64,8 @@ BOOL CloseClipboard() {
   if (!board().open) return FALSE;
   board().open = false;
   board().openedBy = 0;
+  if (peer && foreign) peer->Closed();
+  foreign = false;
   return TRUE;
 }
 
@@ -67,6 +79,8 @@ BOOL EmptyClipboard() {
   if (former && IsWindow(former)) SendMessage(former, WM_DESTROYCLIPBOARD, 0, 0);
   for (auto& entry : board().data) release(entry.first, entry.second);
   board().data.clear();
+  foreign = false;
+  if (peer) peer->Emptied();
   return TRUE;
 }
 
@@ -83,11 +97,21 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
 }
 
 HANDLE GetClipboardData(UINT format) {
+  if (foreign) return inPeer(format) ? peer->Fetch(format) : 0;
   auto it = held(format);
   return it == board().data.end() ? 0 : it->second;
 }
 
-BOOL IsClipboardFormatAvailable(UINT format) { return held(format) != board().data.end() ? TRUE : FALSE; }
+BOOL IsClipboardFormatAvailable(UINT format) {
+  if (foreign) return inPeer(format) ? TRUE : FALSE;
+  // Closed, another program's formats are read for the question alone.
+  if (peer && !board().open && peer->Opened()) {
+    bool there = inPeer(format);
+    peer->Closed();
+    return there ? TRUE : FALSE;
+  }
+  return held(format) != board().data.end() ? TRUE : FALSE;
+}
 
 HWND GetClipboardOwner() { return IsWindow(board().owner) ? board().owner : 0; }
 
@@ -96,9 +120,36 @@ UINT EnumClipboardFormats(UINT format) {
     SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
     return 0;
   }
+  if (foreign) {
+    auto formats = peer->Formats();
+    auto at = format == 0 ? formats.begin() : std::find(formats.begin(), formats.end(), format);
+    if (format != 0 && at != formats.end()) ++at;
+    SetLastError(ERROR_SUCCESS);
+    return at == formats.end() ? 0 : *at;
+  }
   auto& data = board().data;
   auto next = format == 0 ? data.begin() : held(format);
   if (format != 0 && next != data.end()) ++next;
   SetLastError(ERROR_SUCCESS);
   return next == data.end() ? 0 : next->first;
 }
+
+namespace platform {
+
+void SetClipboardPeer(ClipboardPeer* p) { peer = p; }
+
+std::vector<UINT> ClipboardFormatsHeld() {
+  std::vector<UINT> out;
+  for (auto& entry : board().data) out.push_back(entry.first);
+  return out;
+}
+
+void ClipboardTaken() {
+  HWND former = board().owner;
+  board().owner = 0;
+  if (former && IsWindow(former)) SendMessage(former, WM_DESTROYCLIPBOARD, 0, 0);
+  for (auto& entry : board().data) release(entry.first, entry.second);
+  board().data.clear();
+}
+
+}  // namespace platform

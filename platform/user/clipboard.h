@@ -2,6 +2,8 @@
 // The clipboard of the process. It owns what it is given: emptying it deletes the bitmaps and
 // frees the memory blocks. The window that empties it becomes its owner; the owner before
 // receives WM_DESTROYCLIPBOARD.
+#include <vector>
+
 #include "platform/kernel/types.h"
 
 #pragma GCC visibility push(default)
@@ -23,5 +25,28 @@ HWND GetClipboardOwner();  // 0 when the owner is gone or none emptied it
 // While open: the format held after format (0: the first), in the order they were put; 0 after
 // the last, with the last error ERROR_SUCCESS.
 UINT EnumClipboardFormats(UINT format);
+
+namespace platform {
+
+// Other programs' clipboard as the display has it (X11); headless there is none.
+class ClipboardPeer {
+ public:
+  virtual ~ClipboardPeer() = default;
+  // A window of ours emptied the clipboard: what is put on it now is offered to the others.
+  virtual void Emptied() = 0;
+  // On open: true when another program holds the clipboard, whose formats are then read.
+  virtual bool Opened() = 0;
+  virtual std::vector<UINT> Formats() = 0;
+  // Converted on demand and kept until Closed; 0 when it does not come.
+  virtual HANDLE Fetch(UINT format) = 0;
+  virtual void Closed() = 0;
+};
+void SetClipboardPeer(ClipboardPeer* peer);
+// What we hold, in the order it was put.
+std::vector<UINT> ClipboardFormatsHeld();
+// Another program took the clipboard: the owner is told and our blocks are freed.
+void ClipboardTaken();
+
+}  // namespace platform
 
 #pragma GCC visibility pop

@@ -4,6 +4,7 @@
 #include "platform/user/window.h"
 #include "platform/user/x11/connection.h"
 #include "platform/user/x11/input.h"
+#include "platform/user/x11/selection.h"
 #include "platform/user/x11/windows.h"
 
 namespace platform {
@@ -39,6 +40,7 @@ BOOL SelectDisplay(DisplayKind which, const char* name, std::string* error) {
   std::string why;
   if (!x11::Open(name, &why)) return refuse(error, why);
   x11::StartInput();
+  x11::StartSelection();
   InstallDisplay(&x11::WindowsBackEnd(), DisplayKind::X11);
   return TRUE;
 }

@@ -14,6 +14,7 @@
 #include "platform/user/window.h"
 #include "platform/user/x11/connection.h"
 #include "platform/user/x11/cursors.h"
+#include "platform/user/x11/drops.h"
 #include "platform/user/x11/pixels.h"
 
 namespace platform::x11 {
@@ -68,6 +69,7 @@ void describeTopLevel(::Window xid, HWND owner, DWORD style, const RECT& place, 
   XSetClassHint(c.display, xid, &hint);
   Atom protocols[] = {c.wmDeleteWindow};
   XSetWMProtocols(c.display, xid, protocols, 1);
+  MarkDropTarget(xid);
   XSizeHints size{};
   size.flags = USPosition | USSize;
   size.x = place.left;
