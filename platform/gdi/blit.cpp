@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/gdi/enh_metafile.h"
 #include "platform/gdi/raster.h"
 #include "platform/kernel/last_error.h"
 
@@ -89,6 +90,9 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int srcX,
   Source src;
   if (!dc || !dc->bitmap || !sourceOf(source, index, src)) return FALSE;
   if (width <= 0 || height <= 0) return TRUE;
+  if (dc->recorder)
+    return RecordBlt(*dc, RECT{x, y, x + width, y + height}, source, RECT{srcX, srcY, srcX + width, srcY + height}, rop,
+                     false);
   PatternRows pattern(*dc);
   LONG x0 = x, x1 = x + width, y0 = y, y1 = y + height;
   if (src.bitmap) {
@@ -134,6 +138,11 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
   Source src;
   if (!dc || !dc->bitmap || !sourceOf(source, index, src)) return FALSE;
   if (!width || !height || !srcWidth || !srcHeight) return TRUE;
+  if (dc->recorder) {
+    LONG sl = std::min(srcX, srcX + srcWidth), st = std::min(srcY, srcY + srcHeight);
+    return RecordBlt(*dc, RECT{x, y, x + width, y + height}, source,
+                     RECT{sl, st, sl + std::abs(srcWidth), st + std::abs(srcHeight)}, rop, true);
+  }
   bool flipX = (width < 0) != (srcWidth < 0), flipY = (height < 0) != (srcHeight < 0);
   // A negative extent runs back from the given edge, which it includes.
   LONG dl = width < 0 ? x + width + 1 : x, dt = height < 0 ? y + height + 1 : y;
