@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/metafile.h"
 #include "platform/kernel/global_memory.h"
 #include "platform/kernel/handle_table.h"
 #include "platform/kernel/last_error.h"
@@ -17,6 +18,7 @@ struct Clipboard {
   HWND openedBy = 0;
   HWND owner = 0;
   std::vector<std::pair<UINT, HANDLE>> data;  // in the order it was put
+  platform::ClipboardFailures failures;
 };
 
 Clipboard& board() {
@@ -29,6 +31,8 @@ Clipboard& board() {
 void release(UINT format, HANDLE data) {
   if (format == CF_BITMAP)
     DeleteObject(data);
+  else if (format == CF_ENHMETAFILE)
+    DeleteEnhMetaFile(data);
   else if (platform::HandleKindOf(data) == platform::HandleKind::Global)
     GlobalFree(data);
 }
@@ -41,6 +45,10 @@ std::vector<std::pair<UINT, HANDLE>>::iterator held(UINT format) {
 }  // namespace
 
 BOOL OpenClipboard(HWND window) {
+  if (board().failures.open) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
   if (board().open && board().openedBy != window) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
@@ -62,6 +70,10 @@ BOOL EmptyClipboard() {
     SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
     return FALSE;
   }
+  if (board().failures.empty) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
   HWND former = board().owner;
   board().owner = board().openedBy;
   if (former && IsWindow(former)) SendMessage(former, WM_DESTROYCLIPBOARD, 0, 0);
@@ -71,7 +83,7 @@ BOOL EmptyClipboard() {
 }
 
 HANDLE SetClipboardData(UINT format, HANDLE data) {
-  if (!board().open || !data) return 0;
+  if (!board().open || !data || board().failures.set) return 0;
   auto it = held(format);
   if (it == board().data.end()) {
     board().data.emplace_back(format, data);
@@ -102,3 +114,5 @@ UINT EnumClipboardFormats(UINT format) {
   SetLastError(ERROR_SUCCESS);
   return next == data.end() ? 0 : next->first;
 }
+
+void platform::SetClipboardFailures(const ClipboardFailures& failures) { board().failures = failures; }
