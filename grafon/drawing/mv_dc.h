@@ -6,6 +6,7 @@
 #include "velmar/memory/mv_object.h"
 
 enum DC_Type : ULONG {
+  DC_METAFILE = 0,  // over a metafile DC: the views' picture copies
   DC_PRINTER = 1,  // the printer DC handed to the begin and end of a print job
   DC_WINDOW = 3,   // a window DC, and the DC of each printed page
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/gdi/enh_metafile.h"
 #include "platform/gdi/raster.h"
 #include "platform/kernel/last_error.h"
 
@@ -89,6 +90,9 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int srcX,
   Source src;
   if (!dc || !dc->bitmap || !sourceOf(source, index, src)) return FALSE;
   if (width <= 0 || height <= 0) return TRUE;
+  if (dc->recorder)
+    return RecordBlt(*dc, RECT{x, y, x + width, y + height}, source, RECT{srcX, srcY, srcX + width, srcY + height}, rop,
+                     false);
   PatternRows pattern(*dc);
   LONG x0 = x, x1 = x + width, y0 = y, y1 = y + height;
   if (src.bitmap) {
@@ -134,6 +138,11 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
   Source src;
   if (!dc || !dc->bitmap || !sourceOf(source, index, src)) return FALSE;
   if (!width || !height || !srcWidth || !srcHeight) return TRUE;
+  if (dc->recorder) {
+    LONG sl = std::min(srcX, srcX + srcWidth), st = std::min(srcY, srcY + srcHeight);
+    return RecordBlt(*dc, RECT{x, y, x + width, y + height}, source,
+                     RECT{sl, st, sl + std::abs(srcWidth), st + std::abs(srcHeight)}, rop, true);
+  }
   bool flipX = (width < 0) != (srcWidth < 0), flipY = (height < 0) != (srcHeight < 0);
   // A negative extent runs back from the given edge, which it includes.
   LONG dl = width < 0 ? x + width + 1 : x, dt = height < 0 ? y + height + 1 : y;
@@ -141,8 +150,12 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
   LONG sl = srcWidth < 0 ? srcX + srcWidth + 1 : srcX, st = srcHeight < 0 ? srcY + srcHeight + 1 : srcY;
   LONG sw = std::abs(srcWidth), sh = std::abs(srcHeight);
   PatternRows pattern(*dc);
+  // Only the rows and columns that fall on the bitmap are worked out, however large the extent.
+  LONG r0 = std::max<LONG>(0, -dt), r1 = static_cast<LONG>(std::min<int64_t>(dh, int64_t(dc->bitmap->height) - dt));
+  LONG i0 = std::max<LONG>(0, -dl), i1 = static_cast<LONG>(std::min<int64_t>(dw, int64_t(dc->bitmap->width) - dl));
+  if (r0 >= r1 || i0 >= i1) return TRUE;
   if (!src.bitmap) {
-    for (LONG r = 0; r < dh; ++r) writeRow(*dc, index, dt + r, dl, nullptr, dw, pattern);
+    for (LONG r = r0; r < r1; ++r) writeRow(*dc, index, dt + r, dl + i0, nullptr, i1 - i0, pattern);
     return TRUE;
   }
   Bitmap& sb = *src.bitmap;
@@ -150,13 +163,13 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
   std::vector<uint32_t> copy;
   if (&sb == dc->bitmap) copy.assign(sb.data(), sb.data() + sb.count());
   const uint32_t* base = copy.empty() ? sb.data() : copy.data();
-  std::vector<uint32_t> line(dw);
-  for (LONG r = 0; r < dh; ++r) {
+  std::vector<uint32_t> line(dw > i1 ? i1 : dw);
+  for (LONG r = r0; r < r1; ++r) {
     LONG sy = st + sample(r, dh, sh, flipY);
     if (sy < 0 || sy >= sb.height) continue;
     const uint32_t* from = base + static_cast<size_t>(sy) * sb.width;
     LONG first = dw, last = -1;
-    for (LONG i = 0; i < dw; ++i) {
+    for (LONG i = i0; i < i1; ++i) {
       LONG sx = sl + sample(i, dw, sw, flipX);
       if (sx < 0 || sx >= sb.width) continue;
       line[i] = from[sx];

@@ -1,5 +1,6 @@
 // Device contexts: memory DCs over bitmaps, window DCs through the window layer, and the
 // attributes every drawing call reads.
+#include "platform/gdi/enh_metafile.h"
 #include "platform/gdi/gdi_object.h"
 #include "platform/kernel/handle_table.h"
 #include "platform/kernel/last_error.h"
@@ -63,6 +64,13 @@ T exchange(T& slot, T value) {
   return old;
 }
 
+// A metafile DC keeps the attribute, so its getters answer, and records the change.
+template <class T>
+T exchangeRecorded(DC& dc, DWORD type, T& slot, T value) {
+  if (dc.recorder) RecordValue(dc, type, static_cast<DWORD>(value));
+  return exchange(slot, value);
+}
+
 }  // namespace
 
 HDC CreateCompatibleDC(HDC hdc) {
@@ -87,6 +95,7 @@ BOOL DeleteDC(HDC hdc) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  if (dc->recorder) DiscardRecorder(*dc);
   if (dc->bitmap && !dc->bitmap->stock) dc->bitmap->selectedInto = 0;
   Let(dc->bitmap);
   Let(dc->pen);
@@ -118,34 +127,34 @@ int ReleaseDC(HWND hwnd, HDC hdc) {
 
 int SetBkMode(HDC hdc, int mode) {
   if (mode != TRANSPARENT && mode != OPAQUE) return 0;
-  return attribute(hdc, 0, [&](DC& dc) { return exchange(dc.bkMode, mode); });
+  return attribute(hdc, 0, [&](DC& dc) { return exchangeRecorded(dc, EMR_SETBKMODE, dc.bkMode, mode); });
 }
 int GetBkMode(HDC hdc) { return attribute(hdc, 0, [](DC& dc) { return dc.bkMode; }); }
 
 COLORREF SetBkColor(HDC hdc, COLORREF c) {
-  return attribute(hdc, CLR_INVALID, [&](DC& dc) { return exchange(dc.bkColor, c & 0xFFFFFF); });
+  return attribute(hdc, CLR_INVALID, [&](DC& dc) { return exchangeRecorded(dc, EMR_SETBKCOLOR, dc.bkColor, c & 0xFFFFFF); });
 }
 COLORREF GetBkColor(HDC hdc) { return attribute(hdc, CLR_INVALID, [](DC& dc) { return dc.bkColor; }); }
 
 COLORREF SetTextColor(HDC hdc, COLORREF c) {
-  return attribute(hdc, CLR_INVALID, [&](DC& dc) { return exchange(dc.textColor, c & 0xFFFFFF); });
+  return attribute(hdc, CLR_INVALID, [&](DC& dc) { return exchangeRecorded(dc, EMR_SETTEXTCOLOR, dc.textColor, c & 0xFFFFFF); });
 }
 COLORREF GetTextColor(HDC hdc) { return attribute(hdc, CLR_INVALID, [](DC& dc) { return dc.textColor; }); }
 
 UINT SetTextAlign(HDC hdc, UINT align) {
-  return attribute(hdc, 0xFFFFFFFFu, [&](DC& dc) { return exchange(dc.textAlign, align); });
+  return attribute(hdc, 0xFFFFFFFFu, [&](DC& dc) { return exchangeRecorded(dc, EMR_SETTEXTALIGN, dc.textAlign, align); });
 }
 UINT GetTextAlign(HDC hdc) { return attribute(hdc, 0xFFFFFFFFu, [](DC& dc) { return dc.textAlign; }); }
 
 int SetROP2(HDC hdc, int rop2) {
   if (rop2 < R2_BLACK || rop2 > R2_WHITE) return 0;
-  return attribute(hdc, 0, [&](DC& dc) { return exchange(dc.rop2, rop2); });
+  return attribute(hdc, 0, [&](DC& dc) { return exchangeRecorded(dc, EMR_SETROP2, dc.rop2, rop2); });
 }
 int GetROP2(HDC hdc) { return attribute(hdc, 0, [](DC& dc) { return dc.rop2; }); }
 
 int SetStretchBltMode(HDC hdc, int mode) {
   if (mode < BLACKONWHITE || mode > HALFTONE) return 0;
-  return attribute(hdc, 0, [&](DC& dc) { return exchange(dc.stretchMode, mode); });
+  return attribute(hdc, 0, [&](DC& dc) { return exchangeRecorded(dc, EMR_SETSTRETCHBLTMODE, dc.stretchMode, mode); });
 }
 
 BOOL SetBrushOrgEx(HDC hdc, int x, int y, POINT* old) {
@@ -159,6 +168,7 @@ BOOL SetBrushOrgEx(HDC hdc, int x, int y, POINT* old) {
 BOOL MoveToEx(HDC hdc, int x, int y, POINT* old) {
   return attribute(hdc, FALSE, [&](DC& dc) {
     if (old) *old = dc.position;
+    if (dc.recorder) return RecordPoint(dc, EMR_MOVETOEX, x, y);
     dc.position = {x, y};
     return TRUE;
   });

@@ -75,8 +75,11 @@ struct Region : Object {
   RegionData data;
 };
 
+struct Recorder;  // behind a metafile DC (enh_metafile.h)
+
 struct DC : Object {
   DC() : Object(Kind::DC) {}
+  Recorder* recorder = nullptr;  // set on a metafile DC: drawing calls are recorded, not drawn
   Bitmap* bitmap = nullptr;
   Pen* pen = nullptr;
   Brush* brush = nullptr;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/gdi/enh_metafile.h"
 #include "platform/gdi/raster.h"
 
 using namespace gdi;
@@ -224,6 +225,7 @@ void normalise(LONG& l, LONG& t, LONG& r, LONG& b) {
 BOOL LineTo(HDC hdc, int x, int y) {
   DC* dc = LookupDC(hdc);
   if (!dc) return FALSE;
+  if (dc->recorder) return RecordPoint(*dc, EMR_LINETO, x, y);
   segment(*dc, dc->position, {x, y});
   dc->position = {x, y};
   return TRUE;
@@ -232,6 +234,7 @@ BOOL LineTo(HDC hdc, int x, int y) {
 BOOL Polyline(HDC hdc, const POINT* points, int count) {
   DC* dc = LookupDC(hdc);
   if (!dc || !points || count < 2) return FALSE;
+  if (dc->recorder) return RecordPoints(*dc, EMR_POLYLINE, points, count);
   for (int i = 1; i < count; ++i) segment(*dc, points[i - 1], points[i]);
   return TRUE;
 }
@@ -239,6 +242,7 @@ BOOL Polyline(HDC hdc, const POINT* points, int count) {
 BOOL Polygon(HDC hdc, const POINT* points, int count) {
   DC* dc = LookupDC(hdc);
   if (!dc || !points || count < 2) return FALSE;
+  if (dc->recorder) return RecordPoints(*dc, EMR_POLYGON, points, count);
   std::vector<double> xs(count), ys(count);
   for (int i = 0; i < count; ++i) {
     xs[i] = points[i].x;
@@ -255,6 +259,7 @@ BOOL Polygon(HDC hdc, const POINT* points, int count) {
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   DC* dc = LookupDC(hdc);
   if (!dc) return FALSE;
+  if (dc->recorder) return RecordRectangle(*dc, left, top, right, bottom);
   LONG l = left, t = top, r = right, b = bottom;
   normalise(l, t, r, b);
   Paint pen = PenPaint(*dc), brush = BrushPaint(*dc, dc->brush, Rop2Table(dc->rop2));
@@ -273,6 +278,7 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   DC* dc = LookupDC(hdc);
   Brush* b = LookupBrush(brush);
   if (!dc || !rect || !b) return 0;
+  if (dc->recorder) return RecordFillRect(*dc, *rect, *b);
   fillRect(*dc, rect->left, rect->top, rect->right, rect->bottom, BrushPaint(*dc, b, Rop3PatternTable(PATCOPY)));
   return 1;
 }
@@ -281,6 +287,13 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   DC* dc = LookupDC(hdc);
   Brush* b = LookupBrush(brush);
   if (!dc || !rect || !b) return 0;
+  if (dc->recorder) {
+    const RECT& r = *rect;
+    for (RECT side : {RECT{r.left, r.top, r.right, r.top + 1}, RECT{r.left, r.bottom - 1, r.right, r.bottom},
+                      RECT{r.left, r.top + 1, r.left + 1, r.bottom - 1}, RECT{r.right - 1, r.top + 1, r.right, r.bottom - 1}})
+      RecordFillRect(*dc, side, *b);
+    return 1;
+  }
   frame(*dc, rect->left, rect->top, rect->right, rect->bottom, 1, BrushPaint(*dc, b, Rop3PatternTable(PATCOPY)));
   return 1;
 }
@@ -288,12 +301,15 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
 BOOL InvertRect(HDC hdc, const RECT* rect) {
   DC* dc = LookupDC(hdc);
   if (!dc || !rect) return FALSE;
+  if (dc->recorder)
+    return PatBlt(hdc, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, DSTINVERT);
   fillRect(*dc, rect->left, rect->top, rect->right, rect->bottom, ColourPaint(0, Rop3PatternTable(DSTINVERT)));
   return TRUE;
 }
 
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF colour) {
   DC* dc = LookupDC(hdc);
+  if (dc && dc->recorder) return RecordPixel(*dc, x, y, colour);
   if (!dc || !dc->drawable.contains(x, y)) return CLR_INVALID;
   dc->bitmap->row(y)[x] = ToPixel(colour);
   dc->bitmap->written(y, x, x + 1);
@@ -311,6 +327,7 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
   if (!dc || Rop3UsesSource(Rop3Index(rop))) return FALSE;
   LONG l = x, t = y, r = x + width, b = y + height;
   normalise(l, t, r, b);
+  if (dc->recorder) return RecordBlt(*dc, RECT{l, t, r, b}, 0, RECT{0, 0, 0, 0}, rop, false);
   unsigned table = Rop3PatternTable(rop);
   fillRect(*dc, l, t, r, b, Rop3UsesPattern(Rop3Index(rop)) ? BrushPaint(*dc, dc->brush, table) : ColourPaint(0, table));
   return TRUE;

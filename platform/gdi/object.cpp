@@ -1,6 +1,7 @@
 // Handles of drawing objects: registration, stock objects, selection and deletion.
 #include <cstring>
 
+#include "platform/gdi/enh_metafile.h"
 #include "platform/gdi/gdi_object.h"
 #include "platform/kernel/handle_table.h"
 #include "platform/kernel/last_error.h"
@@ -139,6 +140,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
   }
+  if (dc->recorder && (o->kind == Kind::Pen || o->kind == Kind::Brush || o->kind == Kind::Font)) RecordSelect(*dc, *o);
   switch (o->kind) {
     case Kind::Pen: return swapSlot(dc->pen, static_cast<Pen*>(o));
     case Kind::Brush: return swapSlot(dc->brush, static_cast<Brush*>(o));

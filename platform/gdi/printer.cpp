@@ -1,4 +1,5 @@
 #include "platform/gdi/printer.h"
+#include "platform/gdi/device_caps.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -109,7 +110,7 @@ BOOL DeletePrinterDC(HDC hdc) {
 
 int GetDeviceCaps(HDC hdc, int index) {
   Job* job = jobOf(hdc);
-  if (!job) return 0;
+  if (!job) return gdi::DisplayDeviceCaps(hdc, index);
   switch (index) {
     case HORZRES:
       return job->caps.width;

@@ -9,6 +9,7 @@
 #pragma GCC visibility push(default)
 
 constexpr int HORZRES = 8, VERTRES = 10, NUMCOLORS = 24, ASPECTX = 40, ASPECTY = 42;
+constexpr int HORZSIZE = 4, VERTSIZE = 6, BITSPIXEL = 12, LOGPIXELSX = 88, LOGPIXELSY = 90;
 constexpr int MM_TEXT = 1, MM_ISOTROPIC = 7, MM_ANISOTROPIC = 8;
 constexpr const char* kPagePrinterName = "Page Printer";
 
@@ -25,7 +26,8 @@ struct DOCINFO {
 // A DC on the page printer (device kPagePrinterName, or null for it); 0 for any other device.
 HDC CreatePrinterDC(const char* driver, const char* device, const char* output, const DEVMODE* mode);
 BOOL DeletePrinterDC(HDC hdc);
-// Capabilities of a printer DC; 0 for any other DC.
+// Capabilities of a printer DC; a metafile DC answers its reference's, any other DC the
+// screen's (millimetres at 96 pixels an inch).
 int GetDeviceCaps(HDC hdc, int index);
 int StartDoc(HDC hdc, const DOCINFO* info);  // the job number, 0 when refused
 int StartPage(HDC hdc);                      // clears the page to white
@@ -46,6 +48,8 @@ struct PagePrinter {
   int aspectX = 100, aspectY = 100;
 };
 void SetPagePrinter(const PagePrinter& printer);
+// The screen size DCs answer (1024 x 768 unless set).
+void SetScreenDeviceSize(int width, int height);
 const PagePrinter& GetPagePrinter();
 }  // namespace platform
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/gdi/font_face.h"
+#include "platform/gdi/enh_metafile.h"
 #include "platform/gdi/raster.h"
 
 using namespace gdi;
@@ -132,6 +133,7 @@ void drawInk(Mask& m, FontFace& f, const TextLine& line) {
 BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
   DC* dc = LookupDC(hdc);
   if (!dc || !dc->font || !dc->bitmap || length < 0 || (length && !text)) return FALSE;
+  if (dc->recorder) return RecordText(*dc, x, y, text, length);
   FontFace& f = *dc->font->face;
   TextLine line = LayoutText(f, text, length);
   bool updateCP = dc->textAlign & TA_UPDATECP;

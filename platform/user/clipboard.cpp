@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/metafile.h"
 #include "platform/kernel/global_memory.h"
 #include "platform/kernel/handle_table.h"
 #include "platform/kernel/last_error.h"
@@ -17,6 +18,7 @@ struct Clipboard {
   HWND openedBy = 0;
   HWND owner = 0;
   std::vector<std::pair<UINT, HANDLE>> data;  // in the order it was put
+  platform::ClipboardFailures failures;
 };
 
 Clipboard& board() {
@@ -29,6 +31,8 @@ Clipboard& board() {
 void release(UINT format, HANDLE data) {
   if (format == CF_BITMAP)
     DeleteObject(data);
+  else if (format == CF_ENHMETAFILE)
+    DeleteEnhMetaFile(data);
   else if (platform::HandleKindOf(data) == platform::HandleKind::Global)
     GlobalFree(data);
 }
@@ -49,6 +53,10 @@ bool inPeer(UINT format) {
 }  // namespace
 
 BOOL OpenClipboard(HWND window) {
+  if (board().failures.open) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
   if (board().open && board().openedBy != window) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
@@ -74,6 +82,10 @@ BOOL EmptyClipboard() {
     SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
     return FALSE;
   }
+  if (board().failures.empty) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
   HWND former = board().owner;
   board().owner = board().openedBy;
   if (former && IsWindow(former)) SendMessage(former, WM_DESTROYCLIPBOARD, 0, 0);
@@ -85,7 +97,7 @@ BOOL EmptyClipboard() {
 }
 
 HANDLE SetClipboardData(UINT format, HANDLE data) {
-  if (!board().open || !data) return 0;
+  if (!board().open || !data || board().failures.set) return 0;
   auto it = held(format);
   if (it == board().data.end()) {
     board().data.emplace_back(format, data);
@@ -151,5 +163,7 @@ void ClipboardTaken() {
   for (auto& entry : board().data) release(entry.first, entry.second);
   board().data.clear();
 }
+
+void SetClipboardFailures(const ClipboardFailures& failures) { board().failures = failures; }
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 #pragma once
 // The clipboard of the process. It owns what it is given: emptying it deletes the bitmaps and
 // frees the memory blocks. The window that empties it becomes its owner; the owner before
-// receives WM_DESTROYCLIPBOARD.
+// receives WM_DESTROYCLIPBOARD. An enhanced metafile is held as its handle, deleted with the rest.
 #include <vector>
 
 #include "platform/kernel/types.h"
@@ -10,6 +10,7 @@
 
 constexpr UINT CF_TEXT = 1;
 constexpr UINT CF_BITMAP = 2;
+constexpr UINT CF_ENHMETAFILE = 14;
 constexpr UINT CF_DSPTEXT = 0x0081;
 constexpr UINT WM_DESTROYCLIPBOARD = 0x0307;
 constexpr DWORD ERROR_CLIPBOARD_NOT_OPEN = 1418;
@@ -46,6 +47,13 @@ void SetClipboardPeer(ClipboardPeer* peer);
 std::vector<UINT> ClipboardFormatsHeld();
 // Another program took the clipboard: the owner is told and our blocks are freed.
 void ClipboardTaken();
+// For tests: the next calls to open, empty or put data on the clipboard fail while set.
+struct ClipboardFailures {
+  bool open = false;
+  bool empty = false;
+  bool set = false;
+};
+void SetClipboardFailures(const ClipboardFailures& failures);
 
 }  // namespace platform
 

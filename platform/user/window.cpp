@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/printer.h"
 #include "platform/kernel/last_error.h"
 #include "platform/kernel/process.h"
 #include "platform/user/display.h"
@@ -769,6 +770,7 @@ void ClientAreaChanged(HWND hwnd) {
 void SetScreenSize(int width, int height) {
   state().screenWidth = width;
   state().screenHeight = height;
+  SetScreenDeviceSize(width, height);
 }
 DefaultProcessingHook SetDefaultProcessingHook(DefaultProcessingHook hook) {
   DefaultProcessingHook previous = defaultHook;

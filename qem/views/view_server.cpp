@@ -1,10 +1,12 @@
 #include "qem/views/view_server.h"
 
+#include "grafon/drawing/mv_dc.h"
 #include "grafon/plot/point_graph.h"
 #include "qem/charts/mv_plot.h"
 #include "qem/charts/plot_descriptor.h"
 #include "qem/library/library_functions.h"
 #include "qem/views/try_base_class.h"
+#include "qem/views/metafile_copy.h"
 #include "qem/views/view_server_shared.h"
 #include "qem/views/view_verb_info.h"
 #include "qem/views/view_verbs.h"
@@ -21,8 +23,22 @@ ViewServer::~ViewServer() {
   if (verbs_) verbs_->Release();
 }
 
-// The pictures of the view come with the metafile copies; until then nothing is copied.
-int ViewServer::XfrImageToClipboard(ViewVerbInfo*, MvMetafileType, const char*) { return 0; }
+int ViewServer::XfrImageToClipboard(ViewVerbInfo* info, MvMetafileType type, const char* file) {
+  if (!captureAllowed_) return 0;
+  if (type == MFT_Enhanced) return CopyEnhancedMetaImageToClipboard(info, file);
+  if (type == MFT_Windows) return CopyMetaImageToClipboard(info, file);
+  return 0;
+}
+
+int ViewServer::CopyEnhancedMetaImageToClipboard(ViewVerbInfo* info, const char* file) {
+  MvDC* dc = info ? info->GetMvDC() : nullptr;
+  if (!dc) return 0;
+  HWND window = dc->GetHWND();
+  return vs::CopyEnhancedMetaImage(window, GetCopyRect(window), [this](MvDC* on) { Draw(on); }, file);
+}
+
+// Plain metafiles are not recorded yet: nothing is placed.
+int ViewServer::CopyMetaImageToClipboard(ViewVerbInfo*, const char*) { return 0; }
 
 int ViewServer::SetRect(int left, int top, int right, int bottom) {
   if (!plot_) return 0;

@@ -83,6 +83,9 @@ class QEM_API ViewServer : public MvObject {
   void SetVSPlot(MvPlot* plot) { plot_ = plot; }
   void AllowMetafileCapture() { captureAllowed_ = true; }
   bool IsMetafileCaptureAllowed() const { return captureAllowed_; }
+  // The two forms of XfrImageToClipboard: to the clipboard with file null, else to the file.
+  int CopyEnhancedMetaImageToClipboard(ViewVerbInfo* info, const char* file);
+  int CopyMetaImageToClipboard(ViewVerbInfo* info, const char* file);
   MvNames* VerbNames() const { return verbs_; }
   ULONG TranslateVerb(const char* text) const;
 

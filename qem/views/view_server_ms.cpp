@@ -1,7 +1,9 @@
 #include "qem/views/view_server_ms.h"
 
+#include "grafon/drawing/mv_dc.h"
 #include "grafon/plot/point_graph.h"
 #include "qem/charts/plot_descriptor.h"
+#include "qem/views/metafile_copy.h"
 #include "qem/views/view_server_shared.h"
 #include "qem/views/view_verb_info.h"
 #include "qem/views/view_verbs.h"
@@ -26,8 +28,22 @@ void ViewServerMS::AddGeneralVerbs() {
   verbs_ = made;
 }
 
-// The pictures of the view come with the metafile copies; until then nothing is copied.
-int ViewServerMS::XfrImageToClipboard(ViewVerbInfo*, MvMetafileType, const char*) { return 0; }
+int ViewServerMS::XfrImageToClipboard(ViewVerbInfo* info, MvMetafileType type, const char* file) {
+  if (!captureAllowed_) return 0;
+  if (type == MFT_Enhanced) return CopyEnhancedMetaImageToClipboard(info, file);
+  if (type == MFT_Windows) return CopyMetaImageToClipboard(info, file);
+  return 0;
+}
+
+int ViewServerMS::CopyEnhancedMetaImageToClipboard(ViewVerbInfo* info, const char* file) {
+  MvDC* dc = info ? info->GetMvDC() : nullptr;
+  if (!dc) return 0;
+  HWND window = dc->GetHWND();
+  return vs::CopyEnhancedMetaImage(window, GetCopyRect(window), [this](MvDC* on) { Draw(on); }, file);
+}
+
+// Plain metafiles are not recorded yet: nothing is placed.
+int ViewServerMS::CopyMetaImageToClipboard(ViewVerbInfo*, const char*) { return 0; }
 
 DataType* ViewServerMS::DoVerb(const char* verb, ViewVerbInfo* info) {
   return DoCommand(TranslateVerb(verb), verb, info);

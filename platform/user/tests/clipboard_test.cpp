@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gdi/metafile.h"
 #include "platform/kernel/global_memory.h"
 #include "platform/kernel/last_error.h"
 #include "platform/user/window.h"
@@ -85,3 +86,33 @@ TEST(Clipboard, TheWindowThatEmptiesItOwnsItAndTheOwnerBeforeIsTold) {
 }
 
 }  // namespace
+
+TEST(Clipboard, HoldsAnEnhancedMetafileAndDeletesItWhenEmptied) {
+  HDC mdc = CreateEnhMetaFileA(0, nullptr, nullptr, nullptr);
+  Rectangle(mdc, 0, 0, 10, 10);
+  HENHMETAFILE emf = CloseEnhMetaFile(mdc);
+  ASSERT_TRUE(OpenClipboard(0));
+  ASSERT_TRUE(EmptyClipboard());
+  ASSERT_EQ(SetClipboardData(CF_ENHMETAFILE, emf), emf);
+  EXPECT_EQ(GetClipboardData(CF_ENHMETAFILE), emf);
+  EXPECT_GT(GetEnhMetaFileBits(emf, 0, nullptr), 0u);
+  EXPECT_TRUE(EmptyClipboard());
+  EXPECT_EQ(GetEnhMetaFileBits(emf, 0, nullptr), 0u) << "emptying deletes the metafile";
+  CloseClipboard();
+}
+
+TEST(Clipboard, TestHooksMakeOpenEmptyAndSetFail) {
+  HGLOBAL text = block("x");
+  platform::SetClipboardFailures({true, false, false});
+  EXPECT_FALSE(OpenClipboard(0));
+  platform::SetClipboardFailures({false, true, false});
+  ASSERT_TRUE(OpenClipboard(0));
+  EXPECT_FALSE(EmptyClipboard());
+  platform::SetClipboardFailures({false, false, true});
+  EXPECT_EQ(SetClipboardData(CF_TEXT, text), 0u);
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+  platform::SetClipboardFailures({});
+  EXPECT_TRUE(EmptyClipboard());
+  CloseClipboard();
+  GlobalFree(text);
+}
