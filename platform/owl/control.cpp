@@ -40,6 +40,7 @@ void TControl::Bind(HWND dialog, HFONT font) {
   } else if (MakeWindow(dialog) && font) {
     SendMessage(WM_SETFONT, font, FALSE);
   }
+  if (GetHandle()) Bound();
 }
 
 // The dialog's windows go with it, the made ones too.

@@ -32,6 +32,8 @@ class TControl : public TWindow {
   friend class TDialog;
   void Bind(HWND dialog, HFONT font);
   void Unbind();
+  // Runs once the control has its window in a dialog, bound or made.
+  virtual void Bound() {}
   // Makes the window of a control placed at a rectangle: the standard class by default.
   virtual bool MakeWindow(HWND parent);
   TDialog* parentDialog_ = nullptr;

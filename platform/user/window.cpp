@@ -438,6 +438,14 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value) {
   return previous;
 }
 
+WNDPROC SubclassWindowProc(HWND hwnd, WNDPROC proc) {
+  Window* w = find(hwnd);
+  if (!w || !proc) return nullptr;
+  WNDPROC previous = w->proc;
+  w->proc = proc;
+  return previous;
+}
+
 BOOL GetClientRect(HWND hwnd, RECT* rect) {
   Window* w = find(hwnd);
   if (!w || !rect) return FALSE;

@@ -110,6 +110,9 @@ int GetWindowText(HWND hwnd, char* text, int size);
 LONG GetWindowLong(HWND hwnd, int index);
 LONG SetWindowLong(HWND hwnd, int index, LONG value);  // the previous value
 DWORD GetClassLong(HWND hwnd, int index);  // GCL_STYLE: the class style
+// Gives the window another procedure (which passes on what it leaves to the one answered);
+// nullptr for an unknown window or no procedure, and nothing changes.
+WNDPROC SubclassWindowProc(HWND hwnd, WNDPROC proc);
 
 // The client area is the window less the strips of the window scroll bars shown.
 BOOL GetClientRect(HWND hwnd, RECT* rect);
