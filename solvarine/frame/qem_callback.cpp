@@ -39,6 +39,7 @@ char* SolvarineQEMCallBack::GetStr(unsigned number) { return const_cast<char*>(S
 
 void SolvarineQEMCallBack::Update(char* topic, AppUpdateInfo* info) {
   const char* name = topic ? topic : "";
+  if (openTableDialog(name)) return;
   if (std::strcmp(name, "SelChange") == 0) {
     if (classGadget_) classGadget_->SetText(ClassVariableText(SlvGetStr(1013), SlvGetStr(1014), NameText(info)).c_str());
   } else if (std::strcmp(name, "StatusMessage") == 0) {

@@ -18,7 +18,8 @@ class SolvarineQEMCallBack : public MvApplication {
   ~SolvarineQEMCallBack() override;
 
   char* GetStr(unsigned number) override;
-  // "SelChange" and "StatusMessage" write to the status bar; the other topics go to the object
+  // "EditGoto", "EditSort", "FillWithValue" and "FindMissingValsDlg" open the data table's
+  // dialogs. "SelChange" and "StatusMessage" write to the status bar; the other topics go to the object
   // manager while one exists ("DataChange" as its refresh command).
   void Update(char* topic, AppUpdateInfo* info) override;
   void UpdateMenuStates() override;
@@ -31,11 +32,21 @@ class SolvarineQEMCallBack : public MvApplication {
     classGadget_ = classVariable;
   }
 
+  // The data table's dialogs, asked for by topic: each gathers what its dialog needs from the
+  // active chart, runs it and on OK refocuses the chart and sends it the answer.
+  void DoGotoDlg();
+  void DoSortDlg();
+  void DoFillValueDlg();
+  void DoFindMissValsDlg();
+
   ObjectManager* GetObjectManager() const { return objectManager_; }
   // The window is not owned: it closes itself with the frame.
   void SetObjectManager(ObjectManager* manager) { objectManager_ = manager; }
 
  private:
+  // True when the topic was one of the data table's dialog requests, which it then answers.
+  bool openTableDialog(const char* topic);
+
   ObjectManager* objectManager_ = nullptr;
   TTextGadget* messageGadget_ = nullptr;
   TTextGadget* classGadget_ = nullptr;
