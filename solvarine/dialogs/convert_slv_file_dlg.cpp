@@ -21,6 +21,8 @@ void ConvertSlvFileDlg::SetupWindow() {
   // Read only: the placement it was made with is the one it keeps.
   WINDOWPLACEMENT place{};
   place.length = sizeof place;
+  // A key not yet stored takes the placement passed in as its default.
+  GetWindowPlacement(GetHandle(), &place);
   if (qemUserPrefWindPlaceGet("Solvarine", "Convert Slv File Dialog", &place)) SetWindowPlacement(GetHandle(), &place);
   SetCaption(SlvGetStr(15415));
   SetDlgItemText(GetHandle(), IDOK, SlvGetStr(15417));

@@ -35,6 +35,8 @@ void SelActiveCDlg::SetupWindow() {
   list_->SetSelIndex(static_cast<int>(classVarInx_));
   WINDOWPLACEMENT place{};
   place.length = sizeof place;
+  // A key not yet stored takes the placement passed in as its default.
+  GetWindowPlacement(GetHandle(), &place);
   if (qemUserPrefWindPlaceGet("Solvarine", kPlacementKey, &place)) SetWindowPlacement(GetHandle(), &place);
 }
 
