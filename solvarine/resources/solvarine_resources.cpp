@@ -1,10 +1,11 @@
 #include "solvarine/resources/solvarine_resources.h"
 
 #include "platform/owl/module.h"
+#include "solvarine/dialogs/pref_dialog_templates.h"
 #include "solvarine/objman/objman_resources.h"
 
 // Each window and dialog that brings resources adds their registration here.
 bool RegisterSolvarineResources(TModule* module) {
   if (!module) return false;
-  return RegisterObjmanResources(module->GetInstance());
+  return RegisterObjmanResources(module->GetInstance()) && RegisterPrefDialogTemplates(module->GetInstance());
 }

@@ -1,0 +1,13 @@
+#include "solvarine/dialogs/pref_dialog_templates.h"
+
+#include "solvarine/dialogs/create_pref_dlg.h"
+#include "solvarine/dialogs/delete_prefs_dlg.h"
+#include "solvarine/dialogs/load_prefs_dlg.h"
+#include "solvarine/dialogs/pred_prefs_dlg.h"
+
+bool RegisterPrefDialogTemplates(HINSTANCE module) {
+  return RegisterDialogTemplate(module, kCreatePrefsTemplate, CreatePrefsTemplate()) &&
+         RegisterDialogTemplate(module, kDeletePrefsTemplate, DeletePrefsTemplate()) &&
+         RegisterDialogTemplate(module, kLoadPrefsTemplate, LoadPrefsTemplate()) &&
+         RegisterDialogTemplate(module, kPredPrefsTemplate, PredPrefsTemplate());
+}
