@@ -2,12 +2,15 @@
 # A library built with hidden visibility exports what its headers declare between
 # "#pragma GCC visibility push(default)" and "#pragma GCC visibility pop". Fails naming every
 # header under FOLDERS (their tests/ and bench/ left out) that lacks the pair, opens it before one
-# of its includes (which would export what those headers declare too) or leaves it open.
+# of its includes (which would export what those headers declare too), declares a class before
+# it (the first declaration fixes a class's visibility, so the class would stay hidden) or leaves
+# it open.
 cmake_minimum_required(VERSION 3.25)
 
 set(push_line "^[ \t]*#[ \t]*pragma[ \t]+GCC[ \t]+visibility[ \t]+push[ \t]*\\([ \t]*default[ \t]*\\)")
 set(pop_line "^[ \t]*#[ \t]*pragma[ \t]+GCC[ \t]+visibility[ \t]+pop")
 set(include_line "^[ \t]*#[ \t]*include")
+set(class_line "^(class|struct|union)[ \t]+[A-Za-z_]")
 
 # Sets out to the fault of one header, empty when it is sound.
 function(header_fault header out)
@@ -30,6 +33,9 @@ function(header_fault header out)
         break()
       endif()
       set(state after)
+    elseif(line MATCHES "${class_line}" AND state STREQUAL before)
+      set(fault "declares a class before opening the pair")
+      break()
     elseif(line MATCHES "${include_line}" AND NOT state STREQUAL before)
       set(fault "includes a header after opening the pair")
       break()

@@ -7,10 +7,10 @@
 #include "platform/owl/response_table.h"
 #include "platform/user/message.h"
 
+#pragma GCC visibility push(default)
+
 class TApplication;
 class TGadgetWindow;
-
-#pragma GCC visibility push(default)
 
 class TFrameWindow : public TWindow {
  public:

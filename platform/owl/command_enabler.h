@@ -3,6 +3,8 @@
 // enabler that answers marks it handled, and an unanswered command stays as it was.
 #include "platform/kernel/types.h"
 
+#pragma GCC visibility push(default)
+
 // The message that carries a TCommandEnabler* in lParam.
 constexpr UINT WM_COMMAND_ENABLE = 0x7FFF;
 
@@ -31,3 +33,5 @@ class TCommandEnabler {
   bool handled_ = false;
   int check_ = Unchecked;
 };
+
+#pragma GCC visibility pop

@@ -4,6 +4,8 @@
 #include "platform/owl/gadget_window.h"
 #include "platform/owl/text_gadget.h"
 
+#pragma GCC visibility push(default)
+
 class TStatusBar : public TGadgetWindow {
  public:
   // Keyboard-mode indicators are not shown by this system, so the modes are accepted and kept.
@@ -22,3 +24,5 @@ class TStatusBar : public TGadgetWindow {
   TTextGadget::TBorderStyle borderStyle_;
   unsigned modeIndicators_;
 };
+
+#pragma GCC visibility pop
