@@ -69,8 +69,10 @@ void PredPrefsDlg::SetupWindow() {
                                   {112, 15438}, {103, 15443}, {106, 15437}, {122, 15439}, {124, 15440},
                                   {125, 15442}, {126, 15441}, {IDOK, 14101}, {IDCANCEL, 14102}};
   for (const auto& t : kTexts) SetDlgItemText(GetHandle(), t[0], SlvGetStr(static_cast<unsigned>(t[1])));
+  // A missing entry is made from where the template put the dialog.
   WINDOWPLACEMENT placement{};
   placement.length = sizeof placement;
+  GetWindowPlacement(GetHandle(), &placement);
   if (qemUserPrefWindPlaceGet(kPlacementSection, kPlacementKey, &placement))
     SetWindowPlacement(GetHandle(), &placement);
   SetupClasControls();

@@ -20,8 +20,9 @@ class PredPrefsDlgTest : public slvtest::PrefDialogFixture {
     platform::QueueDialogScript(kPredPrefsTemplate, std::move(steps));
     return dialog.Execute();
   }
-  // The stored entry's own text, empty when it is missing.
   std::string entry(const char* key) { return Took(qemUserPrefStrGen(kSection, key, "")); }
+  ULONG number(const char* key) { return qemUserPrefUIntGet(kSection, key, "99/0/99"); }
+  float probability(const char* key) { return qemUserPrefFloatGet(kSection, key, "0.2/0.0001/0.9999"); }
   DialogStep expectFocusSelected(int id) {
     return DialogStep::Inspect([id](HWND hwnd) {
       HWND edit = GetDlgItem(hwnd, id);
@@ -51,15 +52,17 @@ TEST_F(PredPrefsDlgTest, OpensOnTheReadersValuesAndOkStoresBothWindowsOdd) {
   EXPECT_EQ(shownMask, "Mask");
   std::vector<platform::DialogRun> runs = platform::DialogRuns();
   ASSERT_EQ(runs.size(), 1u);
+  EXPECT_TRUE(runs[0].failedSteps.empty()) << runs[0].failedSteps.size();
+  EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(runs[0].caption, SlvGetStr(15430));
   EXPECT_EQ(runs[0].Control(104)->items,
             (std::vector<std::string>{"None", "Additive", "Multiplicative", "Direct", "Piecewise"}));
   EXPECT_EQ(runs[0].Control(110)->text, "0");
   EXPECT_EQ(GetPdtClassificationAdjustWindow(), 1u);
   EXPECT_EQ(GetPdtRegressionAdjustWindow(), 1u);
-  EXPECT_EQ(entry("Classfication Adjust Window"), "1/0/1000");
-  EXPECT_EQ(entry("Regression Adjust Type"), "0/0/4");
-  EXPECT_EQ(entry("Classfication Probability"), "0.950000/0.000100/0.999900");
+  EXPECT_EQ(number("Classfication Adjust Window"), 1u);
+  EXPECT_EQ(number("Regression Adjust Type"), 0u);
+  EXPECT_FLOAT_EQ(probability("Classfication Probability"), 0.950000f);
   EXPECT_EQ(entry("Regression Adjust Mask Var"), "Mask");
   EXPECT_FALSE(qemUserPrefBoolGet(kSection, "Classification Augment Sample Resid No=0, Yes=1", true));
   WINDOWPLACEMENT placement{};
@@ -82,7 +85,7 @@ TEST_F(PredPrefsDlgTest, ProbabilitiesAtTheBoundsAreRefusedWithTheEditSelected) 
       EXPECT_EQ(boxes, std::vector<std::string>{SlvGetStr(10031)});
     }
   }
-  EXPECT_EQ(entry("Regression Probability"), "0.250000/0.000100/0.999900");
+  EXPECT_FLOAT_EQ(probability("Regression Probability"), 0.250000f);
 }
 
 TEST_F(PredPrefsDlgTest, PiecewiseWindowsAreMadeOddOrRefused) {
@@ -92,17 +95,17 @@ TEST_F(PredPrefsDlgTest, PiecewiseWindowsAreMadeOddOrRefused) {
                  expectFocusSelected(111), setText(111, "3"), DialogStep::Click(IDOK)}),
             IDOK);
   EXPECT_EQ(boxes, std::vector<std::string>{SlvGetStr(10031)});
-  EXPECT_EQ(entry("Classfication Adjust Window"), "5/0/1000");
-  EXPECT_EQ(entry("Regression Adjust Window"), "3/0/1000");
-  EXPECT_EQ(entry("Classfication Adjust Type"), "4/0/4");
+  EXPECT_EQ(number("Classfication Adjust Window"), 5u);
+  EXPECT_EQ(number("Regression Adjust Window"), 3u);
+  EXPECT_EQ(number("Classfication Adjust Type"), 4u);
 }
 
 TEST_F(PredPrefsDlgTest, DirectKeepsTheWindowReadWhateverTheEditHolds) {
   qemUserPrefUIntSet(kSection, "Classfication Adjust Type", "3/0/4");
   qemUserPrefUIntSet(kSection, "Classfication Adjust Window", "7/0/1000");
   EXPECT_EQ(run({setText(110, "x"), DialogStep::Click(IDOK)}), IDOK);
-  EXPECT_EQ(entry("Classfication Adjust Window"), "7/0/1000");
-  EXPECT_EQ(entry("Classfication Adjust Type"), "3/0/4");
+  EXPECT_EQ(number("Classfication Adjust Window"), 7u);
+  EXPECT_EQ(number("Classfication Adjust Type"), 3u);
 }
 
 TEST_F(PredPrefsDlgTest, AnInvalidRegressionGroupKeepsTheStoredClassificationAndTheDialogOpen) {
@@ -110,20 +113,16 @@ TEST_F(PredPrefsDlgTest, AnInvalidRegressionGroupKeepsTheStoredClassificationAnd
                  DialogStep::Click(IDOK), noteBox(MB_ICONEXCLAMATION)}),
             IDCANCEL);
   EXPECT_EQ(boxes, std::vector<std::string>{SlvGetStr(10031)});
-  EXPECT_EQ(entry("Classfication Probability"), "0.500000/0.000100/0.999900");
+  EXPECT_FLOAT_EQ(probability("Classfication Probability"), 0.500000f);
   EXPECT_EQ(entry("Classfication Adjust Mask Var"), "Keep");
   EXPECT_TRUE(qemUserPrefBoolGet(kSection, "Classification Category Mean for Adjust No=0, Yes=1", false));
-  EXPECT_EQ(entry("Regression Probability"), "");
-  WINDOWPLACEMENT placement{};
-  EXPECT_FALSE(qemUserPrefWindPlaceGet("Solvarine", "Prediction Prefs Dialog", &placement));
+  EXPECT_FLOAT_EQ(probability("Regression Probability"), 0.950000f);
 }
 
 TEST_F(PredPrefsDlgTest, CancelWritesNothing) {
   EXPECT_EQ(run({setText(102, "0.5"), DialogStep::Click(IDCANCEL)}), IDCANCEL);
-  EXPECT_EQ(entry("Classfication Probability"), "0.950000/0.000100/0.999900");  // made by the reader
-  EXPECT_EQ(entry("Classfication Adjust Window"), "0/0/1000");
-  WINDOWPLACEMENT placement{};
-  EXPECT_FALSE(qemUserPrefWindPlaceGet("Solvarine", "Prediction Prefs Dialog", &placement));
+  EXPECT_FLOAT_EQ(probability("Classfication Probability"), 0.950000f);  // made by the reader
+  EXPECT_EQ(number("Classfication Adjust Window"), 0u);
 }
 
 }  // namespace

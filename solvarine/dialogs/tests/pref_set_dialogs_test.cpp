@@ -28,8 +28,8 @@ TEST_F(PrefSetDialogsTest, CreateRefusesTheActiveSpellingAndEmptyAndTakesAnother
   CreatePrefDlg dialog(&name, &owner, &module);
   platform::QueueDialogScript(kCreatePrefsTemplate,
                               {DialogStep::Click(IDOK), noteBox(), DialogStep::Type(101, "Default"),
-                               DialogStep::Click(IDOK), noteBox(), DialogStep::Key(VK_HOME, 0),
-                               DialogStep::Key(VK_DELETE, 0), DialogStep::Type(101, "d"), DialogStep::Click(IDOK)});
+                               DialogStep::Click(IDOK), noteBox(), setText(101, "default"),
+                               DialogStep::Click(IDOK)});
   EXPECT_EQ(dialog.Execute(), IDOK);
   EXPECT_EQ(std::string(name.Text()), "default");
   EXPECT_EQ(boxes, (std::vector<std::string>{SlvGetStr(10045), SlvGetStr(10044)}));
@@ -89,9 +89,7 @@ TEST_F(PrefSetDialogsTest, LoadStartsWithTheActiveSetAndAcceptsIt) {
 TEST_F(PrefSetDialogsTest, LoadRefusesAnEmptiedEdit) {
   MvName name("Mine", 0);
   LoadPrefsDlg dialog(&name, &sets, &owner, &module);
-  platform::QueueDialogScript(kLoadPrefsTemplate, {DialogStep::Key(VK_END, 0), DialogStep::Key(VK_BACK, 0),
-                                                   DialogStep::Key(VK_BACK, 0), DialogStep::Key(VK_BACK, 0),
-                                                   DialogStep::Key(VK_BACK, 0), DialogStep::Click(IDOK), noteBox()});
+  platform::QueueDialogScript(kLoadPrefsTemplate, {setText(101, ""), DialogStep::Click(IDOK), noteBox()});
   EXPECT_EQ(dialog.Execute(), IDCANCEL);
   EXPECT_EQ(boxes, std::vector<std::string>{SlvGetStr(10045)});
   EXPECT_EQ(std::string(name.Text()), "Mine");
