@@ -7,6 +7,8 @@
 #include "qem/prefs/pref_functions.h"
 #include "solvarine/dialogs/create_pref_dlg.h"
 #include "solvarine/dialogs/delete_prefs_dlg.h"
+#include "solvarine/dialogs/dlg_chart_lbl_attrib.h"
+#include "solvarine/dialogs/dlg_chart_win_attrib.h"
 #include "solvarine/dialogs/load_prefs_dlg.h"
 #include "solvarine/dialogs/pred_prefs_dlg.h"
 #include "velmar/data/mv_name.h"
@@ -76,5 +78,15 @@ void LoadPrefs(TWindow* parent, TModule* module) {
 
 void PredictionPrefs(TWindow* parent, TModule* module) {
   PredPrefsDlg dialog(parent, module);
+  dialog.Execute();
+}
+
+void PlotWindowAttributes(TWindow* parent, TModule* module) {
+  DlgChartWinAttrib dialog(parent, module);
+  dialog.Execute();
+}
+
+void PlotLabelAttributes(TWindow* parent, TModule* module) {
+  DlgChartLblAttrib dialog(parent, module);
   dialog.Execute();
 }

@@ -5,7 +5,7 @@ class TModule;
 class TWindow;
 
 constexpr unsigned kCmCreatePrefs = 25513, kCmDeletePrefs = 25514, kCmLoadPrefs = 25515;
-constexpr unsigned kCmPredictionPrefs = 25521;
+constexpr unsigned kCmPredictionPrefs = 25521, kCmPlotWindowAttributes = 25505, kCmPlotLabelAttributes = 25506;
 
 // Saves the current preferences as a new set under the entered name and makes it active.
 void CreatePrefs(TWindow* parent, TModule* module);
@@ -14,3 +14,5 @@ void DeletePrefs(TWindow* parent, TModule* module);
 // Makes the chosen set active, loads it and has every chart reload its preferences.
 void LoadPrefs(TWindow* parent, TModule* module);
 void PredictionPrefs(TWindow* parent, TModule* module);
+void PlotWindowAttributes(TWindow* parent, TModule* module);
+void PlotLabelAttributes(TWindow* parent, TModule* module);

@@ -7,6 +7,8 @@
 #include "qem/algorithms/option_texts.h"
 #include "solvarine/dialogs/create_pref_dlg.h"
 #include "solvarine/dialogs/delete_prefs_dlg.h"
+#include "solvarine/dialogs/dlg_chart_lbl_attrib.h"
+#include "solvarine/dialogs/dlg_chart_win_attrib.h"
 #include "solvarine/dialogs/load_prefs_dlg.h"
 #include "solvarine/dialogs/pred_prefs_dlg.h"
 #include "solvarine/dialogs/tests/pref_dialog_fixture.h"
@@ -75,6 +77,15 @@ TEST_F(PrefCommandsTest, PredictionPrefsStoresWhatOkAccepted) {
   platform::QueueDialogScript(kPredPrefsTemplate, {DialogStep::Click(IDOK)});
   PredictionPrefs(&owner, &module);
   EXPECT_EQ(GetPdtRegressionAdjustWindow(), 1u);
+}
+
+TEST_F(PrefCommandsTest, ThePlotAttributeCommandsStoreWhatOkAccepted) {
+  platform::QueueDialogScript(kChartWinTemplate, {setText(101, "3"), DialogStep::Click(IDOK)});
+  PlotWindowAttributes(&owner, &module);
+  EXPECT_EQ(qemPrefsMaxPlotsShownAfterRun(), 3u);
+  platform::QueueDialogScript(kChartLblTemplate, {DialogStep::Click(210), DialogStep::Click(IDOK)});
+  PlotLabelAttributes(&owner, &module);
+  EXPECT_EQ(qemPrefsPointLabelTypeOnDrop(), 5u);
 }
 
 }  // namespace
