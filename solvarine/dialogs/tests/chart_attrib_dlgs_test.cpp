@@ -43,6 +43,9 @@ TEST_F(ChartAttribDlgsTest, WindowAttributesOpenOnTheDefaultsAndOkStoresTheEdits
   EXPECT_EQ(number("PlotWidthOnDrop"), 600u);
   EXPECT_EQ(number("PlotHeightOnDrop"), 400u);
   EXPECT_TRUE(upperLeft());
+  EXPECT_EQ(storedText("Charts", "MaxNumPlotsShownAfterRun"), "2/0/20");
+  EXPECT_EQ(storedText("Charts", "PlotWidthOnDrop"), "600/240/960");
+  EXPECT_EQ(storedText("Charts", "PlotHeightOnDrop"), "400/180/720");
   EXPECT_TRUE(placed("Chart Window Attrib Dialog Position"));
   r = run<DlgChartWinAttrib>(kChartWinTemplate, {DialogStep::Click(IDCANCEL)}, IDCANCEL);
   EXPECT_EQ(r.Control(102)->text, "600");
@@ -85,7 +88,8 @@ TEST_F(ChartAttribDlgsTest, PointLabelsSwitchedOffRememberWhatWasShown) {
                          {setText(201, "Object"), DialogStep::Click(205), DialogStep::Click(210), DialogStep::Click(IDOK)},
                          IDOK);
   EXPECT_EQ(number("PointLabelTypeOnDrop"), 5u);
-  EXPECT_EQ(number("AxisLabelTypeOnDrop"), 2u);
+  EXPECT_EQ(storedText("Charts", "AxisLabelTypeOnDrop"), "2/1/2");
+  EXPECT_EQ(storedText("Charts", "PointLabelTypeOnDrop"), "5/0/5");
   EXPECT_EQ(Took(qemUserPrefStrGen("Charts", "AxisLabelForSmpOrientPlots", "")), "Object");
   EXPECT_TRUE(placed("Chart Label Attrib Dialog Position"));
 }

@@ -60,9 +60,10 @@ TEST_F(PredPrefsDlgTest, OpensOnTheReadersValuesAndOkStoresBothWindowsOdd) {
   EXPECT_EQ(runs[0].Control(110)->text, "0");
   EXPECT_EQ(GetPdtClassificationAdjustWindow(), 1u);
   EXPECT_EQ(GetPdtRegressionAdjustWindow(), 1u);
-  EXPECT_EQ(number("Classfication Adjust Window"), 1u);
-  EXPECT_EQ(number("Regression Adjust Type"), 0u);
-  EXPECT_FLOAT_EQ(probability("Classfication Probability"), 0.950000f);
+  EXPECT_EQ(storedText(kSection, "Classfication Adjust Window"), "1/0/1000");
+  EXPECT_EQ(storedText(kSection, "Regression Adjust Window"), "1/0/1000");
+  EXPECT_EQ(storedText(kSection, "Regression Adjust Type"), "0/0/4");
+  EXPECT_EQ(storedText(kSection, "Classfication Probability"), "0.950000/0.000100/0.999900");
   EXPECT_EQ(entry("Regression Adjust Mask Var"), "Mask");
   EXPECT_FALSE(qemUserPrefBoolGet(kSection, "Classification Augment Sample Resid No=0, Yes=1", true));
   WINDOWPLACEMENT placement{};
@@ -85,7 +86,7 @@ TEST_F(PredPrefsDlgTest, ProbabilitiesAtTheBoundsAreRefusedWithTheEditSelected) 
       EXPECT_EQ(boxes, std::vector<std::string>{SlvGetStr(10031)});
     }
   }
-  EXPECT_FLOAT_EQ(probability("Regression Probability"), 0.250000f);
+  EXPECT_EQ(storedText(kSection, "Regression Probability"), "0.250000/0.000100/0.999900");
 }
 
 TEST_F(PredPrefsDlgTest, PiecewiseWindowsAreMadeOddOrRefused) {

@@ -10,6 +10,7 @@
 #include "platform/user/message_box.h"
 #include "platform/user/tests/dialog_test_template.h"
 #include "qem/tests/prefs_fixture.h"
+#include "shared/n_string.h"
 #include "solvarine/frame/app_functions.h"
 #include "solvarine/resources/solvarine_resources.h"
 
@@ -50,6 +51,19 @@ class PrefDialogFixture : public qemtest::PrefsFixture {
   static platform::DialogStep setText(int id, const char* text) {
     std::string kept = text;
     return platform::DialogStep::Inspect([id, kept](HWND hwnd) { SetDlgItemText(hwnd, id, kept.c_str()); });
+  }
+
+  // The entry's value text as the set stores it; empty when it is missing.
+  static std::string storedText(const char* section, const char* key) {
+    NStringChar* rows = qemUserPrefGenEntries(section);
+    std::string found;
+    for (ULONG r = 0; rows && r < rows->DimensionSize(0); ++r) {
+      const char* name = rows->Ref(r, 0);
+      const char* value = rows->Ref(r, 2);
+      if (name && value && std::string(name) == key) found = value;
+    }
+    if (rows) rows->ShakeTag();
+    return found;
   }
 
   TModule module{"solvarine", 0x5197};
