@@ -9,17 +9,3 @@ bool StoreChartUInt(const char* key, unsigned value, unsigned least, unsigned mo
   std::snprintf(text, sizeof text, "%u/%u/%u", value, least, most);
   return qemUserPrefUIntSet(kChartsSection, key, text);
 }
-
-void RestoreChartDialogPlacement(HWND dialog, const char* key) {
-  WINDOWPLACEMENT placement{};
-  placement.length = sizeof placement;
-  GetWindowPlacement(dialog, &placement);
-  if (qemUserPrefWindPlaceGet("Solvarine", key, &placement)) SetWindowPlacement(dialog, &placement);
-}
-
-void StoreChartDialogPlacement(HWND dialog, const char* key) {
-  WINDOWPLACEMENT placement{};
-  placement.length = sizeof placement;
-  GetWindowPlacement(dialog, &placement);
-  qemUserPrefWindPlaceSet("Solvarine", key, placement);
-}

@@ -2,6 +2,7 @@
 
 #include "qem/prefs/pref_functions.h"
 #include "solvarine/dialogs/chart_attrib_common.h"
+#include "solvarine/dialogs/dialog_placement.h"
 #include "solvarine/frame/app_functions.h"
 #include "velmar/memory/heap_manager.h"
 
@@ -56,7 +57,7 @@ void DlgChartLblAttrib::SetupWindow() {
   (axisType_ == 1 ? axisName_ : axisNumber_)->Check();
   if (pointType_ <= 2) points_[0]->Check();
   if (pointType_ >= 3 && pointType_ <= 5) points_[pointType_ - 2]->Check();
-  RestoreChartDialogPlacement(GetHandle(), kPlacementKey);
+  RestoreDialogPlacement(GetHandle(), kPlacementKey);
 }
 
 void DlgChartLblAttrib::WriteCurrentSettingsToReg() {
@@ -71,7 +72,7 @@ void DlgChartLblAttrib::WriteCurrentSettingsToReg() {
   qemUserPrefStrSet(kChartsSection, "AxisLabelForVarOrientPlots", variableLabel_.c_str());
   StoreChartUInt("AxisLabelTypeOnDrop", axisType_, 1, 2);
   StoreChartUInt("PointLabelTypeOnDrop", pointType_, 0, 5);
-  StoreChartDialogPlacement(GetHandle(), kPlacementKey);
+  StoreDialogPlacement(GetHandle(), kPlacementKey);
 }
 
 void DlgChartLblAttrib::CmOk() {

@@ -5,6 +5,7 @@
 #include "qem/prefs/pref_functions.h"
 #include "solvarine/dialogs/chart_attrib_common.h"
 #include "solvarine/dialogs/dialog_numbers.h"
+#include "solvarine/dialogs/dialog_placement.h"
 #include "solvarine/frame/app_functions.h"
 
 namespace {
@@ -55,7 +56,7 @@ void DlgChartWinAttrib::SetupWindow() {
   showUInt(*widthEdit_, width_);
   showUInt(*heightEdit_, height_);
   showUInt(*maxEdit_, maxPlots_);
-  RestoreChartDialogPlacement(GetHandle(), kPlacementKey);
+  RestoreDialogPlacement(GetHandle(), kPlacementKey);
 }
 
 void DlgChartWinAttrib::WriteCurrentSettingsToReg() {
@@ -67,7 +68,7 @@ void DlgChartWinAttrib::WriteCurrentSettingsToReg() {
   StoreChartUInt("MaxNumPlotsShownAfterRun", maxPlots_, 0, 20);
   StoreChartUInt("PlotWidthOnDrop", width_, 240, 960);
   StoreChartUInt("PlotHeightOnDrop", height_, 180, 720);
-  StoreChartDialogPlacement(GetHandle(), kPlacementKey);
+  StoreDialogPlacement(GetHandle(), kPlacementKey);
 }
 
 // The preference set refuses a number outside its range itself; the dialog closes all the same.

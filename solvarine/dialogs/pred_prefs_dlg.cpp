@@ -7,12 +7,12 @@
 #include "qem/algorithms/option_texts.h"
 #include "qem/prefs/pref_functions.h"
 #include "solvarine/dialogs/dialog_numbers.h"
+#include "solvarine/dialogs/dialog_placement.h"
 #include "solvarine/frame/app_functions.h"
 #include "velmar/data/mv_name.h"
 
 namespace {
 
-constexpr char kPlacementSection[] = "Solvarine";
 constexpr char kPlacementKey[] = "Prediction Prefs Dialog";
 constexpr int kTextLength = 127;
 constexpr float kLeastProbability = 0.0001f, kMostProbability = 0.9999f;
@@ -69,12 +69,7 @@ void PredPrefsDlg::SetupWindow() {
                                   {112, 15438}, {103, 15443}, {106, 15437}, {122, 15439}, {124, 15440},
                                   {125, 15442}, {126, 15441}, {IDOK, 14101}, {IDCANCEL, 14102}};
   for (const auto& t : kTexts) SetDlgItemText(GetHandle(), t[0], SlvGetStr(static_cast<unsigned>(t[1])));
-  // A missing entry is made from where the template put the dialog.
-  WINDOWPLACEMENT placement{};
-  placement.length = sizeof placement;
-  GetWindowPlacement(GetHandle(), &placement);
-  if (qemUserPrefWindPlaceGet(kPlacementSection, kPlacementKey, &placement))
-    SetWindowPlacement(GetHandle(), &placement);
+  RestoreDialogPlacement(GetHandle(), kPlacementKey);
   SetupClasControls();
   SetupRegrControls();
 }
@@ -151,10 +146,7 @@ void PredPrefsDlg::CmOk() {
   bool clas = WriteOutCRegistryEntries();
   bool regr = WriteOutRRegistryEntries();
   if (!clas || !regr) return;
-  WINDOWPLACEMENT placement{};
-  placement.length = sizeof placement;
-  GetWindowPlacement(GetHandle(), &placement);
-  qemUserPrefWindPlaceSet(kPlacementSection, kPlacementKey, placement);
+  StoreDialogPlacement(GetHandle(), kPlacementKey);
   TDialog::CmOk();
 }
 

@@ -25,12 +25,7 @@ class ChartAttribDlgsTest : public slvtest::PrefDialogFixture {
   }
   ULONG number(const char* key) { return qemUserPrefUIntGet("Charts", key, "99/0/99"); }
   bool upperLeft() { return qemUserPrefBoolGet("Charts", "PositioningOnDrop", false); }
-  bool placed(const char* key) {
-    WINDOWPLACEMENT p{};
-    p.length = sizeof p;
-    p.rcNormalPosition = {1, 2, 3, 4};
-    return qemUserPrefWindPlaceGet("Solvarine", key, &p) && p.rcNormalPosition.left != 1;
-  }
+  bool placed(const char* key) { return storedText("Solvarine", key) != "<missing>"; }
 };
 
 TEST_F(ChartAttribDlgsTest, WindowAttributesOpenOnTheDefaultsAndOkStoresTheEdits) {
@@ -56,14 +51,31 @@ TEST_F(ChartAttribDlgsTest, AFreshSetShowsTheDefaultsAndCancelStoresNothing) {
   platform::DialogRun r = run<DlgChartWinAttrib>(
       kChartWinTemplate, {setText(102, "700"), DialogStep::Click(106), DialogStep::Click(IDCANCEL)}, IDCANCEL);
   EXPECT_EQ(r.Control(101)->text, "0");
+  EXPECT_EQ(r.Control(102)->text, "700");
   EXPECT_EQ(r.Control(103)->text, "360");
   EXPECT_EQ(number("PlotWidthOnDrop"), 480u);
   EXPECT_FALSE(upperLeft());
+  EXPECT_FALSE(placed("Chart Window Attrib Dialog Position"));
   r = run<DlgChartLblAttrib>(kChartLblTemplate, {DialogStep::Click(IDCANCEL)}, IDCANCEL);
   EXPECT_EQ(r.Control(201)->text, "Sample");
   EXPECT_EQ(r.Control(202)->text, "Variable");
   EXPECT_EQ(r.Control(204)->check, static_cast<int>(BST_CHECKED));
   EXPECT_EQ(r.Control(207)->check, static_cast<int>(BST_CHECKED));
+  EXPECT_FALSE(placed("Chart Label Attrib Dialog Position"));
+}
+
+TEST_F(ChartAttribDlgsTest, AStoredPlacementIsWhereTheDialogOpens) {
+  WINDOWPLACEMENT p{};
+  p.length = sizeof p;
+  p.showCmd = SW_SHOWNORMAL;
+  p.rcNormalPosition = {40, 30, 340, 230};
+  ASSERT_TRUE(qemUserPrefWindPlaceSet("Solvarine", "Chart Window Attrib Dialog Position", p));
+  RECT shown{};
+  DlgChartWinAttrib dialog(&owner, &module);
+  platform::QueueDialogScript(kChartWinTemplate, {DialogStep::Inspect([&](HWND hwnd) { GetWindowRect(hwnd, &shown); })});
+  dialog.Execute();
+  EXPECT_EQ(shown.left, 40);
+  EXPECT_EQ(shown.top, 30);
 }
 
 TEST_F(ChartAttribDlgsTest, AWidthOutOfRangeIsDeclaredAndTheDialogCloses) {

@@ -66,8 +66,7 @@ TEST_F(PredPrefsDlgTest, OpensOnTheReadersValuesAndOkStoresBothWindowsOdd) {
   EXPECT_EQ(storedText(kSection, "Classfication Probability"), "0.950000/0.000100/0.999900");
   EXPECT_EQ(entry("Regression Adjust Mask Var"), "Mask");
   EXPECT_FALSE(qemUserPrefBoolGet(kSection, "Classification Augment Sample Resid No=0, Yes=1", true));
-  WINDOWPLACEMENT placement{};
-  EXPECT_TRUE(qemUserPrefWindPlaceGet("Solvarine", "Prediction Prefs Dialog", &placement));
+  EXPECT_NE(storedText("Solvarine", "Prediction Prefs Dialog"), "<missing>");
 }
 
 TEST_F(PredPrefsDlgTest, ProbabilitiesAtTheBoundsAreRefusedWithTheEditSelected) {
@@ -116,6 +115,7 @@ TEST_F(PredPrefsDlgTest, AnInvalidRegressionGroupKeepsTheStoredClassificationAnd
   EXPECT_EQ(boxes, std::vector<std::string>{SlvGetStr(10031)});
   EXPECT_FLOAT_EQ(probability("Classfication Probability"), 0.500000f);
   EXPECT_EQ(entry("Classfication Adjust Mask Var"), "Keep");
+  EXPECT_EQ(storedText("Solvarine", "Prediction Prefs Dialog"), "<missing>");
   EXPECT_TRUE(qemUserPrefBoolGet(kSection, "Classification Category Mean for Adjust No=0, Yes=1", false));
   EXPECT_FLOAT_EQ(probability("Regression Probability"), 0.950000f);
 }

@@ -53,14 +53,14 @@ class PrefDialogFixture : public qemtest::PrefsFixture {
     return platform::DialogStep::Inspect([id, kept](HWND hwnd) { SetDlgItemText(hwnd, id, kept.c_str()); });
   }
 
-  // The entry's value text as the set stores it; empty when it is missing.
+  // The entry's value text as the set stores it; "<missing>" without the entry.
   static std::string storedText(const char* section, const char* key) {
     NStringChar* rows = qemUserPrefGenEntries(section);
-    std::string found;
+    std::string found = "<missing>";
     for (ULONG r = 0; rows && r < rows->DimensionSize(0); ++r) {
       const char* name = rows->Ref(r, 0);
       const char* value = rows->Ref(r, 2);
-      if (name && value && std::string(name) == key) found = value;
+      if (name && std::string(name) == key) found = value ? value : "";
     }
     if (rows) rows->ShakeTag();
     return found;
