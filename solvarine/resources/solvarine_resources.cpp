@@ -1,6 +1,7 @@
 #include "solvarine/resources/solvarine_resources.h"
 
 #include "platform/owl/module.h"
+#include "solvarine/dialogs/pref_dialog_templates.h"
 #include "solvarine/dialogs/small_dialog_templates.h"
 #include "solvarine/dialogs/table_dialogs.h"
 #include "solvarine/objman/objman_resources.h"
@@ -10,5 +11,6 @@ bool RegisterSolvarineResources(TModule* module) {
   if (!module) return false;
   bool ok = RegisterTableDialogTemplates(module->GetInstance());
   ok = RegisterSmallDialogTemplates(module->GetInstance()) && ok;
+  ok = RegisterPrefDialogTemplates(module->GetInstance()) && ok;
   return RegisterObjmanResources(module->GetInstance()) && ok;
 }

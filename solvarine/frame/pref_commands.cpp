@@ -1,0 +1,92 @@
+#include "solvarine/frame/pref_commands.h"
+
+#include "platform/owl/window.h"
+#include "platform/user/message_box.h"
+#include "qem/charts/charts_functions.h"
+#include "qem/library/library_functions.h"
+#include "qem/prefs/pref_functions.h"
+#include "solvarine/dialogs/create_pref_dlg.h"
+#include "solvarine/dialogs/delete_prefs_dlg.h"
+#include "solvarine/dialogs/dlg_chart_lbl_attrib.h"
+#include "solvarine/dialogs/dlg_chart_win_attrib.h"
+#include "solvarine/dialogs/load_prefs_dlg.h"
+#include "solvarine/dialogs/pred_prefs_dlg.h"
+#include "velmar/data/mv_name.h"
+#include "velmar/data/mv_names.h"
+#include "velmar/errors/error_manager.h"
+#include "velmar/memory/heap_manager.h"
+
+namespace {
+
+// The active set's name as a name of its own.
+void takeActiveName(MvName& name) {
+  char* text = qemUserPrefGenActiveName();
+  name.Set(text ? text : "");
+  if (text) i_free(text);
+}
+
+void reportPending() {
+  if (void* pending = err_IsError()) qemErrReport(pending, true);
+}
+
+HWND handleOf(TWindow* window) { return window ? window->GetHandle() : 0; }
+
+// All sets with one reference for the caller, or null after the notice that there are none.
+MvNames* setsOrNotice(TWindow* parent, const char* caption) {
+  MvNames* sets = qemUserPrefGenAllSets();
+  if (sets) sets->AddRef();
+  if (sets && sets->Size() > 0) return sets;
+  if (sets) sets->Release();
+  MessageBox(handleOf(parent), "No Preference files were found.", caption, MB_OK | MB_ICONEXCLAMATION);
+  return nullptr;
+}
+
+}  // namespace
+
+void CreatePrefs(TWindow* parent, TModule* module) {
+  MvName name;
+  takeActiveName(name);
+  CreatePrefDlg dialog(&name, parent, module);
+  if (dialog.Execute() != IDOK) return;
+  if (!qemUserPrefCreate(name.Text())) reportPending();
+}
+
+void DeletePrefs(TWindow* parent, TModule* module) {
+  MvNames* sets = setsOrNotice(parent, "Nothing To Delete");
+  if (!sets) return;
+  MvName name;
+  takeActiveName(name);
+  DeletePrefsDlg dialog(&name, sets, parent, module);
+  if (dialog.Execute() == IDOK && !qemUserPrefDelete(name.Text())) reportPending();
+  sets->Release();
+}
+
+void LoadPrefs(TWindow* parent, TModule* module) {
+  MvNames* sets = setsOrNotice(parent, "Nothing to Load");
+  if (!sets) return;
+  MvName name;
+  takeActiveName(name);
+  LoadPrefsDlg dialog(&name, sets, parent, module);
+  if (dialog.Execute() == IDOK) {
+    if (qemUserPrefLoad(name.Text()))
+      qemUpdateActivePlots();
+    else
+      reportPending();
+  }
+  sets->Release();
+}
+
+void PredictionPrefs(TWindow* parent, TModule* module) {
+  PredPrefsDlg dialog(parent, module);
+  dialog.Execute();
+}
+
+void PlotWindowAttributes(TWindow* parent, TModule* module) {
+  DlgChartWinAttrib dialog(parent, module);
+  dialog.Execute();
+}
+
+void PlotLabelAttributes(TWindow* parent, TModule* module) {
+  DlgChartLblAttrib dialog(parent, module);
+  dialog.Execute();
+}
