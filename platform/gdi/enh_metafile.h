@@ -9,6 +9,8 @@
 #include "platform/gdi/gdi_object.h"
 #include "platform/gdi/metafile.h"
 
+#pragma GCC visibility push(default)
+
 namespace gdi {
 
 // Little-endian words into and out of record bytes.
@@ -69,3 +71,5 @@ size_t RecordMinimum(DWORD type);
 bool RecordBodySound(DWORD type, const uint8_t* record, size_t size);
 
 }  // namespace gdi
+
+#pragma GCC visibility pop
