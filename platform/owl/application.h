@@ -7,10 +7,11 @@
 #include "platform/owl/response_table.h"
 #include "platform/user/message.h"
 
+#pragma GCC visibility push(default)
+
+// Declared inside the pair: a class first declared outside it stays hidden.
 class TApplication;
 class TGadgetWindow;
-
-#pragma GCC visibility push(default)
 
 class TFrameWindow : public TWindow {
  public:

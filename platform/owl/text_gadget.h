@@ -5,6 +5,8 @@
 
 #include "platform/owl/gadget.h"
 
+#pragma GCC visibility push(default)
+
 class TTextGadget : public TGadget {
  public:
   enum TBorderStyle { None, Plain, Raised, Recessed, Embossed };
@@ -29,3 +31,5 @@ class TTextGadget : public TGadget {
   TAlign align_;
   unsigned numChars_;
 };
+
+#pragma GCC visibility pop

@@ -2,24 +2,179 @@
 
 #include <gtest/gtest.h>
 
-#include "grafon/drawing/font.h"
+#include <string>
+#include <vector>
+
+#include "platform/owl/decorated_frame.h"
+#include "platform/owl/mdi.h"
+#include "platform/user/message_box.h"
+#include "qem/charts/charts_functions.h"
+#include "qem/frame/ribbon_gadget_info.h"
+#include "qem/library/library_state.h"
+#include "qem/views/view_set_manager.h"
+#include "solvarine/objman/tests/tree_fixture.h"
 
 namespace {
 
-// Until the window is built the manager is asked and offers nothing.
-TEST(ObjectManagerLeastForm, OffersNoMenuItemsAndEnablesNothing) {
-  TModule module("solvarine");
-  ObjectManager manager(nullptr, &module, 0, 0, 360, 400);
-  EXPECT_EQ(manager.GetModule(), &module);
-  EXPECT_EQ(manager.GetMenuEnabled(25301), 0);
-  MenuItemInfoBuf* items = manager.EnumMenuItems();
-  ASSERT_NE(items, nullptr);
-  EXPECT_EQ(MenuItemCount(items), 0u);
+// A frame with an MDI client and a host that records what the manager installs and hands the
+// selection clearing back to the manager, as the callback object does.
+class MdiHost : public MvApplication {
+ public:
+  MdiHost(TApplication* app, TDecoratedFrame* frame, HWND client) : MvApplication(app, frame, nullptr, client) {}
+  void UpdateRibbon(RibbonGadgetInfoBuf* info) override {
+    ++ribbons;
+    (void)info;
+  }
+  void UpdateMenu(MenuItemInfoBuf* items) override {
+    ++menus;
+    (void)items;
+  }
+  void Update(char* topic, AppUpdateInfo* info) override {
+    if (manager && topic) manager->DoAction(topic, info);
+  }
+  ObjectManager* manager = nullptr;
+  int ribbons = 0;
+  int menus = 0;
+};
+
+class ObjectManagerTest : public omtest::TreeFixture {
+ protected:
+  void SetUp() override {
+    TreeFixture::SetUp();
+    frame_ = new TDecoratedFrame(nullptr, "frame", nullptr, false, &tapp_);
+    ASSERT_TRUE(frame_->Create());
+    client_ = new TMDIClient(frame_);
+    ASSERT_TRUE(client_->Create());
+    frame_->SetClientWindow(client_);
+    tapp_.SetMainWindow(frame_);
+    mdi_ = new MdiHost(&tapp_, frame_, client_->GetHandle());
+    qemSetApplication(mdi_);
+  }
+  void TearDown() override {
+    if (manager_ && manager_->GetTWindow()) manager_->WindowClosing();
+    qemSetApplication(nullptr);
+    delete mdi_;
+    delete client_;
+    delete frame_;
+    platform::ClearMessageBoxAnswers();
+    TreeFixture::TearDown();
+  }
+  ObjectManager& open() {
+    manager_ = new ObjectManager(nullptr, module_, 0, 0, 360, 300);
+    mdi_->manager = manager_;
+    drain();
+    return *manager_;
+  }
+  OmObject* node(const char* name) {
+    for (OmObject* n = manager_->GetPanel()->GetRoot(); n; n = n->GetNext())
+      if (std::strcmp(n->GetDisplayName(), name) == 0) return n;
+    return nullptr;
+  }
+  int enabled(const char* verb) {
+    int state = -1;
+    return manager_->GetEnableState(verb, state) ? state : -1;
+  }
+  TApplication tapp_{"host", 0x6001};
+  TDecoratedFrame* frame_ = nullptr;
+  TMDIClient* client_ = nullptr;
+  MdiHost* mdi_ = nullptr;
+  ObjectManager* manager_ = nullptr;
+};
+
+TEST_F(ObjectManagerTest, MenuModelIsTheCommonItemsThenTheObjectsPopup) {
+  ObjectManager& m = open();
+  MenuItemInfoBuf* items = m.EnumMenuItems();
+  MenuItemInfoBuf* common = qemGenCommonMenuItems();
+  ASSERT_EQ(MenuItemCount(items), MenuItemCount(common) + 1);
+  ReleaseMenuList(common);
+  MenuItemInfo* popup = MenuItemAt(items, MenuItemCount(items) - 1);
+  EXPECT_EQ(popup->GetKind(), MIK_Popup);
+  EXPECT_EQ(popup->GetOrder(), 700u);
+  MenuItemInfoBuf* sub = popup->GetPopupMenu();
+  struct Row {
+    MenuItemKind kind;
+    const char* verb;
+    unsigned order;
+    BYTE flags;
+    WORD key;
+  };
+  const Row rows[] = {{MIK_Entry, "Find", 100, 9, 70},        {MIK_Entry, "Rename", 102, 9, 78},
+                      {MIK_Sep, nullptr, 103, 0, 0},          {MIK_Entry, "ExpandTree", 104, 0, 0},
+                      {MIK_Entry, "ContractTree", 105, 0, 0}, {MIK_Sep, nullptr, 106, 0, 0},
+                      {MIK_Entry, "CreateCharts", 107, 0, 0}};
+  ASSERT_EQ(MenuItemCount(sub), 7u);
+  for (unsigned k = 0; k < 7; ++k) {
+    MenuItemInfo* item = MenuItemAt(sub, k);
+    EXPECT_EQ(item->GetKind(), rows[k].kind) << k;
+    EXPECT_EQ(item->GetOrder(), rows[k].order) << k;
+    if (rows[k].verb) {
+      EXPECT_STREQ(item->GetVerb(), rows[k].verb);
+      EXPECT_EQ(item->GetAccelFlags(), rows[k].flags);
+      EXPECT_EQ(item->GetAccelKey(), rows[k].key);
+    }
+  }
   ReleaseMenuList(items);
-  manager.SetResModule(&module);
-  EXPECT_EQ(manager.GetResModule(), &module);
-  manager.SetInfoFont(new Font);  // taken over and let go
-  EXPECT_EQ(manager.GetInfoFont(), nullptr);
+  EXPECT_STREQ(m.GetAppMenuName(), "OBJECT_MGR_MENU");
+}
+
+TEST_F(ObjectManagerTest, RibbonHoldsDragTreeButtonsAndHelpByPrecedence) {
+  ObjectManager& m = open();
+  LibraryState& library = qemLibraryState();
+  ASSERT_EQ(library.views, nullptr);
+  library.views = new ViewSetManager;  // it supplies the drag and help buttons
+  library.views->AddRef();
+  RibbonGadgetInfoBuf* r = m.EnumRibbonGadgets();
+  library.views->Release();
+  library.views = nullptr;
+  ASSERT_EQ(r->Size(), 7u);
+  std::vector<ULONG> precedences;
+  for (unsigned k = 0; k < r->Size(); ++k) precedences.push_back(r->GetPrecedence(k));
+  EXPECT_EQ(precedences, (std::vector<ULONG>{20000, 20100, 50000, 50600, 50650, 90000, 90100}));
+  EXPECT_EQ(r->Get(2)->GetSeparatorWidth(), 6);
+  EXPECT_STREQ(r->Get(3)->GetBitmapName(), "SLVM_LEFT");
+  EXPECT_STREQ(r->Get(3)->GetVerb(), "ContractTree");
+  EXPECT_STREQ(r->Get(4)->GetBitmapName(), "SLVM_RIGHT");
+  EXPECT_STREQ(r->Get(4)->GetVerb(), "ExpandTree");
+  delete r;
+}
+
+TEST_F(ObjectManagerTest, ActivationInstallsRibbonAndMenu) {
+  makeFile();
+  ObjectManager& m = open();
+  ASSERT_NE(m.GetWindowHandle(), 0u);
+  ASSERT_NE(m.GetPanel(), nullptr);
+  int ribbons = mdi_->ribbons, menus = mdi_->menus;
+  m.Activated();
+  EXPECT_EQ(mdi_->ribbons, ribbons + 1);
+  EXPECT_EQ(mdi_->menus, menus + 1);
+  EXPECT_EQ(m.CanClose(), 0);
+}
+
+TEST_F(ObjectManagerTest, EnableStatesFollowTheTree) {
+  makeFile();
+  ObjectManager& m = open();
+  EXPECT_EQ(enabled("EditCopy"), 1);
+  EXPECT_EQ(enabled("Find"), 1);
+  EXPECT_EQ(enabled("NoSuchVerb"), -1);
+  EXPECT_EQ(enabled(nullptr), -1);
+  EXPECT_EQ(enabled("DeleteSel"), 0);
+  m.GetPanel()->SetCurrent(node("A"));
+  m.KeyDown(VK_SPACE);
+  EXPECT_EQ(enabled("DeleteSel"), 1);
+  m.DoAction("ClearAllSelections", nullptr);
+  EXPECT_EQ(enabled("DeleteSel"), 0);
+}
+
+TEST_F(ObjectManagerTest, DeleteAsksAndNoKeepsEverything) {
+  makeFile();
+  ObjectManager& m = open();
+  m.DeleteSelectedObjects();  // nothing selected: no box
+  m.GetPanel()->SetCurrent(node("B"));
+  m.KeyDown(VK_SPACE);
+  platform::QueueMessageBoxAnswer(IDNO);
+  m.DoAction("DeleteSel", nullptr);
+  EXPECT_NE(node("B"), nullptr);
+  EXPECT_FALSE(qemSilentDelete());
 }
 
 }  // namespace
