@@ -26,6 +26,8 @@ namespace {
 constexpr ULONG kCaptionCannotDelete = 10009;
 constexpr ULONG kTextNothingDeletable = 10015;
 constexpr ULONG kCaptionDelete = 10010;
+constexpr ULONG kCaptionRefused = 10008;
+constexpr ULONG kTextNameRefused = 10124;
 constexpr ULONG kShowDropClass = 100;
 constexpr ULONG kChartDropTarget = 10;
 
@@ -72,7 +74,7 @@ int ObjectManager::GetEnableState(const char* verb, int& state) {
   OmObject* current = panel_ ? panel_->GetCurrentObject() : nullptr;
   int depth = panel_ ? panel_->GetMaxDepth() : 0;
   if (is(verb, "EditCopy")) state = 1;
-  else if (is(verb, "Rename")) state = current && current->isEditAllowed();
+  else if (is(verb, "Rename")) state = current && panel_->isRenameOk();
   else if (is(verb, "Find") || is(verb, "FindAgain")) state = depth != 0;
   else if (is(verb, "DeleteSel")) state = panel_ && panel_->areDeleteableObjectsSelected();
   else if (is(verb, "CreateCharts")) state = panel_ && panel_->areDisplayableObjectsSelected();
@@ -139,8 +141,16 @@ void ObjectManager::DeleteSelectedObjects() {
   qemSilentDeleteSet(silent);
 }
 
-// Renaming arrives with its dialog; until then nothing is renamed and the tree stays as it is.
-int ObjectManager::Rename() { return 1; }
+int ObjectManager::Rename() {
+  if (!panel_) return 1;
+  if (!panel_->EditObjectName(resModule_ ? resModule_ : module_)) {
+    MvhlMessageBox(SlvGetStr(kCaptionRefused), SlvGetStr(kTextNameRefused), MB_ICONEXCLAMATION | MB_OK);
+    return 0;
+  }
+  AppUpdateInfo keep{2, nullptr};
+  panel_->Update(&keep);
+  return 1;
+}
 
 void ObjectManager::CreateCharts() {
   DtObjectEnum* objects = EnumSelectedObjects();

@@ -94,6 +94,10 @@ class TreePanel : public TWindow {
   RECT LineRect(OmObject* node) const;
   OmObject* NodeAt(POINT point) const;
 
+  // Renaming the current node (tree_panel_search.cpp): false only when qem refused the name.
+  bool EditObjectName(TModule* module);
+  bool isRenameOk() const;
+
   void DisplayObjectInfo(POINT point, OmObject* node);
   ObjInfoWin* GetInfoWindow() const { return infoWin_; }
   void SetInfoFont(Font* font) { infoFont_ = font; }

@@ -1,10 +1,13 @@
 #include "solvarine/resources/solvarine_resources.h"
 
 #include "platform/owl/module.h"
+#include "solvarine/dialogs/rename_dlg.h"
 #include "solvarine/objman/objman_resources.h"
 
 // Each window and dialog that brings resources adds their registration here.
 bool RegisterSolvarineResources(TModule* module) {
   if (!module) return false;
-  return RegisterObjmanResources(module->GetInstance());
+  bool ok = RegisterObjmanResources(module->GetInstance());
+  ok = RegisterRenameDlgTemplate(module->GetInstance()) && ok;
+  return ok;
 }

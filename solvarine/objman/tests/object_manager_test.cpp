@@ -7,11 +7,14 @@
 
 #include "platform/owl/decorated_frame.h"
 #include "platform/owl/mdi.h"
+#include "platform/user/dialog.h"
+#include "platform/user/dialog_script.h"
 #include "platform/user/message_box.h"
 #include "qem/charts/charts_functions.h"
 #include "qem/frame/ribbon_gadget_info.h"
 #include "qem/library/library_state.h"
 #include "qem/views/view_set_manager.h"
+#include "solvarine/frame/app_functions.h"
 #include "solvarine/objman/tests/tree_fixture.h"
 
 namespace {
@@ -175,6 +178,39 @@ TEST_F(ObjectManagerTest, DeleteAsksAndNoKeepsEverything) {
   m.DoAction("DeleteSel", nullptr);
   EXPECT_NE(node("B"), nullptr);
   EXPECT_FALSE(qemSilentDelete());
+}
+
+platform::DialogStep typeName(const char* text) {
+  return platform::DialogStep::Inspect([text](HWND dialog) { SetDlgItemText(dialog, 202, text); });
+}
+
+TEST_F(ObjectManagerTest, RenameRefusesAColonThenRenamesThroughQem) {
+  makeFile();
+  ObjectManager& m = open();
+  m.SetResModule(module_);
+  m.GetPanel()->SetCurrent(node("A"));
+  EXPECT_EQ(enabled("Rename"), 1);
+  platform::ClearDialogRuns();
+  platform::QueueMessageBoxAnswer(IDOK);
+  platform::QueueDialogScript("RENAMEOBJ_DLG", {typeName("a:b"), platform::DialogStep::Click(IDOK),
+                                                platform::DialogStep::Click(IDCANCEL)});
+  EXPECT_EQ(m.Rename(), 1);
+  platform::MessageBoxRequest box = platform::LastMessageBoxRequest();
+  EXPECT_EQ(box.caption, SlvGetStr(10009));
+  EXPECT_EQ(box.text, SlvGetStr(10023));
+  ASSERT_EQ(platform::DialogRuns().size(), 1u);
+  EXPECT_EQ(platform::DialogRuns()[0].closingId, IDCANCEL);
+  EXPECT_NE(node("A"), nullptr);
+
+  platform::QueueDialogScript("RENAMEOBJ_DLG", {typeName("New"), platform::DialogStep::Click(IDOK)});
+  EXPECT_EQ(m.Rename(), 1);
+  EXPECT_EQ(node("A"), nullptr);
+  EXPECT_NE(node("New"), nullptr);
+
+  m.GetPanel()->SetCurrent(node("New"));
+  platform::QueueDialogScript("RENAMEOBJ_DLG", {platform::DialogStep::Click(IDOK)});
+  EXPECT_EQ(m.Rename(), 1);  // the same name
+  EXPECT_NE(node("New"), nullptr);
 }
 
 }  // namespace
