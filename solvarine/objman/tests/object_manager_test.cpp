@@ -180,6 +180,59 @@ TEST_F(ObjectManagerTest, DeleteAsksAndNoKeepsEverything) {
   EXPECT_FALSE(qemSilentDelete());
 }
 
+TEST_F(ObjectManagerTest, KeysMoveTheCurrentNodeAndSpaceToggles) {
+  makeFile();  // visible: root, A, a1, a2, B, C
+  ObjectManager& m = open();
+  TreePanel* p = m.GetPanel();
+  struct Case {
+    const char* from;
+    unsigned key;
+    const char* to;
+  };
+  const Case cases[] = {{"a1", VK_DOWN, "a2"}, {"a1", VK_UP, "A"},   {"A", VK_RIGHT, "a1"},
+                        {"a1", VK_LEFT, "A"},  {"A", VK_END, "C"},   {"C", VK_HOME, p->GetRoot()->GetDisplayName()}};
+  for (const Case& c : cases) {
+    p->SetCurrent(node(c.from));
+    EXPECT_EQ(m.KeyDown(c.key), 1);
+    ASSERT_NE(p->GetCurrentObject(), nullptr);
+    EXPECT_STREQ(p->GetCurrentObject()->GetDisplayName(), c.to) << c.from << " key " << c.key;
+  }
+  EXPECT_EQ(m.KeyDown('Q'), 0);
+  // Without Ctrl the host's selection clearing comes back to the manager, which clears the tree.
+  p->SetCurrent(node("A"));
+  m.KeyDown(VK_SPACE);
+  p->SetCurrent(node("B"));
+  m.KeyDown(VK_SPACE);
+  EXPECT_FALSE(node("A")->isSelected());
+  EXPECT_TRUE(node("B")->isSelected());
+  platform::SetKeyDown(VK_CONTROL, true);
+  m.KeyDown(VK_SPACE);
+  platform::SetKeyDown(VK_CONTROL, false);
+  EXPECT_FALSE(node("B")->isSelected());
+}
+
+TEST_F(ObjectManagerTest, DeleteOnYesAndSilentlyRestoresTheFlag) {
+  makeFile();
+  ObjectManager& m = open();
+  m.GetPanel()->SetCurrent(node("C"));
+  m.KeyDown(VK_SPACE);
+  platform::QueueMessageBoxAnswer(IDYES);
+  m.KeyDown(VK_DELETE);
+  EXPECT_FALSE(qemSilentDelete());
+  m.DoAction("COMMAND", nullptr);  // no record: nothing
+  AppUpdateInfo keep{2, nullptr};
+  m.DoAction("COMMAND", &keep);
+  EXPECT_EQ(node("C"), nullptr);
+  qemSilentDeleteSet(true);
+  m.GetPanel()->SetCurrent(node("B"));
+  m.KeyDown(VK_SPACE);
+  m.DoAction("DeleteSel", nullptr);  // no box queued: none is shown
+  EXPECT_TRUE(qemSilentDelete());
+  m.DoAction("COMMAND", &keep);
+  EXPECT_EQ(node("B"), nullptr);
+  qemSilentDeleteSet(false);
+}
+
 platform::DialogStep typeName(const char* text) {
   return platform::DialogStep::Inspect([text](HWND dialog) { SetDlgItemText(dialog, 202, text); });
 }
