@@ -8,6 +8,7 @@
 #include "solvarine/objman/tree_panel.h"
 
 class DtObject;
+struct FindPack;
 class DtObjectEnum;
 class Font;
 class OmObject;
@@ -57,6 +58,9 @@ class ObjectManager : public MvWindow {
   void DeleteSelectedObjects();
   int Rename();
   void CreateCharts();
+  // Beeps when nothing was selected.
+  void Select(const FindPack& pack);
+  void Find(const FindPack& pack);
 
   void SetResModule(TModule* module) { resModule_ = module; }
   TModule* GetModule() const { return module_; }

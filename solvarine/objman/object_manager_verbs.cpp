@@ -189,3 +189,11 @@ void ObjectManager::Activated() {
   }
   buttons->Release();
 }
+
+void ObjectManager::Select(const FindPack& pack) {
+  if (!panel_ || !panel_->DoSelectionRequest(pack)) MessageBeep(0);
+}
+
+void ObjectManager::Find(const FindPack& pack) {
+  if (panel_) panel_->DoSearchRequest(pack);
+}

@@ -9,12 +9,14 @@
 #include "platform/owl/mdi.h"
 #include "platform/user/dialog.h"
 #include "platform/user/dialog_script.h"
+#include "platform/user/message_beep.h"
 #include "platform/user/message_box.h"
 #include "qem/charts/charts_functions.h"
 #include "qem/frame/ribbon_gadget_info.h"
 #include "qem/library/library_state.h"
 #include "qem/views/view_set_manager.h"
 #include "solvarine/frame/app_functions.h"
+#include "solvarine/objman/find_pack.h"
 #include "solvarine/objman/tests/tree_fixture.h"
 
 namespace {
@@ -231,6 +233,43 @@ TEST_F(ObjectManagerTest, DeleteOnYesAndSilentlyRestoresTheFlag) {
   m.DoAction("COMMAND", &keep);
   EXPECT_EQ(node("B"), nullptr);
   qemSilentDeleteSet(false);
+}
+
+TEST_F(ObjectManagerTest, FindWalksTheVisibleTreeAndSelectTakesMatches) {
+  makeFile();  // visible: root, A, a1, a2, B, C; a21 and b1 lie under closed branches
+  ObjectManager& m = open();
+  TreePanel* p = m.GetPanel();
+  FindPack pack;
+  pack.findText = "2";
+  m.Find(pack);  // a first search starts at the top
+  EXPECT_STREQ(p->GetCurrentObject()->GetDisplayName(), "a2");
+  pack.searched = true;
+  m.Find(pack);  // a21 is hidden
+  EXPECT_STREQ(p->GetCurrentObject()->GetDisplayName(), "a2");
+  pack.findText = "a";
+  pack.forward = false;
+  p->SetCurrent(node("a1"));
+  EXPECT_FALSE(p->DoSearchRequest(pack));  // backward from a1 only A and the root, neither with "a"
+
+  pack.forward = true;
+  pack.searched = false;
+  pack.allOccurrences = true;
+  p->SetCurrent(node("A"));
+  m.Select(pack);
+  EXPECT_TRUE(node("a1")->isSelected());
+  EXPECT_TRUE(node("a2")->isSelected());
+  EXPECT_STREQ(p->GetCurrentObject()->GetDisplayName(), "a2");
+  pack.allOccurrences = false;
+  pack.searched = true;
+  p->SetCurrent(node("A"));
+  m.Select(pack);
+  EXPECT_TRUE(node("a1")->isSelected());
+  EXPECT_FALSE(node("a2")->isSelected());
+  pack.findText = "zz";
+  ULONG beeps = platform::MessageBeepCalls();
+  m.Select(pack);
+  EXPECT_EQ(platform::MessageBeepCalls(), beeps + 1);
+  EXPECT_TRUE(node("a1")->isSelected());
 }
 
 platform::DialogStep typeName(const char* text) {
