@@ -61,6 +61,9 @@ class ObjectManager : public MvWindow {
   // Beeps when nothing was selected.
   void Select(const FindPack& pack);
   void Find(const FindPack& pack);
+  // Opens the find dialog; FindAgain repeats the last search, or opens the dialog before one.
+  void Find();
+  void FindAgain();
 
   void SetResModule(TModule* module) { resModule_ = module; }
   TModule* GetModule() const { return module_; }

@@ -19,9 +19,17 @@
 #include "platform/user/window.h"
 #include "platform/user/input.h"
 #include "solvarine/frame/app_functions.h"
+#include "solvarine/dialogs/find_dlg.h"
 #include "solvarine/objman/object_manager.h"
+#include "solvarine/objman/search_control.h"
 
 namespace {
+
+// One set of search settings for the whole program.
+FindPack& findSettings() {
+  static FindPack pack;
+  return pack;
+}
 
 constexpr ULONG kCaptionCannotDelete = 10009;
 constexpr ULONG kTextNothingDeletable = 10015;
@@ -41,8 +49,9 @@ void ObjectManager::DoAction(const char* verb, AppUpdateInfo* info) {
   else if (is(verb, "COMMAND")) updatePanels(info);
   else if (is(verb, kClearAllSelections)) clearAllSelections();
   else if (is(verb, "Rename")) Rename();
-  else if (is(verb, "Find") || is(verb, "FindAgain")) {
-  } else if (is(verb, "CreateCharts")) CreateCharts();
+  else if (is(verb, "Find")) Find();
+  else if (is(verb, "FindAgain")) FindAgain();
+  else if (is(verb, "CreateCharts")) CreateCharts();
   else if (is(verb, "ActivateObjMan")) SetWindowPos(GetWindowHandle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   else if (is(verb, "ExpandTree")) {
     if (panel_) panel_->OpenToNextLevel();
@@ -196,4 +205,18 @@ void ObjectManager::Select(const FindPack& pack) {
 
 void ObjectManager::Find(const FindPack& pack) {
   if (panel_) panel_->DoSearchRequest(pack);
+}
+
+void ObjectManager::Find() {
+  g_pObjMan = this;
+  FindPack& pack = findSettings();
+  pack.Reset();
+  ObjFind target(&pack);
+  FindDlg dialog(&target, GetTWindow(), resModule_ ? resModule_ : module_);
+  dialog.Execute();
+}
+
+void ObjectManager::FindAgain() {
+  if (findSettings().findText.empty()) Find();
+  else Find(findSettings());
 }

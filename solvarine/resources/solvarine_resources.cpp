@@ -1,6 +1,7 @@
 #include "solvarine/resources/solvarine_resources.h"
 
 #include "platform/owl/module.h"
+#include "solvarine/dialogs/find_dlg.h"
 #include "solvarine/dialogs/rename_dlg.h"
 #include "solvarine/objman/objman_resources.h"
 
@@ -9,5 +10,6 @@ bool RegisterSolvarineResources(TModule* module) {
   if (!module) return false;
   bool ok = RegisterObjmanResources(module->GetInstance());
   ok = RegisterRenameDlgTemplate(module->GetInstance()) && ok;
+  ok = RegisterFindDlgTemplate(module->GetInstance()) && ok;
   return ok;
 }

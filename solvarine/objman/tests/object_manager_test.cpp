@@ -276,6 +276,38 @@ platform::DialogStep typeName(const char* text) {
   return platform::DialogStep::Inspect([text](HWND dialog) { SetDlgItemText(dialog, 202, text); });
 }
 
+// Scripted through the dialog: Find twice, then Select with All Occurrences; a closed dialog
+// leaves the text for FindAgain, which before any search opens the dialog.
+TEST_F(ObjectManagerTest, FindDialogFindsThenSelectsAndFindAgainRepeats) {
+  makeFile();
+  ObjectManager& m = open();
+  m.SetResModule(module_);
+  TreePanel* p = m.GetPanel();
+  using platform::DialogStep;
+  platform::ClearDialogRuns();
+  platform::QueueDialogScript("FIND_DLG", {DialogStep::Click(208)});
+  m.DoAction("FindAgain", nullptr);  // no search yet: the dialog opens
+  ASSERT_EQ(platform::DialogRuns().size(), 1u);
+  EXPECT_EQ(platform::DialogRuns()[0].templateName, "FIND_DLG");
+  EXPECT_FALSE(platform::DialogRuns()[0].Control(9)->shown);
+  EXPECT_FALSE(platform::DialogRuns()[0].Control(209)->enabled);
+
+  std::vector<std::string> seen;
+  auto current = [&](HWND) { seen.push_back(p->GetCurrentObject()->GetDisplayName()); };
+  platform::QueueDialogScript("FIND_DLG", {DialogStep::Inspect([](HWND d) { SetDlgItemText(d, 201, "a"); }), DialogStep::Click(206), DialogStep::Inspect(current),
+                                           DialogStep::Click(206), DialogStep::Inspect(current),
+                                           DialogStep::Click(205), DialogStep::Click(207), DialogStep::Click(208)});
+  p->SetCurrent(node("C"));
+  m.DoAction("Find", nullptr);
+  ASSERT_EQ(platform::DialogRuns().size(), 2u);
+  EXPECT_EQ(platform::DialogRuns()[1].failedSteps, std::vector<size_t>{});
+  EXPECT_EQ(seen, (std::vector<std::string>{"a1", "a2"}));
+  EXPECT_FALSE(node("a1")->isSelected());  // Select continued after a2: nothing more, so a beep
+  p->SetCurrent(node("A"));
+  m.DoAction("FindAgain", nullptr);
+  EXPECT_STREQ(p->GetCurrentObject()->GetDisplayName(), "a1");
+}
+
 TEST_F(ObjectManagerTest, RenameRefusesAColonThenRenamesThroughQem) {
   makeFile();
   ObjectManager& m = open();
