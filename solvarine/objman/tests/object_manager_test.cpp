@@ -155,6 +155,13 @@ TEST_F(ObjectManagerTest, ActivationInstallsRibbonAndMenu) {
   EXPECT_EQ(m.CanClose(), 0);
 }
 
+TEST_F(ObjectManagerTest, StaysOpenOnCloseRequests) {
+  ObjectManager& m = open();
+  m.CloseWindow();
+  EXPECT_NE(m.GetTWindow(), nullptr);
+  EXPECT_STREQ(m.GetCaption(), "Object Manager");
+}
+
 TEST_F(ObjectManagerTest, EnableStatesFollowTheTree) {
   makeFile();
   ObjectManager& m = open();
