@@ -13,6 +13,7 @@
 #include "solvarine/objman/om_object.h"
 
 class DtObject;
+struct FindPack;
 class DtObjectEnum;
 class Font;
 class MvDropSource;
@@ -93,6 +94,15 @@ class TreePanel : public TWindow {
   // The node's rectangle as the next paint draws it, in client coordinates.
   RECT LineRect(OmObject* node) const;
   OmObject* NodeAt(POINT point) const;
+
+  // Finding and selecting by a part of the displayed name (tree_panel_search.cpp).
+  bool DoSearchRequest(const FindPack& pack);
+  bool DoSelectionRequest(const FindPack& pack);
+  OmObject* FindTextMatch(OmObject* from, const FindPack& pack) const;
+
+  // Renaming the current node (tree_panel_search.cpp): false only when qem refused the name.
+  bool EditObjectName(TModule* module);
+  bool isRenameOk() const;
 
   void DisplayObjectInfo(POINT point, OmObject* node);
   ObjInfoWin* GetInfoWindow() const { return infoWin_; }

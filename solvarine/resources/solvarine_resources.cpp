@@ -1,7 +1,9 @@
 #include "solvarine/resources/solvarine_resources.h"
 
 #include "platform/owl/module.h"
+#include "solvarine/dialogs/find_dlg.h"
 #include "solvarine/dialogs/pref_dialog_templates.h"
+#include "solvarine/dialogs/rename_dlg.h"
 #include "solvarine/dialogs/small_dialog_templates.h"
 #include "solvarine/dialogs/table_dialogs.h"
 #include "solvarine/objman/objman_resources.h"
@@ -12,5 +14,7 @@ bool RegisterSolvarineResources(TModule* module) {
   bool ok = RegisterTableDialogTemplates(module->GetInstance());
   ok = RegisterSmallDialogTemplates(module->GetInstance()) && ok;
   ok = RegisterPrefDialogTemplates(module->GetInstance()) && ok;
+  ok = RegisterRenameDlgTemplate(module->GetInstance()) && ok;
+  ok = RegisterFindDlgTemplate(module->GetInstance()) && ok;
   return RegisterObjmanResources(module->GetInstance()) && ok;
 }
