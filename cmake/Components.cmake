@@ -64,6 +64,11 @@ function(add_component name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE platform)
   set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden)
+  # Hidden visibility leaves what headers mark as exported (the platform's interfaces) and template
+  # instances visible; the version script keeps the library to its entry points.
+  set(exports ${CMAKE_SOURCE_DIR}/cmake/component_exports.map)
+  target_link_options(${name} PRIVATE "LINKER:--version-script=${exports}")
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${exports})
   set_project_warnings(${name})
   if(ARG_TEXT)
     embed_text_file(${name} ${ARG_TEXT} ${ARG_SYMBOL})

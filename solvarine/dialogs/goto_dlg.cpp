@@ -10,7 +10,7 @@
 #include "platform/user/dialog_template.h"
 #include "platform/user/static_control.h"
 #include "qem/frame/frame_functions.h"
-#include "solvarine/dialogs/table_dlg_placement.h"
+#include "solvarine/dialogs/dialog_placement.h"
 #include "solvarine/frame/app_functions.h"
 #include "velmar/data/mv_names.h"
 

@@ -88,9 +88,11 @@ class EditTest : public ::testing::Test {
     return buffer;
   }
 
+  // The application owns its main window until that window goes: the frame, destroyed first,
+  // takes itself back.
+  TApplication app;
   TFrameWindow frame{nullptr, "main"};
   TMDIClient client{&frame};
-  TApplication app;
   Owner owner;
   RECT place{10, 20, 60, 40};
 };

@@ -76,9 +76,11 @@ class MvWindowTest : public ::testing::Test {
     return false;
   }
 
+  // The application owns its main window until that window goes: the frame, destroyed first,
+  // takes itself back.
+  TApplication app;
   TFrameWindow frame{nullptr, "main"};
   TMDIClient client{&frame};
-  TApplication app;
 };
 
 TEST_F(MvWindowTest, PaintArrivesOnlyWithAnInvalidRectangle) {
