@@ -33,6 +33,8 @@ RenameDlg::RenameDlg(TWindow* parent, TModule* module)
       newName_(new TEdit(this, kNewNameId)) {}
 
 RenameDlg::~RenameDlg() {
+  delete oldName_;
+  delete newName_;
   if (name_) name_->Release();
 }
 

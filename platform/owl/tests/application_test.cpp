@@ -19,6 +19,7 @@ constexpr int kGadget = 100, kOther = 101, kSwallowed = 102;
 class RecordingApp : public TApplication {
  public:
   RecordingApp() : TApplication("app") {}
+  ~RecordingApp() override { delete bar; }
   std::vector<std::string> steps;
   TFrameWindow* frame = nullptr;
   TControlBar* bar = nullptr;
