@@ -6,7 +6,7 @@
 #include "ondrel/drawing/mv_drawing_objects.h"
 #include "ondrel/plot/ref_line.h"
 #include "ondrel/views/color_sets.h"
-#include "ondrel/views/matrix_plot_specifications.h"
+#include "ondrel/views/matrix_plot_record.h"
 #include "ondrel/views/mv_event.h"
 #include "ondrel/views/view_data.h"
 #include "velmar/containers/data_bitmap.h"

@@ -1,4 +1,4 @@
-#include "ondrel/views/matrix_plot_specifications.h"
+#include "ondrel/views/matrix_plot_record.h"
 
 #include <gtest/gtest.h>
 
