@@ -1,5 +1,4 @@
-#include "ondrel/datatypes/data_type_report.h"
-
+// A readable report of a data-model tree, written through the append trace.
 #include <cstdio>
 #include <string>
 
@@ -8,7 +7,6 @@
 #include "velmar/data/data_type.h"
 #include "velmar/errors/error_text.h"
 
-namespace ondrel {
 namespace {
 
 constexpr unsigned long kInfoSize = 20;
@@ -51,12 +49,13 @@ std::string nodeLine(DataType& node) {
 
 }  // namespace
 
-void Report(DataType& root, const char* title) {
+void DataType::Report(const char* title) {
+  using ondrel::AppendProbe;
   ULONG counter = 0;
-  List* nodes = root.EnumerateDataTypes(nullptr, counter);
-  const unsigned long toc = DataType::GetTOCSize(nodes), data = DataType::GetDataSize(nodes);
+  List* nodes = EnumerateDataTypes(nullptr, counter);
+  const unsigned long toc = GetTOCSize(nodes), data = GetDataSize(nodes);
   AppendProbe("\n\n ********* DataType Report: %s *********************************\n", title ? title : "");
-  AppendProbe("this = %s\n", err_PointerText(&root).c_str());
+  AppendProbe("this = %s\n", err_PointerText(this).c_str());
   AppendProbe("ulTOCSize = %lu\n", toc);
   AppendProbe("ulDataSize = %lu\n", data);
   AppendProbe("ulInfoSize = %lu\n", kInfoSize);
@@ -67,7 +66,5 @@ void Report(DataType& root, const char* title) {
   AppendProbe("-----------------------   -- -- -------- ----   ---- -\n");
   for (ListNode* n = nodes ? nodes->FirstListNode() : nullptr; n; n = n->NxtNode())
     AppendProbe("%s", nodeLine(*static_cast<DataType*>(n->Content())).c_str());
-  DataType::FreeEnumerateDataTypes(nodes);
+  FreeEnumerateDataTypes(nodes);
 }
-
-}  // namespace ondrel

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "ondrel/numerics/tri_matrix_access.h"
+#include "velmar/numerics/tri_matrix.h"
 #include "ondrel/selection/selection_errors.h"
 #include "velmar/numerics/matrix.h"
 

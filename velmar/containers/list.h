@@ -1,6 +1,8 @@
 #pragma once
 // A doubly linked list of untyped items, each kept with the function that destroys it, with a
 // current position for walking and an optional comparison that places new items in order.
+#include <unordered_set>
+
 #include "platform/kernel/types.h"
 #include "velmar/memory/mv_object.h"
 #include "velmar/data/ref_class.h"
@@ -80,6 +82,15 @@ class VELMAR_API List : public RefClass {
   void* Next();
   void* Prev();
   void* Current() const { return current_ ? current_->Content() : nullptr; }
+
+  // The later revision's members (VELMAR_LATER_API).
+  // The item of the n-th node (0 and 1 both the first), which becomes the current node; null
+  // when n passes the last node.
+  VELMAR_LATER_API void* Find(ULONG n);
+  // True when the walk from the head never meets a node twice. The argument is not used.
+  VELMAR_LATER_API bool IsListOK(ULONG unused = 0);
+  // The walk itself, recording every node in seen; false at the first one seen before.
+  VELMAR_LATER_API bool CheckOK(std::unordered_set<const void*>& seen);
 
  private:
   void* contentAt(ListNode* node) { return (current_ = node) ? node->Content() : nullptr; }

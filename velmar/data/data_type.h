@@ -162,6 +162,31 @@ class VELMAR_API DataType : public RefClass {
   // a damaged leaf passed over like an unknown type would read as a tree that lost it.
   static void RefuseNodeBlock();
 
+  // The later revision's members (VELMAR_LATER_API).
+  // True when no node below this one (itself included) is reached twice: none under two
+  // parents, none twice under one, no cycle.
+  VELMAR_LATER_API bool IsDataTypeOK();
+  // Records this node in seen, then checks each child in order; false at the first node seen
+  // before.
+  VELMAR_LATER_API bool IsOK(std::unordered_set<const void*>& seen);
+  // True when node is a descendant of this one, depth-first in child order.
+  VELMAR_LATER_API bool IsInList(DataType* node);
+  // Inserts node just before existing under existing's parent, searching the descendants
+  // depth-first, each child's subtree before the next child; the tree takes a reference on node,
+  // as adding a child does. False when existing is not below this node.
+  VELMAR_LATER_API bool InsertDataType(DataType* existing, DataType* node);
+  // Swaps the a-th and b-th children (1-based), head and tail following; false for a position
+  // outside the children.
+  VELMAR_LATER_API bool SwapChildren(ULONG a, ULONG b);
+  // The table of contents of a packed tree with its end marker: the entries' sizes while above 0,
+  // plus the marker's 26 bytes. The other two: the words after the table of contents.
+  VELMAR_LATER_API static ULONG GetZipTOCSize(const unsigned char* packed);
+  VELMAR_LATER_API static ULONG GetZipSize(const unsigned char* packed);
+  VELMAR_LATER_API static ULONG GetZipVersion(const unsigned char* packed);
+  // The sizes the tree packs to, then one line per node in depth-first order, written through
+  // the append trace (nothing while no trace file is set).
+  VELMAR_LATER_API void Report(const char* title);
+
  private:
   void enumerate(List* list, VarType type, ULONG parent, ULONG& counter, ULONG mask);
   bool packNode(DataType* node, unsigned char* packed, ULONG& tocAt, ULONG& dataAt);

@@ -34,6 +34,12 @@ class VELMAR_API STriMatrix : public Buffer<SVector*> {
     return *this;
   }
 
+  // The later revision's members (VELMAR_LATER_API). table[i - 1] addresses the element data of
+  // row i (null for row 1), last = rows - 1; false when either is not given or the table cannot
+  // be had. The table is the caller's, for KillDataAddress; the rows stay the matrix's.
+  VELMAR_LATER_API bool GetDataAddress(float*** table, ULONG* last);
+  VELMAR_LATER_API static void KillDataAddress(float** table);
+
  private:
   void ReleaseRows();
 
@@ -51,4 +57,8 @@ class VELMAR_API TriMatrix : public STriMatrix {
   // The smallest value >= 0, the last in row-major order among equal ones, with its row and
   // column; 1e38 and i, j unchanged when there is none.
   float MinDistance(ULONG& i, ULONG& j);
+
+  // The later revision's member (VELMAR_LATER_API): Distance with the samples transposed once,
+  // so that every distance runs over two contiguous arrays.
+  VELMAR_LATER_API bool FastDistance(Matrix& m);
 };

@@ -1,5 +1,3 @@
-#include "ondrel/datatypes/data_type_report.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,9 +18,9 @@ TEST(DataTypeReport, WritesTheSizesAndOneLinePerNodeThroughTheAppendTrace) {
   root->AddRef();
   root->AddDataType(new DataType(DT_None, "leaf"));
 
-  Report(*root, "before");  // no trace file: nothing
+  root->Report("before");  // no trace file: nothing
   SetAppendProbeFile(trace.c_str());
-  Report(*root, "tree");
+  root->Report("tree");
   SetAppendProbeFile(nullptr);
 
   // Entries are 27 bytes and the name; the table ends in a 26-byte marker; plain nodes have no

@@ -79,6 +79,10 @@ TEST_F(Mahalanobis, ASingularCovarianceFails) {
   Vector d;
   EXPECT_FALSE(Mdist1(&x, &d));
   EXPECT_EQ(testkit::TakeError(), kErrSingular);
+  Matrix t;
+  numtest::fill(t, {{0, 1}, {1, 0}});
+  EXPECT_FALSE(Mdist2(&x, &t, &d));
+  EXPECT_EQ(testkit::TakeError(), kErrSingular);
   Matrix c(2, 2);
   c.Set(1.0f);
   Vector mean;

@@ -46,6 +46,9 @@ TEST_F(Duplex, TooFewSamplesOrSetSizesAreRefused) {
     numtest::fill(x, {k.samples});
     EXPECT_EQ(SelectDuplex(&x, k.a, k.b), nullptr);
     EXPECT_EQ(testkit::NewestErrorParamText(), k.text);
+    ULONG severity = 0;
+    EXPECT_TRUE(err_GetSeverity(err_IsError(), severity));
+    EXPECT_EQ(severity, 2u);
     std::string source;
     EXPECT_EQ(testkit::TakeError(&source), 20000u);
     EXPECT_EQ(source, "SelectDuplex");

@@ -62,5 +62,25 @@ TEST_F(Hyperblock, OneVariableBlocksItsOnlyFactor) {
   EXPECT_TRUE(v == up || v == down);
 }
 
+// Fewer samples than variables: the centred table has rank n - 1 below the n factors kept, and
+// the selection still answers distinct samples.
+TEST_F(Hyperblock, FewerSamplesThanVariablesStillSelect) {
+  Matrix x(10, 6);
+  unsigned s = 7;
+  for (ULONG c = 1; c <= 10; ++c)
+    for (ULONG r = 1; r <= 6; ++r) {
+      s = s * 1103515245u + 12345u;
+      x.Set(c, r, float((s >> 16) % 1000) / 100.0f);
+    }
+  std::unique_ptr<Vector> r(SelectPCA_hyperblock(&x, 3));
+  ASSERT_TRUE(r);
+  std::set<float> chosen;
+  for (float v : numtest::values(*r)) {
+    EXPECT_TRUE(v >= 1 && v <= 6) << v;
+    chosen.insert(v);
+  }
+  EXPECT_EQ(chosen.size(), 3u);
+}
+
 }  // namespace
 }  // namespace ondrel

@@ -1,12 +1,11 @@
-#include "ondrel/numerics/tri_matrix_access.h"
-
+// The later revision's members of the triangular distance table: the fast distance fill and raw
+// access to the rows.
 #include <Eigen/Core>
 #include <cstdlib>
 
 #include "velmar/numerics/matrix.h"
 #include "velmar/numerics/matrix_eigen.h"
-
-namespace ondrel {
+#include "velmar/numerics/tri_matrix.h"
 
 bool TriMatrix::FastDistance(Matrix& X) {
   // One transpose, so that every distance runs over two contiguous samples.
@@ -21,12 +20,12 @@ bool TriMatrix::FastDistance(Matrix& X) {
   return true;
 }
 
-bool TriMatrix::GetDataAddress(float*** table, ULONG* last) {
+bool STriMatrix::GetDataAddress(float*** table, ULONG* last) {
   if (!table || !last) return false;
   const ULONG rows = GetRowCount();
-  *last = rows ? rows - 1 : 0;
   float** out = static_cast<float**>(std::calloc(rows ? rows : 1, sizeof(float*)));
   if (!out) return false;
+  *last = rows ? rows - 1 : 0;
   for (ULONG r = 2; r <= rows; ++r) {
     SVector* row = (*this)[r];
     if (row && row->Size()) out[r - 1] = &(*row)[row->GetBaseIndex()];
@@ -35,6 +34,4 @@ bool TriMatrix::GetDataAddress(float*** table, ULONG* last) {
   return true;
 }
 
-void TriMatrix::KillDataAddress(float** table) { std::free(table); }
-
-}  // namespace ondrel
+void STriMatrix::KillDataAddress(float** table) { std::free(table); }

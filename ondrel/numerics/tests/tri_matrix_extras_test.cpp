@@ -1,4 +1,4 @@
-#include "ondrel/numerics/tri_matrix_access.h"
+#include "velmar/numerics/tri_matrix.h"
 
 #include <cmath>
 
