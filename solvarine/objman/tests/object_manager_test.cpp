@@ -15,7 +15,16 @@
 #include "platform/user/dialog_script.h"
 #include "platform/user/message_beep.h"
 #include "platform/user/message_box.h"
+#include "qem/charts/chart_set_manager.h"
 #include "qem/charts/charts_functions.h"
+#include "qem/charts/csm_receptor.h"
+#include "qem/charts/mv_chart.h"
+#include "qem/charts/mv_plot.h"
+#include "qem/workspace/object_ident.h"
+#include "qem/views/plot_info.h"
+#include "qem/views/view_info.h"
+#include "qem/workspace/datum.h"
+#include "velmar/numerics/vector.h"
 #include "qem/frame/dnd_set_manager.h"
 #include "qem/frame/mv_accelerator.h"
 #include "qem/frame/mv_ribbon.h"
@@ -757,6 +766,85 @@ TEST_F(ObjectManagerTest, WindowClosingTakesTheWindowAndThePanelWithIt) {
   EXPECT_FALSE(IsWindow(window));
   EXPECT_FALSE(IsWindow(panel));
   EXPECT_EQ(client_->GetActiveMDIChild(), nullptr);
+}
+
+// Charts open as MDI children of the test's client, through the chart set and its receptor.
+class ObjectManagerChartsTest : public ObjectManagerTest {
+ protected:
+  void SetUp() override {
+    ObjectManagerTest::SetUp();
+    LibraryState& s = qemLibraryState();
+    s.chartSet = new ChartSetManager(10, 10);
+    s.chartSet->AddRef();
+    s.chartReceptor = new CSMReceptor(s.chartSet);
+    s.chartReceptor->AddRef();
+    s.chartReceptor->Subscribe(s.hub);
+  }
+  void TearDown() override {
+    LibraryState& s = qemLibraryState();
+    s.activeChart = nullptr;
+    s.chartSet->CloseAllCharts(kCloseAllCharts);
+    s.chartSet->Release();
+    s.chartSet = nullptr;
+    s.chartReceptor->Release();
+    s.chartReceptor = nullptr;
+    ObjectManagerTest::TearDown();
+  }
+  // A table, a set over it and a result of the set with a plot of its scores per title.
+  ULONG makeResultWithPlots(const std::vector<std::string>& titles) {
+    DataInfo* info = new DataInfo(2, 0, 1, 3);
+    info->AddRef();
+    EXPECT_EQ(qemCBFBroadcast(BCV_DATA_CREATED, info), 1u);
+    info->Release();
+    Datum* main = new Datum(new Vector(1, 0), "MainData");  // where combined plots are filed
+    MvName* mainName = new MvName("MainData", 0);
+    mainName->AddRef();
+    EXPECT_NE(qemDSMAdd(main, main->GetData(), mainName), kNoHandle);
+    mainName->Release();
+    ULONG set = makeSet("set", true);
+    Datum* result = qemDSMGet(makeResult(set, "R", true));
+    result->Add(new Vector(3, 0), "Scores");
+    for (const std::string& title : titles) {
+      ViewInfo* view = new ViewInfo(2);
+      view->AddRef();
+      PlotInfo* plot = new PlotInfo(4, 2, view, set);
+      plot->AddRef();
+      plot->SetOMDisplay(title.c_str(), kBitmapChart);
+      EXPECT_TRUE(qemPDStackAdd(plot));
+      plot->Release();
+      view->Release();
+      EXPECT_TRUE(qemPDStackSetNameParts(title.c_str(), nullptr, nullptr));
+      EXPECT_TRUE(qemPDStackSetDataDatum(result, "Scores", nullptr));
+      EXPECT_NE(qemPDStackCommit(result), nullptr);
+    }
+    return set;
+  }
+  std::vector<MvChart*> charts() const { return qemLibraryState().chartSet->Charts(); }
+};
+
+// Two plots handed to the drop handler as a drop on the client open one chart of both, as a
+// drop of them there does.
+TEST_F(ObjectManagerChartsTest, CreateChartsOpensTheSelectedPlotsInAChartOnTheClient) {
+  makeResultWithPlots({"first", "second"});
+  ObjectManager& m = open();
+  m.OpenToLevel(m.GetMaxDepth());
+  m.DoAction("CreateCharts", nullptr);  // nothing selected
+  EXPECT_TRUE(charts().empty());
+  std::vector<ULONG> selected;
+  for (const char* title : {"first", "second"}) {
+    OmObject* plot = node(title);
+    ASSERT_NE(plot, nullptr) << title;
+    plot->SetSelect();
+    selected.push_back(plot->GetSrcObject()->GetObjectID()->GetDataHandle());
+  }
+  EXPECT_EQ(enabled("CreateCharts"), 1);
+  m.DoAction("CreateCharts", nullptr);
+  ASSERT_EQ(charts().size(), 1u);
+  MvChart* chart = charts()[0];
+  EXPECT_EQ(GetParent(chart->GetWindowHandle()), client_->GetHandle());
+  std::vector<ULONG> shown;
+  for (ULONG k = 0; k < chart->GetRootPlot()->NumSubPlots(); ++k) shown.push_back(chart->GetRootPlot()->GetSubPlot(k)->GetPlotHandle());
+  EXPECT_EQ(shown, selected);
 }
 
 }  // namespace
