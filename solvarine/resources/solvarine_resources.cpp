@@ -1,6 +1,7 @@
 #include "solvarine/resources/solvarine_resources.h"
 
 #include "platform/owl/module.h"
+#include "solvarine/dialogs/config_run_templates.h"
 #include "solvarine/dialogs/find_dlg.h"
 #include "solvarine/dialogs/pref_dialog_templates.h"
 #include "solvarine/dialogs/rename_dlg.h"
@@ -16,5 +17,6 @@ bool RegisterSolvarineResources(TModule* module) {
   ok = RegisterPrefDialogTemplates(module->GetInstance()) && ok;
   ok = RegisterRenameDlgTemplate(module->GetInstance()) && ok;
   ok = RegisterFindDlgTemplate(module->GetInstance()) && ok;
+  ok = RegisterConfigRunTemplates(module->GetInstance()) && ok;
   return RegisterObjmanResources(module->GetInstance()) && ok;
 }
