@@ -148,7 +148,8 @@ class ConfigRunDlgTest : public slvtest::AppFixture {
     dialog_ = &dialog;
     platform::QueueDialogScript(kName, steps);
     int closing = dialog.Execute();
-    for (size_t f : platform::DialogRuns().back().failedSteps) ADD_FAILURE() << "step " << f << " found no target";
+    const platform::DialogRun last = platform::DialogRuns().back();
+    for (size_t f : last.failedSteps) ADD_FAILURE() << "step " << f << " found no target";
     dialog_ = nullptr;
     return closing;
   }
@@ -414,6 +415,13 @@ TEST_F(ConfigRunDlgTest, TransformMethodsMoveBetweenTheTwoListsAndTheFirstChosen
          EXPECT_EQ(xfm(354)->GetSelIndex(), 1);  // the last, alone
          disjoint();
        }),
+       // A double click moves a method as the button does.
+       DialogStep::DoubleClick(352, 0), DialogStep::Inspect([&](HWND) {
+         EXPECT_EQ(lines(xfm(354)).size(), 3u);
+         EXPECT_EQ(xfm(354)->GetSelIndex(), 2);
+         disjoint();
+       }),
+       DialogStep::SelectItems(354, {2}), DialogStep::Click(356),
        // A selection in the available list clears the chosen list's.
        DialogStep::SelectItems(352, {0}), DialogStep::Inspect([&](HWND) {
          EXPECT_EQ(xfm(354)->GetSelIndex(), -1);

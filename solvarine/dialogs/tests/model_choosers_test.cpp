@@ -151,7 +151,8 @@ class ModelChoosersTest : public slvtest::AppFixture {
     dialog_ = &dialog;
     platform::QueueDialogScript(kPredict, steps);
     const int closing = dialog.Execute();
-    for (size_t f : platform::DialogRuns().back().failedSteps) ADD_FAILURE() << "step " << f << " found no target";
+    const platform::DialogRun last = platform::DialogRuns().back();
+    for (size_t f : last.failedSteps) ADD_FAILURE() << "step " << f << " found no target";
     dialog_ = nullptr;
     return closing;
   }
