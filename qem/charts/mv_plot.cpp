@@ -28,6 +28,8 @@ PlotDescriptor* MvPlot::GetPlotDescriptor() const {
 void MvPlot::AddSubPlot(MvPlot* plot) {
   if (!plot) return;
   plot->parent_ = this;
+  plot->SetWindowHandle(pane_);
+  plot->SetHostWindowHandle(host_);
   subPlots_.push_back(plot);
 }
 
@@ -66,10 +68,6 @@ MvName* MvPlot::GenPlotWindowTitle() {
 ULONG MvPlot::UpdateMap(ULONG, Mapping*) { return 1; }
 
 ULONG MvPlot::RenameExclusion(ExcludeInfo*) { return 1; }
-
-ULONG MvPlot::UpdateWindowTextFromPD() { return 1; }
-
-ULONG MvPlot::ForceTitle(MvName*) { return UpdateWindowTextFromPD(); }
 
 ULONG MvPlot::GetLimits(RPOINT&, RPOINT&) { return 0; }
 

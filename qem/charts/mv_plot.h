@@ -10,6 +10,8 @@
 
 class DataType;
 class Datum;
+class DtObject;
+class DtObjectEnum;
 class ExcludeInfo;
 class MenuItemInfo;
 class MvNames;
@@ -23,6 +25,7 @@ class Mapping;
 class MvName;
 class PlotDescriptor;
 class RefClass;
+class ViewInfo;
 struct RPOINT;
 
 enum MvPlotKind : ULONG { kPlotGroup = 1, kPlotSingle = 2 };
@@ -57,12 +60,35 @@ class QEM_API MvPlot : public MvObject {
   MvName* GenPlotWindowTitle();
   ULONG UpdateMap(ULONG verb, Mapping* map);
   ULONG RenameExclusion(ExcludeInfo* info);
+  // The host and pane windows take the descriptor's title; then "ModifyPlotSettings" with no
+  // record, whose answer is the result (1 when the view answers nothing).
   ULONG UpdateWindowTextFromPD();
-  // The title comes from the descriptor again (the name is not used).
+  // The same (the name is not used), then "ModifyPlotSettings" again with the plot in the record.
   ULONG ForceTitle(MvName* name);
   // Where the plot lies in its pane.
   void SetRect(const _IRC& rect) { rect_ = rect; }
   const _IRC& GetRect() const { return rect_; }
+  // The pane the plot draws into and the chart's frame; set in this plot and every sub-plot.
+  void SetWindowHandle(HWND pane);
+  void SetHostWindowHandle(HWND host);
+  HWND GetWindowHandle() const { return pane_; }
+  HWND GetHostWindowHandle() const { return host_; }
+  // Without erasing, and only when the pane exists.
+  void InvalidateARect(const _IRC& rect);
+  void InvalidatePlotRect() { InvalidateARect(rect_); }
+  void Invalidate() { InvalidatePlotRect(); }
+
+  // The descriptor: of the handle (GetMemberPlotDesc), this plot's node, a new copy for the
+  // caller, the name of its exclusion set, and its view settings (a getter of both names).
+  PlotDescriptor* GetMemberPlotDesc(ULONG handle) const;
+  Datum* GetPlotDescDatum() const;
+  PlotDescriptor* PDGenCopy() const;
+  const char* GetXclName() const;
+  bool IsExclusionPlot(ULONG handle) const;
+  ViewInfo* SetPDViewInfo() const;
+  ViewInfo* PDGetViewInfo() const { return SetPDViewInfo(); }
+  // One object-tree entry per sub-plot, numbered from 1; null when there are none.
+  DtObjectEnum* EnumerateSubPlotsInArray(DtObject* parent);
   // The axis limits of the plot's view; a plot without a view server leaves them and answers 0.
   ULONG GetLimits(RPOINT& lower, RPOINT& upper);
   ULONG SetLimits(RPOINT lower, RPOINT upper);
@@ -109,6 +135,8 @@ class QEM_API MvPlot : public MvObject {
   ULONG CopyPlotDescTree(ULONG handle);
   // A sub-plot for a dropped node; a matrix or a result gives the first descriptor below it.
   MvPlot* AddSubPlot(ULONG handle);
+  // A cell of a multiplot: its contents are kept valid as they are.
+  MvPlot* AddSubPlot_forMP(Datum* datum);
 
   // Depth first, each parent before its children; appended to what the list holds.
   std::vector<MvPlot*>& GetAllSubPlots(std::vector<MvPlot*>& plots) const;
@@ -125,6 +153,8 @@ class QEM_API MvPlot : public MvObject {
   MvPlot* parent_;
   std::vector<MvPlot*> subPlots_;
   _IRC rect_{0, 0, 0, 0};
+  HWND pane_ = 0;
+  HWND host_ = 0;
   ViewServer* server_ = nullptr;
   ViewServerMS* serverMS_ = nullptr;
   ULONG viewID_ = 0;

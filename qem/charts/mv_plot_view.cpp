@@ -17,6 +17,7 @@
 #include "qem/views/view_factory.h"
 #include "qem/views/view_server.h"
 #include "qem/views/view_server_ms.h"
+#include "qem/views/view_server_shared.h"
 #include "qem/views/view_verb_info.h"
 #include "qem/workspace/datum.h"
 #include "qem/workspace/workspace_functions.h"
@@ -76,15 +77,14 @@ ULONG MvPlot::UpdateView(ULONG) {
     init.SetFetchDCFlag(true);
     drop(chart->DoVerb("InitPlot", &init));
   }
-  HWND pane = qemGetActiveChart() ? qemGetActiveChart()->GetWindowHandle() : 0;
   if (viewID_ == 1) {
-    if (pane) {
-      RECT r{rect_.left, rect_.top, rect_.right, rect_.bottom};
-      InvalidateRect(pane, &r, FALSE);
-      UpdateWindow(pane);
+    if (pane_ && IsWindow(pane_)) {
+      InvalidatePlotRect();
+      UpdateWindow(pane_);
     }
   } else if (viewID_ != 6) {
     SetSize(rect_, 1);
+    qemAppUpdateData();
   }
   return 1;
 }
@@ -93,6 +93,7 @@ ULONG MvPlot::UpdateView(ULONG) {
 // pointer.
 DataType* MvPlot::DoVerb(const char* verb, ViewVerbInfo* info) {
   if (!verb || (!server_ && !serverMS_)) return nullptr;
+  if (std::strcmp(verb, "GetShowingPlot") == 0) return vs::PlotAnswer(GetShowingPlot());
   if (std::strcmp(verb, "SetPlot") == 0) {
     VObjSetMvPlot(this);
     return nullptr;

@@ -96,11 +96,13 @@ ULONG ViewSetManager::DoViewVerb(MvPlot* plot, const char* verb) {
   if (!chart) return 0;
   HWND pane = chart->GetWindowHandle();
   if (pane) ShowScrollBar(pane, SB_BOTH, FALSE);
+  plot->SetWindowHandle(pane);
   ViewVerbInfo init;
   init.SetFetchDCFlag(true);
   DataType* answer = chart->DoVerb("InitPlot", &init);
   if (answer) answer->Shake();
   plot->SetSize(plot->GetRect(), 1);
+  qemAppUpdateData();
   return 1;
 }
 
