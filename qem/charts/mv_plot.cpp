@@ -8,7 +8,9 @@
 #include "qem/workspace/handles.h"
 #include "velmar/data/mv_name.h"
 
-MvPlot::MvPlot(MvPlotKind kind, Datum* plot, MvPlot* parent) : kind_(kind), datum_(plot), parent_(parent) {
+MvPlot::MvPlot(MvPlotKind kind, Datum* plot, MvPlot* parent)
+    : DataType(DT_Plot), kind_(kind), datum_(plot), parent_(parent) {
+  IncRef();
   if (datum_) datum_->AddRef();
 }
 

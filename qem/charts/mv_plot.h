@@ -6,7 +6,7 @@
 #include "grafon/drawing/mv_rect.h"
 #include "platform/kernel/types.h"
 #include "qem/qem_api.h"
-#include "velmar/memory/mv_object.h"
+#include "velmar/data/data_type.h"
 
 class DataType;
 class Datum;
@@ -30,10 +30,13 @@ struct RPOINT;
 
 enum MvPlotKind : ULONG { kPlotGroup = 1, kPlotSingle = 2 };
 
-class QEM_API MvPlot : public MvObject {
+// A data object of type 20, so the object tree and the verbs can hand a plot on. Whoever creates
+// a plot owns it and deletes it; the plot holds a reference on itself for that owner, so an
+// answer that hands the plot on is never destroyed by the receiver's shake.
+class QEM_API MvPlot : public DataType {
  public:
   MvPlot(MvPlotKind kind, Datum* plot, MvPlot* parent = nullptr);
-  ~MvPlot();
+  ~MvPlot() override;
   MvPlot(const MvPlot&) = delete;
   MvPlot& operator=(const MvPlot&) = delete;
 
@@ -76,7 +79,11 @@ class QEM_API MvPlot : public MvObject {
   // Without erasing, and only when the pane exists.
   void InvalidateARect(const _IRC& rect);
   void InvalidatePlotRect() { InvalidateARect(rect_); }
-  void Invalidate() { InvalidatePlotRect(); }
+  // The whole plot rectangle.
+  bool Invalidate() override {
+    InvalidatePlotRect();
+    return true;
+  }
 
   // The descriptor: of the handle (GetMemberPlotDesc), this plot's node, a new copy for the
   // caller, the name of its exclusion set, and its view settings (a getter of both names).
