@@ -4,6 +4,8 @@
 
 #include "grafon/plot/point_graph.h"
 #include "qem/charts/plot_descriptor.h"
+#include "qem/views/view_server.h"
+#include "qem/views/view_server_ms.h"
 #include "qem/workspace/datum.h"
 #include "qem/workspace/handles.h"
 #include "velmar/data/mv_name.h"
@@ -71,10 +73,6 @@ ULONG MvPlot::UpdateMap(ULONG, Mapping*) { return 1; }
 
 ULONG MvPlot::RenameExclusion(ExcludeInfo*) { return 1; }
 
-ULONG MvPlot::GetLimits(RPOINT&, RPOINT&) { return 0; }
-
-ULONG MvPlot::SetLimits(RPOINT, RPOINT) { return 0; }
-
 std::vector<MvPlot*>& MvPlot::GetAllSubPlots(std::vector<MvPlot*>& plots) const {
   for (MvPlot* sub : subPlots_) {
     plots.push_back(sub);
@@ -105,4 +103,16 @@ bool MvPlot::SetSubPlot(ULONG index, MvPlot* plot) {
 void MvPlot::FreeAllSubPlots() {
   for (MvPlot* sub : subPlots_) delete sub;
   subPlots_.clear();
+}
+
+ULONG MvPlot::GetLimits(RPOINT& lower, RPOINT& upper) {
+  if (server_) server_->GetLimits(lower, upper);
+  if (serverMS_) serverMS_->GetLimits(lower, upper);
+  return server_ || serverMS_ ? 1 : 0;
+}
+
+ULONG MvPlot::SetLimits(RPOINT lower, RPOINT upper) {
+  if (server_) server_->SetLimits(lower, upper);
+  if (serverMS_) serverMS_->SetLimits(lower, upper);
+  return server_ || serverMS_ ? 1 : 0;
 }

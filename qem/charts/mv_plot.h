@@ -23,6 +23,9 @@ template <class T>
 class Buffer;
 class Mapping;
 class MvName;
+struct MvPointerEvent;
+struct MvScrollEvent;
+struct MvTextEvent;
 class PlotDescriptor;
 class RefClass;
 class ViewInfo;
@@ -115,6 +118,10 @@ class QEM_API MvPlot : public DataType {
   int SetSubFocus(MvPlot* plot);
   void EnableSubFocus();
   int SetSize(const _IRC& rect, int invalidate);
+  // Events for the view server; 0 without one.
+  int PointerEvt(MvPointerEvent& event);
+  int TextEvt(MvTextEvent& event);
+  int ScrollEvt(MvScrollEvent& event);
   ULONG GetViewID() const { return viewID_; }
   ULONG GetViewClass() const { return viewClass_; }
   ViewServer* GetViewObjectPtrForThisPlot() const { return server_; }

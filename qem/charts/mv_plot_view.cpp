@@ -1,6 +1,7 @@
 // The plot's view server: which one it holds, switching it, and what it passes on to it.
 #include <cstring>
 
+#include "grafon/windows/mv_event.h"
 #include "platform/user/window.h"
 #include "qem/charts/charts_functions.h"
 #include "qem/charts/mv_chart.h"
@@ -131,6 +132,21 @@ void MvPlot::EnableSubFocus() {
 int MvPlot::SetSize(const _IRC& r, int invalidate) {
   if (server_) return server_->SetSize(r.left, r.top, r.right, r.bottom, invalidate);
   return serverMS_ ? serverMS_->SetSize(r.left, r.top, r.right, r.bottom, invalidate) : 0;
+}
+
+int MvPlot::PointerEvt(MvPointerEvent& event) {
+  if (server_) return server_->PointerEvt(event);
+  return serverMS_ ? serverMS_->PointerEvt(event) : 0;
+}
+
+int MvPlot::TextEvt(MvTextEvent& event) {
+  if (server_) return server_->TextEvt(event);
+  return serverMS_ ? serverMS_->TextEvt(event) : 0;
+}
+
+int MvPlot::ScrollEvt(MvScrollEvent& event) {
+  if (server_) return server_->ScrollEvt(event);
+  return serverMS_ ? serverMS_->ScrollEvt(event) : 0;
 }
 
 RibbonGadgetInfoBuf* MvPlot::VObjEnumRibbonGadgets(RibbonGadgetInfoBuf* buffer) {
