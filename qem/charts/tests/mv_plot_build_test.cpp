@@ -3,10 +3,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/owl/decorated_frame.h"
 #include "platform/user/window.h"
 #include "qem/charts/mv_chart.h"
 #include "qem/charts/mv_plot.h"
 #include "qem/charts/plot_descriptor.h"
+#include "qem/frame/dnd_set_manager.h"
+#include "qem/frame/drag_drop_functions.h"
+#include "qem/frame/drop_zone.h"
+#include "qem/frame/mv_application.h"
+#include "qem/frame/mv_ribbon.h"
+#include "qem/library/library_state.h"
 #include "qem/views/tests/recording_views.h"
 #include "qem/workspace/dt_object.h"
 #include "qem/workspace/dt_object_enum.h"
@@ -216,3 +223,63 @@ TEST_F(MvPlotBuildTest, WindowHandlesReachEverySubPlotAndTheDescriptorIsAnswered
 }
 
 }  // namespace
+
+// A host with a ribbon and the drop registry, standing in for the fixture's while a test runs.
+class MvPlotRibbonTest : public MvPlotBuildTest {
+ protected:
+  void SetUp() override {
+    MvPlotBuildTest::SetUp();
+    frame = new TDecoratedFrame(nullptr, "frame", nullptr, false, &module);
+    ASSERT_TRUE(frame->Create());
+    ribbon = new MvRibbon(frame, MvRibbonHorizontal, &module);
+    ribbon->AddRef();
+    withRibbon = new MvApplication(nullptr, frame, ribbon, 0);
+    LibraryState& s = qemLibraryState();
+    keptHost = s.application;
+    s.application = withRibbon;
+    s.dropTargets = new DNDSetManager(10, 10);
+    s.dropTargets->AddRef();
+  }
+  void TearDown() override {
+    LibraryState& s = qemLibraryState();
+    s.dropTargets->Release();
+    s.dropTargets = nullptr;
+    s.application = keptHost;
+    delete withRibbon;
+    ribbon->Release();
+    delete frame;
+    MvPlotBuildTest::TearDown();
+  }
+  // Registered zones of that drop class.
+  static int zonesOf(ULONG dropClass) {
+    int n = 0;
+    for (DropZone* z = qemDNDSMGet()->TrueBegin(); z; z = qemDNDSMGet()->TrueNext())
+      if (z->GetDropID().dropClass == dropClass) ++n;
+    return n;
+  }
+
+  TModule module{"host", 0x5252};
+  TDecoratedFrame* frame = nullptr;
+  MvRibbon* ribbon = nullptr;
+  MvApplication* withRibbon = nullptr;
+  MvApplication* keptHost = nullptr;
+};
+
+TEST_F(MvPlotRibbonTest, TheRibbonTakesTheViewsButtonsAndItsDropZonesFollowThem) {
+  MvPlot plot(kPlotSingle, titled("ribbon", 4, 2));
+  ASSERT_TRUE(plot.Build(false, false));
+  rec.dropClass = 7;
+  plot.UpdateRibbon();
+  ASSERT_NE(ribbon->GetInfo(), nullptr);
+  ASSERT_EQ(ribbon->GetInfo()->Size(), 1u);
+  EXPECT_STREQ(ribbon->GetInfo()->Get(0)->GetVerb(), "Take");
+  EXPECT_EQ(zonesOf(7), 1) << "the button's zone is registered";
+
+  rec.dropClass = 9;
+  plot.UpdateRibbon();
+  EXPECT_EQ(zonesOf(7), 0) << "the old button's zone went with it";
+  EXPECT_EQ(zonesOf(9), 1);
+  rec.dropClass = 0;
+  plot.UpdateRibbon();
+  EXPECT_EQ(zonesOf(9), 0);
+}

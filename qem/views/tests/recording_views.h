@@ -7,6 +7,8 @@
 
 #include "qem/charts/charts_functions.h"
 #include "qem/charts/mv_plot.h"
+#include "qem/frame/ribbon_gadget_info.h"
+#include "qem/library/library_functions.h"
 #include "qem/tests/chart_fixture.h"
 #include "qem/views/mv_view.h"
 #include "qem/views/tests/test_views.h"
@@ -29,6 +31,7 @@ struct Record {
   int subFocusEnabled = 0;
   Calls calls;
   bool refusePlotData = false;
+  ULONG dropClass = 0;  // non-zero: the views offer a button of that drop class
 };
 
 inline Record* g_record = nullptr;
@@ -50,6 +53,15 @@ class RecordingView : public TestView {
     return 1;
   }
   void EnableSubFocus() override { ++r_.subFocusEnabled; }
+  RibbonGadgetInfoBuf* EnumRibbonGadgets(RibbonGadgetInfoBuf* buffer) override {
+    if (buffer && r_.dropClass) {
+      RibbonGadgetInfo* button = new RibbonGadgetInfo(qemHInstance(), "HELP_TOOL", "Take", 1, 0, r_.dropClass);
+      button->AddRef();
+      buffer->Add(button, 100);
+      button->Release();
+    }
+    return buffer;
+  }
 
  private:
   Record& r_;
