@@ -132,6 +132,9 @@ class QEM_API MvPlot : public DataType {
   void VObjSetMvPlot(MvPlot* plot);
   void VObjDestroy();
   bool VObjCanDropOnto() const { return false; }
+  // The chart that shows the plot goes back to its normal cursor mode (a view chose a tool of its
+  // own, which ends an armed grab).
+  void SetPlotCursorMode();
   // The host's ribbon and menu from the view server, and the active chart's icons from the plot
   // that shows.
   void UpdateRibbon();

@@ -76,6 +76,7 @@ ULONG MvPlot::UpdateView(ULONG) {
   if (MvChart* chart = qemGetActiveChart()) {
     ViewVerbInfo init;
     init.SetFetchDCFlag(true);
+    init.SetWindow(chart->GetPaneWindow());
     drop(chart->DoVerb("InitPlot", &init));
   }
   if (viewID_ == 1) {
@@ -226,4 +227,9 @@ void MvPlot::UpdateRibbon() {
   }
   buttons->Release();
   setChartIcons(this);
+}
+
+void MvPlot::SetPlotCursorMode() {
+  constexpr ULONG kNormalCursorMode = 1;
+  if (MvChart* chart = qemFindChart(this)) chart->SetCursorMode(kNormalCursorMode);
 }

@@ -129,7 +129,7 @@ TEST_F(MvPlotBuildTest, AnUpdateInTheActiveChartSendsDataAndInitAndResizesOnlyVi
   EXPECT_EQ(host().calls[0].topic, "COMMAND");
 }
 
-TEST_F(MvPlotBuildTest, SubPlotEntriesAreNumberedFromOneWithTheirTitlesAndThumbnails) {
+TEST_F(MvPlotBuildTest, SubPlotEntriesAreNumberedFromOneAndASubPlotReachesItsChart) {
   MvPlot root(kPlotGroup, tree("e"));
   ASSERT_TRUE(root.Build(false, false));
   DtObject* parent = new DtObject;
@@ -173,6 +173,12 @@ TEST_F(MvPlotBuildTest, SubPlotEntriesAreNumberedFromOneWithTheirTitlesAndThumbn
   EXPECT_TRUE((*list)[1]->CanDelete()) << "a chart's plots may be deleted from the tree";
   delete list;
   parent->Release();
+
+  chart->SetCursorMode(2);
+  single.SetPlotCursorMode();
+  EXPECT_EQ(chart->GetCursorMode(), 2u) << "a plot of no chart leaves the chart alone";
+  chart->GetRootPlot()->GetSubPlot(1)->SetPlotCursorMode();
+  EXPECT_EQ(chart->GetCursorMode(), 1u) << "a view's own tool ends the armed grab of its chart";
 }
 
 TEST_F(MvPlotBuildTest, TitlesReachBothWindowsAndTheViewHearsOfTheSettings) {
