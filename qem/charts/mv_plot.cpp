@@ -34,6 +34,7 @@ void MvPlot::AddSubPlot(MvPlot* plot) {
   plot->parent_ = this;
   plot->SetWindowHandle(pane_);
   plot->SetHostWindowHandle(host_);
+  if (!plot->parentWindow_) plot->parentWindow_ = parentWindow_;
   subPlots_.push_back(plot);
 }
 

@@ -15,6 +15,7 @@ class DtObjectEnum;
 class ExcludeInfo;
 class MenuItemInfo;
 class MvNames;
+class MvWindow;
 class RibbonGadgetInfoBuf;
 class ViewServer;
 class ViewServerMS;
@@ -78,6 +79,9 @@ class QEM_API MvPlot : public DataType {
   void SetWindowHandle(HWND pane);
   void SetHostWindowHandle(HWND host);
   HWND GetWindowHandle() const { return pane_; }
+  // The pane object, which sub-plots are handed as they are made.
+  void SetParentWindow(MvWindow* window) { parentWindow_ = window; }
+  MvWindow* GetParentWindow() const { return parentWindow_; }
   HWND GetHostWindowHandle() const { return host_; }
   // Without erasing, and only when the pane exists.
   void InvalidateARect(const _IRC& rect);
@@ -138,6 +142,8 @@ class QEM_API MvPlot : public DataType {
   // The host's ribbon and menu from the view server, and the active chart's icons from the plot
   // that shows.
   void UpdateRibbon();
+  // Every view's resources live in the library's module.
+  HINSTANCE GetViewServerModuleHInstance() const;
   // The server's icon names; null without a server.
   const char* GetViewServerModuleIconID();
   const char* GetViewServerModuleSmallIconID();
@@ -172,6 +178,7 @@ class QEM_API MvPlot : public DataType {
   _IRC rect_{0, 0, 0, 0};
   HWND pane_ = 0;
   HWND host_ = 0;
+  MvWindow* parentWindow_ = nullptr;
   ViewServer* server_ = nullptr;
   ViewServerMS* serverMS_ = nullptr;
   ULONG viewID_ = 0;

@@ -170,6 +170,8 @@ void MvPlot::VObjSetMvPlot(MvPlot* plot) {
   if (serverMS_) serverMS_->SetMvPlot(plot);
 }
 
+HINSTANCE MvPlot::GetViewServerModuleHInstance() const { return qemHInstance(); }
+
 const char* MvPlot::GetViewServerModuleIconID() {
   if (server_) return server_->GetModuleIconID();
   return serverMS_ ? serverMS_->GetModuleIconID() : nullptr;

@@ -212,9 +212,12 @@ TEST_F(MvPlotBuildTest, WindowHandlesReachEverySubPlotAndTheDescriptorIsAnswered
     EXPECT_EQ(p->GetHostWindowHandle(), frame);
   }
   EXPECT_EQ(all.size(), 3u);
+  MvWindow* const paneObject = reinterpret_cast<MvWindow*>(0x40);  // never called
+  root.SetParentWindow(paneObject);
   MvPlot* later = new MvPlot(kPlotSingle, descriptorNode("later", 4, 2));
   root.AddSubPlot(later);
   EXPECT_EQ(later->GetWindowHandle(), pane) << "a sub-plot added later draws into the same pane";
+  EXPECT_EQ(later->GetParentWindow(), paneObject);
   EXPECT_EQ(root.SetPDViewInfo(), root.GetPlotDescriptor()->GetViewInfo());
   EXPECT_EQ(root.PDGetViewInfo(), root.SetPDViewInfo());
   EXPECT_EQ(root.GetMemberPlotDesc(later->GetPlotHandle()), later->GetPlotDescriptor());
