@@ -65,8 +65,9 @@ void PreferenceDlg::SetupWindow() {
                "Missing Preferences", MB_OK | MB_ICONEXCLAMATION);
     return Destroy(IDCANCEL);
   }
+  void* before = err_IsError();
   if (!qemUserPrefCreate(kPrefSnapshotSet)) {
-    reportFailure(kPrefSnapshotSet);
+    reportFailure(before, kPrefSnapshotSet);
     return Destroy(IDCANCEL);
   }
   snapshot_ = true;
@@ -182,11 +183,11 @@ void PreferenceDlg::CmDummy() {
   }
 }
 
-void PreferenceDlg::reportFailure(const char* what) {
+void PreferenceDlg::reportFailure(void* before, const char* what) {
   void* pending = err_IsError();
-  if (!pending) {
+  if (!pending || pending == before) {
     std::string text = std::string("The preference set ") + what + " could not be written.";
-    pending = err_Declare("PreferenceDlg", ERR_ERROR, kTextMessage, 1, text.c_str());
+    pending = err_Declare("PreferenceDlg", ERR_ERROR, kTextMessage, 1, ERR_PARAM_STRING, text.c_str());
   }
   if (pending) qemErrReport(pending, true);
 }
@@ -196,7 +197,8 @@ void PreferenceDlg::reportFailure(const char* what) {
 void PreferenceDlg::CmOk() {
   if (viewSelected()) SavePreferences();
   StoreDialogPlacement(GetHandle(), kPlacementKey);
-  if (!qemUserPrefCreate(activeName_.c_str())) return reportFailure(activeName_.c_str());
+  void* before = err_IsError();
+  if (!qemUserPrefCreate(activeName_.c_str())) return reportFailure(before, activeName_.c_str());
   qemUserPrefDelete(kPrefSnapshotSet);
   snapshot_ = false;
   TDialog::CmOk();
@@ -207,10 +209,11 @@ void PreferenceDlg::CmOk() {
 // snapshot kept and still the active set, so nothing of it is lost.
 void PreferenceDlg::CmCancel() {
   if (snapshot_) {
+    void* before = err_IsError();
     if (!qemUserPrefLoad(kPrefSnapshotSet)) {
-      reportFailure(kPrefSnapshotSet);
+      reportFailure(before, kPrefSnapshotSet);
     } else if (!qemUserPrefCreate(activeName_.c_str())) {
-      reportFailure(activeName_.c_str());
+      reportFailure(before, activeName_.c_str());
     } else {
       qemUserPrefDelete(kPrefSnapshotSet);
       snapshot_ = false;

@@ -58,8 +58,9 @@ class PreferenceDlg : public TDialog {
   void editColourSequence(int iElem);
   void editFont(int iElem);
   bool viewSelected();
-  // qem's report of the pending error, or of a failure of the set's file when none is pending.
-  void reportFailure(const char* what);
+  // qem's report of the error the failed step declared, or of the set that failed when it
+  // declared none; before is the newest pending error before the step.
+  void reportFailure(void* before, const char* what);
 
   TModule* module_;
   std::unique_ptr<TListBox> viewList_, elemList_;
