@@ -1,6 +1,7 @@
 #include "solvarine/dialogs/color_seq_dlg.h"
 
 #include "platform/user/colour_chooser.h"
+#include "platform/user/sys_color.h"
 #include "qem/frame/frame_functions.h"
 #include "shared/n_vector_integer.h"
 #include "solvarine/dialogs/dialog_placement.h"
@@ -83,6 +84,8 @@ void ColorSeqDlg::EvDrawItem(DRAWITEMSTRUCT& item) {
   } else if (number >= 1 && number <= fresh_.size()) {
     colour = fresh_[number - 1];
   }
+  // The margins are the list's own face, so a swatch shows the same whatever was there before.
+  FillRect(item.hDC, &item.rcItem, GetSysColorBrush(COLOR_WINDOW));
   RECT swatch = item.rcItem;
   swatch.left += kSwatchInset;
   swatch.top += kSwatchInset;
