@@ -49,22 +49,30 @@ class PreferenceDlgTest : public slvtest::ViewPrefFixture {
 };
 
 TEST_F(PreferenceDlgTest, TheSnapshotIsTheActiveSetOnlyWhileTheDialogIsOpen) {
-  for (int closing : {IDOK, IDCANCEL}) {
+  for (int closing : {IDCANCEL, IDOK}) {
     SCOPED_TRACE(closing);
     run({expectOpenState(), DialogStep::Click(closing)});
     EXPECT_EQ(closedWith(kPreferTemplate), closing);
     expectClosedState();
+    // Only OK keeps where the dialog was; Cancel brings back the set as it was opened.
+    EXPECT_EQ(storedText("Solvarine", "Pref Dialog") != "<missing>", closing == IDOK);
   }
 }
 
 TEST_F(PreferenceDlgTest, SelectingAViewListsItsSectionSortedAndHasItsServerDrawIntoThePreview) {
   std::vector<std::string> listed;
   HWND preview = 0;
+  size_t beforePaint = 0, afterPaint = 0;
   run({selectPlot(), DialogStep::Inspect([&](HWND dialog) {
          listed = lines(GetDlgItem(dialog, 102));
          preview = GetDlgItem(dialog, 105);
+         beforePaint = previews.size();
+         InvalidateRect(dialog, nullptr, TRUE);
+         UpdateWindow(dialog);
+         afterPaint = previews.size();
        }),
        DialogStep::Click(IDCANCEL)});
+  EXPECT_GT(afterPaint, beforePaint) << "every paint draws the preview again";
   EXPECT_EQ(listed, (std::vector<std::string>{
                         std::string("Axis Labels\tT\t") + slvtest::kFontText,
                         "Border Color\tC\t8421504",
