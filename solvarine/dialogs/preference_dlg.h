@@ -55,7 +55,8 @@ class PreferenceDlg : public TDialog {
   bool setElemValue(int iElem, const std::string& value);
   void editColour(int iElem);
   void editNumber(int iElem, const std::string& caption, char type);
-  void editColourSequence(int iElem);
+  // False when writing the sequence back failed and was reported: nothing more is done then.
+  bool editColourSequence(int iElem);
   void editFont(int iElem);
   bool viewSelected();
   // qem's report of the error the failed step declared, or of the set that failed when it

@@ -1,6 +1,5 @@
 // The attribute list's editors, one per type letter, and the readers and writers of its lines.
 #include <cstdio>
-#include <cstring>
 
 #include "grafon/drawing/font.h"
 #include "platform/user/colour_chooser.h"
@@ -82,44 +81,45 @@ void PreferenceDlg::CmElemListClick() {
     case 'C': editColour(caret); break;
     case 'F':
     case 'U': editNumber(caret, e.name, e.type); break;
-    case 'H': {
-      std::vector<unsigned> colours;
-      if (!GetColorBuffer(caret, colours)) break;
-      NVectorUInt* current = vectorOf(colours);
-      NVectorUInt* def = vectorOf(colours);
-      if (!current || !def) {
-        delete current;
-        delete def;
-        break;
-      }
-      ULONG currentTag = current->Tag(), defTag = def->Tag();
-      std::vector<unsigned> chosen;
-      bool changed = false;
-      {
-        ColorSeqDlg dialog(current, def, this, module_);
-        dialog.Execute();
-        changed = dialog.Changed();
-        if (changed) {
-          NVectorUInt* sequence = dialog.GetColorSequence();
-          for (ULONG i = 0; sequence && i < sequence->DimensionSize(0); ++i) chosen.push_back(sequence->Get(i));
-        }
-      }
-      current->UnTag(currentTag);
-      def->UnTag(defTag);
-      if (changed && !SetColorBuffer(caret, chosen)) {
-        if (void* pending = err_IsError()) {
-          qemErrReport(pending, true);
-          return;
-        }
-      }
+    case 'H':
+      if (!editColourSequence(caret)) return;
       break;
-    }
     case 'S':
     case 'T': editFont(caret); break;
     default: break;  // integers, file lists and transforms are not edited here
   }
   SavePreferences();
   DisplayPreview();
+}
+
+bool PreferenceDlg::editColourSequence(int iElem) {
+  std::vector<unsigned> colours;
+  if (!GetColorBuffer(iElem, colours)) return true;
+  NVectorUInt* current = vectorOf(colours);
+  NVectorUInt* def = vectorOf(colours);
+  if (!current || !def) {
+    delete current;
+    delete def;
+    return true;
+  }
+  ULONG currentTag = current->Tag(), defTag = def->Tag();
+  std::vector<unsigned> chosen;
+  bool changed = false;
+  {
+    ColorSeqDlg dialog(current, def, this, module_);
+    dialog.Execute();
+    changed = dialog.Changed();
+    NVectorUInt* sequence = changed ? dialog.GetColorSequence() : nullptr;
+    for (ULONG i = 0; sequence && i < sequence->DimensionSize(0); ++i) chosen.push_back(sequence->Get(i));
+  }
+  current->UnTag(currentTag);
+  def->UnTag(defTag);
+  void* before = err_IsError();
+  if (!changed || SetColorBuffer(iElem, chosen)) return true;
+  void* pending = err_IsError();
+  if (!pending || pending == before) return true;
+  qemErrReport(pending, true);
+  return false;
 }
 
 void PreferenceDlg::editColour(int iElem) {
