@@ -3,9 +3,15 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
+
+const char* skipBlanks(const char* p) {
+  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v') ++p;
+  return p;
+}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -17,8 +23,7 @@ const char* skipDigits(const char* p) {
 // The span of the number at the text's start without its sign, and whether it is negative;
 // empty when there is none.
 std::string numberSpan(const char* text, bool* negative) {
-  const char* p = text;
-  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v') ++p;
+  const char* p = skipBlanks(text);
   *negative = *p == '-';
   if (*p == '+' || *p == '-') ++p;
   const char* start = p;
@@ -39,14 +44,24 @@ std::string numberSpan(const char* text, bool* negative) {
 }
 
 template <class T>
+bool parse(const std::string& span, T* read) {
+  auto [end, error] = std::from_chars(span.data(), span.data() + span.size(), *read, std::chars_format::general);
+  return error == std::errc() && end == span.data() + span.size() && std::isfinite(*read);
+}
+
+template <class T>
 bool readAs(const char* text, T* value) {
   if (!text || !value) return false;
   bool negative = false;
   std::string span = numberSpan(text, &negative);
   if (span.empty()) return false;
   T read{};
-  auto [end, error] = std::from_chars(span.data(), span.data() + span.size(), read, std::chars_format::general);
-  if (error != std::errc() || end != span.data() + span.size() || !std::isfinite(read)) return false;
+  if (!parse(span, &read)) {
+    // Out of the type's range either way: too large is no number, too small is its nearest value.
+    long double wide = 0;
+    if (!parse(span, &wide) || wide > std::numeric_limits<T>::max()) return false;
+    read = static_cast<T>(wide);
+  }
   *value = negative ? -read : read;
   return true;
 }
@@ -55,3 +70,18 @@ bool readAs(const char* text, T* value) {
 
 bool ReadDecimalText(const char* text, double* value) { return readAs(text, value); }
 bool ReadDecimalText(const char* text, float* value) { return readAs(text, value); }
+
+bool ReadDecimalText(const char* text, unsigned* value) {
+  if (!text || !value) return false;
+  const char* p = skipBlanks(text);
+  if (*p == '+') ++p;
+  const char* end = skipDigits(p);
+  if (end == p) return false;
+  unsigned long long read = 0;
+  for (const char* d = p; d < end; ++d) {
+    read = read * 10 + static_cast<unsigned>(*d - '0');
+    if (read > 0xFFFFFFFFull) return false;
+  }
+  *value = static_cast<unsigned>(read);
+  return true;
+}

@@ -1,6 +1,9 @@
 #include "platform/owl/mdi.h"
 
+#include "platform/user/input.h"
 #include "platform/user/menu.h"
+#include "platform/user/message.h"
+#include "platform/user/window.h"
 
 TMDIClient::~TMDIClient() {
   HideSystemMenu();
@@ -35,8 +38,12 @@ void TMDIClient::Activate(TMDIChild* child) {
   if (!child || child == active_) return;
   bool maximised = active_ && active_->GetHandle() && IsZoomed(active_->GetHandle());
   if (maximised) ShowWindow(active_->GetHandle(), SW_RESTORE);
+  TMDIChild* old = active_;
   active_ = child;
   if (maximised) Maximize(child);
+  HWND from = old ? old->GetHandle() : 0, to = child->GetHandle();
+  if (from) SendMessage(from, WM_MDIACTIVATE, static_cast<WPARAM>(from), static_cast<LPARAM>(to));
+  if (to && active_ == child) SendMessage(to, WM_MDIACTIVATE, static_cast<WPARAM>(from), static_cast<LPARAM>(to));
 }
 
 void TMDIClient::Maximize(TMDIChild* child) {
@@ -56,4 +63,9 @@ void TMDIClient::ChildGone(TMDIChild* child) {
   if (child != active_) return;
   HideSystemMenu();
   active_ = nullptr;
+}
+
+LRESULT TMDIChild::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_MOUSEACTIVATE && client_) client_->Activate(this);
+  return TWindow::WindowProc(message, wParam, lParam);
 }

@@ -18,6 +18,8 @@ class TMDIClient : public TWindow {
 
   TMDIChild* GetActiveMDIChild() const { return active_; }
   // Activating another child while one is maximised maximises the new one, as the system does.
+  // The child losing the activation and the one gaining it each receive WM_MDIACTIVATE (wParam
+  // the child deactivated, lParam the child activated).
   void Activate(TMDIChild* child);
   void Maximize(TMDIChild* child);
   void Restore(TMDIChild* child);
@@ -44,6 +46,8 @@ class TMDIChild : public TWindow {
   }
   const char* GetClassName() override { return "FrameworkMDIChild"; }
   TMDIClient* GetClient() const { return client_; }
+  // A mouse activation makes the child the client's active one.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   friend class TMDIClient;

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "platform/kernel/decimal_text.h"
 #include "qem/prefs/pref_functions.h"
 #include "solvarine/dialogs/chart_attrib_common.h"
-#include "solvarine/dialogs/dialog_numbers.h"
 #include "solvarine/dialogs/dialog_placement.h"
 #include "solvarine/frame/app_functions.h"
 
@@ -23,7 +23,7 @@ unsigned readUInt(TEdit& edit, unsigned opened) {
   char text[32] = {};
   edit.GetText(text, sizeof text);
   unsigned value = opened;
-  return ReadDialogUInt(text, value) ? value : opened;
+  return ReadDecimalText(text, &value) ? value : opened;
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/kernel/decimal_text.h"
 #include "platform/user/message_box.h"
-#include "solvarine/dialogs/dialog_numbers.h"
 #include "solvarine/dialogs/pref_set_refusal.h"
 #include "solvarine/frame/app_functions.h"
 
@@ -55,7 +55,7 @@ void NumPrefDlg::CmOk() {
   char text[kTextLength + 1] = {};
   edit_->GetText(text, sizeof text);
   float typed = 0;
-  if (ReadDialogFloat(text, typed)) number_->value = typed;
+  if (ReadDecimalText(text, &typed)) number_->value = typed;
   float v = number_->value;
   if (number_->isInteger && v != std::floor(v)) return refuse(10030);
   if (v < number_->minimum || v > number_->maximum) return refuse(10031);

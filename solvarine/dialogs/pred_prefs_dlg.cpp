@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/kernel/decimal_text.h"
 #include "platform/user/message_box.h"
 #include "qem/algorithms/option_texts.h"
 #include "qem/prefs/pref_functions.h"
-#include "solvarine/dialogs/dialog_numbers.h"
 #include "solvarine/dialogs/dialog_placement.h"
 #include "solvarine/frame/app_functions.h"
 #include "velmar/data/mv_name.h"
@@ -113,7 +113,7 @@ bool PredPrefsDlg::refuse(TEdit& edit) {
 
 bool PredPrefsDlg::writeGroup(Group& group) {
   float probability = 0;
-  if (!ReadDialogFloat(editText(*group.probability).c_str(), probability) || !probabilityAccepted(probability))
+  if (!ReadDecimalText(editText(*group.probability).c_str(), &probability) || !probabilityAccepted(probability))
     return refuse(*group.probability);
   char text[96];
   std::snprintf(text, sizeof text, "%f/%f/%f", static_cast<double>(probability),
@@ -123,7 +123,7 @@ bool PredPrefsDlg::writeGroup(Group& group) {
   unsigned type = selected < 0 ? 0u : static_cast<unsigned>(selected);
   unsigned window = group.openedWindow;
   if (type == MvADJUST_PIECEWISE &&
-      (!ReadDialogUInt(editText(*group.window).c_str(), window) || window < group.leastWindow))
+      (!ReadDecimalText(editText(*group.window).c_str(), &window) || window < group.leastWindow))
     return refuse(*group.window);
   if (window % 2 == 0) ++window;
   stored = storeUInt(group.windowKey, window, 1000) && stored;

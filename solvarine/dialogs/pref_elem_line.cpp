@@ -1,6 +1,6 @@
 #include "solvarine/dialogs/pref_elem_line.h"
 
-#include "solvarine/dialogs/dialog_numbers.h"
+#include "platform/kernel/decimal_text.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ std::vector<unsigned> ReadColourList(const std::string& value, size_t most) {
     size_t end = value.find('/', at);
     std::string part = value.substr(at, end == std::string::npos ? std::string::npos : end - at);
     unsigned colour = 0;
-    if (!ReadDialogUInt(part.c_str(), colour)) break;
+    if (!ReadDecimalText(part.c_str(), &colour)) break;
     colours.push_back(colour);
     if (end == std::string::npos) break;
     at = end + 1;

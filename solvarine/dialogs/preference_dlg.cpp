@@ -1,6 +1,7 @@
 #include "solvarine/dialogs/preference_dlg.h"
 
 #include "grafon/drawing/mv_dc.h"
+#include "platform/kernel/decimal_text.h"
 #include "platform/user/message_box.h"
 #include "qem/charts/charts_functions.h"
 #include "qem/frame/frame_functions.h"
@@ -8,7 +9,6 @@
 #include "qem/prefs/pref_functions.h"
 #include "shared/n_string.h"
 #include "shared/n_vector_integer.h"
-#include "solvarine/dialogs/dialog_numbers.h"
 #include "solvarine/dialogs/dialog_placement.h"
 #include "solvarine/dialogs/pref_elem_line.h"
 #include "solvarine/dialogs/pref_set_refusal.h"
@@ -26,7 +26,7 @@ constexpr ULONG kTextMessage = 20000;  // "%s"
 
 COLORREF valueAsColour(const std::string& value) {
   unsigned colour = 0;
-  ReadDialogUInt(value.c_str(), colour);
+  ReadDecimalText(value.c_str(), &colour);
   return colour;
 }
 

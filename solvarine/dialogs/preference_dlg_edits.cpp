@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "grafon/drawing/font.h"
+#include "platform/kernel/decimal_text.h"
 #include "platform/user/colour_chooser.h"
 #include "platform/user/font_chooser.h"
 #include "qem/library/library_functions.h"
@@ -9,7 +10,6 @@
 #include "shared/n_vector_integer.h"
 #include "solvarine/dialogs/bool_pref_dlg.h"
 #include "solvarine/dialogs/color_seq_dlg.h"
-#include "solvarine/dialogs/dialog_numbers.h"
 #include "solvarine/dialogs/num_pref_dlg.h"
 #include "solvarine/dialogs/pref_elem_line.h"
 #include "solvarine/dialogs/preference_dlg.h"
@@ -38,10 +38,10 @@ void readRange(const std::string& value, bool isFloat, float out[3]) {
     std::string part = value.substr(at, end == std::string::npos ? std::string::npos : end - at);
     at = end == std::string::npos ? value.size() + 1 : end + 1;
     if (isFloat) {
-      ReadDialogFloat(part.c_str(), out[k]);
+      ReadDecimalText(part.c_str(), &out[k]);
     } else {
       unsigned u = 0;
-      if (ReadDialogUInt(part.c_str(), u)) out[k] = static_cast<float>(u);
+      if (ReadDecimalText(part.c_str(), &u)) out[k] = static_cast<float>(u);
     }
   }
 }
@@ -127,7 +127,7 @@ void PreferenceDlg::editColour(int iElem) {
   unsigned colour = kColourWithoutTabs;
   if (e.hasSecondTab) {
     colour = 0;
-    ReadDialogUInt(e.value.c_str(), colour);
+    ReadDecimalText(e.value.c_str(), &colour);
   }
   CHOOSECOLOR cc{sizeof(CHOOSECOLOR), GetHandle(), 0, colour, custom_, CC_RGBINIT, 0, nullptr, nullptr};
   if (!ChooseColor(&cc)) return;

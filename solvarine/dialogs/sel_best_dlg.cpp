@@ -1,14 +1,11 @@
 #include "solvarine/dialogs/sel_best_dlg.h"
 
-#include <cctype>
-#include <cerrno>
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "interfaces/ranking.h"
+#include "platform/kernel/decimal_text.h"
 #include "platform/owl/buttons.h"
 #include "platform/owl/combo_box.h"
 #include "platform/owl/edit.h"
@@ -59,50 +56,6 @@ uint32_t floatBits(float value) {
   uint32_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   return bits;
-}
-
-// C-locale decimal text as "%u" and "%f" read it: blanks, a sign, digits, a point, an exponent,
-// and whatever follows ignored; "inf", "nan", hexadecimal and out-of-range values are no numbers.
-bool decimalPrefix(const std::string& text, size_t* start, size_t* end, bool allowFraction) {
-  size_t i = text.find_first_not_of(" \t\n\r\f\v");
-  if (i == std::string::npos) return false;
-  *start = i;
-  if (text[i] == '+' || text[i] == '-') ++i;
-  size_t digits = 0;
-  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++digits;
-  if (allowFraction && i < text.size() && text[i] == '.')
-    for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));) ++i, ++digits;
-  if (!digits) return false;
-  if (allowFraction && i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    size_t e = i + 1;
-    if (e < text.size() && (text[e] == '+' || text[e] == '-')) ++e;
-    if (e < text.size() && std::isdigit(static_cast<unsigned char>(text[e]))) {
-      while (e < text.size() && std::isdigit(static_cast<unsigned char>(text[e]))) ++e;
-      i = e;
-    }
-  }
-  *end = i;
-  return true;
-}
-
-// A minus sign is no unsigned count here: it would wrap to a huge one.
-bool readUnsigned(const std::string& text, unsigned* value) {
-  size_t start, end;
-  if (!decimalPrefix(text, &start, &end, false) || text[start] == '-') return false;
-  errno = 0;
-  unsigned long long v = std::strtoull(text.substr(start, end - start).c_str(), nullptr, 10);
-  if (errno == ERANGE || v > 0xFFFFFFFFull) return false;
-  *value = static_cast<unsigned>(v);
-  return true;
-}
-
-bool readFloat(const std::string& text, float* value) {
-  size_t start, end;
-  if (!decimalPrefix(text, &start, &end, true)) return false;
-  double v = std::strtod(text.substr(start, end - start).c_str(), nullptr);
-  if (!std::isfinite(v) || std::fabs(v) > 3.4028234663852886e38) return false;
-  *value = static_cast<float>(v);
-  return true;
 }
 
 std::string editText(TEdit& edit) {
@@ -301,11 +254,11 @@ bool SelBestDlg::checkSetAndClass() {
 }
 
 bool SelBestDlg::checkNumbers() {
-  if (!readUnsigned(editText(*limit_), &limitValue_)) return warn(SlvGetStr(15507), kLimit);
-  if (IsDuplexMethod() && !readUnsigned(editText(*valid_), &validation_)) return warn(SlvGetStr(15507), kValid);
+  if (!ReadDecimalText(editText(*limit_).c_str(), &limitValue_)) return warn(SlvGetStr(15507), kLimit);
+  if (IsDuplexMethod() && !ReadDecimalText(editText(*valid_).c_str(), &validation_)) return warn(SlvGetStr(15507), kValid);
   if (!IsVarSelectMode()) return true;
-  if (!readFloat(editText(*hi_), &slatzHi_)) return warn(SlvGetStr(15507), kHi);
-  if (!readFloat(editText(*lo_), &slatzLo_)) return warn(SlvGetStr(15507), kLo);
+  if (!ReadDecimalText(editText(*hi_).c_str(), &slatzHi_)) return warn(SlvGetStr(15507), kHi);
+  if (!ReadDecimalText(editText(*lo_).c_str(), &slatzLo_)) return warn(SlvGetStr(15507), kLo);
   return true;
 }
 

@@ -1,4 +1,5 @@
 #include "solvarine/objman/object_manager.h"
+#include "solvarine/objman/objman_resources.h"
 
 #include "grafon/drawing/font.h"
 #include "grafon/windows/window_descriptor.h"
@@ -43,6 +44,7 @@ void ObjectManager::Paint(MvDC&) {}
 void ObjectManager::SetSize(MvSize& size) {
   panelRect_ = RECT{0, 0, size.right - size.left, size.bottom - size.top};
   if (panel_) {
+    if (panel_->GetHandle()) ::MoveWindow(panel_->GetHandle(), 0, 0, panelRect_.right, panelRect_.bottom, TRUE);
     RECT r = panelRect_;
     panel_->SetDimensions(r);
   }
@@ -80,8 +82,8 @@ void ObjectManager::SetupWindow() {
   panel_->InitializePanel();
   trimSystemMenu();
   HINSTANCE instance = module_ ? module_->GetInstance() : 0;
-  SetIcon(instance, "IDI_OBJMAN");
-  SetIconSm(instance, "IDI_OBJMAN_SM");
+  SetIcon(instance, kObjmanIcon);
+  SetIconSm(instance, kObjmanSmallIcon);
   PostMessage(GetWindowHandle(), WM_MOUSEACTIVATE, 0, 0);
 }
 

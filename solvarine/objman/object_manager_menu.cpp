@@ -3,6 +3,7 @@
 #include "qem/frame/ribbon_gadget_info.h"
 #include "platform/owl/module.h"
 #include "solvarine/objman/object_manager.h"
+#include "solvarine/objman/objman_resources.h"
 
 namespace {
 
@@ -54,8 +55,8 @@ RibbonGadgetInfoBuf* ObjectManager::EnumRibbonGadgets() {
   HINSTANCE instance = module_ ? module_->GetInstance() : 0;
   qemGADAddDrag(buffer, 20000, 20100);
   buffer->Add(new RibbonGadgetInfo(static_cast<int>(qemRibbonSeparation())), 50000);
-  buffer->Add(new RibbonGadgetInfo(instance, "SLVM_LEFT", "ContractTree", 0, 0, 100), 50600);
-  buffer->Add(new RibbonGadgetInfo(instance, "SLVM_RIGHT", "ExpandTree", 0, 0, 100), 50650);
+  buffer->Add(new RibbonGadgetInfo(instance, kContractGlyph, "ContractTree", 0, 0, 100), 50600);
+  buffer->Add(new RibbonGadgetInfo(instance, kExpandGlyph, "ExpandTree", 0, 0, 100), 50650);
   qemGADAddHelp(buffer, 90000, 90100);
   return buffer;
 }

@@ -1,7 +1,10 @@
 #include "solvarine/resources/solvarine_resources.h"
 
 #include "platform/owl/module.h"
+#include "solvarine/dialogs/config_predict_dlg.h"
+#include "solvarine/dialogs/config_run_templates.h"
 #include "solvarine/dialogs/find_dlg.h"
+#include "solvarine/dialogs/fsave_setup_dlg.h"
 #include "solvarine/dialogs/pref_dialog_templates.h"
 #include "solvarine/dialogs/rename_dlg.h"
 #include "solvarine/dialogs/small_dialog_templates.h"
@@ -18,5 +21,8 @@ bool RegisterSolvarineResources(TModule* module) {
   ok = RegisterViewPrefDialogTemplates(module->GetInstance()) && ok;
   ok = RegisterRenameDlgTemplate(module->GetInstance()) && ok;
   ok = RegisterFindDlgTemplate(module->GetInstance()) && ok;
+  ok = RegisterConfigRunTemplates(module->GetInstance()) && ok;
+  ok = RegisterConfigPredictDlgTemplate(module->GetInstance()) && ok;
+  ok = RegisterFSaveSetupDlgTemplate(module->GetInstance()) && ok;
   return RegisterObjmanResources(module->GetInstance()) && ok;
 }

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/owl/gadget_window.h"
+#include "platform/user/input.h"
 #include "platform/user/menu.h"
+#include "platform/user/message.h"
+#include "platform/user/window.h"
 
 namespace {
 
@@ -98,6 +103,42 @@ TEST_F(MdiTest, AMaximisedChildPutsItsSystemMenuFirstInTheBar) {
   delete b;  // a maximised child that goes away takes its system item with it
   EXPECT_EQ(client->GetActiveMDIChild(), nullptr);
   EXPECT_EQ(GetMenuItemCount(bar), 2);
+  delete a;
+}
+
+// A child that notes each WM_MDIACTIVATE it receives: (deactivated, activated).
+class RecordingChild : public TMDIChild {
+ public:
+  using TMDIChild::TMDIChild;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_MDIACTIVATE) seen.push_back({static_cast<HWND>(wParam), static_cast<HWND>(lParam)});
+    return TMDIChild::WindowProc(message, wParam, lParam);
+  }
+  std::vector<std::pair<HWND, HWND>> seen;
+};
+
+TEST_F(MdiTest, ActivationTellsTheChildLosingItAndTheChildGainingIt) {
+  auto* a = new RecordingChild(*client, "a");
+  auto* b = new RecordingChild(*client, "b");
+  ASSERT_TRUE(a->Create() && b->Create());
+  const HWND ha = a->GetHandle(), hb = b->GetHandle();
+  using Seen = std::vector<std::pair<HWND, HWND>>;
+  client->Activate(a);
+  EXPECT_EQ(a->seen, (Seen{{0, ha}}));
+  client->Activate(a);  // already active: no message
+  EXPECT_EQ(a->seen.size(), 1u);
+  client->Activate(b);
+  EXPECT_EQ(a->seen, (Seen{{0, ha}, {ha, hb}}));
+  EXPECT_EQ(b->seen, (Seen{{ha, hb}}));
+
+  // A mouse activation, as a press posts it, activates the child in its client.
+  PostMessage(ha, WM_MOUSEACTIVATE, static_cast<WPARAM>(frame->GetHandle()), 0);
+  MSG m;
+  while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  EXPECT_EQ(client->GetActiveMDIChild(), a);
+  EXPECT_EQ(b->seen, (Seen{{ha, hb}, {hb, ha}}));
+  EXPECT_EQ(a->seen.back(), (std::pair<HWND, HWND>{hb, ha}));
+  delete b;
   delete a;
 }
 
