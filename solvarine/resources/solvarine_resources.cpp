@@ -9,6 +9,7 @@
 #include "solvarine/dialogs/rename_dlg.h"
 #include "solvarine/dialogs/small_dialog_templates.h"
 #include "solvarine/dialogs/table_dialogs.h"
+#include "solvarine/dialogs/view_pref_dialog_templates.h"
 #include "solvarine/objman/objman_resources.h"
 
 // Each window and dialog that brings resources adds their registration here.
@@ -17,6 +18,7 @@ bool RegisterSolvarineResources(TModule* module) {
   bool ok = RegisterTableDialogTemplates(module->GetInstance());
   ok = RegisterSmallDialogTemplates(module->GetInstance()) && ok;
   ok = RegisterPrefDialogTemplates(module->GetInstance()) && ok;
+  ok = RegisterViewPrefDialogTemplates(module->GetInstance()) && ok;
   ok = RegisterRenameDlgTemplate(module->GetInstance()) && ok;
   ok = RegisterFindDlgTemplate(module->GetInstance()) && ok;
   ok = RegisterConfigRunTemplates(module->GetInstance()) && ok;
