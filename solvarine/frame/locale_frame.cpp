@@ -148,6 +148,8 @@ TLocaleFrame::TLocaleFrame(TWindow*, const char* title, TMDIClient* client, Solv
 }
 
 TLocaleFrame::~TLocaleFrame() {
+  if (SolvarineQEMCallBack* callback = CallBack())
+    if (callback->GetFrame() == this) callback->SetFrame(nullptr);
   if (accelerators_) accelerators_->Release();
   if (mru_) mru_->Release();
 }

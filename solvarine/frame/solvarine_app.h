@@ -44,7 +44,8 @@ class Solvarine : public TApplication {
   void AppAction(const char* topic, AppUpdateInfo* info);
   void UpdateInterface();
 
-  TLocaleFrame* GetFrame() const { return frame_; }
+  // The main window while it exists.
+  TLocaleFrame* GetFrame() const;
   MvRibbon* GetRibbon() const { return ribbon_; }
   SolvarineQEMCallBack* GetCallBack() const { return callback_; }
   TTextGadget* GetMessageGadget() const { return messageGadget_; }
@@ -56,7 +57,6 @@ class Solvarine : public TApplication {
   static std::function<void(const char*)>& InstanceStepObserver();
 
  private:
-  TLocaleFrame* frame_ = nullptr;  // the class library's once it is the main window
   MvRibbon* ribbon_ = nullptr;
   SolvarineQEMCallBack* callback_ = nullptr;  // qem's once registered
   TTextGadget* messageGadget_ = nullptr;
