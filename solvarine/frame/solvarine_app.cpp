@@ -105,8 +105,9 @@ void Solvarine::SetupSpeedBar(TDecoratedFrame* frame) {
 }
 
 void Solvarine::CreateGadgets(TGadgetWindow* bar) {
+  // Enabled until their enablers answer; open has none and stays enabled.
   for (int id : {cm::kFileOpen, cm::kFileSave, cm::kFilePrint, cm::kOpsRun})
-    bar->Insert(*new TButtonGadget(ResourceName(id).c_str(), id));
+    bar->Insert(*new TButtonGadget(ResourceName(id).c_str(), id, TButtonGadget::Command, true));
   bar->SetHintMode(kToolBarHintMode);
 }
 
@@ -115,7 +116,8 @@ void Solvarine::SetupStatusBar(TDecoratedFrame* frame) {
   frame->Insert(*bar, TDecoratedFrame::Bottom);
   messageGadget_ = new TTextGadget(kMessageGadgetId, TTextGadget::Recessed, TTextGadget::Left, kMessageChars, "");
   bar->Insert(*messageGadget_);
-  classButton_ = new TButtonGadget(ResourceName(kClassListButtonId).c_str(), kClassListButtonId);
+  classButton_ = new TButtonGadget(ResourceName(kClassListButtonId).c_str(), kClassListButtonId,
+                                   TButtonGadget::Command, true);
   bar->Insert(*classButton_);
   std::string text = std::string(SlvGetStr(kClassLabel) ? SlvGetStr(kClassLabel) : "") +
                      (SlvGetStr(kNoClass) ? SlvGetStr(kNoClass) : "");

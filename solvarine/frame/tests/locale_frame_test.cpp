@@ -31,7 +31,7 @@ std::vector<unsigned>& sleeps() {
 }
 void recordSleep(unsigned milliseconds) { sleeps().push_back(milliseconds); }
 
-class FrameTest : public slvtest::TableDialogFixture {
+class LocaleFrameTest : public slvtest::TableDialogFixture {
  protected:
   void SetUp() override {
     TableDialogFixture::SetUp();
@@ -120,7 +120,7 @@ class FrameTest : public slvtest::TableDialogFixture {
   int screenWidth_ = 0, screenHeight_ = 0;
 };
 
-TEST_F(FrameTest, TheInstanceStepsRunInOrderOnceTheFrameIsShownAtItsFirstPlacement) {
+TEST_F(LocaleFrameTest, TheInstanceStepsRunInOrderOnceTheFrameIsShownAtItsFirstPlacement) {
   platform::SetScreenSize(1280, 1024);
   // The frame takes its first place when it is built, from the screen of that time.
   std::vector<std::string> steps;
@@ -174,7 +174,7 @@ TEST_F(FrameTest, TheInstanceStepsRunInOrderOnceTheFrameIsShownAtItsFirstPlaceme
   EXPECT_EQ(statusRect.right - statusRect.left, client.right - client.left);
 }
 
-TEST_F(FrameTest, AStoredMaximisedOrMinimisedPlacementOpensNormalAtItsRectangle) {
+TEST_F(LocaleFrameTest, AStoredMaximisedOrMinimisedPlacementOpensNormalAtItsRectangle) {
   for (UINT show : {UINT(SW_SHOWMAXIMIZED), UINT(SW_SHOWMINIMIZED)}) {
     SCOPED_TRACE(show);
     WINDOWPLACEMENT stored{};
@@ -195,7 +195,7 @@ TEST_F(FrameTest, AStoredMaximisedOrMinimisedPlacementOpensNormalAtItsRectangle)
   }
 }
 
-TEST_F(FrameTest, KeysAndCharactersGoThroughTheAcceleratorTableOfEnabledCommandsOnly) {
+TEST_F(LocaleFrameTest, KeysAndCharactersGoThroughTheAcceleratorTableOfEnabledCommandsOnly) {
   start();
   callback().UpdateMenu(nullptr);  // qem hands over the menus, and with them the table
   ASSERT_NE(frame().GetAcceleratorTable(), nullptr);
@@ -222,7 +222,7 @@ TEST_F(FrameTest, KeysAndCharactersGoThroughTheAcceleratorTableOfEnabledCommands
   EXPECT_EQ(drain(), std::vector<WPARAM>{});
 }
 
-TEST_F(FrameTest, RibbonCommandsFollowTheRibbonAndMenuCommandsTheVariableModelAfterTheirWait) {
+TEST_F(LocaleFrameTest, RibbonCommandsFollowTheRibbonAndMenuCommandsTheVariableModelAfterTheirWait) {
   start();
   slvtest::RecordingObjectManager& manager = objectManager();
   auto* ribbon = new RibbonGadgetInfoBuf;
@@ -266,7 +266,7 @@ TEST_F(FrameTest, RibbonCommandsFollowTheRibbonAndMenuCommandsTheVariableModelAf
   EXPECT_EQ(sleeps(), std::vector<unsigned>(100, 20u));
 }
 
-TEST_F(FrameTest, TheRecentFilePopupShowsNoneOneTenOrElevenEntriesAndAtMost49) {
+TEST_F(LocaleFrameTest, TheRecentFilePopupShowsNoneOneTenOrElevenEntriesAndAtMost49) {
   start();
   MvMRU* mru = frame().GetMRU();
   ASSERT_NE(mru, nullptr);
@@ -298,7 +298,7 @@ TEST_F(FrameTest, TheRecentFilePopupShowsNoneOneTenOrElevenEntriesAndAtMost49) {
   EXPECT_EQ(many.front().text, "&1 f55.csv");
 }
 
-TEST_F(FrameTest, TheTitleNamesTheProductAndTheDataFile) {
+TEST_F(LocaleFrameTest, TheTitleNamesTheProductAndTheDataFile) {
   start();
   FileSetManager*& files = qemLibraryState().fileSet;
   files = new FileSetManager(nullptr);
@@ -318,7 +318,7 @@ TEST_F(FrameTest, TheTitleNamesTheProductAndTheDataFile) {
   files = nullptr;
 }
 
-TEST_F(FrameTest, MenuHintsShowInTheMessageBarAndTooltipsTakeTheBareMenuText) {
+TEST_F(LocaleFrameTest, MenuHintsShowInTheMessageBarAndTooltipsTakeTheBareMenuText) {
   start();
   HMENU file = GetSubMenu(GetMenu(frameWindow()), 0);
   TTextGadget* message = app().GetMessageGadget();
@@ -348,7 +348,7 @@ TEST_F(FrameTest, MenuHintsShowInTheMessageBarAndTooltipsTakeTheBareMenuText) {
   EXPECT_EQ(std::string(tip), "");
 }
 
-TEST_F(FrameTest, AMenuPopupGreysItsDisabledCommandsUpToTheWindowList) {
+TEST_F(LocaleFrameTest, AMenuPopupGreysItsDisabledCommandsUpToTheWindowList) {
   start();
   HMENU bar = GetMenu(frameWindow());
   HMENU file = GetSubMenu(bar, 0);
@@ -362,7 +362,7 @@ TEST_F(FrameTest, AMenuPopupGreysItsDisabledCommandsUpToTheWindowList) {
   EXPECT_TRUE(sawSave);
 }
 
-TEST_F(FrameTest, WindowCommandsBeepOrCloseAndExitPostsAClose) {
+TEST_F(LocaleFrameTest, WindowCommandsBeepOrCloseAndExitPostsAClose) {
   start();
   drain();
   ULONG beeps = platform::MessageBeepCalls();
@@ -371,6 +371,31 @@ TEST_F(FrameTest, WindowCommandsBeepOrCloseAndExitPostsAClose) {
   frame().Exit();
   MSG msg;
   ASSERT_TRUE(PeekMessage(&msg, frameWindow(), WM_CLOSE, WM_CLOSE, PM_REMOVE));
+}
+
+TEST_F(LocaleFrameTest, TheToolBarShowsItsHintsAsThePointerEntersAndPostsTheCommandOfAnEnabledButton) {
+  start();
+  drain();
+  TGadgetWindow* bar = app().GetRibbon()->GetTControlBar();
+  auto screenPointOf = [&](int id) {
+    const RECT& r = bar->GadgetWithId(id)->GetBounds();
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(bar->GetHandle(), &p);
+    return p;
+  };
+  POINT open = screenPointOf(25102);
+  platform::InjectMouse(open, 0, platform::MouseKind::Move);
+  drain();
+  EXPECT_EQ(std::string(app().GetMessageGadget()->GetText()), "Open");
+  platform::InjectMouse(open, MK_LBUTTON, platform::MouseKind::Press);
+  platform::InjectMouse(open, MK_LBUTTON, platform::MouseKind::Release);
+  EXPECT_EQ(drain(), (std::vector<WPARAM>{25102}));
+  // Save is disabled once the loop's idle poll asked its enabler: there are no data.
+  bar->GadgetWithId(25103)->SetEnabled(false);
+  POINT save = screenPointOf(25103);
+  platform::InjectMouse(save, MK_LBUTTON, platform::MouseKind::Press);
+  platform::InjectMouse(save, MK_LBUTTON, platform::MouseKind::Release);
+  EXPECT_EQ(drain(), std::vector<WPARAM>{});
 }
 
 // An object manager that tries a second close while the first is under way.
@@ -384,7 +409,7 @@ class ReenteringManager : public slvtest::RecordingObjectManager {
   int secondClose = -1;
 };
 
-TEST_F(FrameTest, CloseRefusesASecondCloseLetsTheManagerGoAndStoresThePlacement) {
+TEST_F(LocaleFrameTest, CloseRefusesASecondCloseLetsTheManagerGoAndStoresThePlacement) {
   start();
   ReenteringManager manager;
   manager.frame = &frame();
