@@ -148,6 +148,7 @@ void Solvarine::InitInstance() {
   frame->RunScript();
   Step("LoadCmdLineFile");
   frame->LoadCmdLineFile();
+  if (EndsAfterStart()) frame->Exit();
 }
 
 void Solvarine::ShowStatusText(const char* text) {

@@ -55,8 +55,15 @@ class Solvarine : public TApplication {
   // Told the name of each instance step as it begins ("EstablishDefaultChartPreferences",
   // "UpdateMenu", "Objects", "RunScript", "LoadCmdLineFile"), for whoever watches the start.
   static std::function<void(const char*)>& InstanceStepObserver();
+  // On a display nobody watches the program closes its frame once the instance steps ran.
+  static void SetEndAfterStart(bool end) { EndAfterStartFlag() = end; }
+  static bool EndsAfterStart() { return EndAfterStartFlag(); }
 
  private:
+  static bool& EndAfterStartFlag() {
+    static bool end = false;
+    return end;
+  }
   MvRibbon* ribbon_ = nullptr;
   SolvarineQEMCallBack* callback_ = nullptr;  // qem's once registered
   TTextGadget* messageGadget_ = nullptr;
