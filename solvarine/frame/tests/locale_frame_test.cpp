@@ -197,7 +197,6 @@ TEST_F(LocaleFrameTest, AStoredMaximisedOrMinimisedPlacementOpensNormalAtItsRect
 
 TEST_F(LocaleFrameTest, KeysAndCharactersGoThroughTheAcceleratorTableOfEnabledCommandsOnly) {
   start();
-  callback().UpdateMenu(nullptr);  // qem hands over the menus, and with them the table
   ASSERT_NE(frame().GetAcceleratorTable(), nullptr);
   SetFocus(frameWindow());
   drain();
@@ -264,6 +263,33 @@ TEST_F(LocaleFrameTest, RibbonCommandsFollowTheRibbonAndMenuCommandsTheVariableM
   EXPECT_FALSE(answers[static_cast<size_t>(rename->GetMenuID() - 25300)]);
   EXPECT_FALSE(answers.back());  // an id no item has
   EXPECT_EQ(sleeps(), std::vector<unsigned>(100, 20u));
+}
+
+TEST_F(LocaleFrameTest, RebuildingTheMenuBarKeepsTheVariableMenuOnceAndTheApplicationsWhole) {
+  start();
+  auto labels = [&] {
+    std::vector<std::string> out;
+    for (const Item& item : items(GetMenu(frameWindow()))) out.push_back(item.text);
+    return out;
+  };
+  std::vector<std::string> application = labels();
+  auto* entries = new MenuItemInfoBuf(0, 0, 1);
+  AppendMenuItem(entries, new MenuItemInfo("Find", "Find", 100, 0xFFFF, 1, 0, 0));
+  auto* popup = new MenuItemInfo("Objects", 900, 1);
+  popup->SetPopupMenu(entries);
+  auto* menu = new MenuItemInfoBuf(0, 0, 1);
+  menu->AddRef();
+  AppendMenuItem(menu, popup);
+  callback().UpdateMenu(menu);
+  ReleaseMenuList(menu);
+  std::vector<std::string> merged = labels();
+  ASSERT_EQ(merged.size(), application.size() + 1);
+  for (int rebuild = 0; rebuild < 2; ++rebuild) {
+    frame().UpdateMenu();
+    EXPECT_EQ(labels(), merged);
+  }
+  callback().UpdateMenu(nullptr);  // the variable menu leaves
+  EXPECT_EQ(labels(), application);
 }
 
 TEST_F(LocaleFrameTest, TheRecentFilePopupShowsNoneOneTenOrElevenEntriesAndAtMost49) {
