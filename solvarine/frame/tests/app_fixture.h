@@ -95,8 +95,8 @@ class AppFixture : public qemtest::TableFixture {
     qemSetApplication(nullptr);
     qemSetAppAccess(nullptr);
     delete callback_;
-    delete app_;
     delete manager_;
+    delete app_;
     TableFixture::TearDown();
   }
   SolvarineQEMCallBack& callback() { return *callback_; }
