@@ -13,6 +13,8 @@
 #include "platform/owl/status_bar.h"
 #include "platform/user/menu.h"
 #include "platform/user/message_beep.h"
+#include "qem/frame/dnd_set_manager.h"
+#include "qem/frame/mv_accelerator.h"
 #include "qem/frame/mv_mru.h"
 #include "qem/frame/mv_ribbon.h"
 #include "qem/files/file_set_manager.h"
@@ -20,6 +22,7 @@
 #include "qem/library/library_state.h"
 #include "qem/workspace/file_functions.h"
 #include "solvarine/dialogs/tests/table_dialog_fixture.h"
+#include "solvarine/frame/qem_callback.h"
 #include "solvarine/frame/solvarine_app.h"
 #include "velmar/data/mv_name.h"
 
@@ -422,6 +425,86 @@ TEST_F(LocaleFrameTest, TheToolBarShowsItsHintsAsThePointerEntersAndPostsTheComm
   platform::InjectMouse(save, MK_LBUTTON, platform::MouseKind::Press);
   platform::InjectMouse(save, MK_LBUTTON, platform::MouseKind::Release);
   EXPECT_EQ(drain(), std::vector<WPARAM>{});
+}
+
+TEST_F(LocaleFrameTest, DynamicCommandsSendTheirVerbToTheActiveChartElseToTheObjectManager) {
+  start();
+  slvtest::RecordingObjectManager& manager = objectManager();
+  auto* ribbon = new RibbonGadgetInfoBuf;
+  ribbon->AddRef();
+  ribbon->Add(new RibbonGadgetInfo(0, "", "Zoom", 1, 0, 100), 1);
+  app().GetRibbon()->SetInfo(ribbon);
+  ribbon->Release();
+  auto* entries = new MenuItemInfoBuf(0, 0, 1);
+  AppendMenuItem(entries, new MenuItemInfo("Find", "Find", 100, 0xFFFF, 1, 0, 0));
+  AppendMenuItem(entries, new MenuItemInfo("Rename", "Rename", 110, 0xFFFF, 0, 0, 0));
+  auto* popup = new MenuItemInfo("Objects", 900, 1);
+  popup->SetPopupMenu(entries);
+  auto* menu = new MenuItemInfoBuf(0, 0, 1);
+  menu->AddRef();
+  AppendMenuItem(menu, popup);
+  callback().UpdateMenu(menu);
+  ReleaseMenuList(menu);
+  WPARAM find = static_cast<WPARAM>(callback().GetMenuItem("Find")->GetMenuID());
+  WPARAM rename = static_cast<WPARAM>(callback().GetMenuItem("Rename")->GetMenuID());
+  for (WPARAM command : {WPARAM(2100), find, rename, WPARAM(2101)}) SendMessage(frameWindow(), WM_COMMAND, command, 0);
+  ASSERT_EQ(manager.actions.size(), 2u);  // the disabled item and the empty button send nothing
+  EXPECT_EQ(manager.actions[0].verb, "Zoom");
+  EXPECT_EQ(manager.actions[1].verb, "Find");
+  slvtest::RecordingChart& chart = activeChart();
+  SendMessage(frameWindow(), WM_COMMAND, 2100, 0);
+  SendMessage(frameWindow(), WM_COMMAND, find, 0);
+  ASSERT_EQ(chart.received.size(), 2u);
+  EXPECT_EQ(chart.received[0].verb, "Zoom");
+  EXPECT_EQ(chart.received[1].verb, "Find");
+  EXPECT_EQ(manager.actions.size(), 2u);
+}
+
+TEST_F(LocaleFrameTest, AChartsKeyComesThroughTheAcceleratorTopic) {
+  start();
+  drain();
+  platform::SetKeyDown(VK_CONTROL, true);
+  auto* key = new MvAccelerator(4, 0, 0);
+  key->AddRef();
+  AppUpdateInfo info{0, key};
+  callback().Update(const_cast<char*>("CheckForAccelerator"), &info);
+  platform::SetKeyDown(VK_CONTROL, false);
+  EXPECT_TRUE(key->WasTranslated());
+  key->Release();
+  EXPECT_EQ(drain(), (std::vector<WPARAM>{25102}));
+}
+
+TEST_F(LocaleFrameTest, TheAccessObjectAndTheInterfaceUpdateReachTheStatusBarTitleAndMenus) {
+  start();
+  TheSlvAppAccess().ShowStatusText("Ranking variables");
+  EXPECT_STREQ(app().GetMessageGadget()->GetText(), "Ranking variables");
+  slvtest::RecordingObjectManager& manager = objectManager();
+  SetWindowText(frameWindow(), "stale");
+  callback().Update(const_cast<char*>("UpdateInterface"), nullptr);
+  EXPECT_EQ(caption(), "Solvarine");
+  EXPECT_TRUE(manager.actions.empty());  // the interface update is not a manager verb
+}
+
+TEST_F(LocaleFrameTest, TheFrameIsADropTargetOfItsClassWhileItLives) {
+  DNDSetManager*& zones = qemLibraryState().dropTargets;
+  zones = new DNDSetManager;
+  zones->AddRef();
+  start();
+  MoveWindow(frameWindow(), 20, 30, 600, 400, TRUE);
+  DropID target{100, static_cast<ULONG>(frameWindow()), 10};
+  bool found = false;
+  for (DropZone* z = zones->TrueBegin(); z; z = zones->TrueNext())
+    if (z->GetDropID() == target) {
+      found = true;
+      // Relative to the application's screen rectangle, which is the main window's own.
+      EXPECT_EQ(z->GetRect().left, 0);
+      EXPECT_EQ(z->GetRect().top, 0);
+      EXPECT_EQ(z->GetRect().right, 600);
+      EXPECT_EQ(z->GetRect().bottom, 400);
+    }
+  EXPECT_TRUE(found);
+  zones->Release();
+  zones = nullptr;
 }
 
 // An object manager that tries a second close while the first is under way.
