@@ -503,6 +503,16 @@ TEST_F(LocaleFrameTest, TheFrameIsADropTargetOfItsClassWhileItLives) {
       EXPECT_EQ(z->GetRect().bottom, 400);
     }
   EXPECT_TRUE(found);
+  // The ribbon's zone goes with the close.
+  DropID bar{100, static_cast<ULONG>(app().GetRibbon()->GetTControlBar()->GetHandle()), kRibbonBarZoneId};
+  auto registered = [&](const DropID& id) {
+    for (DropZone* z = zones->TrueBegin(); z; z = zones->TrueNext())
+      if (z->GetDropID() == id) return true;
+    return false;
+  };
+  EXPECT_TRUE(registered(bar));
+  EXPECT_TRUE(frame().CanClose());
+  EXPECT_FALSE(registered(bar));
   zones->Release();
   zones = nullptr;
 }
