@@ -356,7 +356,7 @@ void initialise(HWND dialog, Box& box) {
   box.folder = normalised(start);
   fillList(dialog, box);
   SetDlgItemText(dialog, platform::kFileDlgName, ofn->lpstrFile);
-  SetFocus(GetDlgItem(dialog, platform::kFileDlgName));
+  SendMessage(dialog, WM_NEXTDLGCTL, static_cast<WPARAM>(GetDlgItem(dialog, platform::kFileDlgName)), TRUE);
 }
 
 intptr_t fileDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
