@@ -139,6 +139,11 @@ void ClearFileDialogAnswers() {
   answers->clear();
 }
 
+size_t QueuedFileDialogAnswers() {
+  std::lock_guard<std::mutex> lock(dialogMutex);
+  return answers->size();
+}
+
 FileDialogRequest LastFileDialogRequest() {
   std::lock_guard<std::mutex> lock(dialogMutex);
   return *lastRequest;

@@ -77,6 +77,8 @@ bool FileNameMatches(const std::string& name, const std::string& patterns);
 
 void QueueFileDialogAnswer(const FileDialogAnswer& answer);
 void ClearFileDialogAnswers();
+// Answers queued and not yet taken.
+size_t QueuedFileDialogAnswers();
 FileDialogRequest LastFileDialogRequest();
 
 }  // namespace platform

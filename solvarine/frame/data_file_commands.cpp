@@ -228,11 +228,17 @@ void DataFileCommands::LoadCmdLineFile() {
   if (!file.empty()) {
     FILE_TYPE_TAG type = kFileTypeUnknown;
     ULONG subType = 0;
-    if (SlvLoadFile(file.c_str(), &type, &subType) == 1) {
+    const ULONG result = SlvLoadFile(file.c_str(), &type, &subType);
+    if (result == 1) {
       SlvActivateSoloClassVar();
       if (frame_.updateTitle) frame_.updateTitle();
       rebuildTree();
       file.clear();
+    } else if (result == 0) {
+      // Nobody else says that the file named at the start was not loaded.
+      char body[2048];
+      std::snprintf(body, sizeof body, text(kCannotOpen).c_str(), file.c_str());
+      err_Declare("LoadCmdLineFile", ERR_ERROR, 20000, 1, ERR_PARAM_STRING, body);
     }
   }
   if (void* pending = err_IsError()) qemErrReport(pending, true);
