@@ -73,6 +73,7 @@ class FileDialogBox : public ::testing::Test {
 
 TEST_F(FileDialogBox, TheListShowsTheParentTheFoldersThenTheMatchingFilesIgnoringCase) {
   std::vector<std::string> shown, all, folder;
+  std::string entered;
   RECT listRect{};
   COLORREF chosenPixel = CLR_INVALID;
   int itemHeight = 0;
@@ -97,6 +98,8 @@ TEST_F(FileDialogBox, TheListShowsTheParentTheFoldersThenTheMatchingFilesIgnorin
          all = listLines(d);
          folder = {itemText(d, platform::kFileDlgFolder), itemText(d, platform::kFileDlgName)};
        }),
+       DialogStep::DoubleClick(platform::kFileDlgList, 1),
+       DialogStep::Inspect([&](HWND d) { entered = itemText(d, platform::kFileDlgFolder); }),
        DialogStep::Click(IDCANCEL)});
   OPENFILENAME ofn = request(OFN_FILEMUSTEXIST);
   EXPECT_FALSE(GetOpenFileName(&ofn));
@@ -104,6 +107,7 @@ TEST_F(FileDialogBox, TheListShowsTheParentTheFoldersThenTheMatchingFilesIgnorin
   EXPECT_EQ(shown, (std::vector<std::string>{"..", "sub/", "iris.csv", "IRIS2.CSV"}));
   EXPECT_EQ(all, (std::vector<std::string>{"..", "sub/", "iris.csv", "IRIS2.CSV", "x.txt"}));
   EXPECT_EQ(folder, (std::vector<std::string>{dir_, "iris.csv"})) << "a file chosen in the list is the name";
+  EXPECT_EQ(entered, dir_ + "/sub") << "a double click enters a folder";
   // The list lies where the template puts it (5, 18, 240 x 110 units at base units 6, 12).
   EXPECT_EQ(listRect.left, 5 * 6 / 4);
   EXPECT_EQ(listRect.top, 18 * 12 / 8);

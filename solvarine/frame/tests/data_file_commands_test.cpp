@@ -12,6 +12,8 @@
 #include "interfaces/filedialog.h"
 #include "platform/com/com.h"
 #include "platform/com/error_info.h"
+#include "platform/owl/module.h"
+#include "platform/owl/window.h"
 #include "platform/user/dialog.h"
 #include "platform/user/drop_files.h"
 #include "platform/user/message.h"
@@ -24,11 +26,13 @@
 #include "qem/workspace/handles.h"
 #include "qem/workspace/workspace_functions.h"
 #include "shared/file_dlg_records.h"
+#include "solvarine/dialogs/dlg_merge_drop.h"
 #include "solvarine/frame/app_functions.h"
 #include "solvarine/frame/data_file_functions.h"
 #include "solvarine/frame/file_dialog_call.h"
 #include "solvarine/frame/startup.h"
 #include "solvarine/frame/tests/file_commands_fixture.h"
+#include "solvarine/resources/solvarine_resources.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/containers/data_bitmap.h"
 
@@ -395,6 +399,25 @@ TEST_F(DataFileCommandsTest, DroppedFilesLoadOrAskHowToMergeAndTheDropIsAlwaysFr
     EXPECT_EQ(samples(), c.samples);
     EXPECT_EQ(mergeAsks_, c.asks);
   }
+}
+
+// The merge-drop dialog itself asks the kind: Variables, then OK, loads the first and merges the
+// others beside it.
+TEST_F(DataFileCommandsTest, ThreeFilesDroppedAreMergedAsTheDialogSays) {
+  TModule module("solvarine", qemHInstance());
+  RegisterSolvarineResources(&module);
+  TWindow owner{nullptr, "Owner"};
+  owner.Attr.Style = WS_VISIBLE;
+  ASSERT_TRUE(owner.Create());
+  FileCommandFrame f = frame();
+  f.askMergeKind = [&](bool* asSamples) { return DlgMergeDrop(&owner, &module, asSamples).Execute() == IDOK; };
+  platform::ClearDialogRuns();
+  platform::QueueDialogScript("MERGEDROP_DLG", {DialogStep::Click(103), DialogStep::Click(IDOK)});
+  DataFileCommands(f).DropFiles({irisTable("d1.csv"), irisTable("d2.csv"), irisTable("d3.csv")});
+  ASSERT_EQ(platform::DialogRuns().size(), 1u);
+  EXPECT_EQ(samples(), 150u);
+  EXPECT_EQ(variables(), 12u);
+  EXPECT_EQ(shows_, 1) << "the frame comes up once the merge is done";
 }
 
 TEST_F(DataFileCommandsTest, TheCommandLineFileLoadsOnceOrReportsWhyNot) {
