@@ -18,12 +18,16 @@
 #include "platform/user/drop_files.h"
 #include "platform/user/message.h"
 #include "platform/user/window.h"
+#include "qem/algorithms/alg_result_id.h"
+#include "qem/algorithms/counted.h"
+#include "qem/drivers/pca/pca_options.h"
 #include "qem/files/io_descriptor.h"
 #include "qem/files/file_set_manager.h"
 #include "qem/prefs/pref_functions.h"
 #include "qem/workspace/block_functions.h"
 #include "qem/workspace/file_functions.h"
 #include "qem/workspace/handles.h"
+#include "qem/workspace/result_functions.h"
 #include "qem/workspace/workspace_functions.h"
 #include "shared/file_dlg_records.h"
 #include "solvarine/dialogs/dlg_merge_drop.h"
@@ -35,6 +39,7 @@
 #include "solvarine/resources/solvarine_resources.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/containers/data_bitmap.h"
+#include "velmar/data/transform_options.h"
 
 namespace {
 
@@ -329,6 +334,27 @@ TEST_F(DataFileCommandsTest, TransposingWithSubsetsAsksFirst) {
   EXPECT_EQ(samples(), 4u);
   EXPECT_EQ(variables(), 150u);
   EXPECT_EQ(treeCommands().back(), 1u);
+}
+
+TEST_F(DataFileCommandsTest, TransposingWithAResultAsksAndNoKeepsIt) {
+  loadIris();
+  Counted<Options> options = Counted<Options>::Hold(qemAlgOptGenCopy("PCA", false));
+  auto* pca = dynamic_cast<PCAOptions*>(options.get());
+  ASSERT_NE(pca, nullptr);
+  pca->SetComponents(2);
+  Counted<Options> xform = Counted<Options>::Hold(qemAlgOptGenCopy("XFORM", false));
+  AlgResultID* result = qemAlgorithmRun("PCA", qemXSMFullData(), pca, xform.get());
+  ASSERT_NE(result, nullptr) << testkit::NewestErrorText();
+  result->Release();
+  ASSERT_TRUE(qemAlgResultsExist());
+  const ULONG before = boxesShown();
+  platform::QueueMessageBoxAnswer(IDNO);
+  commands().FileTranspose();
+  EXPECT_EQ(boxesShown() - before, 1u);
+  EXPECT_EQ(lastBox().text, lang(10017));
+  EXPECT_EQ(lastBox().style & MB_TYPEMASK, static_cast<UINT>(MB_YESNOCANCEL));
+  EXPECT_TRUE(qemAlgResultsExist());
+  EXPECT_EQ(samples(), 150u);
 }
 
 // A window that takes drops and hands their handles over as the frame does.
