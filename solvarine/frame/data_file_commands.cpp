@@ -1,7 +1,6 @@
 #include "solvarine/frame/data_file_commands.h"
 
 #include <cstdio>
-#include <memory>
 
 #include "platform/user/cursor.h"
 #include "platform/user/drop_files.h"
@@ -27,7 +26,7 @@
 
 namespace {
 
-constexpr unsigned kNoticeCaption = 10008, kErrorCaption = 10009, kWarningCaption = 10010;
+constexpr unsigned kNoticeCaption = 10008, kWarningCaption = 10010;
 constexpr unsigned kLoadFailed = 10006, kSaveFirst = 10007, kTransposeLoses = 10017, kNotReadable = 10042,
                    kCannotOpen = 10043;
 constexpr unsigned kSaveAsTitle = 15230, kOpenTitle = 15240, kMergeSamplesTitle = 10396,
@@ -74,7 +73,7 @@ FilterText filtersOf(bool load, bool save) {
 }
 
 // The record's common part: filters, title, start folder, the preselected filter and the owner.
-// False, with the record deleted, when the filters cannot be split (the error is reported).
+// Null when the filters cannot be split (the error is reported).
 template <class R>
 R* describe(const FilterText& filters, ULONG storedIndex, unsigned title, HWND owner) {
   NStringChar* table = filters.made ? GenNSCFilter(filters.whole.c_str()) : nullptr;
