@@ -7,6 +7,7 @@
 #include "solvarine/dialogs/small_dialog_templates.h"
 #include "solvarine/dialogs/table_dialogs.h"
 #include "solvarine/objman/objman_resources.h"
+#include "solvarine/resources/frame_resources.h"
 
 // Each window and dialog that brings resources adds their registration here.
 bool RegisterSolvarineResources(TModule* module) {
@@ -16,5 +17,6 @@ bool RegisterSolvarineResources(TModule* module) {
   ok = RegisterPrefDialogTemplates(module->GetInstance()) && ok;
   ok = RegisterRenameDlgTemplate(module->GetInstance()) && ok;
   ok = RegisterFindDlgTemplate(module->GetInstance()) && ok;
+  ok = RegisterFrameResources(module->GetInstance()) && ok;
   return RegisterObjmanResources(module->GetInstance()) && ok;
 }
