@@ -40,15 +40,6 @@ bool takesBestCount(const std::string& algorithm) {
   return false;
 }
 
-// Whether an error of severity 2 or more is newer than before.
-bool seriousSince(void* before) {
-  for (void* r = err_IsError(); r && r != before; r = err_NextError(r)) {
-    ULONG severity = 0;
-    if (err_GetSeverity(r, severity) && severity >= ERR_ERROR) return true;
-  }
-  return false;
-}
-
 // The model this script's run made, else the first model of the set; no reference is added.
 MvModel* modelToSave(ULONG resultHandle) {
   MvModel* found = nullptr;
@@ -266,8 +257,16 @@ ScriptReport RunScriptFile(const std::string& path, ScriptHost& host, bool toStd
   host.Finished(run.State());
   run.State().ReleaseBitmaps();
   if (report.outcome == ScriptOutcome::kEnded) host.RebuildTree();
-  report.seriousError = seriousSince(before);
+  report.seriousError = SeriousErrorSince(before);
   return report;
+}
+
+bool SeriousErrorSince(void* before) {
+  for (void* r = err_IsError(); r && r != before; r = err_NextError(r)) {
+    ULONG severity = 0;
+    if (err_GetSeverity(r, severity) && severity >= ERR_ERROR) return true;
+  }
+  return false;
 }
 
 std::string DumpScriptState(const ScriptState& s) {

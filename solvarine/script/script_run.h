@@ -64,5 +64,9 @@ class ScriptRun {
 // lines, the end step. With toStderr every message also goes to stderr (batch mode).
 ScriptReport RunScriptFile(const std::string& path, ScriptHost& host, bool toStderr);
 
+// Whether an error of severity 2 or more was declared after the record before (the newest one
+// when the work began).
+bool SeriousErrorSince(void* before);
+
 // A text of the state, one "name=value" a line, for tests to compare.
 std::string DumpScriptState(const ScriptState& state);
