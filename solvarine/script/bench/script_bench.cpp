@@ -30,15 +30,16 @@ constexpr int kRows = 10000;
 constexpr int kCols = 500;
 
 std::string folder() {
-  static std::string path = [] {
+  // Kept for the whole process, so the clean-up at exit can still read it.
+  static const std::string* path = new std::string([] {
     auto p = std::filesystem::temp_directory_path() / ("slvscriptbench_" + std::to_string(getpid()));
     std::filesystem::create_directories(p / "config");
     std::filesystem::create_directories(p / "prefs");
     // The table is large: it goes with the process.
     std::atexit([] { std::filesystem::remove_all(folder()); });
     return p.string();
-  }();
-  return path;
+  }());
+  return *path;
 }
 
 std::string table() { return folder() + "/table.csv"; }
