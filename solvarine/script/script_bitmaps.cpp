@@ -91,7 +91,15 @@ ULONG CreateExclusionSet(const char* name, DataBitmap*& columns, DataBitmap*& ro
   const std::string failed = "Failed to create Exclusion Set '" + set + "'.  Mismatch between declared # ";
   if (!sized(columns, qemGetNumVariables(), failed + "columns and data set size.")) return kNoSubset;
   if (!sized(rows, qemGetNumSamples(), failed + "rows and data set size.")) return kNoSubset;
-  ULONG handle = qemXSMNew(set.c_str(), columns, rows);
+  // The subset keeps bitmaps of its own: the runner's stay for later lines, and two subsets of
+  // one script must not change together when one is edited.
+  auto* cols = new DataBitmap(*columns);
+  auto* rowsCopy = new DataBitmap(*rows);
+  cols->AddRef();
+  rowsCopy->AddRef();
+  ULONG handle = qemXSMNew(set.c_str(), cols, rowsCopy);
+  cols->Release();
+  rowsCopy->Release();
   if (handle == kNoSubset) PostScriptMessage("Failed to create Exclusion Set '" + set + "'.");
   return handle;
 }

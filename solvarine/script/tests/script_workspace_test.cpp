@@ -95,6 +95,16 @@ TEST_F(ScriptWorkspaceTest, ExclusionSubsetsFromTheBitmaps) {
   EXPECT_EQ(qemXSMColBitmap(cut->GetHandle())->TotalSet(), 1u);
   EXPECT_TRUE(qemXSMRowBitmap(cut->GetHandle())->TestBit(1));
 
+  // Two subsets of one script's bitmaps are two: excluding in one leaves the other.
+  ASSERT_EQ(run("E One\nE Two\n").outcome, ScriptOutcome::kEnded);
+  Exclude* one = qemXSMFind("One");
+  Exclude* two = qemXSMFind("Two");
+  ASSERT_TRUE(one && two);
+  qemXSMColBitmap(one->GetHandle())->SetBit(3, true);
+  qemXSMRowBitmap(one->GetHandle())->SetBit(3, true);
+  EXPECT_FALSE(qemXSMColBitmap(two->GetHandle())->TestBit(3));
+  EXPECT_FALSE(qemXSMRowBitmap(two->GetHandle())->TestBit(3));
+
   const ULONG sets = qemXSMPopulation();
   report = run("C " + std::string(qemGetNumVariables() - 1, '0') + "\nE Short\n");
   EXPECT_EQ(report.outcome, ScriptOutcome::kStopped);
