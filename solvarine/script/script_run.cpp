@@ -1,6 +1,5 @@
 #include "solvarine/script/script_run.h"
 
-#include <cstring>
 #include <sstream>
 
 #include "qem/algorithms/alg.h"
