@@ -26,7 +26,7 @@ int ScanScriptOrientation(char letter);
 int ScanScriptScope(char letter);
 // 'A': C 6 (PCR), S 5 (PLS), the algorithm ids of the local regression.
 int ScanScriptRegressionAlg(char letter);
-// 't': P 1 binary, A 2 ASCII, G 3 calibration, E 4 enhanced ASCII, W 5 guided-wave.
+// 't': the model file form, P 1 binary, A 2 text, G 3, E 4 enhanced text, W 5 (ModelSaveType).
 int ScanScriptModelSaveType(char letter);
 
 // '+' and 'U': one or two items "A<digit>" and "P<digit>", one blank apart; a digit '1' is on,
