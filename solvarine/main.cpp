@@ -6,6 +6,7 @@
 #include "solvarine/frame/command_line.h"
 #include "solvarine/frame/solvarine_app.h"
 #include "solvarine/frame/startup.h"
+#include "solvarine/script/batch_mode.h"
 
 int main(int argc, char* argv[]) {
   CommandLine line = ParseCommandLine(argc, argv);
@@ -28,5 +29,7 @@ int main(int argc, char* argv[]) {
   for (std::string& arg : line.args) args.push_back(arg.data());
   args.push_back(nullptr);
   int status = OwlMain(static_cast<int>(line.args.size()), args.data());
-  return status == -1 ? 255 : status;
+  if (status == -1) return 255;
+  // A batch run that ended normally says how its script went.
+  return status == 0 ? BatchExitStatus() : status;
 }

@@ -56,6 +56,7 @@ bool IsScriptName(const char* operand) {
 void TakeOperand(StartupRequest& request, const char* operand) {
   if (IsScriptName(operand)) {
     request.scriptPath = operand;
+    request.scriptFromCommandLine = true;
   } else {
     request.cmdLineFile = operand;
     request.cmdLineType = "UNKNOWN";
@@ -126,6 +127,7 @@ int SetHomePath(char* argv[]) {
 
 int ProcessArgs(int argc, char* argv[]) {
   StartupRequest& request = StartupArgs();
+  request.scriptFromCommandLine = false;
   std::vector<char> value(2048, '\0');
   GetPrivateProfileString("Solvarine", "Run Script", "", value.data(), static_cast<DWORD>(value.size()),
                           "Morvenhale.ini");
