@@ -89,6 +89,32 @@ TEST_F(BatchProgramTest, StatusAndStderrOfAScript) {
   EXPECT_NE(badLine.err.find("solvarine: error 32551: The script file " + malformed), std::string::npos) << badLine.err;
 }
 
+// The whole road through the program: the frame's load, the run, the saves, the close.
+TEST_F(BatchProgramTest, TheIrisScriptRunsAndTheFilesAreWritten) {
+  const std::string model = scratch_.File("out.slm"), project = scratch_.File("out.slv2");
+  const std::string script = write("iris.sscript", "L " + std::string(SOLVARINE_EXAMPLES_DIR) +
+                                                       "/iris.csv\n! M\n# 3\nE Set A\nv x\nG PCA\nt P\nM " +
+                                                       model + "\nF " + project + "\nX now\n");
+  Outcome outcome = run({script});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err.find("error"), std::string::npos) << outcome.err;
+  EXPECT_TRUE(std::filesystem::file_size(model) > 0);
+  EXPECT_TRUE(std::filesystem::file_size(project) > 0);
+
+  // Named beside the script, the data file loads first.
+  const std::string onLoaded = write("loaded.sscript", "G PCA\nF " + project + "\n");
+  std::filesystem::remove(project);
+  Outcome twoOperands = run({std::string(SOLVARINE_EXAMPLES_DIR) + "/iris.csv", onLoaded});
+  EXPECT_EQ(twoOperands.status, 0) << twoOperands.err;
+  EXPECT_TRUE(std::filesystem::exists(project));
+
+  // A count the run refuses: declared, and the script stops.
+  Outcome failed = run({std::string(SOLVARINE_EXAMPLES_DIR) + "/iris.csv", write("bad.sscript", "# 256\nG PCA\n")});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_NE(failed.err.find(":2: Script: 'PCA' algorithm failed."), std::string::npos) << failed.err;
+  EXPECT_NE(failed.err.find("solvarine: error 20000: "), std::string::npos) << failed.err;
+}
+
 TEST(BatchBoxTest, BoxesAreAnsweredAtOnceAndShownOnStderr) {
   EXPECT_EQ(BatchBoxAnswer(MB_YESNOCANCEL | MB_ICONQUESTION, IDCANCEL), IDNO);
   EXPECT_EQ(BatchBoxAnswer(MB_YESNO, IDNO), IDNO);
