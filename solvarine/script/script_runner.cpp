@@ -6,15 +6,12 @@
 #include "qem/files/file.h"
 #include "qem/frame/mv_application.h"
 #include "solvarine/frame/app_functions.h"
+#include "solvarine/frame/data_file_functions.h"
 #include "solvarine/frame/locale_frame.h"
 #include "solvarine/frame/startup.h"
 #include "solvarine/objman/object_manager.h"
 #include "solvarine/script/batch_mode.h"
 #include "solvarine/script/script_run.h"
-
-// The frame's data load. The data file commands give the real one; until they are linked in,
-// nothing loads.
-__attribute__((weak)) ULONG SlvLoadFile(const char*, FILE_TYPE_TAG*, ULONG*) { return 0; }
 
 namespace {
 
