@@ -32,10 +32,15 @@ class TGadgetWindow : public TWindow {
   TTileDirection GetDirection() const { return direction_; }
   TFont& GetFont() const { return *font_; }
   TModule* GetModule() const { return module_; }
+  // When the hints of the gadgets are shown: 0 on a press, 1 when the pointer enters a gadget,
+  // 2 on entering with the tooltip texts.
+  void SetHintMode(int mode) { hintMode_ = mode; }
+  int GetHintMode() const { return hintMode_; }
 
   static constexpr int kMargin = 2;
 
  private:
+  int hintMode_ = 0;
   std::vector<TGadget*> gadgets_;
   TTileDirection direction_;
   TFont* font_;

@@ -12,6 +12,7 @@ struct TWindowAttr {
   DWORD Style;
   DWORD ExStyle;
   int X, Y, W, H;
+  int Id;  // a child's id (GetDlgCtrlID), 0 for none
 };
 
 class TWindow {

@@ -36,7 +36,8 @@ class QEM_API MvApplication {
   virtual char* GetStr(unsigned number);
   virtual void Update(char* topic, AppUpdateInfo* info);
   virtual void UpdateMenuStates();
-  virtual int AppMessage(char* message, DataType* data);
+  // A data object answering the message, or null.
+  virtual DataType* AppMessage(char* message, DataType* data);
 
   void SetAppMenuInfo(MenuItemInfoBuf* items);
   HMENU BuildAppMenu();

@@ -10,6 +10,7 @@
 #include "solvarine/dialogs/small_dialog_templates.h"
 #include "solvarine/dialogs/table_dialogs.h"
 #include "solvarine/objman/objman_resources.h"
+#include "solvarine/resources/frame_resources.h"
 
 // Each window and dialog that brings resources adds their registration here.
 bool RegisterSolvarineResources(TModule* module) {
@@ -22,5 +23,6 @@ bool RegisterSolvarineResources(TModule* module) {
   ok = RegisterConfigRunTemplates(module->GetInstance()) && ok;
   ok = RegisterConfigPredictDlgTemplate(module->GetInstance()) && ok;
   ok = RegisterFSaveSetupDlgTemplate(module->GetInstance()) && ok;
+  ok = RegisterFrameResources(module->GetInstance()) && ok;
   return RegisterObjmanResources(module->GetInstance()) && ok;
 }
