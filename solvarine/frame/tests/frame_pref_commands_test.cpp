@@ -395,6 +395,27 @@ TEST_F(FramePrefCommandsTest, ObjectsAgainBringsTheManagerForwardOverAnActiveCha
   closeManager();
 }
 
+TEST_F(FramePrefCommandsTest, TheDialogsThatApplyTheirOwnChangesOpenOverTheFrame) {
+  struct Case {
+    void (TLocaleFrame::*command)();
+    const char* templateName;
+  };
+  const Case cases[] = {{&TLocaleFrame::PredictPrefs, "PRED_PREFS_DLG"},
+                        {&TLocaleFrame::SetChartLblAttrib, "IDD_CHARTLBL"},
+                        {&TLocaleFrame::SetChartWinAttrib, "IDD_CHARTWIN"},
+                        {&TLocaleFrame::HelpSetup, "HELPSETUP_DLG"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.templateName);
+    platform::QueueDialogScript(c.templateName, {DialogStep::Click(IDCANCEL)});
+    (frame().*c.command)();
+    ASSERT_FALSE(platform::DialogRuns().empty());
+    platform::DialogRun run = platform::DialogRuns().back();
+    EXPECT_EQ(run.templateName, c.templateName);
+    EXPECT_EQ(run.closingId, IDCANCEL);
+  }
+  EXPECT_EQ(platform::DialogRuns().size(), 4u);
+}
+
 TEST_F(FramePrefCommandsTest, PreferencesAndColourSequenceInTheirLeastFormOpenNothing) {
   frame().Preferences();
   frame().ColorSequence();
