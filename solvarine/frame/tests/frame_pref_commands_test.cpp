@@ -278,10 +278,9 @@ TEST_F(FramePrefCommandsTest, BestSelectionAcceptedMakesTheSetOfThePicks) {
     SCOPED_TRACE(c.method);
     ULONG before = qemXSMPopulation();
     std::string limit = c.limit;
+    DialogStep setLimit = DialogStep::Inspect([limit](HWND d) { SetDlgItemText(d, 213, limit.c_str()); });
     platform::QueueDialogScript(kSelectBest, {pick(200, c.method, true), pick(201, "all", true),
-                                              DialogStep::Click(211),
-                                              DialogStep::Inspect([limit](HWND d) { SetDlgItemText(d, 213, limit.c_str()); }),
-                                              DialogStep::Click(IDOK)});
+                                              DialogStep::Click(211), setLimit, DialogStep::Click(IDOK)});
     (frame().*c.command)();
     EXPECT_EQ(platform::DialogRuns().back().closingId, IDOK);
     EXPECT_EQ(newBoxes(), 0u) << platform::LastMessageBoxRequest().text;
