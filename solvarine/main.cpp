@@ -2,7 +2,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/user/display.h"
 #include "solvarine/frame/command_line.h"
+#include "solvarine/frame/solvarine_app.h"
 #include "solvarine/frame/startup.h"
 
 int main(int argc, char* argv[]) {
@@ -20,6 +22,8 @@ int main(int argc, char* argv[]) {
     case CommandLine::kRun:
       break;
   }
+  // Headless, nobody could close the frame: the program ends once it has started.
+  Solvarine::SetEndAfterStart(!platform::DisplayIsInteractive());
   std::vector<char*> args;
   for (std::string& arg : line.args) args.push_back(arg.data());
   args.push_back(nullptr);

@@ -15,6 +15,12 @@ TDecoratedMDIFrame::TDecoratedMDIFrame(const char* title, const char*, TMDIClien
   client.Parent = this;
 }
 
+TDecoratedMDIFrame::~TDecoratedMDIFrame() {
+  TMDIClient* client = GetClientWindow();
+  SetClientWindow(nullptr);
+  delete client;
+}
+
 LRESULT TDecoratedMDIFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
   if (Responses.Dispatch(message, wParam, lParam, &result)) return result;

@@ -12,9 +12,11 @@ class TDecoratedMDIFrame : public TDecoratedFrame {
   // The hint kinds GetHintText is asked for.
   enum THintKind { HintStatus = 1, HintTooltip = 2 };
 
-  // The menu resource is not used: the menu bar is given later through SetMenu.
+  // The menu resource is not used: the menu bar is given later through SetMenu. The frame takes
+  // the client over and deletes it.
   TDecoratedMDIFrame(const char* title, const char* menuResId, TMDIClient& client, bool trackMenuSelection = false,
                      TModule* module = nullptr);
+  ~TDecoratedMDIFrame() override;
 
   const char* GetClassName() override { return "FrameworkDecoratedMDIFrame"; }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

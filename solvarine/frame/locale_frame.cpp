@@ -148,6 +148,8 @@ TLocaleFrame::TLocaleFrame(TWindow*, const char* title, TMDIClient* client, Solv
 }
 
 TLocaleFrame::~TLocaleFrame() {
+  if (SolvarineQEMCallBack* callback = CallBack())
+    if (callback->GetFrame() == this) callback->SetFrame(nullptr);
   if (accelerators_) accelerators_->Release();
   if (mru_) mru_->Release();
 }
@@ -324,12 +326,19 @@ void TLocaleFrame::UpdateMenu() {
     mru_ = new MvMRU;
     mru_->AddRef();
   }
-  MvApplication* bridge = SlvGetApp();
+  SolvarineQEMCallBack* bridge = CallBack();
   if (!bridge) return;
+  // The variable items come out of the old bar while their positions still hold, and go into
+  // the new one with the accelerators and the recent files.
+  MenuItemInfoBuf* variable = bridge->GetVarMenuInfo();
+  if (variable) variable->AddRef();
+  bridge->RemoveMenuInfo();
   HMENU previous = GetMenu();
   HMENU bar = bridge->BuildAppMenu();
   SetMenu(bar);
   if (previous && previous != bar) DestroyMenu(previous);
+  bridge->UpdateMenu(variable);
+  ReleaseMenuList(variable);
 }
 
 bool TLocaleFrame::SubstituteMRU(MenuItemInfoBuf* appMenu) {

@@ -4,12 +4,26 @@
 
 #include "qem/charts/charts_functions.h"
 #include "qem/charts/mv_chart.h"
+#include "qem/charts/mv_plot.h"
+#include "qem/charts/plot_descriptor.h"
 #include "qem/frame/mv_application.h"
+#include "qem/views/mv_view.h"
+#include "qem/views/view_info.h"
+#include "qem/views/view_server_ms.h"
+#include "qem/views/view_set_manager.h"
+#include "qem/workspace/block_functions.h"
+#include "shared/n_string.h"
+#include "velmar/memory/heap_manager.h"
 #include "qem/workspace/main_table_functions.h"
 #include "solvarine/dialogs/convert_slv_file_dlg.h"
 #include "solvarine/dialogs/fill_with_val_dlg.h"
 #include "solvarine/dialogs/find_miss_vals_dlg.h"
 #include "solvarine/dialogs/goto_dlg.h"
+#include "solvarine/dialogs/multi_info.h"
+#include "solvarine/dialogs/plot_limits_dlg.h"
+#include "solvarine/dialogs/select3_dlg.h"
+#include "solvarine/dialogs/select_curve_dlg.h"
+#include "solvarine/dialogs/select_multi_dlg.h"
 #include "solvarine/dialogs/sort_dlg.h"
 #include "solvarine/frame/app_functions.h"
 #include "solvarine/frame/chart_verb.h"
@@ -136,10 +150,121 @@ void TLocaleFrame::DoFindMissValsDlg() {
   SlvEditGoto(pair[0], pair[1]);
 }
 
-void TLocaleFrame::DoSelect3Dlg(bool) {}
+namespace {
 
-void TLocaleFrame::DoSetLimits() {}
+// The plot the active chart shows and its view settings; null without them.
+MvPlot* showingPlot(MvChart*& chart) {
+  chart = qemGetActiveChart();
+  MvPlot* root = chart ? chart->GetRootPlot() : nullptr;
+  return root ? root->GetShowingPlot() : nullptr;
+}
 
-void TLocaleFrame::DoSelectMulti() {}
+void invalidatePlot(MvChart* chart, MvPlot* plot) {
+  const _IRC& r = plot->GetRect();
+  RECT rect{r.left, r.top, r.right, r.bottom};
+  if (HWND window = chart->GetWindowHandle()) InvalidateRect(window, &rect, TRUE);
+}
 
-void TLocaleFrame::DoSelectCurves() {}
+// The view set manager redoes the plot's view under its view's class identifier.
+void redoView(MvChart* chart, MvPlot* plot) {
+  ViewSetManager* views = qemVSMGetSetManager();
+  MvView* view = views ? views->Get(plot->GetViewID()) : nullptr;
+  if (view) {
+    char* clsid = view->GenStrCLSID();
+    views->DoViewVerb(plot, clsid);
+    if (clsid) i_free(clsid);
+  }
+  invalidatePlot(chart, plot);
+}
+
+ViewInfo* settingsOf(MvPlot* plot) {
+  PlotDescriptor* descriptor = plot ? plot->GetPlotDescriptor() : nullptr;
+  return descriptor ? descriptor->GetViewInfo() : nullptr;
+}
+
+ULONG shownIndex(ULONG index) { return index < 1 ? 0 : index; }
+
+ULONG countOf(NStringChar* names) { return names ? names->DimensionSize(0) : 0; }
+
+}  // namespace
+
+void TLocaleFrame::DoSelect3Dlg(bool threeAxes) {
+  MvChart* chart = nullptr;
+  MvPlot* plot = showingPlot(chart);
+  ViewInfo* view = plot ? settingsOf(plot) : nullptr;
+  if (!view) return;
+  MvNames* names = nullptr;
+  if (view->OriginalData()) {
+    names = qemGenDisplayableColNamesForOriginalData(plot->GetPlotDescriptor()->GetExclude(), false, true);
+  } else {
+    MvNames* axisNames = view->AxisNamesXGenRef();
+    names = qemGenDisplayableColNamesForComputedObjects(axisNames, false, true);
+    if (axisNames) axisNames->Release();
+  }
+  if (names) names->AddRef();
+  int axes[3];
+  if (threeAxes) {
+    axes[0] = static_cast<int>(shownIndex(view->IdxAxisXSpnr()));
+    axes[1] = static_cast<int>(shownIndex(view->IdxAxisYSpnr()));
+    axes[2] = static_cast<int>(shownIndex(view->IdxAxisZSpnr()));
+  } else {
+    axes[0] = static_cast<int>(shownIndex(view->IdxAxisXScat()));
+    axes[1] = static_cast<int>(shownIndex(view->IdxAxisYScat()));
+    axes[2] = -1;
+  }
+  int answer = Select3Dlg(names, axes, threeAxes, this, GetResModule()).Execute();
+  focusChart();
+  release(names);
+  if (answer != IDOK) return;
+  auto stored = [](int index) { return static_cast<ULONG>(index < 1 ? 0 : index); };
+  if (threeAxes) {
+    view->IdxAxisXSpnr_Set(stored(axes[0]));
+    view->IdxAxisYSpnr_Set(stored(axes[1]));
+    view->IdxAxisZSpnr_Set(stored(axes[2]));
+  } else {
+    view->IdxAxisXScat_Set(static_cast<ULONG>(axes[0]));
+    view->IdxAxisYScat_Set(static_cast<ULONG>(axes[1]));
+  }
+  redoView(chart, plot);
+}
+
+void TLocaleFrame::DoSetLimits() {
+  if (!qemGetActiveChart()) return;
+  PlotLimitsDlg(this, GetResModule()).Execute();
+  focusChart();
+}
+
+void TLocaleFrame::DoSelectMulti() {
+  MvChart* chart = nullptr;
+  MvPlot* plot = showingPlot(chart);
+  if (!plot) return;
+  auto* info = new MultiInfo(plot);
+  info->AddRef();
+  int answer = SelectMultiDlg(info, this, GetResModule()).Execute();
+  focusChart();
+  if (answer == IDOK) redoView(chart, plot);
+  info->Release();
+}
+
+void TLocaleFrame::DoSelectCurves() {
+  MvChart* chart = nullptr;
+  MvPlot* plot = showingPlot(chart);
+  ViewInfo* view = plot ? settingsOf(plot) : nullptr;
+  if (!view) return;
+  if (ViewServerMS* server = plot->GetViewObjectPtrMSForThisPlot()) {
+    ULONG yCount = countOf(view->AxisNamesYRef());
+    if (!view->TracesMapRowLineP_Ref()) {
+      auto type = static_cast<LabelNamesType>(view->NamesTypeY());
+      view->TracesMapRowLineP_Share(server->GenTracesMap(type, type == LNT_Own ? yCount : 0));
+    }
+    if (!view->TracesMapColLineP_Ref()) {
+      auto type = static_cast<LabelNamesType>(view->NamesTypeX());
+      view->TracesMapColLineP_Share(server->GenTracesMap(type, type == LNT_Own ? yCount : 0));
+    }
+  }
+  if (SelectCurveDlg(view, this, GetResModule()).Execute() == IDOK) {
+    focusChart();
+    plot->UpdateView(2);
+  }
+  focusChart();
+}

@@ -19,6 +19,12 @@ const char* NameText(AppUpdateInfo* info) {
   return name ? name->Text() : nullptr;
 }
 
+// The frame while it exists: the application's main window.
+TLocaleFrame* FrameOf(MvApplication* bridge) {
+  auto* app = dynamic_cast<Solvarine*>(bridge->GetApp());
+  return app ? app->GetFrame() : nullptr;
+}
+
 }  // namespace
 
 std::string ClassVariableText(const char* label, const char* none, const char* name) {
@@ -40,7 +46,7 @@ char* SolvarineQEMCallBack::GetStr(unsigned number) { return const_cast<char*>(S
 
 void SolvarineQEMCallBack::UpdateMenu(MenuItemInfoBuf* items) {
   MvApplication::UpdateMenu(items);
-  auto* frame = dynamic_cast<TLocaleFrame*>(GetFrame());
+  TLocaleFrame* frame = FrameOf(this);
   if (!frame) return;
   AccelBuf* table = BuildAcceleratorTable();
   frame->SetAcceleratorTable(table);
@@ -54,7 +60,7 @@ void SolvarineQEMCallBack::Update(char* topic, AppUpdateInfo* info) {
   } else if (std::strcmp(name, "StatusMessage") == 0) {
     if (messageGadget_) messageGadget_->SetText(NameText(info));
   } else if (std::strcmp(name, "CheckForAccelerator") == 0) {
-    auto* frame = dynamic_cast<TLocaleFrame*>(GetFrame());
+    TLocaleFrame* frame = FrameOf(this);
     auto* key = info ? dynamic_cast<MvAccelerator*>(info->object) : nullptr;
     if (frame && key) frame->TranslateAccelerator(key);
   } else if (auto* app = dynamic_cast<Solvarine*>(GetApp())) {
@@ -65,7 +71,7 @@ void SolvarineQEMCallBack::Update(char* topic, AppUpdateInfo* info) {
 void SolvarineQEMCallBack::UpdateMenuStates() { SlvUpdateMenuStates(); }
 
 DataType* SolvarineQEMCallBack::AppMessage(char* message, DataType* data) {
-  auto* frame = dynamic_cast<TLocaleFrame*>(GetFrame());
+  TLocaleFrame* frame = FrameOf(this);
   return frame ? frame->AppMessage(message ? message : "", data) : nullptr;
 }
 

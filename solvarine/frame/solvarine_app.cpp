@@ -75,19 +75,24 @@ Solvarine::~Solvarine() {
 
 bool Solvarine::ProcessAppMsg(MSG& msg) { return TApplication::ProcessAppMsg(msg); }
 
+TLocaleFrame* Solvarine::GetFrame() const { return dynamic_cast<TLocaleFrame*>(GetMainWindow()); }
+
 void Solvarine::InitMainWindow() {
   auto* client = new SlvClient(this);
-  frame_ = new TLocaleFrame(nullptr, GetName(), client, this);
-  frame_->SetIconSm(this, ResourceName(kSmallIconId).c_str());
-  frame_->SetIcon(this, ResourceName(kLargeIconId).c_str());
-  frame_->Attr.ExStyle |= WS_EX_ACCEPTFILES;
-  frame_->Attr.X = kFirstPlacement;
-  frame_->Attr.Y = kFirstPlacement;
-  frame_->Attr.W = GetSystemMetrics(SM_CXSCREEN) - kPlacementMargin;
-  frame_->Attr.H = GetSystemMetrics(SM_CYSCREEN) - kPlacementMargin;
-  SetupSpeedBar(frame_);
-  SetupStatusBar(frame_);
-  SetMainWindow(frame_);
+  auto* frame = new TLocaleFrame(nullptr, GetName(), client, this);
+  frame->SetIconSm(this, ResourceName(kSmallIconId).c_str());
+  frame->SetIcon(this, ResourceName(kLargeIconId).c_str());
+  frame->Attr.ExStyle |= WS_EX_ACCEPTFILES;
+  frame->Attr.X = kFirstPlacement;
+  frame->Attr.Y = kFirstPlacement;
+  frame->Attr.W = GetSystemMetrics(SM_CXSCREEN) - kPlacementMargin;
+  frame->Attr.H = GetSystemMetrics(SM_CYSCREEN) - kPlacementMargin;
+  SetupSpeedBar(frame);
+  SetupStatusBar(frame);
+  // Their buttons take their states from the frame's enablers whenever the loop goes idle.
+  AddEnabledGadgetWindow(ribbon_->GetTControlBar());
+  if (TGadgetWindow* status = classButton_->GetGadgetWindow()) AddEnabledGadgetWindow(status);
+  SetMainWindow(frame);
   ConnectQEMtoSlv();
 }
 
@@ -100,8 +105,9 @@ void Solvarine::SetupSpeedBar(TDecoratedFrame* frame) {
 }
 
 void Solvarine::CreateGadgets(TGadgetWindow* bar) {
+  // Enabled until their enablers answer; open has none and stays enabled.
   for (int id : {cm::kFileOpen, cm::kFileSave, cm::kFilePrint, cm::kOpsRun})
-    bar->Insert(*new TButtonGadget(ResourceName(id).c_str(), id));
+    bar->Insert(*new TButtonGadget(ResourceName(id).c_str(), id, TButtonGadget::Command, true));
   bar->SetHintMode(kToolBarHintMode);
 }
 
@@ -110,7 +116,8 @@ void Solvarine::SetupStatusBar(TDecoratedFrame* frame) {
   frame->Insert(*bar, TDecoratedFrame::Bottom);
   messageGadget_ = new TTextGadget(kMessageGadgetId, TTextGadget::Recessed, TTextGadget::Left, kMessageChars, "");
   bar->Insert(*messageGadget_);
-  classButton_ = new TButtonGadget(ResourceName(kClassListButtonId).c_str(), kClassListButtonId);
+  classButton_ = new TButtonGadget(ResourceName(kClassListButtonId).c_str(), kClassListButtonId,
+                                   TButtonGadget::Command, true);
   bar->Insert(*classButton_);
   std::string text = std::string(SlvGetStr(kClassLabel) ? SlvGetStr(kClassLabel) : "") +
                      (SlvGetStr(kNoClass) ? SlvGetStr(kNoClass) : "");
@@ -119,7 +126,7 @@ void Solvarine::SetupStatusBar(TDecoratedFrame* frame) {
 }
 
 void Solvarine::ConnectQEMtoSlv() {
-  callback_ = new SolvarineQEMCallBack(this, frame_, ribbon_);
+  callback_ = new SolvarineQEMCallBack(this, GetFrame(), ribbon_);
   callback_->SetStatusGadgets(messageGadget_, classGadget_);
   qemSetApplication(callback_);
   callback_->SetAppMenuInfo(SlvBuildMenuInfo());
@@ -129,17 +136,19 @@ void Solvarine::ConnectQEMtoSlv() {
 
 void Solvarine::InitInstance() {
   TApplication::InitInstance();
-  if (!frame_ || !frame_->GetHandle()) return;
+  TLocaleFrame* frame = GetFrame();
+  if (!frame || !frame->GetHandle()) return;
   Step("EstablishDefaultChartPreferences");
-  frame_->EstablishDefaultChartPreferences();
+  frame->EstablishDefaultChartPreferences();
   Step("UpdateMenu");
-  frame_->UpdateMenu();
+  frame->UpdateMenu();
   Step("Objects");
-  frame_->Objects();
+  frame->Objects();
   Step("RunScript");
-  frame_->RunScript();
+  frame->RunScript();
   Step("LoadCmdLineFile");
-  frame_->LoadCmdLineFile();
+  frame->LoadCmdLineFile();
+  if (EndsAfterStart()) frame->Exit();
 }
 
 void Solvarine::ShowStatusText(const char* text) {
@@ -151,8 +160,8 @@ void Solvarine::ShowStatusText(const char* text) {
 void Solvarine::AppAction(const char* topic, AppUpdateInfo* info) {
   if (topic && std::string(topic) == "UpdateInterface") {
     UpdateInterface();
-  } else if (frame_) {
-    frame_->AppAction(topic, info);
+  } else if (TLocaleFrame* frame = GetFrame()) {
+    frame->AppAction(topic, info);
   }
 }
 
@@ -165,16 +174,23 @@ void Solvarine::UpdateInterface() {
       ReleaseMenuList(items);
     }
   }
-  if (frame_) {
-    frame_->UpdateTitle();
-    frame_->UpdateMenu();
+  if (TLocaleFrame* frame = GetFrame()) {
+    frame->UpdateTitle();
+    frame->UpdateMenu();
   }
   SlvUpdateMenuStates();
 }
 
 int RunSolvarine() {
   auto* app = new Solvarine;
-  int status = app->Run();
+  int status = 0;
+  try {
+    status = app->Run();
+  } catch (...) {
+    // The window and qem's state go in order before the last-chance report.
+    delete app;
+    throw;
+  }
   // A loop that ended with a status keeps its application object, as a failed run does.
   if (status != 0) return status;
   delete app;

@@ -44,7 +44,8 @@ class Solvarine : public TApplication {
   void AppAction(const char* topic, AppUpdateInfo* info);
   void UpdateInterface();
 
-  TLocaleFrame* GetFrame() const { return frame_; }
+  // The main window while it exists.
+  TLocaleFrame* GetFrame() const;
   MvRibbon* GetRibbon() const { return ribbon_; }
   SolvarineQEMCallBack* GetCallBack() const { return callback_; }
   TTextGadget* GetMessageGadget() const { return messageGadget_; }
@@ -54,9 +55,15 @@ class Solvarine : public TApplication {
   // Told the name of each instance step as it begins ("EstablishDefaultChartPreferences",
   // "UpdateMenu", "Objects", "RunScript", "LoadCmdLineFile"), for whoever watches the start.
   static std::function<void(const char*)>& InstanceStepObserver();
+  // On a display nobody watches the program closes its frame once the instance steps ran.
+  static void SetEndAfterStart(bool end) { EndAfterStartFlag() = end; }
+  static bool EndsAfterStart() { return EndAfterStartFlag(); }
 
  private:
-  TLocaleFrame* frame_ = nullptr;  // the class library's once it is the main window
+  static bool& EndAfterStartFlag() {
+    static bool end = false;
+    return end;
+  }
   MvRibbon* ribbon_ = nullptr;
   SolvarineQEMCallBack* callback_ = nullptr;  // qem's once registered
   TTextGadget* messageGadget_ = nullptr;

@@ -95,12 +95,23 @@ class AppFixture : public qemtest::TableFixture {
     qemSetApplication(nullptr);
     qemSetAppAccess(nullptr);
     delete callback_;
-    delete app_;
     delete manager_;
+    delete app_;
     TableFixture::TearDown();
   }
   SolvarineQEMCallBack& callback() { return *callback_; }
   Solvarine& app() { return *app_; }
+  // A new application object in place of the one there, its main window built again.
+  void rebuildApp() {
+    qemSetApplication(nullptr);
+    qemSetAppAccess(nullptr);
+    delete callback_;
+    delete app_;
+    app_ = new Solvarine;
+    app_->InitMainWindow();
+    callback_ = app_->GetCallBack();
+    if (manager_) callback_->SetObjectManager(manager_);
+  }
   TLocaleFrame& frame() { return *app_->GetFrame(); }
   // The active chart, made on first use.
   RecordingChart& activeChart(MvPlotKind rootKind = kPlotSingle) {
