@@ -37,6 +37,7 @@ namespace {
 
 constexpr int kSmallestInfoPoints = 4, kLargestInfoPoints = 24;
 constexpr int kObjectManagerWidth = 360;
+constexpr unsigned kSlatzMethod = 3;  // the one method that filters variable names
 constexpr char kPlacementSection[] = "Solvarine";
 
 // The active set's name as a name of its own.
@@ -83,8 +84,6 @@ class WaitCursor {
  private:
   HCURSOR kept_;
 };
-
-constexpr unsigned kSlatzMethod = 3;
 
 }  // namespace
 
