@@ -313,12 +313,19 @@ TEST_F(FramePrefCommandsTest, InfoFontOpensOnTheStoredFontAndStoresTheChoiceForT
   EXPECT_EQ(manager.GetInfoFont(), nullptr);
   ASSERT_TRUE(qemUserPrefFontSet("Info Text", "Font", kInfoFontDefault));
 
-  std::string face, size;
+  std::string face, size, largest;
   COLORREF colour = CLR_INVALID;
+  bool effects = false;
   DialogStep look = DialogStep::Inspect([&](HWND dialog) {
     face = selectedLine(GetDlgItem(dialog, platform::kFontFaceList));
-    size = selectedLine(GetDlgItem(dialog, platform::kFontSizeList));
+    HWND sizes = GetDlgItem(dialog, platform::kFontSizeList);
+    size = selectedLine(sizes);
+    char text[16] = "";
+    SendMessage(sizes, LB_GETTEXT, static_cast<WPARAM>(SendMessage(sizes, LB_GETCOUNT, 0, 0) - 1),
+                reinterpret_cast<LPARAM>(text));
+    largest = text;
     HWND colours = GetDlgItem(dialog, platform::kFontColourCombo);
+    effects = IsWindowVisible(colours) && IsWindowVisible(GetDlgItem(dialog, platform::kFontUnderline));
     colour = static_cast<COLORREF>(
         SendMessage(colours, CB_GETITEMDATA, static_cast<WPARAM>(SendMessage(colours, CB_GETCURSEL, 0, 0)), 0));
   });
@@ -328,6 +335,8 @@ TEST_F(FramePrefCommandsTest, InfoFontOpensOnTheStoredFontAndStoresTheChoiceForT
   frame().SetInfoFont();
   EXPECT_EQ(face, "Courier New");
   EXPECT_EQ(size, "8");
+  EXPECT_EQ(largest, "24");  // sizes end at the limit
+  EXPECT_TRUE(effects);      // colour, underline and strike-out offered
   EXPECT_EQ(colour, 0xFF0000u);  // red 0, green 0, blue 255
   // Colour fields, then the height of 10 points: -10 * 96 / 72, rounded.
   std::string stored = storedText("Info Text", "Font");
