@@ -1,6 +1,7 @@
 #include "solvarine/resources/solvarine_resources.h"
 
 #include "platform/owl/module.h"
+#include "solvarine/dialogs/about_dlg.h"
 #include "solvarine/dialogs/config_predict_dlg.h"
 #include "solvarine/dialogs/config_run_templates.h"
 #include "solvarine/dialogs/find_dlg.h"
@@ -26,5 +27,6 @@ bool RegisterSolvarineResources(TModule* module) {
   ok = RegisterConfigPredictDlgTemplate(module->GetInstance()) && ok;
   ok = RegisterFSaveSetupDlgTemplate(module->GetInstance()) && ok;
   ok = RegisterFrameResources(module->GetInstance()) && ok;
+  ok = RegisterAboutDlgResources(module->GetInstance()) && ok;
   return RegisterObjmanResources(module->GetInstance()) && ok;
 }
