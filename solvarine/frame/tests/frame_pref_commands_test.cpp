@@ -51,7 +51,6 @@ class FramePrefCommandsTest : public slvtest::TableDialogFixture {
     LibraryState& s = qemLibraryState();
     if (s.chartSet) s.chartSet->Release();
     s.chartSet = nullptr;
-    qemCSDestroy();
     TableDialogFixture::TearDown();
   }
   // Boxes shown since the last call.
@@ -479,7 +478,6 @@ TEST_F(FramePrefCommandsTest, PreferencesAndColourSequenceOpenTheirDialogs) {
     Command command;
     const char* templateName;
   } cases[] = {{&TLocaleFrame::Preferences, "PREFER_DLG"}, {&TLocaleFrame::ColorSequence, "COLOR_SEQUENCE_DLG"}};
-  ASSERT_TRUE(qemCSLoad());  // without a sequence the colour command opens nothing
   for (const auto& c : cases) {
     SCOPED_TRACE(c.templateName);
     platform::QueueDialogScript(c.templateName, {DialogStep::Click(IDCANCEL)});
