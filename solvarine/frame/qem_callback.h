@@ -39,6 +39,16 @@ class SolvarineQEMCallBack : public MvApplication {
   void DoFillValueDlg();
   void DoFindMissValsDlg();
 
+  // The plot dialogs, asked for by topic, each only with an active chart: the limits, the axes
+  // (two for a scatter plot, three for a 3-D plot), the multi-plot and the curve selections. On
+  // OK the choices go back into the shown plot's view settings and the plot is redrawn.
+  void DoSetLimits();
+  void DoSelect3Dlg(bool threeAxes);
+  void DoSelectMulti();
+  void DoSelectCurves();
+  // True when the topic was one of the plot dialog requests, which it then answers.
+  bool OpenPlotDialog(const char* topic);
+
   ObjectManager* GetObjectManager() const { return objectManager_; }
   // The window is not owned: it closes itself with the frame.
   void SetObjectManager(ObjectManager* manager) { objectManager_ = manager; }

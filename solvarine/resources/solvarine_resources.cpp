@@ -2,6 +2,7 @@
 
 #include "platform/owl/module.h"
 #include "solvarine/dialogs/find_dlg.h"
+#include "solvarine/dialogs/plot_dialogs.h"
 #include "solvarine/dialogs/pref_dialog_templates.h"
 #include "solvarine/dialogs/rename_dlg.h"
 #include "solvarine/dialogs/small_dialog_templates.h"
@@ -16,5 +17,6 @@ bool RegisterSolvarineResources(TModule* module) {
   ok = RegisterPrefDialogTemplates(module->GetInstance()) && ok;
   ok = RegisterRenameDlgTemplate(module->GetInstance()) && ok;
   ok = RegisterFindDlgTemplate(module->GetInstance()) && ok;
+  ok = RegisterPlotDialogTemplates(module->GetInstance()) && ok;
   return RegisterObjmanResources(module->GetInstance()) && ok;
 }
