@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/gdi.h"
 #include "platform/user/input.h"
+#include "platform/user/list_box.h"
+#include "platform/user/sys_color.h"
 #include "solvarine/dialogs/multi_info.h"
 #include "solvarine/dialogs/tests/plot_dialog_fixture.h"
 #include "velmar/containers/data_bitmap.h"
@@ -140,6 +143,36 @@ TEST_F(SelectMultiDlgTest, ControlAAndAddMoveTenThousandNames) {
   EXPECT_EQ(items(r, kSelected).size(), 10000u);
   EXPECT_TRUE(items(r, kAvail).empty());
   EXPECT_EQ(entries(view->SubplotsShowableIdxMultiP_Ref()), std::vector<int>(10000, 1));
+}
+
+TEST_F(SelectMultiDlgTest, TheIndexAfterTheTabStaysOutOfView) {
+  multiplot({-1, -2});
+  int wrong = -1, width = 0;
+  run({DialogStep::Inspect([&](HWND hwnd) {
+         HWND list = GetDlgItem(hwnd, kAvail);
+         UpdateWindow(list);
+         RECT client{};
+         GetClientRect(list, &client);
+         width = client.right;
+         int item = static_cast<int>(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
+         // Inside the one-pixel border, line 1 ("#2:B0\t1") spans the item's height from
+         // y = 1 + item and its text starts one pixel in. In the 12-pixel test face each 6-pixel
+         // cell of the five characters before the tab inks columns 1..4 and rows 1..8 (the ascent
+         // is 9); of the index 500 units away nothing shows.
+         auto inked = [](int x, int y) {
+           int cell = (x - 1) / 6, column = (x - 1) % 6;
+           return x >= 1 && cell < 5 && column >= 1 && column <= 4 && y >= 1 && y <= 8;
+         };
+         HDC dc = GetDC(list);
+         wrong = 0;
+         for (int y = 0; y < item; ++y)
+           for (int x = 0; x < client.right - 2; ++x)
+             if ((GetPixel(dc, 1 + x, 1 + item + y) == GetSysColor(COLOR_WINDOWTEXT)) != inked(x, y)) ++wrong;
+         ReleaseDC(list, dc);
+       }),
+       DialogStep::Click(IDCANCEL)});
+  EXPECT_GT(width, 8 * 6);
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
