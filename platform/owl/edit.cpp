@@ -12,7 +12,11 @@ LRESULT TEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return Control(message, wParam, lParam);
 }
 
-bool TEdit::MakeWindow(HWND) { return TWindow::Create(); }
+// Made with its id, so the parent finds it and hears its notifications.
+bool TEdit::MakeWindow(HWND) {
+  createId_ = GetId();
+  return TWindow::Create();
+}
 
 int TEdit::GetText(char* text, int size) { return GetHandle() ? GetWindowText(GetHandle(), text, size) : 0; }
 

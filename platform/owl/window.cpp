@@ -60,7 +60,7 @@ bool TWindow::Create() {
   }
   creating = this;
   HWND hwnd = CreateWindowEx(Attr.ExStyle, GetClassName(), title_.c_str(), Attr.Style, Attr.X, Attr.Y, Attr.W,
-                             Attr.H, Parent ? Parent->GetHandle() : 0, 0, 0, this);
+                             Attr.H, Parent ? Parent->GetHandle() : 0, static_cast<HMENU>(createId_), 0, this);
   creating = nullptr;
   if (!hwnd) return false;
   SetupWindow();

@@ -63,6 +63,8 @@ class TWindow {
   // Binds the object to a window made elsewhere (a dialog's control), and lets it go.
   void AttachHandle(HWND hwnd);
   void DetachHandle();
+  // The child id Create gives the window (a control's id), 0 for none.
+  int createId_ = 0;
 
  private:
   static LRESULT StandardProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

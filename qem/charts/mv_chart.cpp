@@ -42,6 +42,8 @@ MvChart::~MvChart() {
 
 HWND MvChart::GetWindowHandle() const { return frame_ ? frame_->GetWindowHandle() : 0; }
 
+MvWindow* MvChart::GetPaneWindow() const { return frame_.get(); }
+
 const char* MvChart::GetCaption() const { return frame_ ? frame_->GetCaption() : nullptr; }
 
 ULONG MvChart::EnlargePlot(MvPlot* plot) {

@@ -11,6 +11,7 @@
 
 class DataType;
 class MvName;
+class MvWindow;
 class MvPlot;
 class ViewVerbInfo;
 class WindowDescriptor;
@@ -26,6 +27,11 @@ class QEM_API MvChart : public Element {
   MvPlot* GetRootPlot() const { return root_; }
   MvPlot* GetShowingPlot() const { return showing_ ? showing_ : root_; }
   HWND GetWindowHandle() const;
+  // The window the chart's plots draw into.
+  MvWindow* GetPaneWindow() const;
+  // Plot dragging: 1 normal, 2 grab armed, 3 dragging.
+  ULONG GetCursorMode() const { return cursorMode_; }
+  void SetCursorMode(ULONG mode) { cursorMode_ = mode; }
   const char* GetCaption() const;
   // The plot shows alone in the chart; 0.
   ULONG EnlargePlot(MvPlot* plot);
@@ -53,4 +59,5 @@ class QEM_API MvChart : public Element {
   MvPlot* root_;
   MvPlot* showing_;
   std::vector<Received> received_;
+  ULONG cursorMode_ = 1;
 };

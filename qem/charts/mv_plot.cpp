@@ -4,11 +4,15 @@
 
 #include "grafon/plot/point_graph.h"
 #include "qem/charts/plot_descriptor.h"
+#include "qem/views/view_server.h"
+#include "qem/views/view_server_ms.h"
 #include "qem/workspace/datum.h"
 #include "qem/workspace/handles.h"
 #include "velmar/data/mv_name.h"
 
-MvPlot::MvPlot(MvPlotKind kind, Datum* plot, MvPlot* parent) : kind_(kind), datum_(plot), parent_(parent) {
+MvPlot::MvPlot(MvPlotKind kind, Datum* plot, MvPlot* parent)
+    : DataType(DT_Plot), kind_(kind), datum_(plot), parent_(parent) {
+  IncRef();
   if (datum_) datum_->AddRef();
 }
 
@@ -28,6 +32,9 @@ PlotDescriptor* MvPlot::GetPlotDescriptor() const {
 void MvPlot::AddSubPlot(MvPlot* plot) {
   if (!plot) return;
   plot->parent_ = this;
+  plot->SetWindowHandle(pane_);
+  plot->SetHostWindowHandle(host_);
+  if (!plot->parentWindow_) plot->parentWindow_ = parentWindow_;
   subPlots_.push_back(plot);
 }
 
@@ -67,14 +74,6 @@ ULONG MvPlot::UpdateMap(ULONG, Mapping*) { return 1; }
 
 ULONG MvPlot::RenameExclusion(ExcludeInfo*) { return 1; }
 
-ULONG MvPlot::UpdateWindowTextFromPD() { return 1; }
-
-ULONG MvPlot::ForceTitle(MvName*) { return UpdateWindowTextFromPD(); }
-
-ULONG MvPlot::GetLimits(RPOINT&, RPOINT&) { return 0; }
-
-ULONG MvPlot::SetLimits(RPOINT, RPOINT) { return 0; }
-
 std::vector<MvPlot*>& MvPlot::GetAllSubPlots(std::vector<MvPlot*>& plots) const {
   for (MvPlot* sub : subPlots_) {
     plots.push_back(sub);
@@ -105,4 +104,16 @@ bool MvPlot::SetSubPlot(ULONG index, MvPlot* plot) {
 void MvPlot::FreeAllSubPlots() {
   for (MvPlot* sub : subPlots_) delete sub;
   subPlots_.clear();
+}
+
+ULONG MvPlot::GetLimits(RPOINT& lower, RPOINT& upper) {
+  if (server_) server_->GetLimits(lower, upper);
+  if (serverMS_) serverMS_->GetLimits(lower, upper);
+  return server_ || serverMS_ ? 1 : 0;
+}
+
+ULONG MvPlot::SetLimits(RPOINT lower, RPOINT upper) {
+  if (server_) server_->SetLimits(lower, upper);
+  if (serverMS_) serverMS_->SetLimits(lower, upper);
+  return server_ || serverMS_ ? 1 : 0;
 }

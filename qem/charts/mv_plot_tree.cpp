@@ -97,3 +97,11 @@ MvPlot* MvPlot::AddSubPlot(ULONG handle) {
   AddSubPlot(sub);
   return sub;
 }
+
+MvPlot* MvPlot::AddSubPlot_forMP(Datum* datum) {
+  if (!descriptorOf(datum)) return nullptr;
+  MvPlot* sub = new MvPlot(kPlotSingle, datum, this);
+  sub->Build(false, true);
+  AddSubPlot(sub);
+  return sub;
+}

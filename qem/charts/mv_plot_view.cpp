@@ -1,6 +1,7 @@
 // The plot's view server: which one it holds, switching it, and what it passes on to it.
 #include <cstring>
 
+#include "grafon/windows/mv_event.h"
 #include "platform/user/window.h"
 #include "qem/charts/charts_functions.h"
 #include "qem/charts/mv_chart.h"
@@ -17,6 +18,7 @@
 #include "qem/views/view_factory.h"
 #include "qem/views/view_server.h"
 #include "qem/views/view_server_ms.h"
+#include "qem/views/view_server_shared.h"
 #include "qem/views/view_verb_info.h"
 #include "qem/workspace/datum.h"
 #include "qem/workspace/workspace_functions.h"
@@ -74,17 +76,17 @@ ULONG MvPlot::UpdateView(ULONG) {
   if (MvChart* chart = qemGetActiveChart()) {
     ViewVerbInfo init;
     init.SetFetchDCFlag(true);
+    init.SetWindow(chart->GetPaneWindow());
     drop(chart->DoVerb("InitPlot", &init));
   }
-  HWND pane = qemGetActiveChart() ? qemGetActiveChart()->GetWindowHandle() : 0;
   if (viewID_ == 1) {
-    if (pane) {
-      RECT r{rect_.left, rect_.top, rect_.right, rect_.bottom};
-      InvalidateRect(pane, &r, FALSE);
-      UpdateWindow(pane);
+    if (pane_ && IsWindow(pane_)) {
+      InvalidatePlotRect();
+      UpdateWindow(pane_);
     }
   } else if (viewID_ != 6) {
     SetSize(rect_, 1);
+    qemAppUpdateData();
   }
   return 1;
 }
@@ -93,6 +95,7 @@ ULONG MvPlot::UpdateView(ULONG) {
 // pointer.
 DataType* MvPlot::DoVerb(const char* verb, ViewVerbInfo* info) {
   if (!verb || (!server_ && !serverMS_)) return nullptr;
+  if (std::strcmp(verb, "GetShowingPlot") == 0) return vs::PlotAnswer(GetShowingPlot());
   if (std::strcmp(verb, "SetPlot") == 0) {
     VObjSetMvPlot(this);
     return nullptr;
@@ -132,6 +135,21 @@ int MvPlot::SetSize(const _IRC& r, int invalidate) {
   return serverMS_ ? serverMS_->SetSize(r.left, r.top, r.right, r.bottom, invalidate) : 0;
 }
 
+int MvPlot::PointerEvt(MvPointerEvent& event) {
+  if (server_) return server_->PointerEvt(event);
+  return serverMS_ ? serverMS_->PointerEvt(event) : 0;
+}
+
+int MvPlot::TextEvt(MvTextEvent& event) {
+  if (server_) return server_->TextEvt(event);
+  return serverMS_ ? serverMS_->TextEvt(event) : 0;
+}
+
+int MvPlot::ScrollEvt(MvScrollEvent& event) {
+  if (server_) return server_->ScrollEvt(event);
+  return serverMS_ ? serverMS_->ScrollEvt(event) : 0;
+}
+
 RibbonGadgetInfoBuf* MvPlot::VObjEnumRibbonGadgets(RibbonGadgetInfoBuf* buffer) {
   if (server_) return server_->EnumRibbonGadgets(buffer);
   return serverMS_ ? serverMS_->EnumRibbonGadgets(buffer) : buffer;
@@ -151,6 +169,8 @@ void MvPlot::VObjSetMvPlot(MvPlot* plot) {
   if (server_) server_->SetMvPlot(plot);
   if (serverMS_) serverMS_->SetMvPlot(plot);
 }
+
+HINSTANCE MvPlot::GetViewServerModuleHInstance() const { return qemHInstance(); }
 
 const char* MvPlot::GetViewServerModuleIconID() {
   if (server_) return server_->GetModuleIconID();
@@ -209,4 +229,9 @@ void MvPlot::UpdateRibbon() {
   }
   buttons->Release();
   setChartIcons(this);
+}
+
+void MvPlot::SetPlotCursorMode() {
+  constexpr ULONG kNormalCursorMode = 1;
+  if (MvChart* chart = qemFindChart(this)) chart->SetCursorMode(kNormalCursorMode);
 }

@@ -96,11 +96,14 @@ ULONG ViewSetManager::DoViewVerb(MvPlot* plot, const char* verb) {
   if (!chart) return 0;
   HWND pane = chart->GetWindowHandle();
   if (pane) ShowScrollBar(pane, SB_BOTH, FALSE);
+  plot->SetWindowHandle(pane);
   ViewVerbInfo init;
   init.SetFetchDCFlag(true);
+  init.SetWindow(chart->GetPaneWindow());
   DataType* answer = chart->DoVerb("InitPlot", &init);
   if (answer) answer->Shake();
   plot->SetSize(plot->GetRect(), 1);
+  qemAppUpdateData();
   return 1;
 }
 
@@ -159,7 +162,7 @@ void ViewSetManager::AddViewSelectionGadgets(ULONG xclHandle, ViewInfo* view, Ri
   addSeparator(buffer, at("View Break"));
   AddHelpGadget(buffer, at("Help Break"), at("Help"));
   for (MvView* entry : inOrder()) {
-    if ( entry->GetViewID() == currentView || !entry->CanSwitchToThisView(viewClass)) continue;
+    if (entry->GetViewID() == currentView || !entry->CanSwitchToThisView(viewClass)) continue;
     char* id = entry->GenStrCLSID();
     if (!id) continue;
     addButton(buffer, qemGetViewResourceName(entry->GetViewID(), 0), id, entry->CanShowDataNew(xclHandle, view) ? 1 : 0,
@@ -175,7 +178,7 @@ void ViewSetManager::AddViewSelectionMenuItems(ULONG xclHandle, ViewInfo* view, 
   unsigned position = 1000;
   const char* lead = qemLangStr(10555);
   for (MvView* entry : inOrder()) {
-    if ( entry->GetViewID() == currentView || !entry->CanSwitchToThisView(viewClass)) continue;
+    if (entry->GetViewID() == currentView || !entry->CanSwitchToThisView(viewClass)) continue;
     char* id = entry->GenStrCLSID();
     if (!id) continue;
     MenuItemInfo* item = new MenuItemInfo(entry->GetMenuText(), id, position++, kMenuDynamicId,

@@ -21,9 +21,14 @@ const char* const kToolNames[] = {
     "DEND_CUR_CRNDE",         "DEND_CUR_CRNDW",      "DTBL_BMP_GOTO_X",   "DTBL_BMP_GOTO_C",
     "DTBL_BMP_GOTO_Y",        "DTBL_BMP_CANCEL",     "DTBL_BMP_OK",       "DTBL_CUR_PLUS",
     "GRAB_OBJECT_TOOL",       "HELP_TOOL",           "SHRINK_TOOL",       "EXPAND_TOOL",
+    // The line plot's and the 3-D view's own tools, and the multiplot's window icons.
+    "MCURV_BMP_RANGE_SELECT", "MCURV_BMP_STROBE",    "SCAT3_BMP_SPIN",    "SCAT3_BMP_SPINCCW",
+    "SCAT3_BMP_SPINCW",       "SCAT3_BMP_SPINDOWN",  "SCAT3_BMP_SPINLEFT", "SCAT3_BMP_SPINRIGHT",
+    "SCAT3_BMP_SPINUP",       "MULTI_ICON_REGULAR",  "MULTI_ICON_SMALL",
 };
 
 constexpr int kBitmapSide = 16;
+constexpr int kSmallIconSide = 16;
 
 // Each name gets its own ink, so pictures tell apart on screen.
 uint32_t inkOf(const std::string& name) {
@@ -43,6 +48,16 @@ std::vector<uint32_t> sketch(int side, uint32_t ink, uint32_t back) {
   return pixels;
 }
 
+// A small icon is its 16 x 16 sketch in the top left corner of the icon's square.
+std::vector<uint32_t> smallIcon(uint32_t ink) {
+  std::vector<uint32_t> pixels(static_cast<size_t>(kIconSide * kIconSide), kIconTransparent);
+  std::vector<uint32_t> small = sketch(kSmallIconSide, ink, kIconTransparent);
+  for (int y = 0; y < kSmallIconSide; ++y)
+    for (int x = 0; x < kSmallIconSide; ++x)
+      pixels[static_cast<size_t>(y * kIconSide + x)] = small[static_cast<size_t>(y * kSmallIconSide + x)];
+  return pixels;
+}
+
 // A cross centred on the hot spot, white on black, the rest transparent.
 CursorImage crossCursor() {
   CursorImage image{};
@@ -59,9 +74,12 @@ CursorImage crossCursor() {
 
 bool registerName(HINSTANCE module, const std::string& name) {
   const uint32_t ink = inkOf(name);
-  if (name.find("_ICON_") != std::string::npos)
+  if (name.find("_ICON_") != std::string::npos) {
+    const bool small = name.find("_SMALL") != std::string::npos;
     return IsIconResourceRegistered(module, name.c_str()) ||
-           RegisterIconResource(module, name.c_str(), sketch(kIconSide, ink, kIconTransparent).data());
+           RegisterIconResource(module, name.c_str(),
+                                (small ? smallIcon(ink) : sketch(kIconSide, ink, kIconTransparent)).data());
+  }
   if (name.find("_CUR_") != std::string::npos)
     return LoadCursor(module, name.c_str()) || RegisterCursorResource(module, name.c_str(), crossCursor());
   if (HBITMAP there = LoadBitmapA(module, name.c_str())) {

@@ -5,12 +5,17 @@
 #include "qem/charts/charts_functions.h"
 #include "qem/library/library_functions.h"
 #include "qem/prefs/pref_functions.h"
+#include "qem/workspace/block_functions.h"
+#include "shared/held_record.h"
+#include "shared/n_vector_integer.h"
+#include "solvarine/dialogs/color_seq_dlg.h"
 #include "solvarine/dialogs/create_pref_dlg.h"
 #include "solvarine/dialogs/delete_prefs_dlg.h"
 #include "solvarine/dialogs/dlg_chart_lbl_attrib.h"
 #include "solvarine/dialogs/dlg_chart_win_attrib.h"
 #include "solvarine/dialogs/load_prefs_dlg.h"
 #include "solvarine/dialogs/pred_prefs_dlg.h"
+#include "solvarine/dialogs/preference_dlg.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/data/mv_names.h"
 #include "velmar/errors/error_manager.h"
@@ -74,6 +79,28 @@ void LoadPrefs(TWindow* parent, TModule* module) {
       reportPending();
   }
   sets->Release();
+}
+
+void ViewPreferences(TWindow* parent, TModule* module) {
+  PreferenceDlg dialog(parent, module);
+  dialog.Execute();
+}
+
+void ColorSequence(TWindow* parent, TModule* module) {
+  HeldRecord current, def;
+  current.Share(qemCSGenTranslate());
+  def.Share(qemGenNVDefColors());
+  if (current.m_pRecord && def.m_pRecord) {
+    ColorSeqDlg dialog(current.As<NVectorUInt>(), def.As<NVectorUInt>(), parent, module);
+    dialog.Execute();
+    if (dialog.Changed()) {
+      qemCSSetTranslate(dialog.GetColorSequence());
+      qemUpdateColorSequence();
+      qemCSSave();
+    }
+  }
+  def.Release();
+  current.Release();
 }
 
 void PredictionPrefs(TWindow* parent, TModule* module) {

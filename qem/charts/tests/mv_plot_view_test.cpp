@@ -77,6 +77,12 @@ TEST_F(MvPlotViewTest, EachViewIdGetsItsServerKindAndTheServerKnowsThePlot) {
   EXPECT_EQ(plot.GetViewID(), 4u);
   EXPECT_EQ(plot.GetViewClass(), 2u);
   EXPECT_STREQ(plot.GetViewServerModuleIconID(), "TEST_ICON");
+  DataType* showing = plot.DoVerb("GetShowingPlot", nullptr);
+  EXPECT_EQ(showing, &plot) << "the plot is handed on as a data object";
+  EXPECT_TRUE(showing && showing->IsType(DT_Plot));
+  if (showing) showing->Shake();
+  EXPECT_EQ(plot.GetViewID(), 4u) << "and outlives the receiver's shake";
+  EXPECT_TRUE(rec.verbs.empty()) << "the plot answers it itself";
   EXPECT_FALSE(plot.SetNewViewObject(9, 2));
   EXPECT_EQ(plot.GetViewServerModuleIconID(), nullptr);
   EXPECT_EQ(plot.DoVerb("Draw", nullptr), nullptr);

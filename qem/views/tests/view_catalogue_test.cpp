@@ -18,6 +18,7 @@
 #include "qem/views/view_info.h"
 #include "qem/views/view_set_manager.h"
 #include "qem/workspace/handles.h"
+#include "testing/canvas.h"
 #include "shared/n_string.h"
 
 namespace {
@@ -225,8 +226,35 @@ TEST_F(ViewCatalogueTest, EveryResourceNameOfTheTableAndTheSharedToolsIsRegister
       EXPECT_TRUE(loadable(name)) << name;
     }
   EXPECT_GT(names, 8 * 4 - 3) << "every view's own row at least";
-  for (const char* tool : {"GRAB_OBJECT_TOOL", "HELP_TOOL", "SHRINK_TOOL", "EXPAND_TOOL"}) EXPECT_TRUE(loadable(tool)) << tool;
+  // The names the views load beyond the table: ribbon tools, their own tools, window icons.
+  for (const char* other : {"GRAB_OBJECT_TOOL", "HELP_TOOL", "SHRINK_TOOL", "EXPAND_TOOL", "MCURV_BMP_RANGE_SELECT",
+                            "MCURV_BMP_STROBE", "SCAT3_BMP_SPIN", "SCAT3_BMP_SPINCCW", "SCAT3_BMP_SPINCW",
+                            "SCAT3_BMP_SPINDOWN", "SCAT3_BMP_SPINLEFT", "SCAT3_BMP_SPINRIGHT", "SCAT3_BMP_SPINUP",
+                            "MULTI_ICON_REGULAR", "MULTI_ICON_SMALL", "ARRAY_ICON_REGULAR", "ARRAY_ICON_SMALL"})
+    EXPECT_TRUE(loadable(other)) << other;
   EXPECT_FALSE(loadable("NOTES_ICON_MISSING"));
+}
+
+// A window's icon fills its square, a small one only the 16 x 16 corner of it.
+TEST_F(ViewCatalogueTest, IconsAreDrawnInsideTheirSide) {
+  const struct {
+    const char* name;
+    int side;
+  } icons[] = {{"MCURV_ICON_REGULAR", 32}, {"MCURV_ICON_SMALL", 16}, {"MULTI_ICON_SMALL", 16}};
+  for (const auto& icon : icons) {
+    testkit::Canvas c(40, 40, 0xFFFFFF);
+    ASSERT_TRUE(DrawIcon(c.dc, 2, 2, LoadIcon(qemHInstance(), icon.name))) << icon.name;
+    int inked = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x) {
+        if (c.at(x, y) == 0xFFFFFFu) continue;
+        ++inked;
+        EXPECT_TRUE(x >= 2 && y >= 2 && x < 2 + icon.side && y < 2 + icon.side) << icon.name << " " << x << "," << y;
+      }
+    EXPECT_GT(inked, 0) << icon.name;
+    EXPECT_NE(c.at(2, 2), 0xFFFFFFu) << icon.name << ": the frame starts at the corner";
+    EXPECT_NE(c.at(1 + icon.side, 1 + icon.side), 0xFFFFFFu) << icon.name << ": and ends at the side";
+  }
 }
 
 TEST_F(ViewCatalogueTest, RefreshingStatesEnablesTheHostsSwitchItemsByWhatEachViewCanShow) {
