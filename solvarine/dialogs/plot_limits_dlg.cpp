@@ -1,9 +1,11 @@
 #include "solvarine/dialogs/plot_limits_dlg.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
+#include "grafon/plot/point_graph.h"
 #include "platform/kernel/decimal_text.h"
 #include "platform/user/button.h"
 #include "platform/user/dialog.h"
@@ -58,13 +60,17 @@ void PlotLimitsDlg::SetupWindow() {
                {IDOK, 14101},       {IDCANCEL, 14102},   {kRestore, 15327},   {kPreserve, 15328},
                {kApply, 15329},     {kXGroup, 15321},    {kYGroup, 15322}};
   for (const auto& t : texts) SetDlgItemText(hwnd, t.id, SlvGetStr(t.text));
-  access_.get(lower_, upper_);
+  RPOINT lower{0, 0, 0}, upper{0, 0, 0};
+  access_.get(lower, upper);
+  const double read[6] = {lower.x, lower.y, lower.z, upper.x, upper.y, upper.z};
+  std::copy(read, read + 3, lower_);
+  std::copy(read + 3, read + 6, upper_);
   CmRestore();
 }
 
 void PlotLimitsDlg::CmRestore() {
   HWND hwnd = GetHandle();
-  const double values[4] = {lower_.x, upper_.x, lower_.y, upper_.y};
+  const double values[4] = {lower_[0], upper_[0], lower_[1], upper_[1]};
   for (int k = 0; k < 4; ++k) {
     char text[64];
     std::snprintf(text, sizeof text, "%f", values[k]);
@@ -100,7 +106,7 @@ bool PlotLimitsDlg::readAxis(int minId, int maxId, double& low, double& high, bo
 }
 
 void PlotLimitsDlg::CmOk() {
-  RPOINT lower = lower_, upper = upper_;
+  RPOINT lower{lower_[0], lower_[1], lower_[2]}, upper{upper_[0], upper_[1], upper_[2]};
   bool xPresent = false, yPresent = false;
   bool xFine = readAxis(kXMin, kXMax, lower.x, upper.x, xPresent);
   bool yFine = readAxis(kYMin, kYMax, lower.y, upper.y, yPresent);

@@ -3,9 +3,10 @@
 // Four texts preserved for the whole run carry limits from one plot's dialog to another's.
 #include <functional>
 
-#include "grafon/plot/point_graph.h"
 #include "platform/kernel/types.h"
 #include "platform/owl/t_dialog.h"
+
+struct RPOINT;
 
 constexpr const char* kPlotLimitsDlgTemplate = "PLOTLIMITS_DLG";
 
@@ -38,8 +39,9 @@ class PlotLimitsDlg : public TDialog {
   bool readAxis(int minId, int maxId, double& low, double& high, bool& present);
 
   PlotLimitsAccess access_;
-  RPOINT lower_{0, 0, 0};
-  RPOINT upper_{0, 0, 0};
+  // The limits read at opening: x, y, z of the minima and of the maxima.
+  double lower_[3] = {0, 0, 0};
+  double upper_[3] = {0, 0, 0};
 };
 
 bool RegisterPlotLimitsDlgTemplate(HINSTANCE module);

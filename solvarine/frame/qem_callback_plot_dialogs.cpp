@@ -1,7 +1,6 @@
 // The callback object's openers of the plot dialogs.
 #include <cstring>
 
-#include "platform/user/window.h"
 #include "qem/charts/charts_functions.h"
 #include "qem/charts/mv_chart.h"
 #include "qem/charts/mv_plot.h"
@@ -11,6 +10,7 @@
 #include "qem/views/view_server_ms.h"
 #include "qem/views/view_set_manager.h"
 #include "qem/workspace/block_functions.h"
+#include "qem/workspace/handles.h"
 #include "shared/n_vector_int.h"
 #include "solvarine/dialogs/multi_info.h"
 #include "solvarine/dialogs/plot_limits_dlg.h"
@@ -28,9 +28,16 @@ MvPlot* showingPlot(MvChart* chart) {
   return root ? root->GetShowingPlot() : nullptr;
 }
 
-ViewInfo* viewOf(MvPlot* plot) {
-  PlotDescriptor* pd = plot ? plot->GetPlotDescriptor() : nullptr;
-  return pd ? pd->GetViewInfo() : nullptr;
+ViewInfo* viewOf(MvPlot* plot) { return plot ? plot->PDGetViewInfo() : nullptr; }
+
+// The plot the root plot answers the verb with; the answer is the plot itself, which its owner
+// holds, so it is not dropped.
+MvPlot* showingPlotByVerb(MvChart* chart) {
+  MvPlot* root = chart ? chart->GetRootPlot() : nullptr;
+  DataType* answer = root ? root->DoVerb("GetShowingPlot", nullptr) : nullptr;
+  auto* plot = dynamic_cast<MvPlot*>(answer);
+  if (answer && !plot) answer->Shake();
+  return plot;
 }
 
 void release(MvNames* names) {
@@ -44,16 +51,13 @@ ULONG countOf(MvNames* names) {
 }
 
 // The plot's own view again, through the view set manager, and its rectangle redrawn.
-void redoView(MvChart* chart, MvPlot* plot) {
+void redoView(MvPlot* plot) {
   ViewSetManager* views = qemVSMGetSetManager();
   MvView* view = qemVSMView(plot->GetViewID(), 0);
   char* id = view ? view->GenStrCLSID() : nullptr;
   if (views && id) views->DoViewVerb(plot, id);
   if (id) i_free(id);
-  HWND pane = chart->GetWindowHandle();
-  const _IRC& r = plot->GetRect();
-  RECT rect{r.left, r.top, r.right, r.bottom};
-  if (pane && IsWindow(pane)) InvalidateRect(pane, &rect, FALSE);
+  plot->InvalidatePlotRect();
 }
 
 // The names an axis may show, each "#<column>:<name>", with one reference for the caller.
@@ -61,7 +65,7 @@ MvNames* axisNames(MvPlot* plot, ViewInfo* view) {
   MvNames* names = nullptr;
   if (view->OriginalData()) {
     PlotDescriptor* pd = plot->GetPlotDescriptor();
-    names = qemGenDisplayableColNamesForOriginalData(pd ? pd->GetExclude() : 0, false, true);
+    names = qemGenDisplayableColNamesForOriginalData(pd ? pd->GetExclude() : kNoHandle, false, true);
   } else {
     MvNames* x = view->AxisNamesXGenRef();
     names = qemGenDisplayableColNamesForComputedObjects(x, false, true);
@@ -148,18 +152,18 @@ void SolvarineQEMCallBack::DoSelect3Dlg(bool threeAxes) {
     view->IdxAxisXScat_Set(static_cast<ULONG>(axes[0]));
     view->IdxAxisYScat_Set(static_cast<ULONG>(axes[1]));
   }
-  redoView(chart, plot);
+  redoView(plot);
 }
 
 void SolvarineQEMCallBack::DoSelectMulti() {
   MvChart* chart = qemGetActiveChart();
-  MvPlot* plot = showingPlot(chart);
+  MvPlot* plot = showingPlotByVerb(chart);
   if (!plot) return;
   MultiInfo* info = new MultiInfo(plot);
   info->AddRef();
   int answer = SelectMultiDlg(info, GetFrame(), GetApp()).Execute();
   chart->SetFocus();
-  if (answer == IDOK) redoView(chart, plot);
+  if (answer == IDOK) redoView(plot);
   info->Release();
 }
 

@@ -5,6 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "grafon/plot/point_graph.h"
+#include "qem/views/array_plot.h"
+// The factory's enum of view ids shares its name with the drawing library's id type; only the
+// enumerators are used here.
+#define VIEWID ViewFactoryID
+#include "qem/views/view_factory.h"
+#undef VIEWID
 #include "solvarine/dialogs/plot_limits_dlg.h"
 #include "solvarine/dialogs/select3_dlg.h"
 #include "solvarine/dialogs/select_multi_dlg.h"
@@ -90,11 +97,53 @@ TEST_F(PlotDialogOpenersTest, MissingTraceMapsAreMadeWithAnEntryPerOwnName) {
   EXPECT_EQ(entries(view->TracesMapRowLineP_Ref()), (std::vector<int>{1, 2}));
 }
 
-TEST_F(PlotDialogOpenersTest, TheLimitsDialogOpensOverTheActiveChart) {
-  showInChart(plotOf(newView(), kScatter));
+// A multiplot view whose limits are the test's.
+class LimitsView : public ArrayPlot {
+ public:
+  explicit LimitsView(MvPlot* plot) : ArrayPlot(plot) {}
+  void GetLimits(RPOINT& l, RPOINT& u) override {
+    l = lower;
+    u = upper;
+  }
+  void SetLimits(RPOINT l, RPOINT u) override {
+    lower = l;
+    upper = u;
+    ++sets;
+  }
+  static inline RPOINT lower{}, upper{};
+  static inline int sets = 0;
+};
+
+NewViewServer limitsFactory(ULONG, MvPlot* plot) {
+  NewViewServer made;
+  made.server = new LimitsView(plot);
+  return made;
+}
+
+TEST_F(PlotDialogOpenersTest, TheLimitsTypedReachTheShownPlotsViewWithItsZ) {
+  LimitsView::lower = {0, 1, -4};
+  LimitsView::upper = {10, 2, 4};
+  LimitsView::sets = 0;
+  ViewFactory previous = qemVSMSetViewFactory(limitsFactory);
+  showInChart(plotOf(newView(), kMultiplot));
+  qemVSMSetViewFactory(previous);
   platform::QueueDialogScript(kPlotLimitsDlgTemplate, {DialogStep::Click(IDCANCEL)});
   EXPECT_TRUE(open("SetLimits"));
-  EXPECT_EQ(onlyRun().templateName, kPlotLimitsDlgTemplate);
+  EXPECT_EQ(text(onlyRun(), 107), "10.000000");
+  EXPECT_EQ(LimitsView::sets, 0);
+  platform::QueueDialogScript(kPlotLimitsDlgTemplate, {DialogStep::Inspect([](HWND hwnd) {
+                                                        SetDlgItemText(hwnd, 106, "8");
+                                                        SetDlgItemText(hwnd, 107, "-2");
+                                                      }),
+                                                      DialogStep::Click(IDOK)});
+  EXPECT_TRUE(open("SetLimits"));
+  ASSERT_EQ(LimitsView::sets, 1);
+  EXPECT_EQ(LimitsView::lower.x, -2);
+  EXPECT_EQ(LimitsView::upper.x, 8);
+  EXPECT_EQ(LimitsView::lower.y, 1);
+  EXPECT_EQ(LimitsView::upper.y, 2);
+  EXPECT_EQ(LimitsView::lower.z, -4);
+  EXPECT_EQ(LimitsView::upper.z, 4);
 }
 
 }  // namespace

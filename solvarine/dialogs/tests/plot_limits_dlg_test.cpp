@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "grafon/plot/point_graph.h"
 #include "platform/user/edit_control.h"
 #include "solvarine/dialogs/tests/plot_dialog_fixture.h"
 
