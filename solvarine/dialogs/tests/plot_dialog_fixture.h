@@ -54,9 +54,9 @@ class PlotDialogFixture : public TableDialogFixture {
     }
     return view;
   }
-  // A plot of that view kind over a registered descriptor holding the settings.
-  MvPlot* plotOf(ViewInfo* view, ULONG viewID) {
-    PlotDescriptor* pd = new PlotDescriptor(kNoHandle);
+  // A plot of that view kind over a registered descriptor holding the settings and the set.
+  MvPlot* plotOf(ViewInfo* view, ULONG viewID, ULONG xclHandle = kNoHandle) {
+    PlotDescriptor* pd = new PlotDescriptor(xclHandle);
     pd->SetViewInfo(view);
     pd->SetViewID(viewID);
     std::string name = "plot" + std::to_string(plots_.size() + 1);

@@ -66,6 +66,23 @@ TEST_F(PlotDialogOpenersTest, ThreeAxesStoreUnsetIndexesAsZeroAndLeaveTheScatter
   EXPECT_EQ(view->IdxAxisYScat(), kUnset);
 }
 
+TEST_F(PlotDialogOpenersTest, OriginalDataOffersTheColumnsTheExclusionSetShows) {
+  makeTable(4, 0, 0, 3);
+  ULONG set = makeSet("s", {2}, {});
+  ViewInfo* view = newView();
+  view->OriginalDataMark();
+  view->SubplotsShowableIdxMultiP_Share(vector({1, -2, 3}));
+  showInChart(plotOf(view, kMultiplot, set));
+  platform::QueueDialogScript(kSelectMultiDlgTemplate, {DialogStep::DoubleClick(201, 0), DialogStep::Click(IDOK)});
+  open("SelectMultiDlg");
+  EXPECT_EQ(items(onlyRun(), 204), (std::vector<std::string>{"#1:var1\t0", "#3:var3\t1", "#4:var4\t2"}));
+  EXPECT_EQ(entries(view->SubplotsShowableIdxMultiP_Ref()), (std::vector<int>{1, 2, 3}));
+  platform::ClearDialogRuns();
+  platform::QueueDialogScript(kSelect3DlgTemplate, {DialogStep::Click(IDCANCEL)});
+  open("Select2AxisDlg");
+  EXPECT_EQ(items(onlyRun(), 201), (std::vector<std::string>{"Index", "#1:var1", "#3:var3", "#4:var4"}));
+}
+
 TEST_F(PlotDialogOpenersTest, CancelLeavesTheAxes) {
   ViewInfo* view = newView({"Na", "Mg"});
   showInChart(plotOf(view, kScatter));
