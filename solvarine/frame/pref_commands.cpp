@@ -1,5 +1,8 @@
 #include "solvarine/frame/pref_commands.h"
 
+#include "platform/owl/command_enabler.h"
+#include "solvarine/frame/locale_frame.h"
+
 #include "platform/owl/window.h"
 #include "platform/user/message_box.h"
 #include "qem/charts/charts_functions.h"
@@ -117,3 +120,25 @@ void PlotLabelAttributes(TWindow* parent, TModule* module) {
   DlgChartLblAttrib dialog(parent, module);
   dialog.Execute();
 }
+
+// The frame's commands of this topic: those with a routine above run it; the others do nothing
+// until they are built.
+void TLocaleFrame::OpsSelectVars() {}
+void TLocaleFrame::OpsSelectSmps() {}
+void TLocaleFrame::ShowCVarList() {}
+void TLocaleFrame::OpsNoClass() {}
+void TLocaleFrame::ObjectsDuplicate() {}
+void TLocaleFrame::Preferences() {}
+void TLocaleFrame::PredictPrefs() { PredictionPrefs(this, GetResModule()); }
+void TLocaleFrame::CreatePrefs() { ::CreatePrefs(this, GetResModule()); }
+void TLocaleFrame::DeletePrefs() { ::DeletePrefs(this, GetResModule()); }
+void TLocaleFrame::LoadPrefs() { ::LoadPrefs(this, GetResModule()); }
+void TLocaleFrame::ColorSequence() {}
+void TLocaleFrame::SetInfoFont() {}
+void TLocaleFrame::SetChartLblAttrib() { PlotLabelAttributes(this, GetResModule()); }
+void TLocaleFrame::SetChartWinAttrib() { PlotWindowAttributes(this, GetResModule()); }
+void TLocaleFrame::HelpSetup() {}
+void TLocaleFrame::SetChartLblAttribCmdEnabler(TCommandEnabler& enabler) { enabler.Enable(true); }
+void TLocaleFrame::SetChartWinAttribCmdEnabler(TCommandEnabler& enabler) { enabler.Enable(true); }
+void TLocaleFrame::Objects() {}
+void TLocaleFrame::EstablishDefaultChartPreferences() {}

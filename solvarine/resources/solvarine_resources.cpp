@@ -12,6 +12,7 @@
 #include "solvarine/dialogs/table_dialogs.h"
 #include "solvarine/dialogs/view_pref_dialog_templates.h"
 #include "solvarine/objman/objman_resources.h"
+#include "solvarine/resources/frame_resources.h"
 
 // Each window and dialog that brings resources adds their registration here.
 bool RegisterSolvarineResources(TModule* module) {
@@ -25,6 +26,7 @@ bool RegisterSolvarineResources(TModule* module) {
   ok = RegisterConfigRunTemplates(module->GetInstance()) && ok;
   ok = RegisterConfigPredictDlgTemplate(module->GetInstance()) && ok;
   ok = RegisterFSaveSetupDlgTemplate(module->GetInstance()) && ok;
+  ok = RegisterFrameResources(module->GetInstance()) && ok;
   ok = RegisterPlotDialogTemplates(module->GetInstance()) && ok;
   return RegisterObjmanResources(module->GetInstance()) && ok;
 }

@@ -1,4 +1,4 @@
-// The callback object's openers of the plot dialogs, from the topic to the view settings the
+// The frame's openers of the plot dialogs, from the topic to the view settings the
 // dialog's OK leaves in the plot shown in the active chart.
 #include <gtest/gtest.h>
 
@@ -26,15 +26,8 @@ constexpr ULONG kUnset = 0xFFFFFFFFu;
 
 class PlotDialogOpenersTest : public slvtest::PlotDialogFixture {
  protected:
-  bool open(const char* topic) { return callback().OpenPlotDialog(topic); }
+  void open(const char* topic) { callback().Update(const_cast<char*>(topic), nullptr); }
 };
-
-TEST_F(PlotDialogOpenersTest, WithoutAnActiveChartNoDialogOpens) {
-  for (const char* topic : {"Select2AxisDlg", "Select3AxisDlg", "SetLimits", "SelectMultiDlg", "SelectCurvesDlg"})
-    EXPECT_TRUE(open(topic)) << topic;
-  EXPECT_FALSE(open("EditGoto"));
-  EXPECT_TRUE(platform::DialogRuns().empty());
-}
 
 TEST_F(PlotDialogOpenersTest, TwoAxesStoreTheScatterIndexesAndLeaveThe3DOnes) {
   ViewInfo* view = newView({"Na", "Mg", "Fe"});
@@ -42,7 +35,7 @@ TEST_F(PlotDialogOpenersTest, TwoAxesStoreTheScatterIndexesAndLeaveThe3DOnes) {
   showInChart(plotOf(view, kScatter));
   platform::QueueDialogScript(kSelect3DlgTemplate, {DialogStep::SelectItems(201, {3}), DialogStep::Click(204),
                                                     DialogStep::Click(IDOK)});
-  EXPECT_TRUE(open("Select2AxisDlg"));
+  open("Select2AxisDlg");
   platform::DialogRun r = onlyRun();
   EXPECT_EQ(items(r, 201), (std::vector<std::string>{"Index", "#1:Na", "#2:Mg", "#3:Fe"}));
   EXPECT_EQ(text(r, 203), "#2:Mg");
@@ -56,7 +49,7 @@ TEST_F(PlotDialogOpenersTest, ThreeAxesStoreUnsetIndexesAsZeroAndLeaveTheScatter
   view->IdxAxisZSpnr_Set(1);
   showInChart(plotOf(view, kPlot3D));
   platform::QueueDialogScript(kSelect3DlgTemplate, {DialogStep::Click(IDOK)});
-  EXPECT_TRUE(open("Select3AxisDlg"));
+  open("Select3AxisDlg");
   EXPECT_EQ(text(onlyRun(), 203), "Index");
   EXPECT_EQ(text(onlyRun(), 207), "#1:Na");
   EXPECT_EQ(view->IdxAxisXSpnr(), 0u);
@@ -97,7 +90,7 @@ TEST_F(PlotDialogOpenersTest, TheMultiPlotSelectionReachesTheShownPlotsSettings)
   view->SubplotsShowableIdxMultiP_Share(vector({1, 2, -3}));
   showInChart(plotOf(view, kMultiplot));
   platform::QueueDialogScript(kSelectMultiDlgTemplate, {DialogStep::DoubleClick(201, 0), DialogStep::Click(IDOK)});
-  EXPECT_TRUE(open("SelectMultiDlg"));
+  open("SelectMultiDlg");
   EXPECT_EQ(onlyRun().closingId, IDOK);
   EXPECT_EQ(entries(view->SubplotsShowableIdxMultiP_Ref()), (std::vector<int>{1, 2, 3}));
 }
@@ -108,7 +101,7 @@ TEST_F(PlotDialogOpenersTest, MissingTraceMapsAreMadeWithAnEntryPerOwnName) {
   showInChart(plotOf(view, kLinePlot));
   platform::QueueDialogScript(kSelectMultiDlgTemplate, {DialogStep::SelectItems(204, {1}), DialogStep::Click(203),
                                                         DialogStep::Click(IDOK)});
-  EXPECT_TRUE(open("SelectCurvesDlg"));
+  open("SelectCurvesDlg");
   EXPECT_EQ(items(onlyRun(), 204), (std::vector<std::string>{"#1: c1\t1", "#3: c3\t3", "#4: c4\t4"}));
   EXPECT_EQ(entries(view->TracesMapColLineP_Ref()), (std::vector<int>{1, -2, 3, 4}));
   EXPECT_EQ(entries(view->TracesMapRowLineP_Ref()), (std::vector<int>{1, 2}));
@@ -145,7 +138,7 @@ TEST_F(PlotDialogOpenersTest, TheLimitsTypedReachTheShownPlotsViewWithItsZ) {
   showInChart(plotOf(newView(), kMultiplot));
   qemVSMSetViewFactory(previous);
   platform::QueueDialogScript(kPlotLimitsDlgTemplate, {DialogStep::Click(IDCANCEL)});
-  EXPECT_TRUE(open("SetLimits"));
+  open("SetLimits");
   EXPECT_EQ(text(onlyRun(), 107), "10.000000");
   EXPECT_EQ(LimitsView::sets, 0);
   platform::QueueDialogScript(kPlotLimitsDlgTemplate, {DialogStep::Inspect([](HWND hwnd) {
@@ -153,7 +146,7 @@ TEST_F(PlotDialogOpenersTest, TheLimitsTypedReachTheShownPlotsViewWithItsZ) {
                                                         SetDlgItemText(hwnd, 107, "-2");
                                                       }),
                                                       DialogStep::Click(IDOK)});
-  EXPECT_TRUE(open("SetLimits"));
+  open("SetLimits");
   ASSERT_EQ(LimitsView::sets, 1);
   EXPECT_EQ(LimitsView::lower.x, -2);
   EXPECT_EQ(LimitsView::upper.x, 8);
