@@ -1,6 +1,7 @@
 // Regions and the clip: rectangle and polygon regions, their combinations, and the DC's clip.
 #include <vector>
 
+#include "platform/gdi/enh_metafile.h"
 #include "platform/gdi/raster.h"
 #include "platform/kernel/last_error.h"
 
@@ -28,10 +29,12 @@ RegionOp opOf(int mode) {
   }
 }
 
-int setClip(DC& dc, const RegionData* clip) {
+// A metafile DC records the clip it ends with, unless the change is recorded as itself.
+int setClip(DC& dc, const RegionData* clip, bool record = true) {
   dc.hasClip = clip != nullptr;
   dc.clip = clip ? *clip : RegionData();
   dc.updateDrawable();
+  if (dc.recorder && record) RecordClip(dc);
   return dc.drawable.complexity();
 }
 
@@ -140,7 +143,8 @@ int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
   if (!dc) return ERROR;
   RegionData current = dc->hasClip ? dc->clip : dc->drawable;
   RegionData next = RegionData::Combine(current, RegionData::FromRect(left, top, right, bottom), RegionOp::And);
-  return setClip(*dc, &next);
+  if (dc->recorder) RecordIntersectClip(*dc, left, top, right, bottom);
+  return setClip(*dc, &next, false);
 }
 
 int GetClipBox(HDC hdc, RECT* box) {

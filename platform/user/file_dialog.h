@@ -58,6 +58,8 @@ struct FileDialogRequest {
   std::string initialDir;
   DWORD flags;
   DWORD filterIndex;
+  std::string filter;  // the pairs written "text|pattern|"
+  std::string file;    // the name proposed
 };
 
 void QueueFileDialogAnswer(const FileDialogAnswer& answer);
