@@ -115,6 +115,8 @@ bool PlainBytesSound(const uint8_t* bytes, size_t size);
 bool PlainRecordSound(WORD function, const uint8_t* params, size_t size);
 // Writes bytes to path through a temporary file in the same folder renamed over it.
 bool WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes);
+// A file named when a recording starts is that file, wherever the working folder is at its end.
+std::string AbsolutePath(const char* file);
 // A plain metafile's bytes as a file: the header says it is on disk.
 bool WritePlainFile(const std::string& path, std::vector<uint8_t> bytes);
 // A file's bytes, up to 2 GiB; false with the last error set otherwise.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -107,6 +108,12 @@ BOOL gdi::DeleteStored(DWORD h, bool plain) {
   }
   platform::HandleRelease(h, platform::HandleKind::Object);
   return TRUE;
+}
+
+std::string gdi::AbsolutePath(const char* file) {
+  std::error_code error;
+  std::filesystem::path whole = std::filesystem::absolute(file, error);
+  return error ? std::string(file) : whole.string();
 }
 
 bool gdi::WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -195,6 +195,7 @@ class Player {
   void text(const uint8_t* p);
   void font(const uint8_t* p);
   void clip(const uint8_t* p);
+  void save();
   void restore(int relative);
 
   HDC hdc_;
@@ -227,6 +228,12 @@ void Player::clip(const uint8_t* p) {
   LookupRegion(h)->data = std::move(data);
   SelectClipRgn(hdc_, h);
   DeleteObject(h);
+}
+
+// Bytes from outside nest no deeper than a drawing would: saves past the depth are passed over.
+void Player::save() {
+  constexpr int kMostSaves = 4096;
+  if (static_cast<int>(LookupDC(hdc_)->saved.size()) - base_ < kMostSaves) SaveDC(hdc_);
 }
 
 // Saved states are the metafile's own: a restore never reaches below the state kept for the replay.
@@ -360,7 +367,7 @@ void Player::play(DWORD type, const uint8_t* p, size_t size) {
     case EMR_SETWINDOWORGEX: SetWindowOrgEx(hdc_, GetLong(p + 8), GetLong(p + 12), nullptr); break;
     case EMR_SETVIEWPORTEXTEX: SetViewportExtEx(hdc_, GetLong(p + 8), GetLong(p + 12), nullptr); break;
     case EMR_SETVIEWPORTORGEX: SetViewportOrgEx(hdc_, GetLong(p + 8), GetLong(p + 12), nullptr); break;
-    case EMR_SAVEDC: SaveDC(hdc_); break;
+    case EMR_SAVEDC: save(); break;
     case EMR_RESTOREDC: restore(GetLong(p + 8)); break;
     case EMR_INTERSECTCLIPRECT:
       IntersectClipRect(hdc_, map_.x(GetLong(p + 8)), map_.y(GetLong(p + 12)), map_.x(GetLong(p + 16)), map_.y(GetLong(p + 20)));

@@ -459,7 +459,7 @@ HDC CreateEnhMetaFileA(HDC reference, LPCSTR file, const RECT* frame, LPCSTR des
     r->frame = {frame->left, frame->top, frame->right, frame->bottom};
   }
   r->description = descriptionUnits(description);
-  if (file) r->file = file;
+  if (file) r->file = AbsolutePath(file);
   dc->recorder = r;
   return h;
 }

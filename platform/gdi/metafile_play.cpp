@@ -38,6 +38,7 @@ class PlainPlayer {
   void font(const uint8_t* p, size_t size);
   void region(const uint8_t* p, size_t size);
   void blit(WORD function, const uint8_t* p, size_t size);
+  void save();
   void restore(int16_t saved);
 
   HDC hdc_;
@@ -120,6 +121,12 @@ void PlainPlayer::blit(WORD function, const uint8_t* p, size_t size) {
   DeleteObject(bitmap);
 }
 
+// Bytes from outside nest no deeper than a drawing would: saves past the depth are passed over.
+void PlainPlayer::save() {
+  constexpr int kMostSaves = 4096;
+  if (static_cast<int>(LookupDC(hdc_)->saved.size()) - base_ < kMostSaves) SaveDC(hdc_);
+}
+
 // Saved states are the metafile's own: a restore never reaches below the state kept for the replay.
 void PlainPlayer::restore(int16_t saved) {
   DC* dc = LookupDC(hdc_);
@@ -189,7 +196,7 @@ void PlainPlayer::play(WORD function, const uint8_t* p, size_t size) {
       }
       break;
     }
-    case META_SAVEDC: SaveDC(hdc_); break;
+    case META_SAVEDC: save(); break;
     case META_RESTOREDC: restore(GetShort(p)); break;
     default: break;
   }

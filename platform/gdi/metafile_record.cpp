@@ -204,7 +204,7 @@ HDC CreateMetaFileA(LPCSTR file) {
   r->device = {GetDeviceCaps(screen, HORZRES), GetDeviceCaps(screen, VERTRES)};
   r->millimetres = {GetDeviceCaps(screen, HORZSIZE), GetDeviceCaps(screen, VERTSIZE)};
   if (screen) ReleaseDC(0, screen);
-  if (file) r->file = file;
+  if (file) r->file = AbsolutePath(file);
   dc->recorder = r;
   return h;
 }
