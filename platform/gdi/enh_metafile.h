@@ -85,6 +85,14 @@ void RecordRestore(DC& dc, int relative);
 void RecordIntersectClip(DC& dc, LONG left, LONG top, LONG right, LONG bottom);
 void RecordClip(DC& dc);
 
+// A region filled with a brush, or painted with the DC's brush and mix.
+void RecordFillRegion(DC& dc, const RegionData& region, Brush& brush);
+void RecordPaintRegion(DC& dc, const RegionData& region);
+// An object of the enhanced metafile's table for o: its index, or the stock flag with its number.
+uint32_t PutObject(Recorder& r, const Object& o);
+// A plain region object record.
+void PutPlainRegion(Recorder& r, const RegionData& region);
+
 // The plain metafile's forms of the drawing records.
 void PlainValue(DC& dc, DWORD type, DWORD value);
 BOOL PlainPoint(DC& dc, DWORD type, LONG x, LONG y);
@@ -138,7 +146,7 @@ constexpr WORD META_EOF = 0x0000, META_SAVEDC = 0x001E, META_SETBKMODE = 0x0102,
                META_CREATEBRUSHINDIRECT = 0x02FC, META_POLYGON = 0x0324, META_POLYLINE = 0x0325,
                META_INTERSECTCLIPRECT = 0x0416, META_RECTANGLE = 0x041B, META_SETPIXEL = 0x041F,
                META_TEXTOUT = 0x0521, META_PATBLT = 0x061D, META_CREATEREGION = 0x06FF, META_DIBBITBLT = 0x0940,
-               META_DIBSTRETCHBLT = 0x0B41;
+               META_DIBSTRETCHBLT = 0x0B41, META_PAINTREGION = 0x012B;
 constexpr size_t kPlainHeader = 18;
 
 // The 40-byte header and 32-bit pixels a blit record carries, within size bytes from p: the

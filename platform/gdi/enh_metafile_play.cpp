@@ -28,6 +28,7 @@ size_t gdi::RecordMinimum(DWORD type) {
     case EMR_SETVIEWPORTORGEX:
     case EMR_EXTSELECTCLIPRGN: return 16;
     case EMR_INTERSECTCLIPRECT: return 24;
+    case EMR_PAINTRGN: return 60;
     case EMR_MOVETOEX:
     case EMR_LINETO: return 16;
     case EMR_SETPIXELV: return 20;
@@ -90,6 +91,10 @@ bool gdi::RecordBodySound(DWORD type, const uint8_t* p, size_t size) {
     case EMR_EXTTEXTOUTW: {
       uint64_t n = Get32(p + 44), off = Get32(p + 48);
       return n <= size && within(off, n * 2, size);
+    }
+    case EMR_PAINTRGN: {
+      uint64_t cb = Get32(p + 24), n = Get32(p + 36);
+      return Get32(p + 28) == 32 && cb >= 32 && cb <= size - 28 && n <= (cb - 32) / 16;
     }
     case EMR_EXTSELECTCLIPRGN: {
       // No region data, or a header of 32 bytes and its rectangles within the record.
@@ -195,6 +200,7 @@ class Player {
   void text(const uint8_t* p);
   void font(const uint8_t* p);
   void clip(const uint8_t* p);
+  void paintRegion(const uint8_t* p);
   void save();
   void restore(int relative);
 
@@ -227,6 +233,21 @@ void Player::clip(const uint8_t* p) {
   HRGN h = CreateRectRgn(0, 0, 0, 0);
   LookupRegion(h)->data = std::move(data);
   SelectClipRgn(hdc_, h);
+  DeleteObject(h);
+}
+
+void Player::paintRegion(const uint8_t* p) {
+  uint32_t n = Get32(p + 36);
+  RegionData data;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint8_t* r = p + 60 + 16 * i;
+    data = RegionData::Combine(
+        data, RegionData::FromRect(map_.x(GetLong(r)), map_.y(GetLong(r + 4)), map_.x(GetLong(r + 8)), map_.y(GetLong(r + 12))),
+        RegionOp::Or);
+  }
+  HRGN h = CreateRectRgn(0, 0, 0, 0);
+  LookupRegion(h)->data = std::move(data);
+  PaintRgn(hdc_, h);
   DeleteObject(h);
 }
 
@@ -373,6 +394,7 @@ void Player::play(DWORD type, const uint8_t* p, size_t size) {
       IntersectClipRect(hdc_, map_.x(GetLong(p + 8)), map_.y(GetLong(p + 12)), map_.x(GetLong(p + 16)), map_.y(GetLong(p + 20)));
       break;
     case EMR_EXTSELECTCLIPRGN: clip(p); break;
+    case EMR_PAINTRGN: paintRegion(p); break;
     default: break;  // records this player does not draw
   }
 }

@@ -155,8 +155,10 @@ void putFont(Recorder& r, uint32_t index, const LOGFONTA& f) {
   r.finish(at);
 }
 
+}  // namespace
+
 // Creates the object at a fresh index; answers the index, or the stock flag with its number.
-uint32_t putObject(Recorder& r, const Object& o) {
+uint32_t gdi::PutObject(Recorder& r, const Object& o) {
   int stock = o.stock ? stockIndex(o) : -1;
   if (stock >= 0) return kStockFlag | static_cast<uint32_t>(stock);
   uint32_t index = r.newIndex();
@@ -165,6 +167,8 @@ uint32_t putObject(Recorder& r, const Object& o) {
   else putFont(r, index, static_cast<const Font&>(o).logical);
   return index;
 }
+
+namespace {
 
 }  // namespace
 
@@ -254,7 +258,7 @@ int gdi::RecordFillRect(DC& dc, const RECT& rc, Brush& brush) {
   Recorder& r = *dc.recorder;
   if (r.plain) return PlainFillRect(dc, rc, brush);
   if (rc.right <= rc.left || rc.bottom <= rc.top) return 1;
-  uint32_t index = putObject(r, brush);
+  uint32_t index = PutObject(r, brush);
   r.include(rc.left, rc.top, rc.right - 1, rc.bottom - 1);
   size_t at = r.begin(EMR_FILLRGN);
   putRect(r.records, rc.left, rc.top, rc.right - 1, rc.bottom - 1);
@@ -273,7 +277,7 @@ void gdi::RecordSelect(DC& dc, Object& o) {
   if (r.plain) return PlainSelect(dc, o);
   uint32_t* slot = o.kind == Kind::Pen ? &r.pen : o.kind == Kind::Brush ? &r.brush : o.kind == Kind::Font ? &r.font : nullptr;
   if (!slot) return;
-  uint32_t index = putObject(r, o);
+  uint32_t index = PutObject(r, o);
   putIndexRecord(r, EMR_SELECTOBJECT, index);
   ReleaseObject(r, *slot);
   *slot = index & kStockFlag ? 0 : index;

@@ -55,7 +55,7 @@ constexpr DWORD EMR_HEADER = 1, EMR_POLYGON = 3, EMR_POLYLINE = 4, EMR_EOF = 14,
 // State records: mapping, clip and the saved states of the DC.
 constexpr DWORD EMR_SETWINDOWEXTEX = 9, EMR_SETWINDOWORGEX = 10, EMR_SETVIEWPORTEXTEX = 11,
                 EMR_SETVIEWPORTORGEX = 12, EMR_SETMAPMODE = 17, EMR_INTERSECTCLIPRECT = 30, EMR_SAVEDC = 33,
-                EMR_RESTOREDC = 34, EMR_EXTSELECTCLIPRGN = 75;
+                EMR_RESTOREDC = 34, EMR_PAINTRGN = 74, EMR_EXTSELECTCLIPRGN = 75;
 // The highest record type of the published layout; a type above it is refused.
 constexpr DWORD EMR_LAST_KNOWN = 122;
 

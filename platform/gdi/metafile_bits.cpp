@@ -30,6 +30,7 @@ size_t fixedPart(WORD function) {
     case META_SETTEXTALIGN:
     case META_RESTOREDC:
     case META_SELECTCLIPREGION:
+    case META_PAINTREGION:
     case META_SELECTOBJECT:
     case META_DELETEOBJECT:
     case META_POLYGON:

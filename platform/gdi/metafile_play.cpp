@@ -188,6 +188,9 @@ void PlainPlayer::play(WORD function, const uint8_t* p, size_t size) {
         else if (function == META_SELECTOBJECT) SelectObject(hdc_, o);
       }
       break;
+    case META_PAINTREGION:
+      if (HGDIOBJ o = object(Get16(p)); o && LookupRegion(o)) PaintRgn(hdc_, o);
+      break;
     case META_DELETEOBJECT: {
       uint32_t i = Get16(p);
       if (i < objects_.size() && objects_[i]) {

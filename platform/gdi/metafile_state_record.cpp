@@ -34,15 +34,13 @@ std::vector<RECT> rectsOf(const RegionData& d) {
   return out;
 }
 
-// A plain region object: its header, then each band as a scan of left and right pairs. A DC
-// without a clip is given the whole coordinate range.
-void putPlainRegion(Recorder& r, const DC& dc) {
-  std::vector<Band> bands;
-  if (dc.hasClip) bands = dc.clip.bands();
-  else bands.push_back(Band{-32768, 32767, {Span{-32768, 32767}}});
+}  // namespace
+
+// A plain region object: its header, then each band as a scan of left and right pairs.
+void gdi::PutPlainRegion(Recorder& r, const RegionData& region) {
+  const std::vector<Band>& bands = region.bands();
   LONG l = 0, t = 0, rt = 0, b = 0;
-  if (dc.hasClip) dc.clip.box(l, t, rt, b);
-  else l = t = -32768, rt = b = 32767;
+  region.box(l, t, rt, b);
   size_t scanBytes = 0, widest = 0;
   for (const Band& band : bands) {
     scanBytes += 8 + 4 * band.spans.size();
@@ -68,8 +66,6 @@ void putPlainRegion(Recorder& r, const DC& dc) {
   }
   r.finishPlain(at);
 }
-
-}  // namespace
 
 void gdi::RecordPair(DC& dc, DWORD type, LONG x, LONG y) {
   Recorder& r = *dc.recorder;
@@ -138,8 +134,9 @@ void gdi::RecordIntersectClip(DC& dc, LONG left, LONG top, LONG right, LONG bott
 void gdi::RecordClip(DC& dc) {
   Recorder& r = *dc.recorder;
   if (r.plain) {
+    // A DC without a clip is given the whole coordinate range.
     uint32_t index = r.newIndex();
-    putPlainRegion(r, dc);
+    PutPlainRegion(r, dc.hasClip ? dc.clip : RegionData::FromRect(-32768, -32768, 32767, 32767));
     size_t at = r.beginPlain(META_SELECTCLIPREGION);
     Put16(r.records, index - 1);
     r.finishPlain(at);

@@ -107,6 +107,7 @@ BOOL FillRgn(HDC hdc, HRGN h, HBRUSH brush) {
   Region* r = LookupRegion(h);
   Brush* b = LookupBrush(brush);
   if (!dc || !r || !b) return FALSE;
+  if (dc->recorder) return RecordFillRegion(*dc, r->data, *b), TRUE;
   FillRegion(*dc, r->data, BrushPaint(*dc, b, Rop3PatternTable(PATCOPY)));
   return TRUE;
 }
@@ -115,6 +116,7 @@ BOOL PaintRgn(HDC hdc, HRGN h) {
   DC* dc = LookupDC(hdc);
   Region* r = LookupRegion(h);
   if (!dc || !r) return FALSE;
+  if (dc->recorder) return RecordPaintRegion(*dc, r->data), TRUE;
   FillRegion(*dc, r->data, BrushPaint(*dc, dc->brush, Rop2Table(dc->rop2)));
   return TRUE;
 }

@@ -223,7 +223,7 @@ TEST(EnhMetaFile, StateRecordsReplayClipSavedStatesAndMapping) {
     types.push_back(r.type);
     if (r.type == EMR_EXTSELECTCLIPRGN && !clip) clip = r.offset;
   }
-  for (DWORD t : {EMR_SAVEDC, EMR_RESTOREDC, EMR_INTERSECTCLIPRECT, EMR_EXTSELECTCLIPRGN, EMR_SETMAPMODE,
+  for (DWORD t : {EMR_SAVEDC, EMR_RESTOREDC, EMR_INTERSECTCLIPRECT, EMR_EXTSELECTCLIPRGN, EMR_PAINTRGN, EMR_SETMAPMODE,
                   EMR_SETWINDOWEXTEX, EMR_SETWINDOWORGEX, EMR_SETVIEWPORTEXTEX, EMR_SETVIEWPORTORGEX})
     EXPECT_NE(std::find(types.begin(), types.end(), t), types.end()) << t;
   // A clip whose rectangle count reaches past its record is refused.

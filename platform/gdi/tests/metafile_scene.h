@@ -69,7 +69,8 @@ inline void drawScene(HDC dc) {
 }
 
 // Clip regions and rectangles nested through saved states, objects changed and given back by a
-// restore, a recorded mapping, then the state from before.
+// restore, a region filled and one painted with a mix, a recorded mapping, then the state from
+// before.
 inline void drawStates(HDC dc) {
   int level = SaveDC(dc);
   HRGN region = CreateRectRgn(20, 20, 120, 80);
@@ -93,6 +94,14 @@ inline void drawStates(HDC dc) {
   SelectClipRgn(dc, 0);
   MoveToEx(dc, 0, 200, nullptr);
   LineTo(dc, 400, 200);
+  HRGN ring = CreateRectRgn(200, 100, 260, 160), hole = CreateRectRgn(220, 120, 240, 140);
+  CombineRgn(ring, ring, hole, RGN_DIFF);
+  HBRUSH green = CreateSolidBrush(RGB(0, 180, 0));
+  FillRgn(dc, ring, green);
+  OffsetRgn(ring, 40, 20);
+  SelectObject(dc, green);
+  SetROP2(dc, R2_NOTXORPEN);
+  PaintRgn(dc, ring);
   SetMapMode(dc, MM_ANISOTROPIC);
   SetWindowExtEx(dc, 400, 300, nullptr);
   SetViewportExtEx(dc, 400, 300, nullptr);
@@ -101,7 +110,9 @@ inline void drawStates(HDC dc) {
   RestoreDC(dc, level);
   MoveToEx(dc, 0, 250, nullptr);
   LineTo(dc, 400, 250);
-  for (HGDIOBJ o : {HGDIOBJ(region), HGDIOBJ(more), HGDIOBJ(blue), HGDIOBJ(thick)}) DeleteObject(o);
+  for (HGDIOBJ o : {HGDIOBJ(region), HGDIOBJ(more), HGDIOBJ(blue), HGDIOBJ(thick), HGDIOBJ(ring), HGDIOBJ(hole),
+                    HGDIOBJ(green)})
+    DeleteObject(o);
 }
 
 }  // namespace metafiletest

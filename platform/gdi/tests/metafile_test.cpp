@@ -106,7 +106,7 @@ TEST(MetaFile, HeaderAndRecordsKeepThePublishedLayout) {
   EXPECT_EQ(word32(b, 12), largest) << "the largest record";
   EXPECT_EQ(records.back().function, 0x0000) << "the end record last";
   EXPECT_EQ(records.back().words, 3u);
-  for (uint16_t f : {0x001E, 0x0127, 0x06FF, 0x012C, 0x0416, 0x0103, 0x020C, 0x020E, 0x020B, 0x020D})
+  for (uint16_t f : {0x001E, 0x0127, 0x06FF, 0x012C, 0x012B, 0x0416, 0x0103, 0x020C, 0x020E, 0x020B, 0x020D})
     EXPECT_NE(std::find(functions.begin(), functions.end(), f), functions.end()) << std::hex << f;
 }
 
