@@ -90,6 +90,8 @@ void RecordFillRegion(DC& dc, const RegionData& region, Brush& brush);
 void RecordPaintRegion(DC& dc, const RegionData& region);
 // An object of the enhanced metafile's table for o: its index, or the stock flag with its number.
 uint32_t PutObject(Recorder& r, const Object& o);
+// A region's rectangles, band by band.
+std::vector<RECT> RegionRects(const RegionData& region);
 // A plain region object record.
 void PutPlainRegion(Recorder& r, const RegionData& region);
 

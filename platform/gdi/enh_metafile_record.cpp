@@ -168,10 +168,6 @@ uint32_t gdi::PutObject(Recorder& r, const Object& o) {
   return index;
 }
 
-namespace {
-
-}  // namespace
-
 void gdi::ReleaseObject(Recorder& r, uint32_t index) {
   if (!index || (index & kStockFlag)) return;
   for (const auto& slots : r.savedSlots)

@@ -8,18 +8,18 @@
 
 using namespace gdi;
 
-namespace {
-
-std::vector<RECT> rectsOf(const RegionData& d) {
+std::vector<RECT> gdi::RegionRects(const RegionData& d) {
   std::vector<RECT> out;
   for (const Band& b : d.bands())
     for (const Span& s : b.spans) out.push_back(RECT{s.x0, b.top, s.x1, b.bottom});
   return out;
 }
 
+namespace {
+
 // Bounds, the region data's size, then what comes before the region data, then the data.
 void putRegionRecord(Recorder& r, DWORD type, const RegionData& region, const std::vector<uint32_t>& before) {
-  std::vector<RECT> rects = rectsOf(region);
+  std::vector<RECT> rects = RegionRects(region);
   LONG l = 0, t = 0, rt = 0, b = 0;
   region.box(l, t, rt, b);
   r.include(l, t, rt - 1, b - 1);
@@ -41,7 +41,7 @@ void gdi::RecordFillRegion(DC& dc, const RegionData& region, Brush& brush) {
   Recorder& r = *dc.recorder;
   if (region.empty()) return;
   if (r.plain) {
-    for (const RECT& rc : rectsOf(region)) PlainFillRect(dc, rc, brush);
+    for (const RECT& rc : RegionRects(region)) PlainFillRect(dc, rc, brush);
     return;
   }
   uint32_t index = PutObject(r, brush);

@@ -26,14 +26,6 @@ bool named(const Recorder& r, uint32_t index) {
   return false;
 }
 
-// The clip's rectangles, band by band.
-std::vector<RECT> rectsOf(const RegionData& d) {
-  std::vector<RECT> out;
-  for (const Band& b : d.bands())
-    for (const Span& s : b.spans) out.push_back(RECT{s.x0, b.top, s.x1, b.bottom});
-  return out;
-}
-
 }  // namespace
 
 // A plain region object: its header, then each band as a scan of left and right pairs.
@@ -143,7 +135,7 @@ void gdi::RecordClip(DC& dc) {
     ReleaseObject(r, index);
     return;
   }
-  std::vector<RECT> rects = dc.hasClip ? rectsOf(dc.clip) : std::vector<RECT>{};
+  std::vector<RECT> rects = dc.hasClip ? RegionRects(dc.clip) : std::vector<RECT>{};
   size_t at = r.begin(EMR_EXTSELECTCLIPRGN);
   uint32_t bytes = rects.empty() && !dc.hasClip ? 0 : static_cast<uint32_t>(32 + 16 * rects.size());
   Put32(r.records, bytes);
