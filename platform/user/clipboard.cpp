@@ -115,11 +115,12 @@ BOOL EmptyClipboard() {
 
 HANDLE SetClipboardData(UINT format, HANDLE data) {
   if (!board().open || !data || board().failures.set) return 0;
-  if (format == CF_METAFILEPICT && !takePicture(data)) {
+  auto it = held(format);
+  bool again = it != board().data.end() && it->second == data;  // a block held already named its copy
+  if (format == CF_METAFILEPICT && !again && !takePicture(data)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  auto it = held(format);
   if (it == board().data.end()) {
     board().data.emplace_back(format, data);
     return data;
