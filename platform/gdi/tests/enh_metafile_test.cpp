@@ -226,6 +226,18 @@ TEST(EnhMetaFile, StateRecordsReplayClipSavedStatesAndMapping) {
   for (DWORD t : {EMR_SAVEDC, EMR_RESTOREDC, EMR_INTERSECTCLIPRECT, EMR_EXTSELECTCLIPRGN, EMR_PAINTRGN, EMR_SETMAPMODE,
                   EMR_SETWINDOWEXTEX, EMR_SETWINDOWORGEX, EMR_SETVIEWPORTEXTEX, EMR_SETVIEWPORTORGEX})
     EXPECT_NE(std::find(types.begin(), types.end(), t), types.end()) << t;
+  // The thick pen a saved state names is deleted only after the restore that selects it again,
+  // so a player that frees deleted objects at once still has it.
+  uint32_t thick = 0;
+  size_t deleted = 0, restored = 0;
+  for (auto& r : walk.records) {
+    uint32_t index = testkit::EmfWord(b, r.offset + 8);
+    if (r.type == EMR_CREATEPEN && testkit::EmfWord(b, r.offset + 16) == 3) thick = index;
+    if (r.type == EMR_RESTOREDC && !restored) restored = r.offset;
+    if (r.type == EMR_DELETEOBJECT && thick && index == thick && !deleted) deleted = r.offset;
+  }
+  ASSERT_NE(thick, 0u);
+  EXPECT_GT(deleted, restored);
   // A clip whose rectangle count reaches past its record is refused.
   std::vector<uint8_t> bad = patched(b, clip + 16 + 8, 100000);
   SetLastError(0);
