@@ -1,7 +1,6 @@
 #include "qem/views/metafile_save.h"
 
-#include <unistd.h>
-
+#include <filesystem>
 #include <string>
 
 #include "grafon/windows/file_save_dlg.h"
@@ -14,7 +13,6 @@ namespace vs {
 namespace {
 
 constexpr unsigned kNameSize = 256;
-constexpr unsigned kFolderSize = 512;
 constexpr unsigned kExclamation = 48;
 
 void reportFailure(const char* path) {
@@ -23,19 +21,20 @@ void reportFailure(const char* path) {
   MvhlMessageBox(qemLangStr(10008), text.c_str(), kExclamation);
 }
 
-// The working folder at construction is the working folder again at destruction.
+// The working folder at construction is the working folder again at destruction, however long
+// its name.
 class KeptFolder {
  public:
-  KeptFolder() { kept_ = getcwd(folder_, sizeof folder_) != nullptr; }
+  KeptFolder() { folder_ = std::filesystem::current_path(error_); }
   ~KeptFolder() {
-    if (kept_ && chdir(folder_) != 0) kept_ = false;
+    if (!error_) std::filesystem::current_path(folder_, error_);
   }
   KeptFolder(const KeptFolder&) = delete;
   KeptFolder& operator=(const KeptFolder&) = delete;
 
  private:
-  char folder_[kFolderSize] = {};
-  bool kept_ = false;
+  std::error_code error_;
+  std::filesystem::path folder_;
 };
 
 }  // namespace
