@@ -5,9 +5,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 
 #include "grafon/drawing/mv_dc.h"
 #include "platform/gdi/metafile.h"
@@ -327,7 +327,11 @@ TEST_F(MetafileSave, AsksForANameWritesThePictureAndKeepsTheWorkingFolder) {
   platform::FileDialogRequest asked = platform::LastFileDialogRequest();
   EXPECT_EQ(asked.title, "Save Enhanced Metafile");
   EXPECT_EQ(asked.filter, "Enhanced Metafiles (*.emf)|*.emf|");
-  EXPECT_TRUE(std::regex_match(asked.file, std::regex("plot[0-9]{3}\\.emf"))) << asked.file;
+  const std::string& f = asked.file;
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  EXPECT_TRUE(f.size() == 11 && f.compare(0, 4, "plot") == 0 && std::all_of(f.begin() + 4, f.begin() + 7, digit) &&
+              f.compare(7, 4, ".emf") == 0)
+      << f;
   EXPECT_EQ(std::filesystem::current_path(), here) << "after OK";
   HENHMETAFILE emf = GetEnhMetaFileA(folder_.File("out.emf").c_str());
   ASSERT_NE(emf, 0u) << "the file reads back";
