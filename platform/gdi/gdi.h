@@ -187,6 +187,10 @@ int SetROP2(HDC hdc, int rop2);
 int GetROP2(HDC hdc);
 int SetStretchBltMode(HDC hdc, int mode);
 BOOL SetBrushOrgEx(HDC hdc, int x, int y, POINT* old);
+// The DC's objects, colours, modes, position, clip and mapping kept on a stack: SaveDC answers
+// the new depth (0 on failure); RestoreDC takes a depth, or a negative count back from the top.
+int SaveDC(HDC hdc);
+BOOL RestoreDC(HDC hdc, int saved);
 // Logical and device units are the same: only the text mapping mode exists.
 BOOL LPtoDP(HDC hdc, POINT* points, int count);
 BOOL DPtoLP(HDC hdc, POINT* points, int count);

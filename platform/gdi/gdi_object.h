@@ -77,6 +77,28 @@ struct Region : Object {
 
 struct Recorder;  // behind a metafile DC (enh_metafile.h)
 
+// Mapping mode, extents and origins (printer.cpp keeps them per DC).
+struct MappingState {
+  int mode = 1;
+  SIZE window{1, 1}, viewport{1, 1};
+  POINT windowOrg{0, 0}, viewportOrg{0, 0};
+};
+
+// What SaveDC keeps; the objects are held while they are on the stack.
+struct SavedDC {
+  Pen* pen;
+  Brush* brush;
+  Font* font;
+  int bkMode;
+  COLORREF bkColor, textColor;
+  UINT textAlign;
+  int rop2, stretchMode;
+  POINT position, brushOrg;
+  bool hasClip;
+  RegionData clip;
+  MappingState mapping;
+};
+
 struct DC : Object {
   DC() : Object(Kind::DC) {}
   Recorder* recorder = nullptr;  // set on a metafile DC: drawing calls are recorded, not drawn
@@ -97,6 +119,7 @@ struct DC : Object {
   POINT position{0, 0};
   POINT brushOrg{0, 0};
   UINT styleStep = 0;  // where a styled pen's dash pattern stands, so it runs on from line to line
+  std::vector<SavedDC> saved;
   void updateDrawable();
 };
 
@@ -116,6 +139,13 @@ inline Region* LookupRegion(HRGN h) { return LookupAs<Region>(h, Kind::Region); 
 // A selection holds the object alive; letting go of the last selection of a deleted object frees it.
 void Hold(Object* object);
 void Let(Object* object);
+
+// The mapping a DC has (the default when none was set) and its replacement.
+MappingState GetMapping(HDC hdc);
+void SetMapping(HDC hdc, const MappingState& mapping);
+void ForgetMapping(HDC hdc);
+// The saved states are let go of with the DC.
+void DropSavedStates(DC& dc);
 
 // A fresh copy of a bitmap's description and pixels (module bitmaps, pattern brushes).
 Bitmap* NewBitmap(int width, int height, WORD bitsPixel);

@@ -2,8 +2,8 @@
 // The printer of a headless system: one page printer whose DCs draw into a page bitmap. A job
 // whose output ends in ".pdf" becomes that PDF document, a page each; any other output gets a
 // PNG file a page (<output>-<page>.png); a job without output writes nothing.
-// Mapping modes are recorded per DC for the code that sets and restores them; the raster engine
-// draws in device pixels whatever they are.
+// Mapping modes are kept per DC for the code that sets and restores them (a metafile DC records
+// them); the raster engine draws in device pixels whatever they are.
 #include "platform/gdi/gdi.h"
 
 #pragma GCC visibility push(default)
@@ -40,6 +40,10 @@ BOOL SetWindowExtEx(HDC hdc, int x, int y, SIZE* previous);
 BOOL SetViewportExtEx(HDC hdc, int x, int y, SIZE* previous);
 BOOL GetWindowExtEx(HDC hdc, SIZE* size);
 BOOL GetViewportExtEx(HDC hdc, SIZE* size);
+BOOL SetWindowOrgEx(HDC hdc, int x, int y, POINT* previous);
+BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* previous);
+BOOL GetWindowOrgEx(HDC hdc, POINT* origin);
+BOOL GetViewportOrgEx(HDC hdc, POINT* origin);
 
 namespace platform {
 struct PagePrinter {

@@ -87,6 +87,13 @@ bool writeAnswer(OPENFILENAME* ofn, const std::vector<std::string>& paths) {
   return true;
 }
 
+// NUL-ended texts up to the empty one, each followed by a bar.
+std::string filterText(const char* filter) {
+  std::string out;
+  for (const char* p = filter; p && *p; p += std::strlen(p) + 1) out += std::string(p) + "|";
+  return out;
+}
+
 BOOL runDialog(OPENFILENAME* ofn, bool save) {
   extendedError = 0;
   if (!ofn || !ofn->lpstrFile || ofn->nMaxFile == 0) return FALSE;
@@ -96,7 +103,8 @@ BOOL runDialog(OPENFILENAME* ofn, bool save) {
     std::lock_guard<std::mutex> lock(dialogMutex);
     *lastRequest = platform::FileDialogRequest{save, ofn->lpstrTitle ? ofn->lpstrTitle : "",
                                                ofn->lpstrInitialDir ? ofn->lpstrInitialDir : "", ofn->Flags,
-                                               ofn->nFilterIndex};
+                                               ofn->nFilterIndex, filterText(ofn->lpstrFilter),
+                                               std::string(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile))};
     if (!answers->empty()) {
       answer = answers->front();
       answers->pop_front();

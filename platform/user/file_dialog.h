@@ -64,6 +64,8 @@ struct FileDialogRequest {
   std::string initialDir;
   DWORD flags;
   DWORD filterIndex;
+  std::string filter;  // the pairs written "text|pattern|"
+  std::string file;    // the name proposed
 };
 
 constexpr const char* kFileOpenTemplate = "FILEOPEN_DLG";

@@ -159,14 +159,19 @@ MvPlot* showingPlot(MvChart*& chart) {
   return root ? root->GetShowingPlot() : nullptr;
 }
 
-void invalidatePlot(MvChart* chart, MvPlot* plot) {
-  const _IRC& r = plot->GetRect();
-  RECT rect{r.left, r.top, r.right, r.bottom};
-  if (HWND window = chart->GetWindowHandle()) InvalidateRect(window, &rect, TRUE);
+// The plot the root plot answers the verb with: the plot itself, which its owner holds, so the
+// answer is not dropped.
+MvPlot* showingPlotByVerb(MvChart*& chart) {
+  chart = qemGetActiveChart();
+  MvPlot* root = chart ? chart->GetRootPlot() : nullptr;
+  DataType* answer = root ? root->DoVerb("GetShowingPlot", nullptr) : nullptr;
+  auto* plot = dynamic_cast<MvPlot*>(answer);
+  if (answer && !plot) answer->Shake();
+  return plot;
 }
 
 // The view set manager redoes the plot's view under its view's class identifier.
-void redoView(MvChart* chart, MvPlot* plot) {
+void redoView(MvPlot* plot) {
   ViewSetManager* views = qemVSMGetSetManager();
   MvView* view = views ? views->Get(plot->GetViewID()) : nullptr;
   if (view) {
@@ -174,7 +179,7 @@ void redoView(MvChart* chart, MvPlot* plot) {
     views->DoViewVerb(plot, clsid);
     if (clsid) i_free(clsid);
   }
-  invalidatePlot(chart, plot);
+  plot->InvalidatePlotRect();
 }
 
 ViewInfo* settingsOf(MvPlot* plot) {
@@ -182,7 +187,8 @@ ViewInfo* settingsOf(MvPlot* plot) {
   return descriptor ? descriptor->GetViewInfo() : nullptr;
 }
 
-ULONG shownIndex(ULONG index) { return index < 1 ? 0 : index; }
+// An axis never set holds 0xFFFFFFFF, which reads as -1: below 1, so "Index".
+ULONG shownIndex(ULONG index) { return static_cast<LONG>(index) < 1 ? 0 : index; }
 
 ULONG countOf(NStringChar* names) { return names ? names->DimensionSize(0) : 0; }
 
@@ -225,7 +231,7 @@ void TLocaleFrame::DoSelect3Dlg(bool threeAxes) {
     view->IdxAxisXScat_Set(static_cast<ULONG>(axes[0]));
     view->IdxAxisYScat_Set(static_cast<ULONG>(axes[1]));
   }
-  redoView(chart, plot);
+  redoView(plot);
 }
 
 void TLocaleFrame::DoSetLimits() {
@@ -236,13 +242,13 @@ void TLocaleFrame::DoSetLimits() {
 
 void TLocaleFrame::DoSelectMulti() {
   MvChart* chart = nullptr;
-  MvPlot* plot = showingPlot(chart);
+  MvPlot* plot = showingPlotByVerb(chart);
   if (!plot) return;
   auto* info = new MultiInfo(plot);
   info->AddRef();
   int answer = SelectMultiDlg(info, this, GetResModule()).Execute();
   focusChart();
-  if (answer == IDOK) redoView(chart, plot);
+  if (answer == IDOK) redoView(plot);
   info->Release();
 }
 
@@ -251,15 +257,16 @@ void TLocaleFrame::DoSelectCurves() {
   MvPlot* plot = showingPlot(chart);
   ViewInfo* view = plot ? settingsOf(plot) : nullptr;
   if (!view) return;
+  // A map of the view's own names has one entry per name of its own axis: the rows' curves are
+  // named along y, the columns' along x.
   if (ViewServerMS* server = plot->GetViewObjectPtrMSForThisPlot()) {
-    ULONG yCount = countOf(view->AxisNamesYRef());
     if (!view->TracesMapRowLineP_Ref()) {
       auto type = static_cast<LabelNamesType>(view->NamesTypeY());
-      view->TracesMapRowLineP_Share(server->GenTracesMap(type, type == LNT_Own ? yCount : 0));
+      view->TracesMapRowLineP_Share(server->GenTracesMap(type, type == LNT_Own ? countOf(view->AxisNamesYRef()) : 0));
     }
     if (!view->TracesMapColLineP_Ref()) {
       auto type = static_cast<LabelNamesType>(view->NamesTypeX());
-      view->TracesMapColLineP_Share(server->GenTracesMap(type, type == LNT_Own ? yCount : 0));
+      view->TracesMapColLineP_Share(server->GenTracesMap(type, type == LNT_Own ? countOf(view->AxisNamesXRef()) : 0));
     }
   }
   if (SelectCurveDlg(view, this, GetResModule()).Execute() == IDOK) {

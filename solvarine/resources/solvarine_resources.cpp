@@ -6,6 +6,7 @@
 #include "solvarine/dialogs/config_run_templates.h"
 #include "solvarine/dialogs/find_dlg.h"
 #include "solvarine/dialogs/fsave_setup_dlg.h"
+#include "solvarine/dialogs/plot_dialogs.h"
 #include "solvarine/dialogs/pref_dialog_templates.h"
 #include "solvarine/dialogs/rename_dlg.h"
 #include "solvarine/dialogs/small_dialog_templates.h"
@@ -28,5 +29,6 @@ bool RegisterSolvarineResources(TModule* module) {
   ok = RegisterFSaveSetupDlgTemplate(module->GetInstance()) && ok;
   ok = RegisterFrameResources(module->GetInstance()) && ok;
   ok = RegisterAboutDlgResources(module->GetInstance()) && ok;
+  ok = RegisterPlotDialogTemplates(module->GetInstance()) && ok;
   return RegisterObjmanResources(module->GetInstance()) && ok;
 }

@@ -17,6 +17,7 @@
 #include "platform/user/message_box.h"
 #include "qem/charts/chart_set_manager.h"
 #include "qem/library/library_state.h"
+#include "qem/prefs/pref_functions.h"
 #include "qem/workspace/block_functions.h"
 #include "qem/workspace/main_table_functions.h"
 #include "qem/workspace/workspace_functions.h"
@@ -473,6 +474,7 @@ TEST_F(FramePrefCommandsTest, DeleteRemovesThePickedSetAndKeepsTheActiveOne) {
 }
 
 TEST_F(FramePrefCommandsTest, PreferencesAndColourSequenceOpenTheirDialogs) {
+  ASSERT_TRUE(qemCSLoad());  // qem's start loads it; the fixture's workspace starts without
   using Command = void (TLocaleFrame::*)();
   const struct {
     Command command;
