@@ -99,7 +99,7 @@ struct Held {
 // The map of a mapped matrix's rows (columns), rebuilt from what the matrix answers: the
 // reference map holds the source positions that exist, the index map the shown ones among them.
 Buffer<ULONG>* referenceMap(MappedMatrix* m, bool rows) {
-  ULONG n = rows ? m->GetSourceRows() : m->GetSourceCols();
+  ULONG n = rows ? m->GetMatrix()->GetRows() : m->GetMatrix()->GetCols();
   auto present = [&](ULONG src) { return (rows ? m->MapRowIndex(src) : m->MapColIndex(src)) != 0; };
   ULONG count = 0;
   for (ULONG src = 1; src <= n; ++src) count += present(src) ? 1 : 0;
@@ -139,6 +139,7 @@ MappedMatrix* MatrixViewServer::GenIndexMatrix(MappedMatrix* m) {
   Held<Matrix> numbers(rows ? new Matrix(1, n) : new Matrix(n, 1));
   for (ULONG i = 1; i <= n; ++i) numbers.p->Set(rows ? 1 : i, rows ? i : 1, static_cast<float>(i));
   Held<Buffer<ULONG>> map(ShowsOriginalData() ? indexMap(m, rows) : referenceMap(m, rows));
-  if (rows) return new MappedMatrix(numbers.p, nullptr, map.p, nullptr, nullptr);
-  return new MappedMatrix(numbers.p, map.p, nullptr, nullptr, nullptr);
+  // The numbers shown are the map's entries: item k of the view is number map[k].
+  if (rows) return new MappedMatrix(numbers.p, nullptr, nullptr, nullptr, map.p);
+  return new MappedMatrix(numbers.p, nullptr, nullptr, map.p, nullptr);
 }
