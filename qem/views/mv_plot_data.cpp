@@ -270,6 +270,11 @@ void MvPlotData::ShowSelectionNumber(MvName* selection, ULONG xclHandle) {
 }
 
 void MvPlotData::AddRefLine(float x, float y, float angle) {
+  // Colouring the lines recolours their pen, so the lines get a pen of this graph's own.
+  if (use_.refLine != &own_.refLine) {
+    if (use_.refLine) own_.refLine.Set(*use_.refLine);
+    use_.refLine = &own_.refLine;
+  }
   ImPlot::AddRefLine(x, y, angle);
   if (RefLine* line = refLines_.At(refLines_.Count() - 1)) line->SetPen(use_.refLine);
 }

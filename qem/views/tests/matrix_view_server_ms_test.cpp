@@ -378,6 +378,38 @@ TEST_F(MatrixViewServerMSPlotTest, CurveMatrixTakesTheMappedColumnsAndIsTranspos
   EXPECT_EQ(marks, (std::vector<int>{0, 1, 0, 0}));
 }
 
+TEST_F(MatrixViewServerMSPlotTest, SelectionsByNamesTypeAndTheInfoBoxNumber) {
+  makeTable(2, 0, 0, 3);
+  open(nullptr, false, 1);
+  auto bits = [](std::vector<bool> on) {
+    auto* b = new DataBitmap(static_cast<ULONG>(on.size()), false, 1);
+    for (ULONG k = 0; k < on.size(); ++k) b->SetBit(k + 1, on[k]);
+    return b;
+  };
+  qemSSMUnmarshalledSelSet("Sample", bits({true, false, true}));
+  qemSSMUnmarshalledSelSet("Variable", bits({false, true}));
+  qemSSMUnmarshalledSelSet("Picked", bits({true, true}));
+  using Sent = std::vector<std::pair<std::string, std::vector<bool>>>;
+  settings()->NamesTypeYSet(LNT_Samples);
+  settings()->NamesTypeXSet(LNT_Variables);
+  view->SendSelections(false);
+  EXPECT_EQ(component.selections, (Sent{{"Sample", {true, false, true}}, {"Variable", {false, true}}}))
+      << "rows as curves: the curves' samples first";
+  component.selections.clear();
+  settings()->DisplayOrientLinePSet(0);
+  settings()->NamesTypeXSet(LNT_Own);
+  component.otherSelection = "Picked";
+  view->SendSelections(false);
+  EXPECT_EQ(component.selections, (Sent{{"Picked", {true, true}}, {"Sample", {true, false, true}}}))
+      << "own names take the component's other-axis selection";
+
+  MvName* id = new MvName("Factors", 0);
+  pd->SetInfoBoxID(id);
+  qemSSMSetBestI("Factors", 4);
+  view->UpdateIds();
+  EXPECT_EQ(component.infoText, "4");
+}
+
 TEST_F(MatrixViewServerMSPlotTest, SelectionChangesByInvalidationIdAndBySelectionName) {
   makeTable(2, 0, 0, 3);
   open(new Matrix(2, 2), false, 1);

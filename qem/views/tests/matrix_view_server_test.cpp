@@ -170,6 +170,38 @@ TEST_F(MatrixViewServerPlotTest, CurveRowsOfOriginalDataSpreadOverTheSamplesShow
   EXPECT_EQ(view.GenCurveRowMask(), nullptr) << "an unknown names type gives no mask";
 }
 
+TEST_F(MatrixViewServerPlotTest, MappedDataLeavesOutTheCurveColumnsExcluded) {
+  makeTable(2, 0, 0, 4);
+  ULONG set = makeSet("s", {}, {});
+  PlotDescriptor* pd = nullptr;
+  ScatterGramPlot view(plot(set, false, &pd));
+  EXPECT_EQ(view.GenMappedMatrix(), nullptr) << "no data";
+  Matrix* data = new Matrix(3, 4);
+  for (ULONG c = 1; c <= 3; ++c)
+    for (ULONG r = 1; r <= 4; ++r) data->Set(c, r, static_cast<float>(10 * c + r));
+  MvName* name = new MvName("scores", 0);
+  name->AddRef();
+  pd->SetDataHandle(qemDSMAdd(new Datum(data, "scores"), data, name));
+  name->Release();
+  ViewInfo* v = pd->GetViewInfo();
+  v->NamesTypeXSet(LNT_Own);
+  v->NamesTypeYSet(LNT_Own);
+  DataBitmap* left = bitmap(3, {2});
+  v->ExclusionsCurveColShareContents(left);
+  left->Shake();
+  MappedMatrix* m = view.GenMappedMatrix();
+  ASSERT_NE(m, nullptr);
+  m->AddRef();
+  EXPECT_TRUE(m->IsTransposed());
+  ASSERT_EQ(m->GetCols(), 2u);
+  ASSERT_EQ(m->GetRows(), 4u);
+  for (ULONG r = 1; r <= 4; ++r) {
+    EXPECT_EQ(m->Get(1, r), 10.0f + r);
+    EXPECT_EQ(m->Get(2, r), 30.0f + r) << "column 2 is left out";
+  }
+  m->Release();
+}
+
 // A graph with the zoom tool over a canvas; its plot rectangle is where the events go.
 class ZoomGraph : public MvPlotData {
  public:

@@ -116,6 +116,22 @@ TEST(MvPlotDataTest, SetColorsChangesFivePensAndBrushesAtOnceTheRestOnRestore) {
   EXPECT_EQ(qemPlotGraphics().axes.GetColor(), 0u);
 }
 
+TEST(MvPlotDataTest, ReferenceLinesTakeTheRecordColourWithTheirColouring) {
+  TestGraph g;
+  g.AddRefLine(1, 1, 45);
+  ASSERT_EQ(g.RefLines().Count(), 1u);
+  Pen* pen = g.RefLines().At(0)->GetPen();
+  ASSERT_EQ(pen, g.RefLinePen());
+  EXPECT_EQ(pen->GetColor(), 0x00FFFFu);
+  std::vector<ULONG> c = distinctRecord();
+  g.SetColors(c.data());
+  EXPECT_EQ(pen->GetColor(), 0x00FFFFu) << "without its colouring the record does not reach the lines";
+  g.SetRefLineColoring(true);
+  g.SetColors(c.data());
+  EXPECT_EQ(pen->GetColor(), c[12]);
+  EXPECT_EQ(qemPlotGraphics().refLine.GetColor(), 0x00FFFFu) << "the shared pen stays";
+}
+
 // A graph laid out over a 300 x 300 canvas with limits 0 to 6 on both axes, its zoom history in
 // a view's settings.
 class MvPlotDataMouseTest : public ::testing::Test {
