@@ -136,7 +136,7 @@ MappedMatrix* MatrixViewServer::GenIndexMatrix(MappedMatrix* m) {
   if (!m || !m->GetMatrix()) return nullptr;
   bool rows = m->IsTransposed();
   ULONG n = rows ? m->GetMatrix()->GetRows() : m->GetMatrix()->GetCols();
-  Held<Matrix> numbers(rows ? new Matrix(1, n) : new Matrix(n, 1));
+  Held<Matrix> numbers(new Matrix(rows ? 1 : n, rows ? n : 1));
   for (ULONG i = 1; i <= n; ++i) numbers.p->Set(rows ? 1 : i, rows ? i : 1, static_cast<float>(i));
   Held<Buffer<ULONG>> map(ShowsOriginalData() ? indexMap(m, rows) : referenceMap(m, rows));
   // The numbers shown are the map's entries: item k of the view is number map[k].
