@@ -9,6 +9,10 @@
 #include "grafon/printing/mv_printer.h"
 #include "platform/gdi/printer.h"
 #include "qem/library/library_state.h"
+#include "qem/workspace/handles.h"
+#include "qem/workspace/selection_set_manager.h"
+#include "velmar/containers/data_bitmap.h"
+#include "velmar/data/text_string.h"
 #include "qem/views/view_info.h"
 #include "testing/mv_canvas.h"
 #include "velmar/data/color_buffer.h"
@@ -130,6 +134,33 @@ TEST(MvPlotDataTest, ReferenceLinesTakeTheRecordColourWithTheirColouring) {
   g.SetColors(c.data());
   EXPECT_EQ(pen->GetColor(), c[12]);
   EXPECT_EQ(qemPlotGraphics().refLine.GetColor(), 0x00FFFFu) << "the shared pen stays";
+}
+
+TEST(MvPlotDataTest, IdentitiesAndTheSelectionNumberInTheInfoBox) {
+  SelectionSetManager* kept = qemLibraryState().selections;
+  auto* selections = new SelectionSetManager;
+  selections->AddRef();
+  qemLibraryState().selections = selections;
+  selections->SetBestI("Factors", 3);
+  TestGraph g;
+  MvName* id = new MvName("Factors", 0);
+  id->AddRef();
+  g.SetInfoBoxName(id);
+  EXPECT_EQ(id->GetRefCount(), 2) << "held by the graph";
+  g.ShowSelectionNumber(id, kNoHandle);
+  ASSERT_NE(g.InfoBox().GetText(), nullptr);
+  EXPECT_STREQ(g.InfoBox().GetText()->Text(), "3");
+  MvName* other = new MvName("Other", 0);
+  g.ShowSelectionNumber(other, kNoHandle);
+  EXPECT_STREQ(g.InfoBox().GetText()->Text(), "3") << "no number stored under that name";
+  other->Shake();
+  EXPECT_TRUE(g.SetSelection(id, nullptr));
+  EXPECT_EQ(g.GetSelectionID(), id);
+  qemLibraryState().selections = kept;
+  selections->Release();
+  g.SetInfoBoxName(nullptr);
+  EXPECT_EQ(id->GetRefCount(), 2) << "the selection id is still held";
+  id->Release();
 }
 
 // A graph laid out over a 300 x 300 canvas with limits 0 to 6 on both axes, its zoom history in
