@@ -181,6 +181,18 @@ void UiDriver::Type(const std::string& text) {
   for (char c : text) Key(static_cast<unsigned char>(c));
 }
 
+std::vector<unsigned> UiDriver::ScreenImage(int x, int y, int width, int height) {
+  std::vector<unsigned> out;
+  ::Display* d = of(display_);
+  XSync(d, False);
+  XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  if (!image) return out;
+  for (int row = 0; row < height; ++row)
+    for (int column = 0; column < width; ++column) out.push_back(unsigned(XGetPixel(image, column, row)) & 0xFFFFFFu);
+  XDestroyImage(image);
+  return out;
+}
+
 void UiDriver::Click(int x, int y) {
   ::Display* d = of(display_);
   XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);

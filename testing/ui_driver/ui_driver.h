@@ -46,6 +46,8 @@ class UiDriver {
   void Key(unsigned long keysym, unsigned modifiers = 0);
   // Each character typed as its key, with Shift where the character needs it.
   void Type(const std::string& text);
+  // The screen's pixels in the rectangle as the server shows them, 0x00RRGGBB, row by row.
+  std::vector<unsigned> ScreenImage(int x, int y, int width, int height);
   // A left click at a point of the screen.
   void Click(int x, int y);
   // Runs check on the program's thread between two of its messages and waits for it; false when

@@ -1,8 +1,10 @@
 // The main frame on an X server, worked as a user works it: the program started in process,
-// Ctrl+D for the open dialog, a data file's path typed, Enter, and the frame's title naming the
-// loaded file; then the frame closed from its own thread.
+// Ctrl+D for the open dialog, a data file's path typed, Enter, the frame's title naming the
+// loaded file and the object manager where the start-up put it, shown on the server; then the
+// frame closed from its own thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -12,7 +14,10 @@
 #include "qem/workspace/block_functions.h"
 #include "qem/workspace/file_functions.h"
 #include "velmar/data/mv_name.h"
+#include "platform/owl/mdi.h"
 #include "solvarine/frame/locale_frame.h"
+#include "solvarine/frame/qem_callback.h"
+#include "solvarine/objman/object_manager.h"
 #include "solvarine/frame/solvarine_app.h"
 #include "testing/scratch_config.h"
 #include "testing/scratch_folder.h"
@@ -25,6 +30,9 @@
 #undef Font
 
 namespace {
+
+// The highlight colour 0x800000 (blue 0x80) as the server's pixels hold it.
+constexpr unsigned kHighlightPixel = 0x000080;
 
 // The 1-based place of the filter whose description starts so, in "text|pattern|..." pairs.
 ULONG filterIndexOf(const std::string& filters, const std::string& description) {
@@ -61,6 +69,9 @@ TEST(FrameOnX, CtrlDOpensTheOpenDialogAndATypedPathLoadsTheFile) {
   std::string typed;
   std::string firstTitle, dialogTitle, loadedTitle, frameText;
   unsigned long samples = 0;
+  RECT mdiClient{}, manager{}, expected{};
+  POINT mdiOrigin{0, 0};
+  long highlighted = 0;
   const int status = driver.Run({}, [&](uitest::UiDriver& d) {
     const uitest::XWindowId frame = d.WaitForWindow("Solvarine");
     ASSERT_NE(frame, 0u) << "no frame came";
@@ -86,9 +97,23 @@ TEST(FrameOnX, CtrlDOpensTheOpenDialogAndATypedPathLoadsTheFile) {
     EXPECT_NE(d.WaitForWindow("iris.csv"), 0u) << testing::PrintToString(d.Titles());
     loadedTitle = d.TitleOf(frame);
     EXPECT_TRUE(d.OnUiThread([&] {
-      frameText = windowText(SlvApplication()->GetFrame()->GetHandle());
+      TLocaleFrame* f = SlvApplication()->GetFrame();
+      frameText = windowText(f->GetHandle());
       samples = qemGetNumSamples();
+      HWND mdi = f->GetClientWindow()->GetHandle();
+      GetClientRect(mdi, &mdiClient);
+      ClientToScreen(mdi, &mdiOrigin);
+      if (ObjectManager* om = SlvApplication()->GetCallBack()->GetObjectManager()) {
+        GetWindowRect(om->GetWindowHandle(), &manager);
+      }
     }));
+    // The object manager at the client's right edge, 360 wide and as high as the client.
+    expected = {mdiOrigin.x + mdiClient.right - 360, mdiOrigin.y, mdiOrigin.x + mdiClient.right,
+                mdiOrigin.y + mdiClient.bottom};
+    // Where the tree shows the data's subset, the server shows it: its selected row's highlight.
+    const std::vector<unsigned> shown =
+        d.ScreenImage(expected.left, expected.top, expected.right - expected.left, expected.bottom - expected.top);
+    highlighted = std::count(shown.begin(), shown.end(), kHighlightPixel);
     EXPECT_TRUE(d.OnUiThread([] { SlvApplication()->GetFrame()->Exit(); }));
   });
   EXPECT_EQ(status, 0);
@@ -99,6 +124,9 @@ TEST(FrameOnX, CtrlDOpensTheOpenDialogAndATypedPathLoadsTheFile) {
   EXPECT_EQ(loadedTitle, "Solvarine - [iris.csv]");
   EXPECT_EQ(frameText, loadedTitle);
   EXPECT_EQ(samples, 150u) << testkit::ReadWhole(scratch.File("logs/Log.txt"));
+  EXPECT_EQ(std::vector<LONG>({manager.left, manager.top, manager.right, manager.bottom}),
+            std::vector<LONG>({expected.left, expected.top, expected.right, expected.bottom}));
+  EXPECT_GT(highlighted, 0) << "the object manager's tree is on the server";
 }
 
 }  // namespace
