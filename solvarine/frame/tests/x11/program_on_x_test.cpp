@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -76,12 +77,54 @@ TEST(ProgramOnXTest, TheFrameShowsItsFileAndEndsWhenClosed) {
   XCloseDisplay(d);
 }
 
-TEST(ProgramOnXTest, ADisplayNobodyServesEndsTheStartWithOne) {
+// A display number with no server and no socket.
+std::string unservedDisplay() {
   int m = 400;
   while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(m)) ||
          std::filesystem::exists("/tmp/.X" + std::to_string(m) + "-lock"))
     ++m;
-  const std::string name = ":" + std::to_string(m);
+  return ":" + std::to_string(m);
+}
+
+// Without an option, $DISPLAY chooses: the frame goes to its server when it answers; a script
+// still ends by itself; a server that does not answer leaves the start headless, not failed.
+TEST(ProgramOnXTest, TheEnvironmentsDisplayIsUsedWhenItAnswers) {
+  testkit::XServer server;
+  SKIP_WITHOUT_X_SERVER(server);
+  testkit::ScratchFolder scratch("program-env-x");
+  std::filesystem::create_directory(scratch.File("config"));
+  const std::string iris = std::string(SOLVARINE_EXAMPLES_DIR) + "/iris.csv";
+  const std::string script = scratch.File("load.sscript");
+  {
+    std::FILE* f = std::fopen(script.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "L %s\nX now\n", iris.c_str());
+    std::fclose(f);
+  }
+  const std::string config = scratch.File("config");
+  {
+    testkit::ChildProgram program({SOLVARINE_PROGRAM, iris}, "", {{"MORVENHALE_CONFIG", config}, {"DISPLAY", server.Name()}});
+    ASSERT_TRUE(program.Start());
+    ::Display* d = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(d, nullptr);
+    const Window frame = windowTitled(d, "iris.csv", std::chrono::seconds(60));
+    EXPECT_NE(frame, 0u) << "the frame is on $DISPLAY";
+    if (frame) askToClose(d, frame);
+    EXPECT_EQ(program.Wait(std::chrono::seconds(60)).status, 0);
+    XCloseDisplay(d);
+  }
+  testkit::ChildOutcome batch =
+      testkit::RunChild({SOLVARINE_PROGRAM, script}, "", {{"MORVENHALE_CONFIG", config}, {"DISPLAY", server.Name()}});
+  EXPECT_EQ(batch.status, 0) << batch.err;
+  EXPECT_EQ(batch.err, "") << "a script ends by itself, with no window waiting";
+  testkit::ChildOutcome unserved =
+      testkit::RunChild({SOLVARINE_PROGRAM, iris}, "", {{"MORVENHALE_CONFIG", config}, {"DISPLAY", unservedDisplay()}});
+  EXPECT_EQ(unserved.status, 0) << unserved.err;
+  EXPECT_EQ(unserved.err, "");
+}
+
+TEST(ProgramOnXTest, ADisplayNobodyServesEndsTheStartWithOne) {
+  const std::string name = unservedDisplay();
   testkit::ScratchFolder scratch("program-no-x");
   std::filesystem::create_directory(scratch.File("config"));
   testkit::ChildOutcome outcome =
