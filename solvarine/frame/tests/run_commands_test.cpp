@@ -31,7 +31,7 @@
 #include "solvarine/frame/app_functions.h"
 #include "solvarine/frame/data_file_functions.h"
 #include "solvarine/frame/run_status.h"
-#include "solvarine/frame/tests/file_commands_fixture.h"
+#include "solvarine/frame/tests/run_fixture.h"
 #include "solvarine/resources/solvarine_resources.h"
 #include "velmar/data/text_string.h"
 #include "velmar/errors/data_error_buffer.h"
@@ -44,17 +44,7 @@ constexpr int kTextMargin = 1;  // where a list draws an item's text
 
 std::string lang(unsigned n) { return SlvGetStr(n) ? SlvGetStr(n) : ""; }
 
-std::vector<std::string> lines(HWND dialog) {
-  HWND list = GetDlgItem(dialog, RunStatusDlg::kList);
-  std::vector<std::string> out;
-  const int n = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
-  for (int i = 0; i < n; ++i) {
-    char text[256] = {};
-    SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-    out.push_back(text);
-  }
-  return out;
-}
+std::vector<std::string> lines(HWND dialog) { return slvtest::StatusLines(dialog); }
 
 std::string itemText(HWND dialog, int id) {
   char text[256] = {};
@@ -104,73 +94,7 @@ void clickButton(HWND dialog, int id) {
   platform::InjectMouse(centre, MK_LBUTTON, platform::MouseKind::Release);
 }
 
-class RunCommandsTest : public slvtest::FileCommandsFixture {
- protected:
-  void SetUp() override {
-    FileCommandsFixture::SetUp();
-    dialog_test::UseTestFace();
-    module_ = new TModule("solvarine", qemHInstance());
-    RegisterSolvarineResources(module_);
-    owner_.Attr.Style = WS_VISIBLE;
-    ASSERT_TRUE(owner_.Create());
-    windows_ = platform::WindowCount();
-    beeps_ = platform::MessageBeepCalls();
-  }
-  void TearDown() override {
-    platform::SetKeyDown(VK_SHIFT, false);
-    platform::SetDialogTemplateFontOverride(nullptr);
-    owner_.Destroy();
-    delete module_;
-    FileCommandsFixture::TearDown();
-  }
-  // Iris with its class column last, made the class block and activated, as the classifiers need.
-  void loadIris() {
-    std::ifstream in(std::string(SOLVARINE_EXAMPLES_DIR) + "/iris.csv");
-    const std::string path = files_.File("iris.csv");
-    std::ofstream out(path);
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      const size_t comma = line.find(',');
-      out << line.substr(comma + 1) << "," << line.substr(0, comma) << "\n";
-    }
-    out.close();
-    FILE_TYPE_TAG type = 0;
-    ULONG sub = 0;
-    ASSERT_EQ(SlvLoadFile(path.c_str(), &type, &sub), 1u) << testkit::NewestErrorText();
-    ASSERT_TRUE(qemDataSetVarTypes(4, 1, 0));
-    ASSERT_TRUE(qemACActivate(1)) << testkit::NewestErrorText();
-    full_ = qemXSMFullData();
-    while (testkit::TakeError()) {
-    }
-  }
-  void queue(RunElemBuffer& runs, const std::vector<std::string>& algs, ULONG xcl) {
-    for (const std::string& alg : algs) {
-      auto* item = new RunElem(alg.c_str(), xcl, nullptr, nullptr);
-      ASSERT_TRUE(runs.Add(item));
-    }
-  }
-  // qem's calls, with what the status window showed as each item began.
-  BatchCalls watching(std::function<AlgResultID*(const RunElem&, RunStatusDlg&, int)> run = nullptr) {
-    BatchCalls calls = DefaultBatchCalls(false);
-    auto real = calls.run;
-    calls.run = [this, real, run](const RunElem& item, RunStatusDlg& status) -> AlgResultID* {
-      status_ = status.GetHandle();
-      seen_.push_back(lines(status_));
-      const int index = static_cast<int>(seen_.size()) - 1;
-      return run ? run(item, status, index) : real(item, status);
-    };
-    return calls;
-  }
-  ULONG beeps() const { return platform::MessageBeepCalls() - beeps_; }
-
-  TModule* module_ = nullptr;
-  TWindow owner_{nullptr, "Owner"};
-  size_t windows_ = 0;
-  ULONG beeps_ = 0;
-  ULONG full_ = 0;
-  HWND status_ = 0;
-  std::vector<std::vector<std::string>> seen_;
-};
+using RunCommandsTest = slvtest::RunFixture;
 
 TEST(RunStatusBuffTest, StatusTextsAndChangesByTheFirstOpenMatchingRow) {
   const char* texts[] = {"UNDEFINED", "Waiting", "Running", "Finished", "Aborted", "<Error>"};
@@ -232,8 +156,10 @@ TEST_F(RunCommandsTest, FourRunsFinishAndTheWindowClosesByItself) {
     window = &status;
     return DefaultBatchCalls(false).run(item, status);
   });
+  callback_->EnableMenuItem(25110u, 0);
   const ULONG answer = SlvRunBatch(&owner_, runs, module_, false, calls);
   EXPECT_EQ(answer, 0u);
+  EXPECT_EQ(callback_->GetMenuItemEnableState(25110u), 1) << "the menu states were recomputed: PCA left a model";
   if (answer && window) for (auto& m : messagesOf(window->ErrorBufferAt(2))) ADD_FAILURE() << m;
   ASSERT_EQ(seen_.size(), 4u);
   const std::vector<std::string> algs = {"HCA", "PCA", "KNN", "SIMCA"};
