@@ -12,6 +12,9 @@
 #include "platform/user/dialog_script.h"
 #include "platform/user/file_dialog.h"
 #include "qem/algorithms/alg_result_id.h"
+#include "qem/charts/charts_functions.h"
+#include "qem/files/file_set_manager.h"
+#include "qem/files/io_descriptor.h"
 #include "qem/models/model_enumeration.h"
 #include "qem/models/mv_model.h"
 #include "qem/prefs/pref_functions.h"
@@ -20,6 +23,7 @@
 #include "qem/drivers/pca/pca_options.h"
 #include "shared/model_base.h"
 #include "shared/model_pca.h"
+#include "velmar/data/mv_name.h"
 #include "velmar/data/mv_names.h"
 #include "solvarine/frame/app_functions.h"
 #include "solvarine/frame/file_dialog_call.h"
@@ -57,6 +61,21 @@ class NoDialogsFactory final : public IClassFactory {
   ULONG Release() override { return 1; }
   HRESULT CreateInstance(IUnknown*, REFIID, void** object) override { return *object = nullptr, E_FAIL; }
   HRESULT LockServer(BOOL) override { return S_OK; }
+};
+
+// A file kind that writes chart objects, the only one the object filters then offer.
+class ObjectKindFile : public File {
+ public:
+  ObjectKindFile() : File(static_cast<FILE_TYPE_TAG>(40), nullptr) {}
+  IoDescriptor* GenIoDescriptor() override {
+    auto* io = new IoDescriptor(1);
+    io->SetThirdFlag(true);
+    (*io)[0].filter.Set("Objects (*.obj)|*.obj|");
+    (*io)[0].extension.Set("obj");
+    (*io)[0].code = 1;
+    (*io)[0].saveable = 1;
+    return io;
+  }
 };
 
 MvModel* modelAt(ULONG k) {
@@ -187,6 +206,27 @@ TEST_F(ModelCommandsTest, AMissingComponentIsDeclaredAndTheProgramGoesOn) {
   EXPECT_NE(lastBox().text.find("Cannot get the ICommonItemDlgs interface."), std::string::npos) << lastBox().text;
   EXPECT_TRUE(exits().empty()) << "the program goes on";
   EXPECT_EQ(qemMSMModelCount(), models);
+}
+
+TEST_F(ModelCommandsTest, AnObjectSaveThatFailsKeepsTheFilterPreference) {
+  loadIris();
+  ASSERT_TRUE(qemFSMGet()->Add(new ObjectKindFile));
+  slvtest::RecordingChart chart;
+  qemSetActiveChart(&chart);
+  ASSERT_TRUE(WriteFilterPref(kObjectSaveFilter, 0));
+  const std::string target = files_.File("object");
+  // The plot has no data to write, so qem refuses the save.
+  platform::QueueFileDialogAnswer({true, target, 1});
+  ObjectSaveCommand(owner_.GetHandle());
+  qemSetActiveChart(nullptr);
+  const platform::FileDialogRequest request = platform::LastFileDialogRequest();
+  EXPECT_TRUE(request.save);
+  EXPECT_EQ(request.title, lang(15280));
+  EXPECT_EQ(request.filterIndex, 1u) << "the stored index plus one";
+  EXPECT_EQ(ReadFilterPref(kObjectSaveFilter), 0u) << "a failed save leaves the preference";
+  EXPECT_TRUE(fs::is_empty(files_.Path()) || !fs::exists(target));
+  EXPECT_TRUE(exits().empty());
+  EXPECT_FALSE(SlvSaveObject(nullptr, target.c_str(), kFileTypeNative, 0)) << "the failure is answered";
 }
 
 TEST(ProposedFileNameTest, SeparatorsBecomeUnderscoresAndThePatternGivesTheExtension) {
