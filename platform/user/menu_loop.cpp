@@ -282,15 +282,9 @@ bool isMouse(UINT m) { return (m >= WM_MOUSEMOVE && m <= WM_RBUTTONDBLCLK) || (m
 bool isKey(UINT m) { return m >= WM_KEYDOWN && m <= WM_SYSCHAR; }
 
 // The loop takes the thread's input until a command is chosen or the menu is left; other
-// messages (paint, timers, posted work) are dispatched as they come.
-void run(HWND owner, int item, bool openNow, bool selectFirst) {
-  Loop loop;
-  loop.owner = owner;
-  loop.bar = GetMenu(owner);
-  running = &loop;
-  SendMessage(owner, kInitMenu, static_cast<WPARAM>(loop.bar), 0);
-  if (openNow) openBarItem(loop, item, selectFirst);
-  else stepBar(loop, 1);
+// messages (paint, timers, posted work) are dispatched as they come. The command chosen, or 0.
+UINT track(Loop& loop) {
+  HWND owner = loop.owner;
   while (!loop.done && IsWindow(owner)) {
     MSG msg;
     if (!PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
@@ -310,10 +304,22 @@ void run(HWND owner, int item, bool openNow, bool selectFirst) {
   }
   closeFrom(loop, 0);
   running = nullptr;
-  if (!IsWindow(owner)) return;
-  platform::PaintMenuBar(owner, -1);
+  if (!IsWindow(owner)) return 0;
+  if (loop.bar) platform::PaintMenuBar(owner, -1);
   SendMessage(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
-  if (loop.chosen) PostMessage(owner, WM_COMMAND, MAKEWPARAM(static_cast<int>(loop.command), 0), 0);
+  return loop.chosen ? loop.command : 0;
+}
+
+void run(HWND owner, int item, bool openNow, bool selectFirst) {
+  Loop loop;
+  loop.owner = owner;
+  loop.bar = GetMenu(owner);
+  running = &loop;
+  SendMessage(owner, kInitMenu, static_cast<WPARAM>(loop.bar), 0);
+  if (openNow) openBarItem(loop, item, selectFirst);
+  else stepBar(loop, 1);
+  UINT command = track(loop);
+  if (loop.chosen && IsWindow(owner)) PostMessage(owner, WM_COMMAND, MAKEWPARAM(static_cast<int>(command), 0), 0);
 }
 
 HWND topLevelOf(HWND hwnd) {
@@ -367,6 +373,27 @@ bool MenuBarKey(HWND hwnd, UINT message, WPARAM wParam) {
     }
   return false;
 }
+
+}  // namespace platform
+
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND hwnd, const RECT*) {
+  if (running || !IsMenu(menu) || !IsWindow(hwnd)) return FALSE;
+  Loop loop;
+  loop.owner = hwnd;
+  running = &loop;
+  SendMessage(hwnd, kInitMenu, static_cast<WPARAM>(menu), 0);
+  openPopup(loop, menu, 0, POINT{x, y});
+  if (loop.levels.empty()) {
+    running = nullptr;
+    return FALSE;
+  }
+  UINT command = track(loop);
+  if (flags & TPM_RETURNCMD) return static_cast<BOOL>(command);
+  if (loop.chosen && IsWindow(hwnd)) PostMessage(hwnd, WM_COMMAND, MAKEWPARAM(static_cast<int>(command), 0), 0);
+  return TRUE;
+}
+
+namespace platform {
 
 HWND OpenMenuPopupWindow(HMENU menu) {
   if (!running || !menu) return 0;

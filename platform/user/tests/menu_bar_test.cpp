@@ -326,3 +326,32 @@ TEST_F(MenuBarTest, TheKeyboardOpensTheBarMovesThroughItAndChooses) {
 }
 
 }  // namespace
+
+namespace {
+
+// A context popup at (100, 120): its first row starts 3 pixels in.
+TEST_F(MenuBarTest, AContextPopupAnswersItsCommandOrPostsIt) {
+  HMENU context = CreatePopupMenu();
+  AppendMenu(context, MF_STRING, 501, "&Copy");
+  AppendMenu(context, MF_STRING | MF_GRAYED, 502, "&Paste");
+  POINT first{130, 120 + 3 + 9}, second{130, 120 + 3 + 18 + 9};
+  struct Case {
+    UINT flags;
+    POINT at;
+    BOOL answer;
+    std::vector<UINT> posted;
+  };
+  for (const Case& c : {Case{TPM_RETURNCMD, first, 501, {}}, Case{TPM_RETURNCMD, second, 0, {}},
+                        Case{0, first, TRUE, {501}}}) {
+    seen.clear();
+    click(c.at);
+    EXPECT_EQ(TrackPopupMenu(context, c.flags, 100, 120, 0, frame, nullptr), c.answer);
+    drain();
+    EXPECT_EQ(commands(), c.posted);
+    EXPECT_TRUE(!seen.empty() && seen.front().message == WM_INITMENUPOPUP && seen.front().wParam == context);
+  }
+  EXPECT_EQ(platform::WindowCount(), windowsBefore);
+  DestroyMenu(context);
+}
+
+}  // namespace
