@@ -109,6 +109,7 @@ void openBarItem(Loop& loop, int item, bool selectFirst) {
   announce(loop, loop.bar, item);
   HMENU sub = GetSubMenu(loop.bar, item);
   RECT r;
+  if (stateOf(loop.bar, item) & (MF_GRAYED | MF_DISABLED)) return;  // a grayed item lights but opens nothing
   if (!sub || !GetMenuItemRect(loop.owner, loop.bar, static_cast<UINT>(item), &r)) return;
   openPopup(loop, sub, item, POINT{r.left, r.bottom});
   if (selectFirst && !loop.levels.empty()) select(loop, 0, firstRow(sub));

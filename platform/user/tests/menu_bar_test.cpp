@@ -314,6 +314,7 @@ TEST_F(MenuBarTest, TheKeyboardOpensTheBarMovesThroughItAndChooses) {
        [] { key(VK_F10); key(VK_DOWN); key(VK_DOWN); key(VK_DOWN); key(VK_RETURN); }, {kExit}},
       {"Alt+E, Down, Right, Enter into the submenu", [] { altKey('E', "e"); key(VK_DOWN); key(VK_RIGHT); key(VK_RETURN); },
        {kRecentFirst}},
+      {"Alt+H then A: the grayed Help opens nothing", [] { altKey('H', "h"); key('A', "a"); }, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
