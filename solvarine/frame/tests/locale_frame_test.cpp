@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -441,6 +442,19 @@ TEST_F(LocaleFrameTest, ClickingTheFilePopupAndThenItsOpenItemPostsOpen) {
   GetWindowRect(frameWindow(), &whole);
   EXPECT_EQ(fileItem.top, whole.top);
   EXPECT_EQ(fileItem.bottom, whole.top + GetSystemMetrics(SM_CYMENU));
+  // The frame lays its bars and its client window out in the client area under the menu bar.
+  RECT client;
+  GetClientRect(frameWindow(), &client);
+  EXPECT_EQ(client.bottom, whole.bottom - whole.top - GetSystemMetrics(SM_CYMENU));
+  LONG lowest = 0, highest = whole.bottom;
+  for (HWND child = GetWindow(frameWindow(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    RECT r;
+    GetWindowRect(child, &r);
+    lowest = std::max(lowest, r.bottom);
+    highest = std::min(highest, r.top);
+  }
+  EXPECT_EQ(lowest, whole.bottom);
+  EXPECT_EQ(highest, fileItem.bottom);
   SendMessage(frameWindow(), WM_INITMENUPOPUP, static_cast<WPARAM>(file), MAKELPARAM(0, 0));
   int y = fileItem.bottom + 3;
   int count = GetMenuItemCount(file);
