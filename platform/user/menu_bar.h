@@ -35,7 +35,7 @@ void MenuBarGone(HWND hwnd);
 SIZE MenuPopupSize(HMENU menu);
 bool MenuPopupRowRect(HMENU menu, int position, RECT* rect);
 void PaintMenuPopup(HDC hdc, HMENU menu, int selected);
-// The item's label less its accelerator text, with its & marks, and the mnemonic letter (0: none).
+// The letter an item's & marks, in lower case (0: none).
 char MenuMnemonic(HMENU menu, int position);
 }  // namespace platform
 
