@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <vector>
 
 #include <cblas.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "velmar/numerics/distributions.h"
 
@@ -15,111 +19,126 @@ namespace knn {
 namespace {
 
 constexpr double kMissing = 1e38;
-// Rows of a distance tile: 256 x 256 doubles stay in the cache beside the two row blocks.
+// Rows of a distance tile: 256 x 256 single values stay in the cache beside the two row blocks.
 constexpr Eigen::Index kTile = 256;
 // Candidates kept beyond k, measured directly: the screening's rounding then rarely leaves a
 // row whose true neighbours it cannot vouch for (such a row is measured against all).
 constexpr int kSpare = 4;
 
-// Per row a short list of candidates ordered by (squared distance, position), and per class the
-// nearest one. Which candidates a row keeps does not depend on the order they are offered in.
+// Per search row a short list of candidates ordered by (squared distance, position), and per
+// class the nearest one; candidates are named by their positions among the reference rows.
+// Which candidates a row keeps does not depend on the order they are offered in.
 class Collector {
  public:
-  // members: each class's row count among the reference rows; own: each row's class when the
-  // rows are the reference rows themselves (leave-one-out), else empty.
-  Collector(Eigen::Index rows, int keep, const Eigen::VectorXd& members, const std::vector<int>& own)
-      : members_(members.cast<int>()), keep_(keep), d_(size_t(rows * keep)), id_(size_t(rows * keep)), count_(size_t(rows), 0),
-        nearD_(size_t(rows * members.size()), kMissing), second_(size_t(rows * members.size()), kMissing),
-        gate_(size_t(rows * members.size()), kMissing), nearId_(size_t(rows * members.size()), -1),
-        classes_(members.size()) {
+  // members: each class's row count among the reference rows; cls: each reference row's class
+  // by position; own: each search row's class when the search rows are the reference rows
+  // themselves (leave-one-out), else empty.
+  Collector(Eigen::Index rows, int keep, const Eigen::VectorXd& members, const int* cls, const std::vector<int>& own)
+      : members_(members.cast<int>()), cls_(cls), own_(own.empty() ? std::vector<int>(size_t(rows), -1) : own),
+        rows_(rows), keep_(keep), classes_(members.size()),
+        bounded_(classes_ <= kTrackedClasses ? classes_ : 1), d_(size_t(rows * keep)), id_(size_t(rows * keep)),
+        count_(size_t(rows), 0), nearD_(size_t(rows * classes_), kMissing), second_(size_t(rows * classes_), kMissing),
+        gate_(size_t(rows * classes_), kMissing), nearId_(size_t(rows * classes_), -1), gateMax_(size_t(rows)),
+        bound_(size_t((bounded_ + 1) * rows)), boundAbove_(bound_.size()) {
     // A class with no row for a row's search can change nothing of it.
-    for (Eigen::Index r = 0; r < rows; ++r)
+    for (Eigen::Index r = 0; r < rows; ++r) {
       for (Eigen::Index c = 0; c < classes_; ++c)
-        if (Reach(c, own.empty() ? -1 : own[size_t(r)]) == 0) gate_[size_t(r * classes_ + c)] = -kOpen;
+        if (Reach(c, own_[size_t(r)]) == 0) gate_[size_t(r * classes_ + c)] = -kOpen;
+      Refresh(r);
+    }
   }
 
-  // Row r (squared norm rn) is offered rows first, first + 1, ... (squared norms on[0], ...)
-  // through their products p[0], p[stride], ... with it: squared distances by the product form,
-  // never below 0. The row's own position, when among them, is passed as self and skipped, and own is the
-  // row's class when it is a reference row itself (-1 otherwise). Most offers lie above the
-  // row's last candidate and every class's two nearest and are passed over at once.
-  void OfferRun(Eigen::Index r, double rn, const float* p, Eigen::Index stride, const double* on, Eigen::Index count,
-                int first, const int* cls, int own, Eigen::Index self = -1) {
-    if (stride == 1)
-      Offer<1>(r, rn, p, 1, on, count, first, cls, own, self);
-    else
-      Offer<0>(r, rn, p, stride, on, count, first, cls, own, self);
+  // No offer of a reference row of class cls (-1: none) above Bounds(cls)[r] can change
+  // anything of search row r: it lies above the row's last candidate and the class's gate (for
+  // many classes, above every gate as last refreshed). Only ever lowered.
+  const double* Bounds(int cls) const { return &bound_[size_t(BoundRow(cls) * rows_)]; }
+  // The same in single precision, each at or above its bound.
+  const float* BoundsAbove(int cls) const { return &boundAbove_[size_t(BoundRow(cls) * rows_)]; }
+  // Whether bounds lag behind the gates, so that Refresh is worth calling between tiles.
+  bool Lagging() const { return bounded_ != classes_; }
+  // Row r's bounds brought down to its gates as they stand.
+  void Refresh(Eigen::Index r) {
+    const double* gate = &gate_[size_t(r * classes_)];
+    double top = -kOpen;
+    for (Eigen::Index c = 0; c < classes_; ++c) top = std::max(top, gate[c]);
+    gateMax_[size_t(r)] = top;
+    Tighten(r, -1);
+  }
+
+  // Reference row j at screened squared distance x into row r's list and its class's two nearest.
+  void Offer(Eigen::Index r, double x, int j) {
+    double* d = &d_[size_t(r * keep_)];
+    int* id = &id_[size_t(r * keep_)];
+    int& n = count_[size_t(r)];
+    const int c = cls_[j];
+    const bool near = c >= 0 && x <= gate_[size_t(r * classes_ + c)];
+    if (near) TakeNearest(r, c, x, j);
+    if (n < keep_ || Before(x, j, d[keep_ - 1], id[keep_ - 1])) {
+      int at = n < keep_ ? n++ : n - 1;
+      while (at > 0 && Before(x, j, d[at - 1], id[at - 1])) {
+        d[at] = d[at - 1], id[at] = id[at - 1];
+        --at;
+      }
+      d[at] = x, id[at] = j;
+      if (n == keep_) return Tighten(r, -1);
+    }
+    if (near && !Lagging()) Tighten(r, c);
   }
 
   int Count(Eigen::Index r) const { return count_[size_t(r)]; }
   int Keep() const { return keep_; }
   Eigen::Index Classes() const { return classes_; }
-  // The screened value of the last candidate kept, and of each class's nearest and next member.
-  double Worst(Eigen::Index r) const { return d_[size_t(r * keep_ + keep_ - 1)]; }
-  double NearestValue(Eigen::Index r, Eigen::Index cls) const { return nearD_[size_t(r * classes_ + cls)]; }
+  // The screened value of the last candidate kept (above every value while the list fills),
+  // and of each class's next member after its nearest.
+  double Worst(Eigen::Index r) const { return count_[size_t(r)] == keep_ ? d_[size_t(r * keep_ + keep_ - 1)] : kOpen; }
   double SecondValue(Eigen::Index r, Eigen::Index cls) const { return second_[size_t(r * classes_ + cls)]; }
   int Candidate(Eigen::Index r, int c) const { return id_[size_t(r * keep_ + c)]; }
   int NearestOf(Eigen::Index r, Eigen::Index cls) const { return nearId_[size_t(r * classes_ + cls)]; }
 
  private:
-  template <int Unit>
-  void Offer(Eigen::Index r, double rn, const float* p, Eigen::Index stride, const double* on, Eigen::Index count,
-             int first, const int* cls, int own, Eigen::Index self) {
-    double* d = &d_[size_t(r * keep_)];
-    int* id = &id_[size_t(r * keep_)];
-    int& n = count_[size_t(r)];
-    double* nd = &nearD_[size_t(r * classes_)];
-    double* nd2 = &second_[size_t(r * classes_)];
-    int* nid = &nearId_[size_t(r * classes_)];
-    double worst = n == keep_ ? d[keep_ - 1] : kOpen;
-    int worstId = n == keep_ ? id[keep_ - 1] : std::numeric_limits<int>::max();
-    double* gate = &gate_[size_t(r * classes_)];
-    constexpr Eigen::Index kChunk = 8;
-    double x[kChunk];
-    for (Eigen::Index t0 = 0; t0 < count; t0 += kChunk) {
-      const Eigen::Index m = std::min(kChunk, count - t0);
-      bool any = false;
-      for (Eigen::Index u = 0; u < m; ++u) {
-        x[u] = std::max(0.0, rn + on[t0 + u] - 2.0 * double(p[(t0 + u) * (Unit ? 1 : stride)]));
-        const int c = cls[first + t0 + u];
-        any |= x[u] <= worst || (c >= 0 && x[u] <= gate[c]);
-      }
-      if (!any) continue;
-      for (Eigen::Index u = 0; u < m; ++u) {
-        const Eigen::Index t = t0 + u;
-        if (t == self) continue;
-        Take(d, id, n, nd, nd2, gate, nid, x[u], first + int(t), cls, own, worst, worstId);
-      }
-    }
-  }
-
   // Above every distance while a row's list is still filling.
   static constexpr double kOpen = std::numeric_limits<double>::infinity();
+  // Up to this many classes each has its own bound, which follows its gate at once; beyond,
+  // one bound over all gates follows them from one Refresh to the next.
+  static constexpr Eigen::Index kTrackedClasses = 16;
   static bool Before(double v, int j, double w, int k) { return v < w || (v == w && j < k); }
   // Rows of class c a row of class own can meet.
   int Reach(Eigen::Index c, int own) const { return members_(c) - (c == own ? 1 : 0); }
-  // Row position j at squared distance x into the row's list and its class's two nearest.
-  void Take(double* d, int* id, int& n, double* nd, double* nd2, double* gate, int* nid, double x, int j,
-            const int* cls, int own, double& worst, int& worstId) const {
-    if (const int c = cls[j]; c >= 0 && x <= gate[c]) {
-      if (nid[c] < 0 || Before(x, j, nd[c], nid[c]))
-        nd2[c] = nd[c], nd[c] = x, nid[c] = j;
-      else
-        nd2[c] = x;
-      gate[c] = Reach(c, own) >= 2 ? nd2[c] : nd[c];
-    }
-    if (!Before(x, j, worst, worstId)) return;
-    int at = n < keep_ ? n++ : n - 1;
-    while (at > 0 && Before(x, j, d[at - 1], id[at - 1])) {
-      d[at] = d[at - 1], id[at] = id[at - 1];
-      --at;
-    }
-    d[at] = x, id[at] = j;
-    if (n == keep_) worst = d[keep_ - 1], worstId = id[keep_ - 1];
+  Eigen::Index BoundRow(int cls) const { return cls < 0 ? bounded_ : Lagging() ? 0 : cls; }
+  // Row r's bound for class cls from its last candidate and gates, or all its bounds (cls -1).
+  void Tighten(Eigen::Index r, int cls) {
+    const double worst = Worst(r);
+    const double* gate = &gate_[size_t(r * classes_)];
+    auto set = [&](Eigen::Index b, double g) {
+      const size_t at = size_t(b * rows_ + r);
+      bound_[at] = std::max(worst, g);
+      // Raised by more than the rounding to single precision can lower it.
+      const double v = bound_[at];
+      boundAbove_[at] = float(v > 0 ? v * (1 + 0x1.0p-22) : v * (1 - 0x1.0p-22));
+    };
+    if (cls >= 0) return set(cls, gate[cls]);
+    for (Eigen::Index b = 0; b < bounded_; ++b) set(b, Lagging() ? gateMax_[size_t(r)] : gate[b]);
+    set(bounded_, -kOpen);
+  }
+  // Row j of class c at x (at or under the class's gate) among the class's two nearest of row r.
+  void TakeNearest(Eigen::Index r, int c, double x, int j) {
+    double* nd = &nearD_[size_t(r * classes_)];
+    double* nd2 = &second_[size_t(r * classes_)];
+    int* nid = &nearId_[size_t(r * classes_)];
+    if (nid[c] < 0 || Before(x, j, nd[c], nid[c]))
+      nd2[c] = nd[c], nd[c] = x, nid[c] = j;
+    else
+      nd2[c] = x;
+    gate_[size_t(r * classes_ + c)] = Reach(c, own_[size_t(r)]) >= 2 ? nd2[c] : nd[c];
   }
 
   Eigen::VectorXi members_;
+  const int* cls_;
+  std::vector<int> own_;
+  Eigen::Index rows_;
   int keep_;
+  Eigen::Index classes_;
+  Eigen::Index bounded_;  // classes with a bound of their own: all of them, or one for all
   std::vector<double> d_;
   std::vector<int> id_;
   std::vector<int> count_;
@@ -127,7 +146,9 @@ class Collector {
   std::vector<double> second_;
   std::vector<double> gate_;
   std::vector<int> nearId_;
-  Eigen::Index classes_;
+  std::vector<double> gateMax_;  // the largest gate of each row as last refreshed
+  std::vector<double> bound_;    // (bounded_ + 1) x rows: per class, then for rows of no class
+  std::vector<float> boundAbove_;
 };
 
 std::vector<int> ClassRows(const Eigen::VectorXd& classes, const ClassTable& table) {
@@ -136,18 +157,37 @@ std::vector<int> ClassRows(const Eigen::VectorXd& classes, const ClassTable& tab
   return rows;
 }
 
+// Positions by class (stably), so that a tile's reference rows fall into runs of one class,
+// each screened against one bound.
+std::vector<int> ByClass(const std::vector<int>& cls) {
+  std::vector<int> order(cls.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return cls[size_t(a)] < cls[size_t(b)]; });
+  return order;
+}
+
 using Floats = Eigen::MatrixXf;
 
-// The rows a search screens: centred on the reference rows' mean (distances do not change, the
-// norms the product form cancels become small) and in single precision, whose products run at
-// twice the rate; squared norms of the single values in double.
+// The rows a search screens, in the order given (empty: as they are): centred on the reference
+// rows' mean (distances do not change, the norms the product form cancels become small) and in
+// single precision, whose products run at twice the rate; squared norms of the single values in
+// double.
 struct Screened {
   Floats rows;
   Eigen::VectorXd norms;
+  Eigen::VectorXf normsSingle;  // the squared norms rounded to single precision
   double largest = 0;  // the largest norm (not squared)
-  Screened(const Eigen::MatrixXd& x, const Eigen::RowVectorXd& mean)
-      : rows((x.rowwise() - mean).cast<float>()), norms(rows.cast<double>().rowwise().squaredNorm()),
-        largest(norms.size() ? std::sqrt(norms.maxCoeff()) : 0.0) {}
+  Screened(const Eigen::MatrixXd& x, const Eigen::RowVectorXd& mean, const std::vector<int>& order)
+      : rows(x.rows(), x.cols()) {
+    for (Eigen::Index c = 0; c < x.cols(); ++c) {
+      const double* from = x.col(c).data();
+      float* to = rows.col(c).data();
+      for (Eigen::Index i = 0; i < x.rows(); ++i) to[i] = float(from[order.empty() ? i : order[size_t(i)]] - mean(c));
+    }
+    norms = rows.cast<double>().rowwise().squaredNorm();
+    normsSingle = norms.cast<float>();
+    largest = norms.size() ? std::sqrt(norms.maxCoeff()) : 0.0;
+  }
 };
 
 // The products of a tile: rows b0.. of b against rows a0.. of a, one column per row of a; one
@@ -160,6 +200,105 @@ void Tile(const Screened& b, Eigen::Index b0, Eigen::Index br, const Screened& a
               int(br));
 }
 
+// The screened reference rows of a search: their positions in the order screened, and the
+// class of each in that order.
+struct Reference {
+  const std::vector<int>& position;
+  std::vector<int> cls;
+  Reference(const std::vector<int>& position, const std::vector<int>& classes) : position(position), cls(position.size()) {
+    for (size_t i = 0; i < cls.size(); ++i) cls[i] = classes[size_t(position[i])];
+  }
+};
+
+// Which of eight screened values (bit u for value u) may lie at or under their bounds, as far
+// as single precision tells: x[u] = (rn[u] + cn) - 2 p[u] against colBound, and (Mirrored) against rowBound[u] too,
+// all in single precision with the bounds raised by margin, which covers the rounding of the
+// norms and of the sums.
+template <bool Mirrored>
+unsigned Under(const float* p, const float* rn, float cn, float colBound, const float* rowBound, float margin) {
+#if defined(__SSE2__)
+  const __m128 c = _mm_set1_ps(cn), bound = _mm_set1_ps(colBound + margin);
+  unsigned bits = 0;
+  for (int h = 0; h < 8; h += 4) {
+    const __m128 q = _mm_loadu_ps(p + h);
+    const __m128 x = _mm_sub_ps(_mm_add_ps(_mm_loadu_ps(rn + h), c), _mm_add_ps(q, q));
+    __m128 hit = _mm_cmple_ps(x, bound);
+    if constexpr (Mirrored)
+      hit = _mm_or_ps(hit, _mm_cmple_ps(x, _mm_add_ps(_mm_loadu_ps(rowBound + h), _mm_set1_ps(margin))));
+    bits |= unsigned(_mm_movemask_ps(hit)) << h;
+  }
+  return bits;
+#else
+  unsigned bits = 0;
+  for (int u = 0; u < 8; ++u) {
+    const float x = (rn[u] + cn) - (p[u] + p[u]);
+    bool hit = x <= colBound + margin;
+    if constexpr (Mirrored) hit |= x <= rowBound[u] + margin;
+    bits |= unsigned(hit) << u;
+  }
+  return bits;
+#endif
+}
+
+// Offers the pairs of a tile to the collector: column j of g holds the products of search row
+// cols + j (squared norms sc) with screened reference rows rows + i (sr), offered as squared
+// distances by the product form in double, never below 0. Mirrored: the search rows are the
+// screened reference rows, and search row rows + i is offered reference row cols + j in turn.
+// diagonal: the tile pairs each row with itself, which is skipped (and cols == rows). Most
+// values lie above their bounds and are passed over in runs of eight by a single-precision test.
+template <bool Mirrored>
+void Scan(Collector& c, const Floats& g, const Reference& ref, const Screened& sr, Eigen::Index rows,
+          const Screened& sc, Eigen::Index cols, bool diagonal) {
+  constexpr Eigen::Index kRun = 8;
+  const Eigen::Index ir = g.rows();
+  const double* rn = sr.norms.data() + rows;
+  const float* rnSingle = sr.normsSingle.data() + rows;
+  const double largest = sr.largest * sr.largest;
+  // The tile's runs of one class: run t spans rows runs[t] .. runs[t + 1] - 1.
+  std::vector<Eigen::Index> runs{0};
+  for (Eigen::Index i = 1; i <= ir; ++i)
+    if (i == ir || ref.cls[size_t(rows + i)] != ref.cls[size_t(rows + i - 1)]) runs.push_back(i);
+  for (Eigen::Index j = 0; j < g.cols(); ++j) {
+    const float* p = g.col(j).data();
+    const double nj = sc.norms(cols + j);
+    // Each single-precision rounding errs by at most 2^-24 of (rn + nj) or of the value; eight
+    // times that and a little more, with the double value's own rounding, covers them all.
+    const float margin = float(0x1.0p-21 * (nj + largest) * (1 + 0x1.0p-10) + 1e-30);
+    const Eigen::Index self = diagonal ? j : -1;
+    const int rowCls = Mirrored ? ref.cls[size_t(cols + j)] : -1;
+    const double* rowBound = Mirrored ? c.Bounds(rowCls) + rows : nullptr;
+    const float* rowAbove = Mirrored ? c.BoundsAbove(rowCls) + rows : nullptr;
+    const int colPosition = Mirrored ? ref.position[size_t(cols + j)] : -1;
+    // Value i of column j, tested and offered in double.
+    auto offer = [&](Eigen::Index i, const double* colBound) {
+      const double v = rn[i] + nj - 2.0 * double(p[i]);
+      const double x = v > 0.0 ? v : 0.0;
+      if (i != self && x <= *colBound) c.Offer(cols + j, x, ref.position[size_t(rows + i)]);
+      if constexpr (Mirrored)
+        if (x <= rowBound[i]) c.Offer(rows + i, x, colPosition);
+    };
+    for (size_t t = 0; t + 1 < runs.size(); ++t) {
+      const Eigen::Index a = runs[t], b = runs[t + 1];
+      const int cls = ref.cls[size_t(rows + a)];
+      const double* colBound = c.Bounds(cls) + cols + j;
+      const float* colAbove = c.BoundsAbove(cls) + cols + j;
+      Eigen::Index i0 = a;
+      for (; i0 + kRun <= b; i0 += kRun)
+        for (unsigned bits = Under<Mirrored>(p + i0, rnSingle + i0, float(nj), *colAbove,
+                                             Mirrored ? rowAbove + i0 : nullptr, margin);
+             bits; bits &= bits - 1)
+          offer(i0 + __builtin_ctz(bits), colBound);
+      for (; i0 < b; ++i0) offer(i0, colBound);
+    }
+  }
+}
+
+// Brings the bounds of rows first .. first + count - 1 down to their gates where they lag.
+void Refresh(Collector& c, Eigen::Index first, Eigen::Index count) {
+  if (c.Lagging())
+    for (Eigen::Index r = first; r < first + count; ++r) c.Refresh(r);
+}
+
 // How far a screened squared distance of a row of norm a from one of norm at most b can lie from
 // the exact one: the rounding of the rows to single precision, of the single-precision dot
 // product over m terms and of the double sums, doubled for safety.
@@ -170,30 +309,52 @@ double ScreenError(double a, double b, Eigen::Index m) {
   return 2 * (2 * gamma * a * b + 4 * u * s * s + 1e-14 * s * s);
 }
 
-// Every row's candidates and class nearest measured directly, each squared distance summed in
-// column order, column by column over all rows so that each column of the reference rows is
-// read while it is in the cache: column r of the result holds row r's candidates (as many as it
-// has) and then its nearest of each class.
-Eigen::MatrixXd Measure(const Eigen::MatrixXd& queries, const Eigen::MatrixXd& ref, const Collector& c) {
-  const Eigen::Index n = queries.rows(), classes = c.Classes(), width = c.Keep() + classes;
-  Eigen::MatrixXd out = Eigen::MatrixXd::Zero(width, n);
-  std::vector<int> ids(size_t(width * n), -1);
-  for (Eigen::Index r = 0; r < n; ++r) {
-    for (int t = 0; t < c.Count(r); ++t) ids[size_t(r * width + t)] = c.Candidate(r, t);
-    for (Eigen::Index k = 0; k < classes; ++k) ids[size_t(r * width + c.Keep() + k)] = c.NearestOf(r, k);
+// Squared distances of row q to rows b[0..3] of m values, each summed in column order; four
+// at once so that the sums, each in its own order, overlap.
+void SquaredDistances4(const double* q, const double* const* b, Eigen::Index m, double* out) {
+  double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  for (Eigen::Index v = 0; v < m; ++v) {
+    const double e0 = q[v] - b[0][v], e1 = q[v] - b[1][v], e2 = q[v] - b[2][v], e3 = q[v] - b[3][v];
+    s0 += e0 * e0, s1 += e1 * e1, s2 += e2 * e2, s3 += e3 * e3;
   }
-  for (Eigen::Index col = 0; col < queries.cols(); ++col) {
-    const double* q = queries.col(col).data();
-    const double* b = ref.col(col).data();
-    for (Eigen::Index r = 0; r < n; ++r) {
-      const double x = q[r];
-      const int* id = &ids[size_t(r * width)];
-      double* sum = &out(0, r);
-      for (Eigen::Index t = 0; t < width; ++t)
-        if (id[t] >= 0) {
-          const double e = x - b[id[t]];
-          sum[t] += e * e;
-        }
+  out[0] = s0, out[1] = s1, out[2] = s2, out[3] = s3;
+}
+
+// Every search row's candidates and class nearest measured directly, each squared distance
+// summed in column order as Exhaustive sums it, from the rows laid out one per column (qt for
+// the search rows in the order of their original positions, rt for the reference rows): column
+// s of the result holds search row s's candidates (as many as it has) and then its nearest of
+// each class, which is mostly a candidate already and then copied.
+Eigen::MatrixXd Measure(const Eigen::MatrixXd& qt, const std::vector<int>& query, const Eigen::MatrixXd& rt,
+                        const Collector& c) {
+  const Eigen::Index n = Eigen::Index(query.size()), m = qt.rows(), classes = c.Classes(), keep = c.Keep();
+  Eigen::MatrixXd out = Eigen::MatrixXd::Zero(keep + classes, n);
+  std::vector<Eigen::Index> slots;
+  std::vector<const double*> rows;
+  for (Eigen::Index s = 0; s < n; ++s) {
+    slots.clear(), rows.clear();
+    const int count = c.Count(s);
+    for (int t = 0; t < count; ++t) slots.push_back(t), rows.push_back(rt.col(c.Candidate(s, t)).data());
+    for (Eigen::Index k = 0; k < classes; ++k) {
+      const int j = c.NearestOf(s, k);
+      if (j < 0) continue;
+      int t = 0;
+      while (t < count && c.Candidate(s, t) != j) ++t;
+      if (t == count) slots.push_back(keep + k), rows.push_back(rt.col(j).data());
+    }
+    if (slots.empty()) continue;
+    // Padded to whole runs of four with the first row, whose extra sums are dropped.
+    const size_t measured = slots.size();
+    while (rows.size() % 4) rows.push_back(rows[0]);
+    double sums[4];
+    for (size_t t = 0; t < measured; t += 4) {
+      SquaredDistances4(qt.col(query[size_t(s)]).data(), &rows[t], m, sums);
+      for (size_t u = t; u < std::min(measured, t + 4); ++u) out(slots[u], s) = sums[u - t];
+    }
+    for (Eigen::Index k = 0; k < classes; ++k) {
+      const int j = c.NearestOf(s, k);
+      for (int t = 0; j >= 0 && t < count; ++t)
+        if (c.Candidate(s, t) == j) out(keep + k, s) = out(t, s);
     }
   }
   return out;
@@ -233,26 +394,24 @@ void Exhaustive(const Eigen::MatrixXd& q, Eigen::Index r, const Eigen::MatrixXd&
     if (res.nearest(r, c) < kMissing) res.nearest(r, c) = std::sqrt(res.nearest(r, c));
 }
 
-// Row r's candidates measured directly, ordered by (distance, position), the first k kept;
-// false, with nothing written, when a row the screening left out could still be nearer than
-// the k-th or than a class's nearest (within error of the screened values).
-bool Resolve(const Eigen::MatrixXd& measured, Eigen::Index r, const Collector& c, double error,
+// Search row s (row r of the results) from its candidates measured directly, ordered by
+// (distance, position), the first k kept; false, with nothing written, when a row the
+// screening left out could still be nearer than the k-th or than a class's nearest (within
+// error of the screened values).
+bool Resolve(const Eigen::MatrixXd& measured, Eigen::Index s, Eigen::Index r, const Collector& c, double error,
              std::vector<std::pair<double, int>>& list, std::vector<double>& near, Results& res) {
   list.clear();
-  for (int t = 0; t < c.Count(r); ++t) {
-    const int j = c.Candidate(r, t);
-    list.emplace_back(measured(t, r), j);
-  }
+  for (int t = 0; t < c.Count(s); ++t) list.emplace_back(measured(t, s), c.Candidate(s, t));
   std::sort(list.begin(), list.end());
-  const bool full = c.Count(r) == c.Keep();
-  if (full && !(list[size_t(res.k - 1)].first < c.Worst(r) - error)) return false;
+  const bool full = c.Count(s) == c.Keep();
+  if (full && !(list[size_t(res.k - 1)].first < c.Worst(s) - error)) return false;
   const Eigen::Index classes = res.nearest.cols();
   near.assign(size_t(classes), kMissing);
   for (Eigen::Index cls = 0; cls < classes; ++cls) {
-    const int j = c.NearestOf(r, cls);
-    if (j >= 0) near[size_t(cls)] = measured(c.Keep() + cls, r);
+    const int j = c.NearestOf(s, cls);
+    if (j >= 0) near[size_t(cls)] = measured(c.Keep() + cls, s);
     // Another member of the class screened at or above the next value.
-    if (j >= 0 && c.SecondValue(r, cls) < kMissing && !(near[size_t(cls)] < c.SecondValue(r, cls) - error)) return false;
+    if (j >= 0 && c.SecondValue(s, cls) < kMissing && !(near[size_t(cls)] < c.SecondValue(s, cls) - error)) return false;
   }
   for (int t = 0; t < res.k; ++t) {
     res.out.index(r, t) = list[size_t(t)].second;
@@ -262,21 +421,25 @@ bool Resolve(const Eigen::MatrixXd& measured, Eigen::Index r, const Collector& c
   return true;
 }
 
-// Every row of q resolved from the screening, or measured exhaustively where it fails; self(r)
-// is the reference position row r must not count (-1 for none).
+// Every search row resolved from the screening, or measured exhaustively where it fails:
+// search row s is row query[s] of queries (screened as row s of sq); self(r) is the reference
+// position row r must not count (-1 for none).
 template <class Self>
-void Settle(const Eigen::MatrixXd& queries, const Eigen::MatrixXd& ref, const Collector& c, const Screened& sq,
-            const Screened& sr, const std::vector<int>& cls, Self self, Results& res) {
+void Settle(const Eigen::MatrixXd& queries, const std::vector<int>& query, const Eigen::MatrixXd& ref,
+            const Collector& c, const Screened& sq, const Screened& sr, const std::vector<int>& cls, Self self,
+            Results& res) {
   const Eigen::Index n = queries.rows(), classes = res.classes;
-  const Eigen::MatrixXd measured = Measure(queries, ref, c);
+  const Eigen::MatrixXd qt = queries.transpose();
+  const Eigen::MatrixXd measured = &queries == &ref ? Measure(qt, query, qt, c) : Measure(qt, query, ref.transpose(), c);
   res.out.index.resize(n, res.k);
   res.out.distance.resize(n, res.k);
   res.nearest.setConstant(n, classes, kMissing);
   std::vector<std::pair<double, int>> list;
   std::vector<double> near;
-  for (Eigen::Index r = 0; r < n; ++r) {
-    const double error = ScreenError(std::sqrt(sq.norms(r)), sr.largest, queries.cols());
-    if (!Resolve(measured, r, c, error, list, near, res)) Exhaustive(queries, r, ref, self(r), cls, res);
+  for (Eigen::Index s = 0; s < n; ++s) {
+    const Eigen::Index r = query[size_t(s)];
+    const double error = ScreenError(std::sqrt(sq.norms(s)), sr.largest, queries.cols());
+    if (!Resolve(measured, s, r, c, error, list, near, res)) Exhaustive(queries, r, ref, self(r), cls, res);
   }
 }
 
@@ -314,9 +477,11 @@ void LeaveOneOutNeighbours(const Eigen::MatrixXd& x, const Eigen::VectorXd& clas
   const Eigen::Index n = x.rows();
   const int keep = static_cast<int>(std::min<Eigen::Index>(kmax + kSpare, n - 1));
   const std::vector<int> cls = ClassRows(classes, table);
-  Collector c(n, keep, table.counts, cls);
-  const Screened sx(x, x.colwise().mean());
-  const double* norms = sx.norms.data();
+  // The rows are searched and screened in class order.
+  const std::vector<int> order = ByClass(cls);
+  const Reference ref(order, cls);
+  Collector c(n, keep, table.counts, cls.data(), ref.cls);
+  const Screened sx(x, x.colwise().mean(), order);
   Floats g;
   for (Eigen::Index i0 = 0; i0 < n; i0 += kTile) {
     const Eigen::Index ir = std::min(kTile, n - i0);
@@ -324,16 +489,16 @@ void LeaveOneOutNeighbours(const Eigen::MatrixXd& x, const Eigen::VectorXd& clas
       const Eigen::Index jr = std::min(kTile, n - j0);
       // Column j holds row j0 + j against rows i0..; each pair is offered to both its rows.
       Tile(sx, i0, ir, sx, j0, jr, g);
-      for (Eigen::Index j = 0; j < jr; ++j)
-        c.OfferRun(j0 + j, norms[j0 + j], &g(0, j), 1, norms + i0, ir, int(i0), cls.data(), cls[size_t(j0 + j)],
-                   j0 == i0 ? j : -1);
-      if (j0 == i0) continue;
-      for (Eigen::Index i = 0; i < ir; ++i)
-        c.OfferRun(i0 + i, norms[i0 + i], &g(i, 0), ir, norms + j0, jr, int(j0), cls.data(), cls[size_t(i0 + i)]);
+      Refresh(c, i0, ir);
+      Refresh(c, j0, jr);
+      if (j0 == i0)
+        Scan<false>(c, g, ref, sx, i0, sx, j0, true);
+      else
+        Scan<true>(c, g, ref, sx, i0, sx, j0, false);
     }
   }
   Results res{out, nearest, kmax, table.Size()};
-  Settle(x, x, c, sx, sx, cls, [](Eigen::Index r) { return r; }, res);
+  Settle(x, order, x, c, sx, sx, cls, [](Eigen::Index r) { return r; }, res);
 }
 
 void QueryNeighbours(const Eigen::MatrixXd& train, const Eigen::VectorXd& classes, const ClassTable& table,
@@ -341,21 +506,27 @@ void QueryNeighbours(const Eigen::MatrixXd& train, const Eigen::VectorXd& classe
   const Eigen::Index n = train.rows(), q = queries.rows();
   const int keep = static_cast<int>(std::min<Eigen::Index>(k + kSpare, n));
   const std::vector<int> cls = ClassRows(classes, table);
-  Collector c(q, keep, table.counts, {});
+  // The training rows are screened in class order, the queries as they are.
+  const std::vector<int> order = ByClass(cls);
+  const Reference ref(order, cls);
+  std::vector<int> query(static_cast<size_t>(q));
+  for (Eigen::Index i = 0; i < q; ++i) query[size_t(i)] = int(i);
+  Collector c(q, keep, table.counts, cls.data(), {});
   const Eigen::RowVectorXd mean = train.colwise().mean();
-  const Screened st(train, mean), sq(queries, mean);
+  const Screened st(train, mean, order), sq(queries, mean, {});
   Floats g;
   for (Eigen::Index i0 = 0; i0 < q; i0 += kTile) {
     const Eigen::Index ir = std::min(kTile, q - i0);
     for (Eigen::Index j0 = 0; j0 < n; j0 += kTile) {
       const Eigen::Index jr = std::min(kTile, n - j0);
+      // Column i holds query i0 + i against training rows j0..
       Tile(st, j0, jr, sq, i0, ir, g);
-      for (Eigen::Index i = 0; i < ir; ++i)
-        c.OfferRun(i0 + i, sq.norms(i0 + i), &g(0, i), 1, st.norms.data() + j0, jr, int(j0), cls.data(), -1);
+      Refresh(c, i0, ir);
+      Scan<false>(c, g, ref, st, j0, sq, i0, false);
     }
   }
   Results res{out, nearest, k, table.Size()};
-  Settle(queries, train, c, sq, st, cls, [](Eigen::Index) { return Eigen::Index(-1); }, res);
+  Settle(queries, query, train, c, sq, st, cls, [](Eigen::Index) { return Eigen::Index(-1); }, res);
 }
 
 double Vote(const Neighbours& nb, Eigen::Index r, int k, const Eigen::VectorXd& classes) {
