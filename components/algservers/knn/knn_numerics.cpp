@@ -309,53 +309,54 @@ double ScreenError(double a, double b, Eigen::Index m) {
   return 2 * (2 * gamma * a * b + 4 * u * s * s + 1e-14 * s * s);
 }
 
-// Squared distances of row q to rows b[0..3] of m values, each summed in column order; four
-// at once so that the sums, each in its own order, overlap.
-void SquaredDistances4(const double* q, const double* const* b, Eigen::Index m, double* out) {
-  double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-  for (Eigen::Index v = 0; v < m; ++v) {
-    const double e0 = q[v] - b[0][v], e1 = q[v] - b[1][v], e2 = q[v] - b[2][v], e3 = q[v] - b[3][v];
-    s0 += e0 * e0, s1 += e1 * e1, s2 += e2 * e2, s3 += e3 * e3;
-  }
-  out[0] = s0, out[1] = s1, out[2] = s2, out[3] = s3;
-}
-
 // Every search row's candidates and class nearest measured directly, each squared distance
-// summed in column order as Exhaustive sums it, from the rows laid out one per column (qt for
-// the search rows in the order of their original positions, rt for the reference rows): column
-// s of the result holds search row s's candidates (as many as it has) and then its nearest of
-// each class, which is mostly a candidate already and then copied.
-Eigen::MatrixXd Measure(const Eigen::MatrixXd& qt, const std::vector<int>& query, const Eigen::MatrixXd& rt,
+// summed in column order as Exhaustive sums it: search row s is row query[s] of queries. Column
+// by column over a block of search rows at a time, so that the block's sums stay in the cache
+// while each column of the reference rows is read. Column s of the result holds search row s's
+// candidates (as many as it has) and then its nearest of each class, which is mostly a
+// candidate already and then copied.
+Eigen::MatrixXd Measure(const Eigen::MatrixXd& queries, const std::vector<int>& query, const Eigen::MatrixXd& ref,
                         const Collector& c) {
-  const Eigen::Index n = Eigen::Index(query.size()), m = qt.rows(), classes = c.Classes(), keep = c.Keep();
-  Eigen::MatrixXd out = Eigen::MatrixXd::Zero(keep + classes, n);
-  std::vector<Eigen::Index> slots;
-  std::vector<const double*> rows;
+  constexpr Eigen::Index kBlock = 64;
+  const Eigen::Index n = Eigen::Index(query.size()), classes = c.Classes(), keep = c.Keep(), width = keep + classes;
+  // Per search row the reference rows to measure (count[s] of them) and where each class's
+  // nearest stands among them.
+  Eigen::MatrixXi ids(width, n), at(classes, n);
+  std::vector<int> count(static_cast<size_t>(n));
   for (Eigen::Index s = 0; s < n; ++s) {
-    slots.clear(), rows.clear();
-    const int count = c.Count(s);
-    for (int t = 0; t < count; ++t) slots.push_back(t), rows.push_back(rt.col(c.Candidate(s, t)).data());
+    int m = c.Count(s);
+    for (int t = 0; t < m; ++t) ids(t, s) = c.Candidate(s, t);
     for (Eigen::Index k = 0; k < classes; ++k) {
       const int j = c.NearestOf(s, k);
-      if (j < 0) continue;
       int t = 0;
-      while (t < count && c.Candidate(s, t) != j) ++t;
-      if (t == count) slots.push_back(keep + k), rows.push_back(rt.col(j).data());
+      while (j >= 0 && t < c.Count(s) && ids(t, s) != j) ++t;
+      if (j >= 0 && t == c.Count(s)) ids(m++, s) = j;
+      at(k, s) = j < 0 ? -1 : t < c.Count(s) ? t : m - 1;
     }
-    if (slots.empty()) continue;
-    // Padded to whole runs of four with the first row, whose extra sums are dropped.
-    const size_t measured = slots.size();
-    while (rows.size() % 4) rows.push_back(rows[0]);
-    double sums[4];
-    for (size_t t = 0; t < measured; t += 4) {
-      SquaredDistances4(qt.col(query[size_t(s)]).data(), &rows[t], m, sums);
-      for (size_t u = t; u < std::min(measured, t + 4); ++u) out(slots[u], s) = sums[u - t];
+    count[size_t(s)] = m;
+  }
+  Eigen::MatrixXd sums = Eigen::MatrixXd::Zero(width, n);
+  for (Eigen::Index s0 = 0; s0 < n; s0 += kBlock) {
+    const Eigen::Index s1 = std::min(n, s0 + kBlock);
+    for (Eigen::Index v = 0; v < queries.cols(); ++v) {
+      const double* q = queries.col(v).data();
+      const double* b = ref.col(v).data();
+      for (Eigen::Index s = s0; s < s1; ++s) {
+        const double x = q[query[size_t(s)]];
+        const int* id = &ids(0, s);
+        double* sum = &sums(0, s);
+        for (int t = 0; t < count[size_t(s)]; ++t) {
+          const double e = x - b[id[t]];
+          sum[t] += e * e;
+        }
+      }
     }
-    for (Eigen::Index k = 0; k < classes; ++k) {
-      const int j = c.NearestOf(s, k);
-      for (int t = 0; j >= 0 && t < count; ++t)
-        if (c.Candidate(s, t) == j) out(keep + k, s) = out(t, s);
-    }
+  }
+  Eigen::MatrixXd out = Eigen::MatrixXd::Zero(width, n);
+  for (Eigen::Index s = 0; s < n; ++s) {
+    out.col(s).head(c.Count(s)) = sums.col(s).head(c.Count(s));
+    for (Eigen::Index k = 0; k < classes; ++k)
+      if (at(k, s) >= 0) out(keep + k, s) = sums(at(k, s), s);
   }
   return out;
 }
@@ -429,8 +430,7 @@ void Settle(const Eigen::MatrixXd& queries, const std::vector<int>& query, const
             const Collector& c, const Screened& sq, const Screened& sr, const std::vector<int>& cls, Self self,
             Results& res) {
   const Eigen::Index n = queries.rows(), classes = res.classes;
-  const Eigen::MatrixXd qt = queries.transpose();
-  const Eigen::MatrixXd measured = &queries == &ref ? Measure(qt, query, qt, c) : Measure(qt, query, ref.transpose(), c);
+  const Eigen::MatrixXd measured = Measure(queries, query, ref, c);
   res.out.index.resize(n, res.k);
   res.out.distance.resize(n, res.k);
   res.nearest.setConstant(n, classes, kMissing);
