@@ -25,6 +25,9 @@ constexpr Eigen::Index kTile = 256;
 // row whose true neighbours it cannot vouch for (such a row is measured against all).
 constexpr int kSpare = 4;
 
+// A single-precision value at or above v: raised by more than the rounding can lower it.
+float Above(double v) { return float(v > 0 ? v * (1 + 0x1.0p-22) : v * (1 - 0x1.0p-22)); }
+
 // Per search row a short list of candidates ordered by (squared distance, position), and per
 // class the nearest one; candidates are named by their positions among the reference rows.
 // Which candidates a row keeps does not depend on the order they are offered in.
@@ -36,53 +39,55 @@ class Collector {
   Collector(Eigen::Index rows, int keep, const Eigen::VectorXd& members, const int* cls, const std::vector<int>& own)
       : members_(members.cast<int>()), cls_(cls), own_(own.empty() ? std::vector<int>(size_t(rows), -1) : own),
         rows_(rows), keep_(keep), classes_(members.size()),
-        bounded_(classes_ <= kTrackedClasses ? classes_ : 1), d_(size_t(rows * keep)), id_(size_t(rows * keep)),
+        gated_(classes_ <= kTrackedClasses ? classes_ : 1), d_(size_t(rows * keep)), id_(size_t(rows * keep)),
         count_(size_t(rows), 0), nearD_(size_t(rows * classes_), kMissing), second_(size_t(rows * classes_), kMissing),
-        gate_(size_t(rows * classes_), kMissing), nearId_(size_t(rows * classes_), -1), gateMax_(size_t(rows)),
-        bound_(size_t((bounded_ + 1) * rows)), boundAbove_(bound_.size()) {
+        gate_(size_t(rows * classes_), kMissing), nearId_(size_t(rows * classes_), -1),
+        worstAbove_(size_t(rows), std::numeric_limits<float>::infinity()),
+        gateAbove_(size_t((gated_ + 1) * rows), -std::numeric_limits<float>::infinity()) {
     // A class with no row for a row's search can change nothing of it.
     for (Eigen::Index r = 0; r < rows; ++r) {
-      for (Eigen::Index c = 0; c < classes_; ++c)
+      for (Eigen::Index c = 0; c < classes_; ++c) {
         if (Reach(c, own_[size_t(r)]) == 0) gate_[size_t(r * classes_ + c)] = -kOpen;
+        if (!Lagging()) gateAbove_[size_t(c * rows + r)] = Above(gate_[size_t(r * classes_ + c)]);
+      }
       Refresh(r);
     }
   }
 
-  // No offer of a reference row of class cls (-1: none) above Bounds(cls)[r] can change
-  // anything of search row r: it lies above the row's last candidate and the class's gate (for
-  // many classes, above every gate as last refreshed). Only ever lowered.
-  const double* Bounds(int cls) const { return &bound_[size_t(BoundRow(cls) * rows_)]; }
-  // The same in single precision, each at or above its bound.
-  const float* BoundsAbove(int cls) const { return &boundAbove_[size_t(BoundRow(cls) * rows_)]; }
-  // Whether bounds lag behind the gates, so that Refresh is worth calling between tiles.
-  bool Lagging() const { return bounded_ != classes_; }
-  // Row r's bounds brought down to its gates as they stand.
+  // No offer of a reference row of class cls to search row r can change anything of it above
+  // both WorstAbove()[r] (at or above the row's last candidate) and GatesAbove(cls)[r] (at or
+  // above the class's gate; -infinity for cls -1; with many classes, at or above every gate as
+  // last refreshed). Both only ever come down.
+  const float* WorstAbove() const { return worstAbove_.data(); }
+  const float* GatesAbove(int cls) const {
+    return &gateAbove_[size_t((cls < 0 ? gated_ : Lagging() ? 0 : cls) * rows_)];
+  }
+  // Whether the gates' bounds lag behind, so that Refresh is worth calling between tiles.
+  bool Lagging() const { return gated_ != classes_; }
+  // Row r's one bound over all gates brought down to them as they stand (with many classes).
   void Refresh(Eigen::Index r) {
+    if (!Lagging()) return;
     const double* gate = &gate_[size_t(r * classes_)];
     double top = -kOpen;
     for (Eigen::Index c = 0; c < classes_; ++c) top = std::max(top, gate[c]);
-    gateMax_[size_t(r)] = top;
-    Tighten(r, -1);
+    gateAbove_[size_t(r)] = Above(top);
   }
 
-  // Reference row j at screened squared distance x into row r's list and its class's two nearest.
+  // Reference row j at screened squared distance x into row r's list and its class's two
+  // nearest, where it belongs there.
   void Offer(Eigen::Index r, double x, int j) {
     double* d = &d_[size_t(r * keep_)];
     int* id = &id_[size_t(r * keep_)];
     int& n = count_[size_t(r)];
-    const int c = cls_[j];
-    const bool near = c >= 0 && x <= gate_[size_t(r * classes_ + c)];
-    if (near) TakeNearest(r, c, x, j);
-    if (n < keep_ || Before(x, j, d[keep_ - 1], id[keep_ - 1])) {
-      int at = n < keep_ ? n++ : n - 1;
-      while (at > 0 && Before(x, j, d[at - 1], id[at - 1])) {
-        d[at] = d[at - 1], id[at] = id[at - 1];
-        --at;
-      }
-      d[at] = x, id[at] = j;
-      if (n == keep_) return Tighten(r, -1);
+    if (const int c = cls_[j]; c >= 0 && x <= gate_[size_t(r * classes_ + c)]) TakeNearest(r, c, x, j);
+    if (n == keep_ && !Before(x, j, d[keep_ - 1], id[keep_ - 1])) return;
+    int at = n < keep_ ? n++ : n - 1;
+    while (at > 0 && Before(x, j, d[at - 1], id[at - 1])) {
+      d[at] = d[at - 1], id[at] = id[at - 1];
+      --at;
     }
-    if (near && !Lagging()) Tighten(r, c);
+    d[at] = x, id[at] = j;
+    if (n == keep_) worstAbove_[size_t(r)] = Above(d[keep_ - 1]);
   }
 
   int Count(Eigen::Index r) const { return count_[size_t(r)]; }
@@ -98,28 +103,12 @@ class Collector {
  private:
   // Above every distance while a row's list is still filling.
   static constexpr double kOpen = std::numeric_limits<double>::infinity();
-  // Up to this many classes each has its own bound, which follows its gate at once; beyond,
-  // one bound over all gates follows them from one Refresh to the next.
+  // Up to this many classes each gate has a bound of its own, which follows it at once;
+  // beyond, one bound over all gates follows them from one Refresh to the next.
   static constexpr Eigen::Index kTrackedClasses = 16;
-  static bool Before(double v, int j, double w, int k) { return v < w || (v == w && j < k); }
+  static bool Before(double v, int j, double w, int k) { return (v < w) | ((v == w) & (j < k)); }
   // Rows of class c a row of class own can meet.
   int Reach(Eigen::Index c, int own) const { return members_(c) - (c == own ? 1 : 0); }
-  Eigen::Index BoundRow(int cls) const { return cls < 0 ? bounded_ : Lagging() ? 0 : cls; }
-  // Row r's bound for class cls from its last candidate and gates, or all its bounds (cls -1).
-  void Tighten(Eigen::Index r, int cls) {
-    const double worst = Worst(r);
-    const double* gate = &gate_[size_t(r * classes_)];
-    auto set = [&](Eigen::Index b, double g) {
-      const size_t at = size_t(b * rows_ + r);
-      bound_[at] = std::max(worst, g);
-      // Raised by more than the rounding to single precision can lower it.
-      const double v = bound_[at];
-      boundAbove_[at] = float(v > 0 ? v * (1 + 0x1.0p-22) : v * (1 - 0x1.0p-22));
-    };
-    if (cls >= 0) return set(cls, gate[cls]);
-    for (Eigen::Index b = 0; b < bounded_; ++b) set(b, Lagging() ? gateMax_[size_t(r)] : gate[b]);
-    set(bounded_, -kOpen);
-  }
   // Row j of class c at x (at or under the class's gate) among the class's two nearest of row r.
   void TakeNearest(Eigen::Index r, int c, double x, int j) {
     double* nd = &nearD_[size_t(r * classes_)];
@@ -129,7 +118,9 @@ class Collector {
       nd2[c] = nd[c], nd[c] = x, nid[c] = j;
     else
       nd2[c] = x;
-    gate_[size_t(r * classes_ + c)] = Reach(c, own_[size_t(r)]) >= 2 ? nd2[c] : nd[c];
+    const double gate = Reach(c, own_[size_t(r)]) >= 2 ? nd2[c] : nd[c];
+    gate_[size_t(r * classes_ + c)] = gate;
+    if (!Lagging()) gateAbove_[size_t(c * rows_ + r)] = Above(gate);
   }
 
   Eigen::VectorXi members_;
@@ -138,7 +129,7 @@ class Collector {
   Eigen::Index rows_;
   int keep_;
   Eigen::Index classes_;
-  Eigen::Index bounded_;  // classes with a bound of their own: all of them, or one for all
+  Eigen::Index gated_;  // classes whose gates have bounds of their own: all of them, or one for all
   std::vector<double> d_;
   std::vector<int> id_;
   std::vector<int> count_;
@@ -146,9 +137,8 @@ class Collector {
   std::vector<double> second_;
   std::vector<double> gate_;
   std::vector<int> nearId_;
-  std::vector<double> gateMax_;  // the largest gate of each row as last refreshed
-  std::vector<double> bound_;    // (bounded_ + 1) x rows: per class, then for rows of no class
-  std::vector<float> boundAbove_;
+  std::vector<float> worstAbove_;
+  std::vector<float> gateAbove_;  // (gated_ + 1) x rows: per class, then -infinity for rows of no class
 };
 
 std::vector<int> ClassRows(const Eigen::VectorXd& classes, const ClassTable& table) {
@@ -211,20 +201,23 @@ struct Reference {
 };
 
 // Which of eight screened values (bit u for value u) may lie at or under their bounds, as far
-// as single precision tells: x[u] = (rn[u] + cn) - 2 p[u] against colBound, and (Mirrored) against rowBound[u] too,
-// all in single precision with the bounds raised by margin, which covers the rounding of the
-// norms and of the sums.
+// as single precision tells: x[u] = (rn[u] + cn) - 2 p[u] against colBound, and (Mirrored) also
+// against the larger of rowWorst[u] and rowGate[u], all with the bounds raised by margin, which
+// covers the rounding of the norms and of the sums.
 template <bool Mirrored>
-unsigned Under(const float* p, const float* rn, float cn, float colBound, const float* rowBound, float margin) {
+unsigned Under(const float* p, const float* rn, float cn, float colBound, const float* rowWorst, const float* rowGate,
+               float margin) {
 #if defined(__SSE2__)
-  const __m128 c = _mm_set1_ps(cn), bound = _mm_set1_ps(colBound + margin);
+  const __m128 c = _mm_set1_ps(cn), bound = _mm_set1_ps(colBound + margin), raise = _mm_set1_ps(margin);
   unsigned bits = 0;
   for (int h = 0; h < 8; h += 4) {
     const __m128 q = _mm_loadu_ps(p + h);
     const __m128 x = _mm_sub_ps(_mm_add_ps(_mm_loadu_ps(rn + h), c), _mm_add_ps(q, q));
     __m128 hit = _mm_cmple_ps(x, bound);
-    if constexpr (Mirrored)
-      hit = _mm_or_ps(hit, _mm_cmple_ps(x, _mm_add_ps(_mm_loadu_ps(rowBound + h), _mm_set1_ps(margin))));
+    if constexpr (Mirrored) {
+      const __m128 row = _mm_max_ps(_mm_loadu_ps(rowWorst + h), _mm_loadu_ps(rowGate + h));
+      hit = _mm_or_ps(hit, _mm_cmple_ps(x, _mm_add_ps(row, raise)));
+    }
     bits |= unsigned(_mm_movemask_ps(hit)) << h;
   }
   return bits;
@@ -233,7 +226,7 @@ unsigned Under(const float* p, const float* rn, float cn, float colBound, const 
   for (int u = 0; u < 8; ++u) {
     const float x = (rn[u] + cn) - (p[u] + p[u]);
     bool hit = x <= colBound + margin;
-    if constexpr (Mirrored) hit |= x <= rowBound[u] + margin;
+    if constexpr (Mirrored) hit |= x <= std::max(rowWorst[u], rowGate[u]) + margin;
     bits |= unsigned(hit) << u;
   }
   return bits;
@@ -254,6 +247,7 @@ void Scan(Collector& c, const Floats& g, const Reference& ref, const Screened& s
   const double* rn = sr.norms.data() + rows;
   const float* rnSingle = sr.normsSingle.data() + rows;
   const double largest = sr.largest * sr.largest;
+  const float* worst = c.WorstAbove();
   // The tile's runs of one class: run t spans rows runs[t] .. runs[t + 1] - 1.
   std::vector<Eigen::Index> runs{0};
   for (Eigen::Index i = 1; i <= ir; ++i)
@@ -265,30 +259,25 @@ void Scan(Collector& c, const Floats& g, const Reference& ref, const Screened& s
     // times that and a little more, with the double value's own rounding, covers them all.
     const float margin = float(0x1.0p-21 * (nj + largest) * (1 + 0x1.0p-10) + 1e-30);
     const Eigen::Index self = diagonal ? j : -1;
-    const int rowCls = Mirrored ? ref.cls[size_t(cols + j)] : -1;
-    const double* rowBound = Mirrored ? c.Bounds(rowCls) + rows : nullptr;
-    const float* rowAbove = Mirrored ? c.BoundsAbove(rowCls) + rows : nullptr;
+    const float* rowGate = Mirrored ? c.GatesAbove(ref.cls[size_t(cols + j)]) + rows : nullptr;
     const int colPosition = Mirrored ? ref.position[size_t(cols + j)] : -1;
-    // Value i of column j, tested and offered in double.
-    auto offer = [&](Eigen::Index i, const double* colBound) {
+    // Value i of column j in double, offered to both its rows.
+    auto offer = [&](Eigen::Index i) {
       const double v = rn[i] + nj - 2.0 * double(p[i]);
       const double x = v > 0.0 ? v : 0.0;
-      if (i != self && x <= *colBound) c.Offer(cols + j, x, ref.position[size_t(rows + i)]);
-      if constexpr (Mirrored)
-        if (x <= rowBound[i]) c.Offer(rows + i, x, colPosition);
+      if (i != self) c.Offer(cols + j, x, ref.position[size_t(rows + i)]);
+      if constexpr (Mirrored) c.Offer(rows + i, x, colPosition);
     };
     for (size_t t = 0; t + 1 < runs.size(); ++t) {
       const Eigen::Index a = runs[t], b = runs[t + 1];
-      const int cls = ref.cls[size_t(rows + a)];
-      const double* colBound = c.Bounds(cls) + cols + j;
-      const float* colAbove = c.BoundsAbove(cls) + cols + j;
+      const float* colGate = c.GatesAbove(ref.cls[size_t(rows + a)]) + cols + j;
       Eigen::Index i0 = a;
       for (; i0 + kRun <= b; i0 += kRun)
-        for (unsigned bits = Under<Mirrored>(p + i0, rnSingle + i0, float(nj), *colAbove,
-                                             Mirrored ? rowAbove + i0 : nullptr, margin);
+        for (unsigned bits = Under<Mirrored>(p + i0, rnSingle + i0, float(nj), std::max(worst[cols + j], *colGate),
+                                             worst + rows + i0, Mirrored ? rowGate + i0 : nullptr, margin);
              bits; bits &= bits - 1)
-          offer(i0 + __builtin_ctz(bits), colBound);
-      for (; i0 < b; ++i0) offer(i0, colBound);
+          offer(i0 + __builtin_ctz(bits));
+      for (; i0 < b; ++i0) offer(i0);
     }
   }
 }
