@@ -98,6 +98,7 @@ class Collector {
   double Worst(Eigen::Index r) const { return count_[size_t(r)] == keep_ ? d_[size_t(r * keep_ + keep_ - 1)] : kOpen; }
   double SecondValue(Eigen::Index r, Eigen::Index cls) const { return second_[size_t(r * classes_ + cls)]; }
   int Candidate(Eigen::Index r, int c) const { return id_[size_t(r * keep_ + c)]; }
+  double CandidateValue(Eigen::Index r, int c) const { return d_[size_t(r * keep_ + c)]; }
   int NearestOf(Eigen::Index r, Eigen::Index cls) const { return nearId_[size_t(r * classes_ + cls)]; }
 
  private:
@@ -261,12 +262,13 @@ void Scan(Collector& c, const Floats& g, const Reference& ref, const Screened& s
     const Eigen::Index self = diagonal ? j : -1;
     const float* rowGate = Mirrored ? c.GatesAbove(ref.cls[size_t(cols + j)]) + rows : nullptr;
     const int colPosition = Mirrored ? ref.position[size_t(cols + j)] : -1;
-    // Value i of column j in double, offered to both its rows.
-    auto offer = [&](Eigen::Index i) {
+    // Value i of column j in double, offered to each of its rows whose bounds it is under.
+    auto offer = [&](Eigen::Index i, float colBound) {
       const double v = rn[i] + nj - 2.0 * double(p[i]);
       const double x = v > 0.0 ? v : 0.0;
-      if (i != self) c.Offer(cols + j, x, ref.position[size_t(rows + i)]);
-      if constexpr (Mirrored) c.Offer(rows + i, x, colPosition);
+      if (i != self && x <= colBound) c.Offer(cols + j, x, ref.position[size_t(rows + i)]);
+      if constexpr (Mirrored)
+        if (x <= std::max(worst[rows + i], rowGate[i])) c.Offer(rows + i, x, colPosition);
     };
     for (size_t t = 0; t + 1 < runs.size(); ++t) {
       const Eigen::Index a = runs[t], b = runs[t + 1];
@@ -276,8 +278,8 @@ void Scan(Collector& c, const Floats& g, const Reference& ref, const Screened& s
         for (unsigned bits = Under<Mirrored>(p + i0, rnSingle + i0, float(nj), std::max(worst[cols + j], *colGate),
                                              worst + rows + i0, Mirrored ? rowGate + i0 : nullptr, margin);
              bits; bits &= bits - 1)
-          offer(i0 + __builtin_ctz(bits));
-      for (; i0 < b; ++i0) offer(i0);
+          offer(i0 + __builtin_ctz(bits), std::max(worst[cols + j], *colGate));
+      for (; i0 < b; ++i0) offer(i0, std::max(worst[cols + j], *colGate));
     }
   }
 }
@@ -298,14 +300,14 @@ double ScreenError(double a, double b, Eigen::Index m) {
   return 2 * (2 * gamma * a * b + 4 * u * s * s + 1e-14 * s * s);
 }
 
-// Every search row's candidates and class nearest measured directly, each squared distance
-// summed in column order as Exhaustive sums it: search row s is row query[s] of queries. Column
-// by column over a block of search rows at a time, so that the block's sums stay in the cache
-// while each column of the reference rows is read. Column s of the result holds search row s's
-// candidates (as many as it has) and then its nearest of each class, which is mostly a
-// candidate already and then copied.
+// Every search row's first needed[s] candidates and its class nearest measured directly, each
+// squared distance summed in column order as Exhaustive sums it: search row s is row query[s]
+// of queries. Column by column over a block of search rows at a time, so that the block's sums
+// stay in the cache while each column of the reference rows is read. Column s of the result
+// holds search row s's candidates (the first needed[s]) and then its nearest of each class,
+// which is mostly a candidate already and then copied.
 Eigen::MatrixXd Measure(const Eigen::MatrixXd& queries, const std::vector<int>& query, const Eigen::MatrixXd& ref,
-                        const Collector& c) {
+                        const Collector& c, const std::vector<int>& needed) {
   constexpr Eigen::Index kBlock = 64;
   const Eigen::Index n = Eigen::Index(query.size()), classes = c.Classes(), keep = c.Keep(), width = keep + classes;
   // Per search row the reference rows to measure (count[s] of them) and where each class's
@@ -313,14 +315,15 @@ Eigen::MatrixXd Measure(const Eigen::MatrixXd& queries, const std::vector<int>& 
   Eigen::MatrixXi ids(width, n), at(classes, n);
   std::vector<int> count(static_cast<size_t>(n));
   for (Eigen::Index s = 0; s < n; ++s) {
-    int m = c.Count(s);
-    for (int t = 0; t < m; ++t) ids(t, s) = c.Candidate(s, t);
+    const int first = needed[size_t(s)];
+    int m = first;
+    for (int t = 0; t < first; ++t) ids(t, s) = c.Candidate(s, t);
     for (Eigen::Index k = 0; k < classes; ++k) {
       const int j = c.NearestOf(s, k);
       int t = 0;
-      while (j >= 0 && t < c.Count(s) && ids(t, s) != j) ++t;
-      if (j >= 0 && t == c.Count(s)) ids(m++, s) = j;
-      at(k, s) = j < 0 ? -1 : t < c.Count(s) ? t : m - 1;
+      while (j >= 0 && t < first && ids(t, s) != j) ++t;
+      if (j >= 0 && t == first) ids(m++, s) = j;
+      at(k, s) = j < 0 ? -1 : t < first ? t : m - 1;
     }
     count[size_t(s)] = m;
   }
@@ -343,7 +346,7 @@ Eigen::MatrixXd Measure(const Eigen::MatrixXd& queries, const std::vector<int>& 
   }
   Eigen::MatrixXd out = Eigen::MatrixXd::Zero(width, n);
   for (Eigen::Index s = 0; s < n; ++s) {
-    out.col(s).head(c.Count(s)) = sums.col(s).head(c.Count(s));
+    out.col(s).head(needed[size_t(s)]) = sums.col(s).head(needed[size_t(s)]);
     for (Eigen::Index k = 0; k < classes; ++k)
       if (at(k, s) >= 0) out(keep + k, s) = sums(at(k, s), s);
   }
@@ -384,14 +387,26 @@ void Exhaustive(const Eigen::MatrixXd& q, Eigen::Index r, const Eigen::MatrixXd&
     if (res.nearest(r, c) < kMissing) res.nearest(r, c) = std::sqrt(res.nearest(r, c));
 }
 
-// Search row s (row r of the results) from its candidates measured directly, ordered by
+// How many of search row s's candidates (in screened order) could be among its first k by
+// exact distance: those screened within twice the error above the k-th; a candidate further
+// up lies exactly above every one of them.
+int Needed(const Collector& c, Eigen::Index s, int k, double error) {
+  const int count = c.Count(s);
+  int t = std::min(k, count);
+  if (t == 0) return 0;
+  const double reach = c.CandidateValue(s, t - 1) + 2 * error;
+  while (t < count && c.CandidateValue(s, t) <= reach) ++t;
+  return t;
+}
+
+// Search row s (row r of the results) from its needed candidates measured directly, ordered by
 // (distance, position), the first k kept; false, with nothing written, when a row the
 // screening left out could still be nearer than the k-th or than a class's nearest (within
 // error of the screened values).
-bool Resolve(const Eigen::MatrixXd& measured, Eigen::Index s, Eigen::Index r, const Collector& c, double error,
-             std::vector<std::pair<double, int>>& list, std::vector<double>& near, Results& res) {
+bool Resolve(const Eigen::MatrixXd& measured, Eigen::Index s, int needed, Eigen::Index r, const Collector& c,
+             double error, std::vector<std::pair<double, int>>& list, std::vector<double>& near, Results& res) {
   list.clear();
-  for (int t = 0; t < c.Count(s); ++t) list.emplace_back(measured(t, s), c.Candidate(s, t));
+  for (int t = 0; t < needed; ++t) list.emplace_back(measured(t, s), c.Candidate(s, t));
   std::sort(list.begin(), list.end());
   const bool full = c.Count(s) == c.Keep();
   if (full && !(list[size_t(res.k - 1)].first < c.Worst(s) - error)) return false;
@@ -419,7 +434,13 @@ void Settle(const Eigen::MatrixXd& queries, const std::vector<int>& query, const
             const Collector& c, const Screened& sq, const Screened& sr, const std::vector<int>& cls, Self self,
             Results& res) {
   const Eigen::Index n = queries.rows(), classes = res.classes;
-  const Eigen::MatrixXd measured = Measure(queries, query, ref, c);
+  std::vector<double> error(query.size());
+  std::vector<int> needed(query.size());
+  for (Eigen::Index s = 0; s < n; ++s) {
+    error[size_t(s)] = ScreenError(std::sqrt(sq.norms(s)), sr.largest, queries.cols());
+    needed[size_t(s)] = Needed(c, s, res.k, error[size_t(s)]);
+  }
+  const Eigen::MatrixXd measured = Measure(queries, query, ref, c, needed);
   res.out.index.resize(n, res.k);
   res.out.distance.resize(n, res.k);
   res.nearest.setConstant(n, classes, kMissing);
@@ -427,8 +448,8 @@ void Settle(const Eigen::MatrixXd& queries, const std::vector<int>& query, const
   std::vector<double> near;
   for (Eigen::Index s = 0; s < n; ++s) {
     const Eigen::Index r = query[size_t(s)];
-    const double error = ScreenError(std::sqrt(sq.norms(s)), sr.largest, queries.cols());
-    if (!Resolve(measured, s, r, c, error, list, near, res)) Exhaustive(queries, r, ref, self(r), cls, res);
+    if (!Resolve(measured, s, needed[size_t(s)], r, c, error[size_t(s)], list, near, res))
+      Exhaustive(queries, r, ref, self(r), cls, res);
   }
 }
 
