@@ -539,34 +539,58 @@ void QueryNeighbours(const Eigen::MatrixXd& train, const Eigen::VectorXd& classe
   Settle(queries, query, train, c, sq, st, cls, [](Eigen::Index) { return Eigen::Index(-1); }, res);
 }
 
-double Vote(const Neighbours& nb, Eigen::Index r, int k, const Eigen::VectorXd& classes) {
-  struct Tally {
+namespace {
+
+// The classes among a row's first neighbours with their counts and summed distances, taken one
+// neighbour at a time, and the class they vote for.
+class Tally {
+ public:
+  void Add(double value, double distance) {
+    size_t at = 0;
+    while (at < kinds_.size() && kinds_[at].value != value) ++at;
+    if (at == kinds_.size()) kinds_.push_back({value, 0.0, 0});
+    kinds_[at].count += 1, kinds_[at].sum += distance;
+  }
+  // The most frequent class, ties to the smallest summed distance and then the smaller value.
+  double Voted() const {
+    size_t best = 0;
+    for (size_t t = 1; t < kinds_.size(); ++t) {
+      const Kind& a = kinds_[t];
+      const Kind& b = kinds_[best];
+      if (a.count > b.count || (a.count == b.count && (a.sum < b.sum || (a.sum == b.sum && a.value < b.value))))
+        best = t;
+    }
+    return kinds_[best].value;
+  }
+  void Clear() { kinds_.clear(); }
+
+ private:
+  struct Kind {
     double value, sum;
     int count;
   };
-  Tally tally[kTile];
-  int kinds = 0;
-  for (int t = 0; t < k; ++t) {
-    const double v = classes(nb.index(r, t)), d = nb.distance(r, t);
-    int at = 0;
-    while (at < kinds && tally[at].value != v) ++at;
-    if (at == kinds) tally[kinds++] = {v, 0.0, 0};
-    tally[at].count += 1, tally[at].sum += d;
-  }
-  int best = 0;
-  for (int t = 1; t < kinds; ++t) {
-    const Tally& a = tally[t];
-    const Tally& b = tally[best];
-    if (a.count > b.count || (a.count == b.count && (a.sum < b.sum || (a.sum == b.sum && a.value < b.value))))
-      best = t;
-  }
-  return tally[best].value;
+  std::vector<Kind> kinds_;
+};
+
+}  // namespace
+
+double Vote(const Neighbours& nb, Eigen::Index r, int k, const Eigen::VectorXd& classes) {
+  Tally tally;
+  for (int t = 0; t < k; ++t) tally.Add(classes(nb.index(r, t)), nb.distance(r, t));
+  return tally.Voted();
 }
 
 Eigen::MatrixXd VoteTable(const Neighbours& nb, int kmax, const Eigen::VectorXd& classes) {
+  // Each k's vote from the tally of the first k neighbours, which the next one extends.
   Eigen::MatrixXd votes(nb.index.rows(), kmax);
-  for (Eigen::Index r = 0; r < votes.rows(); ++r)
-    for (int k = 1; k <= kmax; ++k) votes(r, k - 1) = Vote(nb, r, k, classes);
+  Tally tally;
+  for (Eigen::Index r = 0; r < votes.rows(); ++r) {
+    tally.Clear();
+    for (int k = 1; k <= kmax; ++k) {
+      tally.Add(classes(nb.index(r, k - 1)), nb.distance(r, k - 1));
+      votes(r, k - 1) = tally.Voted();
+    }
+  }
   return votes;
 }
 
