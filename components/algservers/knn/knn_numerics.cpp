@@ -62,6 +62,9 @@ class Collector {
   const float* GatesAbove(int cls) const {
     return &gateAbove_[size_t((cls < 0 ? gated_ : Lagging() ? 0 : cls) * rows_)];
   }
+  // Row r's bound on its last candidate brought down to bound, above which lie at least Keep()
+  // reference rows' values, so that none above it can ever be a candidate.
+  void Seed(Eigen::Index r, float bound) { worstAbove_[size_t(r)] = std::min(worstAbove_[size_t(r)], bound); }
   // Whether the gates' bounds lag behind, so that Refresh is worth calling between tiles.
   bool Lagging() const { return gated_ != classes_; }
   // Row r's one bound over all gates brought down to them as they stand (with many classes).
@@ -87,7 +90,7 @@ class Collector {
       --at;
     }
     d[at] = x, id[at] = j;
-    if (n == keep_) worstAbove_[size_t(r)] = Above(d[keep_ - 1]);
+    if (n == keep_) worstAbove_[size_t(r)] = std::min(worstAbove_[size_t(r)], Above(d[keep_ - 1]));
   }
 
   int Count(Eigen::Index r) const { return count_[size_t(r)]; }
@@ -234,6 +237,31 @@ unsigned Under(const float* p, const float* rn, float cn, float colBound, const 
 #endif
 }
 
+// Groups a seed takes the smallest of, each its own: one bound can only stand for as many
+// candidates as there are groups.
+constexpr int kSeedGroups = 16;
+
+// A single-precision bound at or above the exact value of at least kSeedGroups of the values
+// (rn[i] + cn) - 2 p[i], i < count but for self: the largest of the smallest of each group of
+// every kSeedGroups-th value, raised by margin (which covers each value's rounding) and by as
+// much again, so that a value screened above it lies exactly above all those. Infinity when
+// the values are too few.
+float SeedBound(const float* p, const float* rn, float cn, Eigen::Index count, Eigen::Index self, float margin) {
+  const Eigen::Index whole = count / kSeedGroups * kSeedGroups;
+  if (whole == 0 || (self >= 0 && whole == kSeedGroups)) return std::numeric_limits<float>::infinity();
+  float least[kSeedGroups];
+  for (int u = 0; u < kSeedGroups; ++u) least[u] = std::numeric_limits<float>::infinity();
+  for (Eigen::Index i0 = 0; i0 < whole; i0 += kSeedGroups)
+    for (int u = 0; u < kSeedGroups; ++u) {
+      const Eigen::Index i = i0 + u;
+      const float x = (rn[i] + cn) - (p[i] + p[i]);
+      least[u] = i == self ? least[u] : std::min(least[u], x);
+    }
+  float top = least[0];
+  for (int u = 1; u < kSeedGroups; ++u) top = std::max(top, least[u]);
+  return (top + 2 * margin) * (1 + 0x1.0p-20f) + 1e-30f;
+}
+
 // Offers the pairs of a tile to the collector: column j of g holds the products of search row
 // cols + j (squared norms sc) with screened reference rows rows + i (sr), offered as squared
 // distances by the product form in double, never below 0. Mirrored: the search rows are the
@@ -242,7 +270,7 @@ unsigned Under(const float* p, const float* rn, float cn, float colBound, const 
 // values lie above their bounds and are passed over in runs of eight by a single-precision test.
 template <bool Mirrored>
 void Scan(Collector& c, const Floats& g, const Reference& ref, const Screened& sr, Eigen::Index rows,
-          const Screened& sc, Eigen::Index cols, bool diagonal) {
+          const Screened& sc, Eigen::Index cols, bool diagonal, bool first) {
   constexpr Eigen::Index kRun = 8;
   const Eigen::Index ir = g.rows();
   const double* rn = sr.norms.data() + rows;
@@ -262,6 +290,8 @@ void Scan(Collector& c, const Floats& g, const Reference& ref, const Screened& s
     const Eigen::Index self = diagonal ? j : -1;
     const float* rowGate = Mirrored ? c.GatesAbove(ref.cls[size_t(cols + j)]) + rows : nullptr;
     const int colPosition = Mirrored ? ref.position[size_t(cols + j)] : -1;
+    // The first tile a search row meets seeds its bound, so that its list fills with near rows.
+    if (first && c.Keep() <= kSeedGroups) c.Seed(cols + j, SeedBound(p, rnSingle, float(nj), ir, self, margin));
     // Value i of column j in double, offered to each of its rows whose bounds it is under.
     auto offer = [&](Eigen::Index i, float colBound) {
       const double v = rn[i] + nj - 2.0 * double(p[i]);
@@ -502,9 +532,9 @@ void LeaveOneOutNeighbours(const Eigen::MatrixXd& x, const Eigen::VectorXd& clas
       Refresh(c, i0, ir);
       Refresh(c, j0, jr);
       if (j0 == i0)
-        Scan<false>(c, g, ref, sx, i0, sx, j0, true);
+        Scan<false>(c, g, ref, sx, i0, sx, j0, true, i0 == 0);
       else
-        Scan<true>(c, g, ref, sx, i0, sx, j0, false);
+        Scan<true>(c, g, ref, sx, i0, sx, j0, false, i0 == 0);
     }
   }
   Results res{out, nearest, kmax, table.Size()};
@@ -532,7 +562,7 @@ void QueryNeighbours(const Eigen::MatrixXd& train, const Eigen::VectorXd& classe
       // Column i holds query i0 + i against training rows j0..
       Tile(st, j0, jr, sq, i0, ir, g);
       Refresh(c, i0, ir);
-      Scan<false>(c, g, ref, st, j0, sq, i0, false);
+      Scan<false>(c, g, ref, st, j0, sq, i0, false, j0 == 0);
     }
   }
   Results res{out, nearest, k, table.Size()};
