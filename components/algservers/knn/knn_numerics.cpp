@@ -338,7 +338,7 @@ double ScreenError(double a, double b, Eigen::Index m) {
 // which is mostly a candidate already and then copied.
 Eigen::MatrixXd Measure(const Eigen::MatrixXd& queries, const std::vector<int>& query, const Eigen::MatrixXd& ref,
                         const Collector& c, const std::vector<int>& needed) {
-  constexpr Eigen::Index kBlock = 64;
+  constexpr Eigen::Index kBlock = 256;
   const Eigen::Index n = Eigen::Index(query.size()), classes = c.Classes(), keep = c.Keep(), width = keep + classes;
   // Per search row the reference rows to measure (count[s] of them) and where each class's
   // nearest stands among them.
