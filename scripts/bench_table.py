@@ -62,6 +62,7 @@ CASES = [
     ("BM_PiecewiseStandardisation", "Piecewise standardisation 50x1000, window 15"),
     ("BM_CsvSave", "Data file save 10000x1000 as CSV"),
     ("BM_CsvLoad", "Data file load 10000x1000 from CSV"),
+    ("BM_McurveDrawThousandCurves", "Line plot draw 1000 curves x 1000 points, 1200x900"),
 ]
 
 
