@@ -128,9 +128,16 @@ TEST_F(McurveDraw, ASecondDrawAtTheSameCountIsDroppedButATitledOneIsNot) {
   IMvViewServer* s = make(kThree);
   draw(s);
   canvas.clear(0x123456);
+  ValidateRect(hwnd, nullptr);
   Bytes dc = dcBlock();
   s->Draw(dc.data());
   EXPECT_EQ(canvas.inked(0x123456).size(), 0u) << "dropped whole";
+  RECT again{};
+  EXPECT_TRUE(GetUpdateRect(hwnd, &again, FALSE)) << "the dropped paint is asked for again";
+  EXPECT_EQ(again.right - again.left, 400);
+  erases() = 0;
+  UpdateWindow(hwnd);
+  EXPECT_EQ(erases(), 0) << "without erasing what was drawn";
 
   IMvViewServer* other = make(kThree);
   other->Draw(dc.data());

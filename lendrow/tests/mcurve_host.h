@@ -151,7 +151,14 @@ inline NVectorInt* intMap(const std::vector<int>& entries) {
   return v;
 }
 
-inline LRESULT hostProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
+inline int& erases() {
+  static int count = 0;
+  return count;
+}
+inline LRESULT hostProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_ERASEBKGND) ++erases();
+  return DefWindowProc(h, m, w, l);
+}
 
 inline std::vector<DWORD>& sleeps() {
   static std::vector<DWORD> recorded;
