@@ -91,6 +91,34 @@ TEST_F(McurveDraw, ShadesTheSelectedRangeToTheLastPositionAndTheExcludedOne) {
   EXPECT_EQ(canvas.at(xPixel(s, 5) - h, y), kInterior);
 }
 
+// Zoomed in, each curve is drawn from the vertex before the plotted range, even when that vertex
+// is a lone line end before a gap: no line may come from where the previous curve left the pen.
+TEST_F(McurveDraw, AZoomedDrawKeepsEachCurveOnItsOwnRow) {
+  std::vector<float> gap(11, 20);
+  gap[3] = kMissing;  // position 4
+  IMvViewServer* s = make({std::vector<float>(11, 10), gap, std::vector<float>(11, 30)});
+  draw(s);
+  Limits l = limits(s);
+  double corners[6] = {3.6, l.y0, 0, 8.4, l.y1, 0};
+  BYTE block[kZoomCornersSize];
+  std::memcpy(block, corners, sizeof corners);
+  s->PushZoom(block);
+  canvas.clear(0x123456);
+  draw(s);
+  RECT p = plotRect(s);
+  for (int c = 0; c < 3; ++c) {
+    int row = yPixel(s, kValues[c]);
+    if (c != 1) {
+      EXPECT_TRUE(rowIs(row, p.left + 1, p.right - 1, kCurveColours[c])) << "curve " << c + 1;
+    }
+    for (int y = p.top + 1; y < p.bottom; ++y) {
+      if (y == row) continue;
+      EXPECT_FALSE(rowHas(y, p.left + 1, p.right, kCurveColours[c])) << "curve " << c + 1 << " row " << y;
+    }
+  }
+  EXPECT_TRUE(rowIs(yPixel(s, 20), xPixel(s, 5), p.right - 1, kGreen)) << "the run after the gap";
+}
+
 TEST_F(McurveDraw, SizeOneDrawsOnlyTheOutlines) {
   IMvViewServer* s = make(kThree);
   draw(s);  // lays the plot out
