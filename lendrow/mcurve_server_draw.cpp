@@ -222,11 +222,13 @@ void MCurveServer::drawCurves(MvDC& dc) {
   ULONG curves = ctx.GetViewData() ? ctx.GetViewData()->GetMaxNumCurves() : 0;
   for (ULONG c = 1; c <= curves; ++c) {
     if (!ctx.TraceIsCurrentlyShown(c)) continue;
-    UINT k = assignments ? assignments->GetAt(static_cast<int>(c)) : 0;
+    const UINT k = assignments ? assignments->GetAt(static_cast<int>(c)) : 0;
+    const ULONG slot = pens ? k % pens : 0;
     bool selected = curveSelected(c);
     bool blanked = selected ? ctx.IsBlankingState(ondrel::BS_SELECTED_HIDDEN) : ctx.IsBlankingState(ondrel::BS_UNSELECTED_HIDDEN);
     if (!blanked && pens) {
-      dc.SelectObject((selected ? thick : ordinary)[k % pens]);
+      ondrel::MvPen** set = selected ? thick : ordinary;
+      dc.SelectObject(set[slot]);
       array = ctx.BuildVertexArray(array, c);
       array->colour = colours ? (*colours)[k] : 0;
       if (selected)

@@ -59,6 +59,24 @@ TEST_F(McurveEvents, ASelectClickOnACurveHandsTheHostItsSelectionBlock) {
   EXPECT_EQ(s->GetPending(), nullptr);
 }
 
+TEST_F(McurveEvents, ARangeDragHandsOverTheSamplesUnderIt) {
+  s->Execute(kCmdRangeSelectTool);
+  int y = (yPixel(s, 10) + yPixel(s, 20)) / 2;
+  ASSERT_EQ(dragFromTo(POINT{xPixel(s, 3) - 2, y}, POINT{xPixel(s, 5) + 2, y}), kPendingSelection);
+  BYTE* block = s->GetPending();
+  ASSERT_NE(block, nullptr);
+  EXPECT_STREQ(reinterpret_cast<char*>(block), "Sample");
+  const BYTE* archive = block + 7;
+  ULONG base = word(archive), bits = word(archive + 4);
+  std::vector<ULONG> on;
+  for (ULONG i = 0; i < bits; ++i)
+    if (archive[8 + i / 8] & (0x80 >> (i % 8))) on.push_back(base + i);
+  EXPECT_EQ(on, (std::vector<ULONG>{3, 4, 5}));
+  ASSERT_EQ(app.broadcasts.size(), 1u);
+  EXPECT_EQ(app.broadcasts[0], block);
+  i_free(block);
+}
+
 TEST_F(McurveEvents, AClickOnEmptySpaceAndAnInfoDragChangeNothing) {
   POINT free{xPixel(s, 5) + 1, (yPixel(s, 10) + yPixel(s, 20)) / 2};
   EXPECT_EQ(click(free.x, free.y), kPendingNone);
