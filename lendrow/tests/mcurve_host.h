@@ -78,7 +78,7 @@ inline LOGFONTA cellFont() {
   return lf;
 }
 
-// The plot specification: rectangle, title and four texts, window, the 368-byte settings, "4321".
+// The plot record's archive: rectangle, title and four texts, window, the 368-byte settings, "4321".
 inline Bytes specsBlock(HWND window, const char* title, float xLower, float xUpper) {
   Bytes b;
   for (int32_t side : {0, 0, 400, 300}) b.u32(static_cast<uint32_t>(side));
