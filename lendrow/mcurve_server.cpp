@@ -67,6 +67,7 @@ double getDouble(const BYTE* at) {
 
 }  // namespace
 
+// Each operation runs in the library's module state and hands the restored copies to the context.
 
 void MCurveServer::XViewServer::Draw(const BYTE* block) {
   METHOD_PROLOGUE(MCurveServer, ViewServer);
