@@ -28,6 +28,7 @@
 #include "solvarine/dialogs/tests/table_dialog_fixture.h"
 #include "solvarine/frame/pref_commands.h"
 #include "velmar/errors/error_manager.h"
+#include "velmar/memory/heap_manager.h"
 
 namespace {
 
@@ -404,25 +405,72 @@ TEST_F(FramePrefCommandsTest, ObjectsAgainBringsTheManagerForwardOverAnActiveCha
   closeManager();
 }
 
-TEST_F(FramePrefCommandsTest, TheDialogsThatApplyTheirOwnChangesOpenOverTheFrame) {
+// Each dialog opens over the frame, and what its OK accepted is stored in the active set.
+TEST_F(FramePrefCommandsTest, TheDialogsThatApplyTheirOwnChangesStoreWhatOkAccepted) {
+  makeFrame(800, 600);
+  fs::create_directories(root_ / "pdf" / "bin");
+  const std::string viewer = (root_ / "pdf" / "bin" / "viewer").string();
+  std::ofstream(viewer) << "#!/bin/sh\n";
+  const HWND frameWindow = frame().GetHandle();
+  bool overFrame = false;
+  DialogStep owned = DialogStep::Inspect([&](HWND dialog) { overFrame = GetParent(dialog) == frameWindow; });
+  auto setText = [](int id, std::string text) {
+    return DialogStep::Inspect([id, text](HWND dialog) { SetDlgItemText(dialog, id, text.c_str()); });
+  };
   struct Case {
     void (TLocaleFrame::*command)();
     const char* templateName;
+    std::vector<DialogStep> steps;
+    std::vector<std::vector<std::string>> stored;  // section, key, value text
   };
-  const Case cases[] = {{&TLocaleFrame::PredictPrefs, "PRED_PREFS_DLG"},
-                        {&TLocaleFrame::SetChartLblAttrib, "IDD_CHARTLBL"},
-                        {&TLocaleFrame::SetChartWinAttrib, "IDD_CHARTWIN"},
-                        {&TLocaleFrame::HelpSetup, "HELPSETUP_DLG"}};
+  const Case cases[] = {
+      {&TLocaleFrame::PredictPrefs,
+       "PRED_PREFS_DLG",
+       {},
+       {{"Prediction Options", "Regression Adjust Window", "1/0/1000"},
+        {"Prediction Options", "Classfication Adjust Window", "1/0/1000"}}},
+      {&TLocaleFrame::SetChartWinAttrib,
+       "IDD_CHARTWIN",
+       {setText(101, "3"), DialogStep::Click(106)},
+       {{"Charts", "MaxNumPlotsShownAfterRun", "3/0/20"}, {"Charts", "PositioningOnDrop", "1"}}},
+      {&TLocaleFrame::SetChartLblAttrib,
+       "IDD_CHARTLBL",
+       {DialogStep::Click(210)},
+       {{"Charts", "PointLabelTypeOnDrop", "5/0/5"}}},
+      {&TLocaleFrame::HelpSetup,
+       "HELPSETUP_DLG",
+       {setText(101, viewer)},
+       {{"HELP", "BRWSRPATH", (root_ / "pdf" / "bin").string() + "/"}, {"HELP", "BRWSR", "viewer"}}},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.templateName);
-    platform::QueueDialogScript(c.templateName, {DialogStep::Click(IDCANCEL)});
+    overFrame = false;
+    std::vector<DialogStep> steps = {owned};
+    steps.insert(steps.end(), c.steps.begin(), c.steps.end());
+    steps.push_back(DialogStep::Click(IDOK));
+    platform::QueueDialogScript(c.templateName, steps);
     (frame().*c.command)();
     ASSERT_FALSE(platform::DialogRuns().empty());
     platform::DialogRun run = platform::DialogRuns().back();
     EXPECT_EQ(run.templateName, c.templateName);
-    EXPECT_EQ(run.closingId, IDCANCEL);
+    EXPECT_EQ(run.closingId, IDOK);
+    EXPECT_TRUE(run.failedSteps.empty());
+    EXPECT_TRUE(overFrame);
+    for (const auto& e : c.stored) EXPECT_EQ(storedText(e[0].c_str(), e[1].c_str()), e[2]) << e[1];
   }
-  EXPECT_EQ(platform::DialogRuns().size(), 4u);
+  EXPECT_EQ(newBoxes(), 0u) << platform::LastMessageBoxRequest().text;
+}
+
+TEST_F(FramePrefCommandsTest, DeleteRemovesThePickedSetAndKeepsTheActiveOne) {
+  ASSERT_TRUE(qemUserPrefCreate("Alpha"));
+  ASSERT_TRUE(qemUserPrefCreate("Beta"));
+  platform::QueueDialogScript(kDeletePrefsTemplate, {pick(102, "Alpha", false), DialogStep::Click(IDOK)});
+  frame().DeletePrefs();
+  EXPECT_EQ(sets(), std::vector<std::string>{"Beta"});
+  char* active = qemUserPrefGenActiveName();
+  EXPECT_STREQ(active, "Beta");
+  if (active) i_free(active);
+  EXPECT_EQ(newBoxes(), 0u);
 }
 
 TEST_F(FramePrefCommandsTest, PreferencesAndColourSequenceOpenTheirDialogs) {

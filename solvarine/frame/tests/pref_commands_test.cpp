@@ -7,10 +7,7 @@
 #include "qem/algorithms/option_texts.h"
 #include "solvarine/dialogs/create_pref_dlg.h"
 #include "solvarine/dialogs/delete_prefs_dlg.h"
-#include "solvarine/dialogs/dlg_chart_lbl_attrib.h"
-#include "solvarine/dialogs/dlg_chart_win_attrib.h"
 #include "solvarine/dialogs/load_prefs_dlg.h"
-#include "solvarine/dialogs/pred_prefs_dlg.h"
 #include "solvarine/dialogs/bool_pref_dlg.h"
 #include "solvarine/dialogs/color_seq_dlg.h"
 #include "solvarine/dialogs/preference_dlg.h"
@@ -47,26 +44,6 @@ TEST_F(PrefCommandsTest, CreateSavesTheEnteredSetAndMakesItActiveAnotherCaseBein
   EXPECT_FALSE(exists("x_y"));
 }
 
-TEST_F(PrefCommandsTest, DeleteAndLoadWithNoSetShowTheirNoticeAndNoDialog) {
-  DeletePrefs(&owner, &module);
-  platform::MessageBoxRequest r = platform::LastMessageBoxRequest();
-  EXPECT_EQ(r.caption, "Nothing To Delete");
-  EXPECT_EQ(r.text, "No Preference files were found.");
-  EXPECT_EQ(r.style & 0xF0u, static_cast<unsigned>(MB_ICONEXCLAMATION));
-  LoadPrefs(&owner, &module);
-  EXPECT_EQ(platform::LastMessageBoxRequest().caption, "Nothing to Load");
-  EXPECT_TRUE(platform::DialogRuns().empty());
-}
-
-TEST_F(PrefCommandsTest, DeleteRemovesThePickedSet) {
-  twoSets();
-  platform::QueueDialogScript(kDeletePrefsTemplate, {DialogStep::SelectItems(102, {0}), DialogStep::Click(IDOK)});
-  DeletePrefs(&owner, &module);
-  EXPECT_FALSE(exists("Alpha"));
-  EXPECT_TRUE(exists("Beta"));
-  EXPECT_EQ(active(), "Beta");
-}
-
 TEST_F(PrefCommandsTest, LoadMakesThePickedSetActive) {
   twoSets();
   qemUserPrefUIntSet("Prediction Options", "Regression Adjust Window", "9/0/1000");
@@ -75,21 +52,6 @@ TEST_F(PrefCommandsTest, LoadMakesThePickedSetActive) {
   LoadPrefs(&owner, &module);
   EXPECT_EQ(active(), "Alpha");
   EXPECT_NE(GetPdtRegressionAdjustWindow(), 9u);
-}
-
-TEST_F(PrefCommandsTest, PredictionPrefsStoresWhatOkAccepted) {
-  platform::QueueDialogScript(kPredPrefsTemplate, {DialogStep::Click(IDOK)});
-  PredictionPrefs(&owner, &module);
-  EXPECT_EQ(GetPdtRegressionAdjustWindow(), 1u);
-}
-
-TEST_F(PrefCommandsTest, ThePlotAttributeCommandsStoreWhatOkAccepted) {
-  platform::QueueDialogScript(kChartWinTemplate, {setText(101, "3"), DialogStep::Click(IDOK)});
-  PlotWindowAttributes(&owner, &module);
-  EXPECT_EQ(qemPrefsMaxPlotsShownAfterRun(), 3u);
-  platform::QueueDialogScript(kChartLblTemplate, {DialogStep::Click(210), DialogStep::Click(IDOK)});
-  PlotLabelAttributes(&owner, &module);
-  EXPECT_EQ(qemPrefsPointLabelTypeOnDrop(), 5u);
 }
 
 }  // namespace
