@@ -13,6 +13,13 @@ void DC::updateDrawable() {
   drawable = hasClip ? RegionData::Combine(clip, surface, RegionOp::And) : surface;
 }
 
+int DC::penWidth() const {
+  LONG w = pen ? pen->logical.lopnWidth.x : 1;
+  if (w <= 1) return 1;
+  LONG d = mapping.width(w);
+  return d > 1 ? static_cast<int>(d) : 1;
+}
+
 }  // namespace gdi
 
 using namespace gdi;
@@ -181,5 +188,3 @@ BOOL GetCurrentPositionEx(HDC hdc, POINT* position) {
   });
 }
 
-BOOL LPtoDP(HDC hdc, POINT*, int count) { return LookupDC(hdc) && count >= 0; }
-BOOL DPtoLP(HDC hdc, POINT*, int count) { return LookupDC(hdc) && count >= 0; }

@@ -187,7 +187,21 @@ int SetROP2(HDC hdc, int rop2);
 int GetROP2(HDC hdc);
 int SetStretchBltMode(HDC hdc, int mode);
 BOOL SetBrushOrgEx(HDC hdc, int x, int y, POINT* old);
-// Logical and device units are the same: only the text mapping mode exists.
+// Mapping modes: device = (logical - window origin) x viewport extent / window extent +
+// viewport origin, rounded to nearest. The text mode has unit extents; the isotropic mode cuts
+// the viewport axis of the larger scale so both scales are equal. Pen widths follow the x scale,
+// font heights the y scale. Clip rectangles and the clip box are logical, regions device units.
+constexpr int MM_TEXT = 1, MM_ISOTROPIC = 7, MM_ANISOTROPIC = 8;
+int SetMapMode(HDC hdc, int mode);  // the previous mode, 0 on failure
+int GetMapMode(HDC hdc);
+BOOL SetWindowExtEx(HDC hdc, int x, int y, SIZE* previous);
+BOOL SetViewportExtEx(HDC hdc, int x, int y, SIZE* previous);
+BOOL GetWindowExtEx(HDC hdc, SIZE* size);
+BOOL GetViewportExtEx(HDC hdc, SIZE* size);
+BOOL SetWindowOrgEx(HDC hdc, int x, int y, POINT* previous);
+BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* previous);
+BOOL GetWindowOrgEx(HDC hdc, POINT* origin);
+BOOL GetViewportOrgEx(HDC hdc, POINT* origin);
 BOOL LPtoDP(HDC hdc, POINT* points, int count);
 BOOL DPtoLP(HDC hdc, POINT* points, int count);
 

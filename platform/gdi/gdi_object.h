@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/mapping.h"
 #include "platform/gdi/region_data.h"
 
 #pragma GCC visibility push(default)
@@ -97,7 +98,14 @@ struct DC : Object {
   POINT position{0, 0};
   POINT brushOrg{0, 0};
   UINT styleStep = 0;  // where a styled pen's dash pattern stands, so it runs on from line to line
+  Mapping mapping;     // logical to device units
+  // The selected font realised at its device height while a mapping scales it.
+  std::shared_ptr<FontFace> mappedFace;
+  LONG mappedHeight = 0, mappedWidth = 0;
+  Font* mappedFor = nullptr;
   void updateDrawable();
+  // A pen's width in device pixels: widths 0 and 1 stay one pixel.
+  int penWidth() const;
 };
 
 // Handles: a new id for the object, or 0 (the object is then destroyed).

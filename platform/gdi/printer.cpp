@@ -24,18 +24,8 @@ bool isPdf(const std::string& output) {
   return output.size() > 4 && output.compare(output.size() - 4, 4, ".pdf") == 0;
 }
 
-struct Mapping {
-  int mode = MM_TEXT;
-  SIZE window{1, 1}, viewport{1, 1};
-};
-
 std::map<HDC, Job>& jobs() {
   static auto* m = new std::map<HDC, Job>;
-  return *m;
-}
-
-std::map<HDC, Mapping>& mappings() {
-  static auto* m = new std::map<HDC, Mapping>;
   return *m;
 }
 
@@ -102,7 +92,6 @@ BOOL DeletePrinterDC(HDC hdc) {
   HBITMAP page = job->page;
   endDocument(*job);
   jobs().erase(hdc);
-  mappings().erase(hdc);
   DeleteDC(hdc);
   DeleteObject(page);
   return TRUE;
@@ -160,43 +149,6 @@ int EndDoc(HDC hdc) {
   if (!job || !job->inDoc) return 0;
   endDocument(*job);
   return 1;
-}
-
-int SetMapMode(HDC hdc, int mode) {
-  int previous = GetMapMode(hdc);
-  mappings()[hdc].mode = mode;
-  return previous;
-}
-
-int GetMapMode(HDC hdc) {
-  auto it = mappings().find(hdc);
-  return it == mappings().end() ? MM_TEXT : it->second.mode;
-}
-
-BOOL SetWindowExtEx(HDC hdc, int x, int y, SIZE* previous) {
-  Mapping& m = mappings()[hdc];
-  if (previous) *previous = m.window;
-  m.window = SIZE{x, y};
-  return TRUE;
-}
-
-BOOL SetViewportExtEx(HDC hdc, int x, int y, SIZE* previous) {
-  Mapping& m = mappings()[hdc];
-  if (previous) *previous = m.viewport;
-  m.viewport = SIZE{x, y};
-  return TRUE;
-}
-
-BOOL GetWindowExtEx(HDC hdc, SIZE* size) {
-  auto it = mappings().find(hdc);
-  if (size) *size = it == mappings().end() ? SIZE{1, 1} : it->second.window;
-  return TRUE;
-}
-
-BOOL GetViewportExtEx(HDC hdc, SIZE* size) {
-  auto it = mappings().find(hdc);
-  if (size) *size = it == mappings().end() ? SIZE{1, 1} : it->second.viewport;
-  return TRUE;
 }
 
 namespace platform {

@@ -107,7 +107,7 @@ TEST_F(PrinterTest, ServerPrintingGetsBeginEndInPagePixelsOthersAreScaled) {
   EXPECT_EQ(p.window.cx, 200);
   EXPECT_EQ(p.window.cy, 100);
   EXPECT_EQ(p.viewport.cx, 800) << "the page's smaller side";
-  EXPECT_EQ(p.viewport.cy, 800);
+  EXPECT_EQ(p.viewport.cy, 400) << "cut to the window's proportions";
   EXPECT_EQ(p.extent.right, 800);
   EXPECT_EQ(p.extent.bottom, 1000);
 }
