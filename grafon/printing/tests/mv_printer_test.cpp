@@ -32,6 +32,7 @@ class Sheet : public MvWindow {
     GetWindowExtEx(dc.GetHDC(), &p.window);
     GetViewportExtEx(dc.GetHDC(), &p.viewport);
     printed.push_back(p);
+    if (lastSays) dc.SetMorePages(static_cast<int>(page) < lastSays);
   }
   struct Printed {
     unsigned page;
@@ -46,6 +47,7 @@ class Sheet : public MvWindow {
   };
   int server = 0;
   unsigned pages = 1;
+  int lastSays = 0;  // the page the sheet reports as its last; 0 says nothing
   std::vector<End> ends;
   std::vector<Printed> printed;
 };
@@ -131,6 +133,25 @@ TEST_F(PrinterTest, PageRangesFollowTheDialogAndThePageCount) {
     chosen.ToPage = c.to;
     ASSERT_EQ(printer.Print(&s), 1);
     EXPECT_EQ(Pages(s), c.expected) << c.flags << " " << c.from << "-" << c.to;
+  }
+}
+
+TEST_F(PrinterTest, APageThatSaysItIsTheLastEndsTheJob) {
+  const struct {
+    unsigned pages;
+    int lastSays;
+    std::vector<unsigned> expected;
+  } cases[] = {
+      {999, 3, {1, 2, 3}},  // more on pages 1 and 2, no more on page 3
+      {3, 0, {1, 2, 3}},    // never says: the count holds
+      {2, 5, {1, 2}},       // says more past the count: the count still ends it
+  };
+  for (const auto& c : cases) {
+    Sheet s;
+    s.pages = c.pages;
+    s.lastSays = c.lastSays;
+    ASSERT_EQ(printer.Print(&s), 1);
+    EXPECT_EQ(Pages(s), c.expected) << c.pages << " " << c.lastSays;
   }
 }
 
