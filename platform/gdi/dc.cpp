@@ -1,11 +1,20 @@
 // Device contexts: memory DCs over bitmaps, window DCs through the window layer, and the
 // attributes every drawing call reads.
+#include <atomic>
+
 #include "platform/gdi/enh_metafile.h"
 #include "platform/gdi/gdi_object.h"
 #include "platform/kernel/handle_table.h"
 #include "platform/kernel/last_error.h"
 
 namespace gdi {
+
+namespace {
+std::atomic<int> liveDCs{0};
+}
+
+DC::DC() : Object(Kind::DC) { ++liveDCs; }
+DC::~DC() { --liveDCs; }
 
 void DC::updateDrawable() {
   LONG w = bitmap ? bitmap->width : 0, h = bitmap ? bitmap->height : 0;
@@ -21,6 +30,8 @@ int DC::penWidth() const {
 }
 
 }  // namespace gdi
+
+int platform::LiveDCCount() { return gdi::liveDCs; }
 
 using namespace gdi;
 

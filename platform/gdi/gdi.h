@@ -167,6 +167,10 @@ HDC GetDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC hdc);
 // A DC that draws straight into a bitmap, for the window layer's window surfaces.
 HDC CreateDCForBitmap(HBITMAP bitmap);
+namespace platform {
+// DCs made and not yet deleted or released, for tests that check a DC is given back.
+int LiveDCCount();
+}  // namespace platform
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);
 HGDIOBJ GetCurrentObject(HDC hdc, UINT type);

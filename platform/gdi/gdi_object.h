@@ -79,7 +79,8 @@ struct Region : Object {
 struct Recorder;  // behind a metafile DC (enh_metafile.h)
 
 struct DC : Object {
-  DC() : Object(Kind::DC) {}
+  DC();
+  ~DC() override;
   Recorder* recorder = nullptr;  // set on a metafile DC: drawing calls are recorded, not drawn
   Bitmap* bitmap = nullptr;
   Pen* pen = nullptr;

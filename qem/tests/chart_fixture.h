@@ -25,6 +25,13 @@ class RecordingHost : public MvApplication {
     std::string text;  // of an MvName object
   };
   void Update(char* topic, AppUpdateInfo* info) override {
+    // The host's accelerators take the keys the table holds.
+    auto* key = info ? dynamic_cast<MvAccelerator*>(info->object) : nullptr;
+    unsigned command = 0;
+    if (key && accelerators && key->FindKeyMatch(accelerators, command)) {
+      key->MarkAsTranslated();
+      commands.push_back(command);
+    }
     MvName* name = info ? dynamic_cast<MvName*>(info->object) : nullptr;
     calls.push_back({topic ? topic : "", info ? info->kind : 0, info ? info->object : nullptr,
                      name && name->Text() ? name->Text() : ""});
@@ -32,6 +39,8 @@ class RecordingHost : public MvApplication {
   void UpdateMenuStates() override { ++menuStates; }
   std::vector<Call> calls;
   int menuStates = 0;
+  Buffer<ACCEL>* accelerators = nullptr;  // not owned
+  std::vector<unsigned> commands;         // of the keys the accelerators took
 };
 
 class ChartFixture : public TableFixture {

@@ -72,7 +72,7 @@ TEST_F(ViewSwitchTest, AViewIdVerbInTheActiveChartSwitchesThePlotAndHidesTheScro
   ASSERT_NE(chart, nullptr);
   MvPlot* plot = chart->GetRootPlot();
   ASSERT_TRUE(plot->SetNewViewObject(1, 2));
-  HWND pane = chart->GetWindowHandle();
+  HWND pane = chart->GetPaneWindow()->GetWindowHandle();
   ShowScrollBar(pane, SB_BOTH, TRUE);
   const LONG bars = WS_HSCROLL | WS_VSCROLL;
   ASSERT_EQ(GetWindowLong(pane, GWL_STYLE) & bars, bars);
@@ -90,8 +90,8 @@ TEST_F(ViewSwitchTest, AViewIdVerbInTheActiveChartSwitchesThePlotAndHidesTheScro
   EXPECT_EQ(plot->GetPlotDescriptor()->GetViewID(), 3u);
   EXPECT_EQ(GetWindowLong(pane, GWL_STYLE) & bars, 0);
   EXPECT_EQ(plot->GetWindowHandle(), pane);
-  ASSERT_FALSE(chart->ReceivedVerbs().empty());
-  EXPECT_EQ(chart->ReceivedVerbs().back().verb, "InitPlot");
+  ASSERT_FALSE(rec.verbs.empty());
+  EXPECT_EQ(rec.verbs.back(), "InitPlot") << "the new view is initialised through the pane";
   ASSERT_EQ(rec.sizes.size(), 1u);
   EXPECT_EQ(rec.sizes[0].right, 50);
   EXPECT_EQ(rec.sizeFlags[0], 1);
