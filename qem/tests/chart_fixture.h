@@ -10,6 +10,7 @@
 #include "qem/frame/mv_accelerator.h"
 #include "qem/frame/mv_application.h"
 #include "qem/tests/table_fixture.h"
+#include "qem/views/view_factory.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/system/sys_layer.h"
 
@@ -43,10 +44,15 @@ class RecordingHost : public MvApplication {
   std::vector<unsigned> commands;         // of the keys the accelerators took
 };
 
+// Charts here show their plots without view servers unless a test puts a factory of its own in
+// place: a plot without a view is always built, so every chart opens.
+inline NewViewServer noViews(ULONG, MvPlot*) { return NewViewServer{}; }
+
 class ChartFixture : public TableFixture {
  protected:
   void SetUp() override {
     TableFixture::SetUp();
+    keptFactory_ = qemVSMSetViewFactory(noViews);
     frame_ = new TDecoratedFrame(nullptr, "frame", nullptr, false, &app_);
     ASSERT_TRUE(frame_->Create());
     client_ = new TMDIClient(frame_);
@@ -74,6 +80,7 @@ class ChartFixture : public TableFixture {
     delete host_;
     delete client_;
     delete frame_;
+    qemVSMSetViewFactory(keptFactory_);
     TableFixture::TearDown();
   }
   RecordingHost& host() { return *host_; }
@@ -87,6 +94,7 @@ class ChartFixture : public TableFixture {
   TDecoratedFrame* frame_ = nullptr;
   TMDIClient* client_ = nullptr;
   RecordingHost* host_ = nullptr;
+  ViewFactory keptFactory_ = nullptr;
 };
 
 }  // namespace qemtest

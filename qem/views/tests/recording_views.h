@@ -100,7 +100,9 @@ inline NewViewServer recordingFactory(ULONG viewID, MvPlot* plot) {
 // Recording views for a test that opens its charts its own way: each chart watched gets one.
 struct WatchedCharts {
   WatchedCharts() : kept(qemVSMSetViewFactory(recordingFactory)) { g_record = &rec; }
+  // The views live in the charts and count into the record: the charts close first.
   ~WatchedCharts() {
+    if (ChartSetManager* set = qemLibraryState().chartSet) set->CloseAllCharts(kCloseAllCharts);
     qemVSMSetViewFactory(kept);
     g_record = nullptr;
   }

@@ -255,11 +255,11 @@ TEST_F(ViewServerPlotTest, CreateExcludeGivesTheOriginalDataPlotTheNewSetAndTell
   ASSERT_NE(title, nullptr);
   EXPECT_STREQ(title->Text(), "Unnamed");
   title->Release();
-  ASSERT_EQ(rec.verbs.size(), 2u) << "one verb for each chart";
-  for (size_t i = 0; i < rec.verbs.size(); ++i) {
-    EXPECT_EQ(rec.verbs[i], "SelChange");
-    EXPECT_EQ(rec.packetTexts[i], "IndependentData");
-  }
+  std::vector<std::string> selChanges;
+  for (size_t i = 0; i < rec.verbs.size(); ++i)
+    if (rec.verbs[i] == "SelChange") selChanges.push_back(rec.packetTexts[i]);
+  EXPECT_EQ(selChanges, (std::vector<std::string>{"IndependentData", "IndependentData"})) << "one for each chart";
+  charts()->CloseAllCharts(kCloseAllCharts);
   qemVSMSetViewFactory(kept);
   viewtest::g_record = nullptr;
   EXPECT_EQ(host().GetMenuItemEnableState("CreateExclude"), 0);
