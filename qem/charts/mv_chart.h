@@ -35,18 +35,18 @@ class QEM_API MvChart : public Element {
   // Null when the root plot could not be built: the chart set then discards the chart.
   MvChartPane* GetPane() const { return pane_; }
   MvHostWindow* GetFrame() const { return frame_; }
-  DataType* DoVerb(const char* verb, ViewVerbInfo* info);
+  virtual DataType* DoVerb(const char* verb, ViewVerbInfo* info);
   bool RemoveSubPlot(MvPlot* plot);
   ULONG EnlargePlot(MvPlot* plot);
   DtObjectEnum* EnumeratePlots(DtObject* parent);
-  MvPlot* GetRootPlot() const;
-  MvPlot* GetShowingPlot() const;
+  virtual MvPlot* GetRootPlot() const;
+  virtual MvPlot* GetShowingPlot() const;
   MvName* GenCurrentChartWindowText() const;
   bool isCongruent(const MvChart* other) const;
   void SerializeName(ULONG n);
   int DoPrint();
   void DoPrintPreview(_IRC rect, unsigned pages);
-  int PrintSetup();
+  virtual int PrintSetup();
   void SetDefaultVerbInfo(ViewVerbInfo* info);
   void ReleaseDefaultVerbInfo(ViewVerbInfo* info);
 

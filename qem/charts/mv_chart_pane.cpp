@@ -64,8 +64,22 @@ MvChartPane::~MvChartPane() {
   HWND window = paneWindow_;
   delete root_;
   root_ = nullptr;
+  dropCopy();
   if (DNDSetManager* zones = qemDNDSMGet())
     zones->RemoveDropTarget(DropID{kChartDropID, static_cast<ULONG>(window), kChartDropTarget});
+}
+
+void MvChartPane::keepCopy(Datum* copy) {
+  copy_ = copy;
+  if (copy_) copy_->AddRef();
+}
+
+// The copy of the descriptor tree is the pane's: it leaves the workspace with the pane.
+void MvChartPane::dropCopy() {
+  if (!copy_) return;
+  if (qemDSMGet(copy_->GetHandle()) == copy_) qemDSMRemove(copy_, true);
+  copy_->Release();
+  copy_ = nullptr;
 }
 
 bool MvChartPane::Enact(ULONG plotHandle) {
@@ -75,9 +89,12 @@ bool MvChartPane::Enact(ULONG plotHandle) {
   MvPlot* plot = descriptorOf(node) ? new MvPlot(hasPlotChildren(node) ? kPlotGroup : kPlotSingle, node) : nullptr;
   if (plot) {
     plot->SetParentWindow(this);
-    if (!plot->Build(true, false)) {
+    bool built = plot->Build(true, false);
+    if (plot->GetPlotDatum() != node) keepCopy(plot->GetPlotDatum());
+    if (!built) {
       delete plot;
       plot = nullptr;
+      dropCopy();
     }
   }
   if (!plot) {

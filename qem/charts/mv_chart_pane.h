@@ -5,6 +5,7 @@
 #include "qem/qem_api.h"
 
 class DataType;
+class Datum;
 class DtObject;
 class DtObjectEnum;
 class MvChart;
@@ -82,6 +83,8 @@ class QEM_API MvChartPane final : public MvWindow {
   DataType* withLentDC(const char* verb, ViewVerbInfo& info);
   void endDrag(MvPointerEvent& event);
   POINT onScreen(const MvPointerEvent& event) const;
+  void keepCopy(Datum* copy);
+  void dropCopy();
 
   MvChart* chart_;
   ULONG descriptor_ = static_cast<ULONG>(-1);
@@ -96,5 +99,6 @@ class QEM_API MvChartPane final : public MvWindow {
   ULONG buttonDown_ = 0;
   MvPrinter* printer_;
   MvHostWindow* frame_;
-  HWND paneWindow_ = 0;  // kept: the drop target goes by it after the window has gone
+  HWND paneWindow_ = 0;
+  Datum* copy_ = nullptr;  // the registered copy of the descriptor tree the root plot was built on  // kept: the drop target goes by it after the window has gone
 };

@@ -83,8 +83,11 @@ TEST_F(ChartSetTest, ChartsOfOneTitleAreNumberedInSetOrderAndRenumberedAsTheyClo
   std::vector<INT> order;
   for (INT h = 0; h < static_cast<INT>(charts()->Size()); ++h)
     if (charts()->GetChart(h)) order.push_back(h);
+  ULONG copy = charts()->GetChart(order[1])->GetRootPlot()->GetPlotHandle();
+  ASSERT_NE(qemDSMGet(copy), nullptr) << "the chart's own copy of the descriptor";
   close(order[1]);
   EXPECT_EQ(captions(), (std::vector<std::string>{"S1:PCA1;1", "S1:PCA1;2"}));
+  EXPECT_EQ(qemDSMGet(copy), nullptr) << "the copy leaves the workspace with its chart";
   close(order[0]);
   EXPECT_EQ(captions(), (std::vector<std::string>{"S1:PCA1"}));
   charts()->AssignSerialNumbers();
