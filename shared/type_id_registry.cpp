@@ -4,6 +4,7 @@
 
 #include "shared/axis_info_tr.h"
 #include "shared/char_buff.h"
+#include "shared/file_dlg_records.h"
 #include "shared/n_mark.h"
 #include "shared/n_string.h"
 #include "shared/n_vector_double.h"
@@ -37,6 +38,9 @@ std::map<ULONG, TagRefMaker>& makers() {
       {kTypeNMark, [] { return static_cast<TagRef*>(new NMark(BYTE(0))); }},
       {kTypeCharBuff, [] { return static_cast<TagRef*>(new CharBuff); }},
       {kTypeViewDataTR, [] { return static_cast<TagRef*>(new ViewDataTR); }},
+      {kTypeFileDlgLoadData, [] { return static_cast<TagRef*>(new FileDlgLoadData); }},
+      {kTypeFileDlgSave, [] { return static_cast<TagRef*>(new FileDlgSave); }},
+      {kTypeFileDlgLoadMulti, [] { return static_cast<TagRef*>(new FileDlgLoadMulti); }},
       {kTypeSizedArrayUInt, [] { return static_cast<TagRef*>(new SizedArrayUInt); }},
       {kTypeAxisInfoTR, [] { return static_cast<TagRef*>(new AxisInfoTR); }},
       {kTypeViewFlagsTR, [] { return static_cast<TagRef*>(new ViewFlagsTR); }},

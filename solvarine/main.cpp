@@ -2,8 +2,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/user/display.h"
 #include "solvarine/frame/command_line.h"
+#include "solvarine/frame/solvarine_app.h"
 #include "solvarine/frame/startup.h"
+#include "solvarine/script/batch_mode.h"
 
 int main(int argc, char* argv[]) {
   CommandLine line = ParseCommandLine(argc, argv);
@@ -20,9 +23,13 @@ int main(int argc, char* argv[]) {
     case CommandLine::kRun:
       break;
   }
+  // Headless, nobody could close the frame: the program ends once it has started.
+  Solvarine::SetEndAfterStart(!platform::DisplayIsInteractive());
   std::vector<char*> args;
   for (std::string& arg : line.args) args.push_back(arg.data());
   args.push_back(nullptr);
   int status = OwlMain(static_cast<int>(line.args.size()), args.data());
-  return status == -1 ? 255 : status;
+  if (status == -1) return 255;
+  // A batch run that ended normally says how its script went.
+  return status == 0 ? BatchExitStatus() : status;
 }

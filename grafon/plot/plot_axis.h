@@ -48,6 +48,11 @@ class GRAFON_API PlotAxis {
   void SetTickFont(Font* font) { tickFont_ = font; }
   void SetLabelFont(ULONG colour, UINT face, UINT width, UINT height);
   void SetLabelFont(Font* font) { labelFont_ = font; }
+  Pen* GetAxisPen() const { return axisPen_; }
+  Pen* GetTickPen() const { return tickPen_; }
+  Pen* GetGridPen() const { return gridPen_; }
+  Font* GetTickFont() const { return tickFont_; }
+  Font* GetLabelFont() const { return labelFont_; }
   void SetLabel(const char* text);
   const char* GetLabel() const { return label_; }
   void SetLabelTicksIndent(int indent) { endIndent_ = indent; }

@@ -96,6 +96,7 @@ class GRAFON_API ImPlot : public ImGraph {
   VIEWSIZE GetDspSize() const { return dspSize_; }
   bool Open(MvDC& dc);
   bool IsUsable() const { return usable_; }
+  bool IsOpened() const { return opened_; }
   void OutlineClient(MvDC& dc);
   void PlotCurve(MvDC& dc, DataBitmap* bitmap);
   void PlotPoints(MvDC& dc);

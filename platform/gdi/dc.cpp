@@ -114,6 +114,8 @@ BOOL DeleteDC(HDC hdc) {
     return FALSE;
   }
   if (dc->recorder) DiscardRecorder(*dc);
+  DropSavedStates(*dc);
+  ForgetMapping(hdc);
   if (dc->bitmap && !dc->bitmap->stock) dc->bitmap->selectedInto = 0;
   Let(dc->bitmap);
   Let(dc->pen);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -65,9 +66,10 @@ bool recordsSound(const uint8_t* p, size_t size) {
 
 }  // namespace
 
-HENHMETAFILE gdi::StoreEnhMetaFile(std::vector<uint8_t> bytes) {
+HENHMETAFILE gdi::StoreEnhMetaFile(std::vector<uint8_t> bytes, bool plain) {
   auto file = std::make_unique<EnhMetaFile>();
   file->bytes = std::move(bytes);
+  file->plain = plain;
   HENHMETAFILE h = platform::HandleRegister(platform::HandleKind::Object, file.get());
   if (!h) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -78,10 +80,40 @@ HENHMETAFILE gdi::StoreEnhMetaFile(std::vector<uint8_t> bytes) {
   return h;
 }
 
-EnhMetaFile* gdi::LookupEnhMetaFile(HENHMETAFILE h) {
+namespace {
+
+EnhMetaFile* lookup(DWORD h, bool plain) {
   std::lock_guard<std::mutex> g(store().lock);
   auto it = store().files.find(h);
-  return it == store().files.end() ? nullptr : it->second.get();
+  return it == store().files.end() || it->second->plain != plain ? nullptr : it->second.get();
+}
+
+}  // namespace
+
+EnhMetaFile* gdi::LookupEnhMetaFile(HENHMETAFILE h) { return lookup(h, false); }
+
+EnhMetaFile* gdi::LookupMetaFile(HMETAFILE h) { return lookup(h, true); }
+
+BOOL gdi::DeleteStored(DWORD h, bool plain) {
+  std::unique_ptr<EnhMetaFile> gone;
+  {
+    std::lock_guard<std::mutex> g(store().lock);
+    auto it = store().files.find(h);
+    if (it == store().files.end() || it->second->plain != plain) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    gone = std::move(it->second);
+    store().files.erase(it);
+  }
+  platform::HandleRelease(h, platform::HandleKind::Object);
+  return TRUE;
+}
+
+std::string gdi::AbsolutePath(const char* file) {
+  std::error_code error;
+  std::filesystem::path whole = std::filesystem::absolute(file, error);
+  return error ? std::string(file) : whole.string();
 }
 
 bool gdi::WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -109,21 +141,7 @@ HENHMETAFILE CopyEnhMetaFileA(HENHMETAFILE source, LPCSTR file) {
   return StoreEnhMetaFile(std::move(bytes));
 }
 
-BOOL DeleteEnhMetaFile(HENHMETAFILE h) {
-  std::unique_ptr<EnhMetaFile> gone;
-  {
-    std::lock_guard<std::mutex> g(store().lock);
-    auto it = store().files.find(h);
-    if (it == store().files.end()) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return FALSE;
-    }
-    gone = std::move(it->second);
-    store().files.erase(it);
-  }
-  platform::HandleRelease(h, platform::HandleKind::Object);
-  return TRUE;
-}
+BOOL DeleteEnhMetaFile(HENHMETAFILE h) { return DeleteStored(h, false); }
 
 UINT GetEnhMetaFileBits(HENHMETAFILE h, UINT size, BYTE* buffer) {
   EnhMetaFile* m = LookupEnhMetaFile(h);
@@ -161,17 +179,25 @@ HENHMETAFILE SetEnhMetaFileBits(UINT size, const BYTE* bits) {
   return StoreEnhMetaFile(std::vector<uint8_t>(bits, bits + size));
 }
 
-HENHMETAFILE GetEnhMetaFileA(LPCSTR file) {
+bool gdi::ReadWholeFile(LPCSTR file, std::vector<uint8_t>& bytes) {
   FILE* f = file ? std::fopen(file, "rb") : nullptr;
   if (!f) {
     SetLastError(ERROR_FILE_NOT_FOUND);
-    return 0;
+    return false;
   }
-  std::vector<uint8_t> bytes;
   uint8_t chunk[65536];
   size_t n;
   while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && bytes.size() <= 0x7FFFFFFF) bytes.insert(bytes.end(), chunk, chunk + n);
   std::fclose(f);
-  if (bytes.size() > 0x7FFFFFFF) return refuse();
+  if (bytes.size() > 0x7FFFFFFF) {
+    SetLastError(ERROR_INVALID_DATA);
+    return false;
+  }
+  return true;
+}
+
+HENHMETAFILE GetEnhMetaFileA(LPCSTR file) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(file, bytes)) return 0;
   return SetEnhMetaFileBits(static_cast<UINT>(bytes.size()), bytes.data());
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/gdi/enh_metafile.h"
+#include "platform/gdi/printer.h"
 #include "platform/gdi/raster.h"
 #include "platform/kernel/last_error.h"
 
@@ -18,7 +19,16 @@ size_t gdi::RecordMinimum(DWORD type) {
     case EMR_SETTEXTCOLOR:
     case EMR_SETBKCOLOR:
     case EMR_SELECTOBJECT:
-    case EMR_DELETEOBJECT: return 12;
+    case EMR_DELETEOBJECT:
+    case EMR_SETMAPMODE:
+    case EMR_RESTOREDC: return 12;
+    case EMR_SETWINDOWEXTEX:
+    case EMR_SETWINDOWORGEX:
+    case EMR_SETVIEWPORTEXTEX:
+    case EMR_SETVIEWPORTORGEX:
+    case EMR_EXTSELECTCLIPRGN: return 16;
+    case EMR_INTERSECTCLIPRECT: return 24;
+    case EMR_PAINTRGN: return 60;
     case EMR_MOVETOEX:
     case EMR_LINETO: return 16;
     case EMR_SETPIXELV: return 20;
@@ -82,6 +92,17 @@ bool gdi::RecordBodySound(DWORD type, const uint8_t* p, size_t size) {
       uint64_t n = Get32(p + 44), off = Get32(p + 48);
       return n <= size && within(off, n * 2, size);
     }
+    case EMR_PAINTRGN: {
+      uint64_t cb = Get32(p + 24), n = Get32(p + 36);
+      return Get32(p + 28) == 32 && cb >= 32 && cb <= size - 28 && n <= (cb - 32) / 16;
+    }
+    case EMR_EXTSELECTCLIPRGN: {
+      // No region data, or a header of 32 bytes and its rectangles within the record.
+      uint64_t cb = Get32(p + 8);
+      if (cb == 0) return true;
+      if (cb < 32 || cb > size - 16 || Get32(p + 16) != 32) return false;
+      return Get32(p + 24) <= (cb - 32) / 16;
+    }
     default: return true;
   }
 }
@@ -143,34 +164,20 @@ std::string toUtf8(const uint8_t* p, uint32_t n) {
   return out;
 }
 
-// What the target DC had before playing, given back afterwards.
-struct Saved {
-  HGDIOBJ pen, brush, font;
-  int bkMode, rop2;
-  COLORREF bkColor, textColor;
-  UINT textAlign;
-  POINT position;
-};
-
+// The target's state is saved around the replay; the metafile's clip is taken within the clip
+// the target had.
 class Player {
  public:
   Player(HDC hdc, const Mapping& m, uint32_t handles) : hdc_(hdc), map_(m), objects_(handles ? handles : 1, 0) {
     DC& dc = *LookupDC(hdc);
-    saved_ = {GetCurrentObject(hdc, OBJ_PEN), GetCurrentObject(hdc, OBJ_BRUSH), GetCurrentObject(hdc, OBJ_FONT),
-              dc.bkMode, dc.rop2, dc.bkColor, dc.textColor, dc.textAlign, dc.position};
+    hadClip_ = dc.hasClip;
+    clip_ = dc.clip;
+    base_ = SaveDC(hdc);
   }
   ~Player() {
-    SelectObject(hdc_, saved_.pen);
-    SelectObject(hdc_, saved_.brush);
-    SelectObject(hdc_, saved_.font);
+    RestoreDC(hdc_, base_);
     for (HGDIOBJ o : objects_)
       if (o) DeleteObject(o);
-    SetBkMode(hdc_, saved_.bkMode);
-    SetROP2(hdc_, saved_.rop2);
-    SetBkColor(hdc_, saved_.bkColor);
-    SetTextColor(hdc_, saved_.textColor);
-    SetTextAlign(hdc_, saved_.textAlign);
-    MoveToEx(hdc_, saved_.position.x, saved_.position.y, nullptr);
   }
   void play(DWORD type, const uint8_t* p, size_t size);
 
@@ -192,12 +199,70 @@ class Player {
   void blit(DWORD type, const uint8_t* p, size_t size);
   void text(const uint8_t* p);
   void font(const uint8_t* p);
+  void clip(const uint8_t* p);
+  void paintRegion(const uint8_t* p);
+  void save();
+  void restore(int relative);
 
   HDC hdc_;
   Mapping map_;
   std::vector<HGDIOBJ> objects_;
-  Saved saved_;
+  int base_ = 0;
+  bool hadClip_ = false;
+  RegionData clip_;
 };
+
+// The clip's rectangles are device units of the picture, mapped like every coordinate.
+void Player::clip(const uint8_t* p) {
+  if (Get32(p + 8) == 0) {
+    HRGN initial = hadClip_ ? CreateRectRgn(0, 0, 0, 0) : 0;
+    if (initial) LookupRegion(initial)->data = clip_;
+    SelectClipRgn(hdc_, initial);
+    if (initial) DeleteObject(initial);
+    return;
+  }
+  uint32_t n = Get32(p + 16 + 8);
+  RegionData data;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint8_t* r = p + 16 + 32 + 16 * i;
+    data = RegionData::Combine(
+        data, RegionData::FromRect(map_.x(GetLong(r)), map_.y(GetLong(r + 4)), map_.x(GetLong(r + 8)), map_.y(GetLong(r + 12))),
+        RegionOp::Or);
+  }
+  if (hadClip_) data = RegionData::Combine(clip_, data, RegionOp::And);
+  HRGN h = CreateRectRgn(0, 0, 0, 0);
+  LookupRegion(h)->data = std::move(data);
+  SelectClipRgn(hdc_, h);
+  DeleteObject(h);
+}
+
+void Player::paintRegion(const uint8_t* p) {
+  uint32_t n = Get32(p + 36);
+  RegionData data;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint8_t* r = p + 60 + 16 * i;
+    data = RegionData::Combine(
+        data, RegionData::FromRect(map_.x(GetLong(r)), map_.y(GetLong(r + 4)), map_.x(GetLong(r + 8)), map_.y(GetLong(r + 12))),
+        RegionOp::Or);
+  }
+  HRGN h = CreateRectRgn(0, 0, 0, 0);
+  LookupRegion(h)->data = std::move(data);
+  PaintRgn(hdc_, h);
+  DeleteObject(h);
+}
+
+// Bytes from outside nest no deeper than a drawing would: saves past the depth are passed over.
+void Player::save() {
+  constexpr int kMostSaves = 4096;
+  if (static_cast<int>(LookupDC(hdc_)->saved.size()) - base_ < kMostSaves) SaveDC(hdc_);
+}
+
+// Saved states are the metafile's own: a restore never reaches below the state kept for the replay.
+void Player::restore(int relative) {
+  int depth = static_cast<int>(LookupDC(hdc_)->saved.size());
+  int to = relative < 0 ? depth + relative + 1 : base_ + relative;
+  if (to > base_ && to <= depth) RestoreDC(hdc_, to);
+}
 
 void Player::points(DWORD type, const uint8_t* p) {
   uint32_t n = Get32(p + 24);
@@ -318,6 +383,18 @@ void Player::play(DWORD type, const uint8_t* p, size_t size) {
     case EMR_BITBLT:
     case EMR_STRETCHBLT: blit(type, p, size); break;
     case EMR_EXTTEXTOUTW: text(p); break;
+    case EMR_SETMAPMODE: SetMapMode(hdc_, static_cast<int>(Get32(p + 8))); break;
+    case EMR_SETWINDOWEXTEX: SetWindowExtEx(hdc_, GetLong(p + 8), GetLong(p + 12), nullptr); break;
+    case EMR_SETWINDOWORGEX: SetWindowOrgEx(hdc_, GetLong(p + 8), GetLong(p + 12), nullptr); break;
+    case EMR_SETVIEWPORTEXTEX: SetViewportExtEx(hdc_, GetLong(p + 8), GetLong(p + 12), nullptr); break;
+    case EMR_SETVIEWPORTORGEX: SetViewportOrgEx(hdc_, GetLong(p + 8), GetLong(p + 12), nullptr); break;
+    case EMR_SAVEDC: save(); break;
+    case EMR_RESTOREDC: restore(GetLong(p + 8)); break;
+    case EMR_INTERSECTCLIPRECT:
+      IntersectClipRect(hdc_, map_.x(GetLong(p + 8)), map_.y(GetLong(p + 12)), map_.x(GetLong(p + 16)), map_.y(GetLong(p + 20)));
+      break;
+    case EMR_EXTSELECTCLIPRGN: clip(p); break;
+    case EMR_PAINTRGN: paintRegion(p); break;
     default: break;  // records this player does not draw
   }
 }

@@ -33,10 +33,27 @@ void Recorder::include(LONG left, LONG top, LONG right, LONG bottom) {
             std::max(bounds.bottom, bottom)};
 }
 
+size_t Recorder::beginPlain(WORD function) {
+  size_t start = records.size();
+  Put32(records, 0);
+  Put16(records, function);
+  return start;
+}
+
+void Recorder::finishPlain(size_t start) {
+  if (records.size() % 2) records.push_back(0);
+  uint32_t words = static_cast<uint32_t>((records.size() - start) / 2);
+  for (int i = 0; i < 4; ++i) records[start + i] = static_cast<uint8_t>(words >> (8 * i));
+  largest = std::max(largest, words);
+  ++count;
+}
+
+// A plain metafile's player puts each new object in the lowest free place, so the recorder does.
 uint32_t Recorder::newIndex() {
   if (freeIndexes.empty()) return nextIndex++;
-  uint32_t i = freeIndexes.back();
-  freeIndexes.pop_back();
+  auto at = plain ? std::min_element(freeIndexes.begin(), freeIndexes.end()) : freeIndexes.end() - 1;
+  uint32_t i = *at;
+  freeIndexes.erase(at);
   return i;
 }
 
@@ -138,8 +155,10 @@ void putFont(Recorder& r, uint32_t index, const LOGFONTA& f) {
   r.finish(at);
 }
 
+}  // namespace
+
 // Creates the object at a fresh index; answers the index, or the stock flag with its number.
-uint32_t putObject(Recorder& r, const Object& o) {
+uint32_t gdi::PutObject(Recorder& r, const Object& o) {
   int stock = o.stock ? stockIndex(o) : -1;
   if (stock >= 0) return kStockFlag | static_cast<uint32_t>(stock);
   uint32_t index = r.newIndex();
@@ -149,16 +168,26 @@ uint32_t putObject(Recorder& r, const Object& o) {
   return index;
 }
 
-void release(Recorder& r, uint32_t index) {
+void gdi::ReleaseObject(Recorder& r, uint32_t index) {
   if (!index || (index & kStockFlag)) return;
-  putIndexRecord(r, EMR_DELETEOBJECT, index);
+  for (const auto& slots : r.savedSlots)
+    if (std::find(slots.begin(), slots.end(), index) != slots.end()) {
+      if (std::find(r.deferred.begin(), r.deferred.end(), index) == r.deferred.end()) r.deferred.push_back(index);
+      return;
+    }
+  if (r.plain) {
+    size_t at = r.beginPlain(META_DELETEOBJECT);
+    Put16(r.records, index - 1);
+    r.finishPlain(at);
+  } else {
+    putIndexRecord(r, EMR_DELETEOBJECT, index);
+  }
   r.freeIndex(index);
 }
 
-}  // namespace
-
 void gdi::RecordValue(DC& dc, DWORD type, DWORD value) {
   Recorder& r = *dc.recorder;
+  if (r.plain) return PlainValue(dc, type, value);
   size_t at = r.begin(type);
   Put32(r.records, value);
   r.finish(at);
@@ -166,6 +195,7 @@ void gdi::RecordValue(DC& dc, DWORD type, DWORD value) {
 
 BOOL gdi::RecordPoint(DC& dc, DWORD type, LONG x, LONG y) {
   Recorder& r = *dc.recorder;
+  if (r.plain) return PlainPoint(dc, type, x, y);
   if (type == EMR_LINETO) r.include(std::min(x, dc.position.x), std::min(y, dc.position.y), std::max(x, dc.position.x),
                                     std::max(y, dc.position.y));
   size_t at = r.begin(type);
@@ -178,6 +208,7 @@ BOOL gdi::RecordPoint(DC& dc, DWORD type, LONG x, LONG y) {
 
 BOOL gdi::RecordPoints(DC& dc, DWORD type, const POINT* points, int count) {
   Recorder& r = *dc.recorder;
+  if (r.plain) return PlainPoints(dc, type, points, count);
   LONG l = points[0].x, t = points[0].y, rt = l, b = t;
   for (int i = 1; i < count; ++i) {
     l = std::min(l, points[i].x);
@@ -199,6 +230,7 @@ BOOL gdi::RecordPoints(DC& dc, DWORD type, const POINT* points, int count) {
 
 BOOL gdi::RecordRectangle(DC& dc, LONG left, LONG top, LONG right, LONG bottom) {
   Recorder& r = *dc.recorder;
+  if (r.plain) return PlainRectangle(dc, left, top, right, bottom);
   r.include(std::min(left, right), std::min(top, bottom), std::max(left, right) - 1, std::max(top, bottom) - 1);
   size_t at = r.begin(EMR_RECTANGLE);
   putRect(r.records, left, top, right, bottom);
@@ -208,6 +240,7 @@ BOOL gdi::RecordRectangle(DC& dc, LONG left, LONG top, LONG right, LONG bottom) 
 
 COLORREF gdi::RecordPixel(DC& dc, LONG x, LONG y, COLORREF colour) {
   Recorder& r = *dc.recorder;
+  if (r.plain) return PlainPixel(dc, x, y, colour);
   r.include(x, y, x, y);
   size_t at = r.begin(EMR_SETPIXELV);
   Put32(r.records, static_cast<uint32_t>(x));
@@ -219,8 +252,9 @@ COLORREF gdi::RecordPixel(DC& dc, LONG x, LONG y, COLORREF colour) {
 
 int gdi::RecordFillRect(DC& dc, const RECT& rc, Brush& brush) {
   Recorder& r = *dc.recorder;
+  if (r.plain) return PlainFillRect(dc, rc, brush);
   if (rc.right <= rc.left || rc.bottom <= rc.top) return 1;
-  uint32_t index = putObject(r, brush);
+  uint32_t index = PutObject(r, brush);
   r.include(rc.left, rc.top, rc.right - 1, rc.bottom - 1);
   size_t at = r.begin(EMR_FILLRGN);
   putRect(r.records, rc.left, rc.top, rc.right - 1, rc.bottom - 1);
@@ -230,22 +264,34 @@ int gdi::RecordFillRect(DC& dc, const RECT& rc, Brush& brush) {
   putRect(r.records, rc.left, rc.top, rc.right, rc.bottom);
   putRect(r.records, rc.left, rc.top, rc.right, rc.bottom);
   r.finish(at);
-  release(r, index);
+  ReleaseObject(r, index);
   return 1;
 }
 
 void gdi::RecordSelect(DC& dc, Object& o) {
   Recorder& r = *dc.recorder;
+  if (r.plain) return PlainSelect(dc, o);
   uint32_t* slot = o.kind == Kind::Pen ? &r.pen : o.kind == Kind::Brush ? &r.brush : o.kind == Kind::Font ? &r.font : nullptr;
   if (!slot) return;
-  uint32_t index = putObject(r, o);
+  uint32_t index = PutObject(r, o);
   putIndexRecord(r, EMR_SELECTOBJECT, index);
-  release(r, *slot);
+  ReleaseObject(r, *slot);
   *slot = index & kStockFlag ? 0 : index;
+}
+
+void gdi::CloseObjects(Recorder& r) {
+  r.savedSlots.clear();
+  std::vector<uint32_t> open = r.deferred;
+  for (uint32_t i : {r.pen, r.brush, r.font})
+    if (std::find(open.begin(), open.end(), i) == open.end()) open.push_back(i);
+  r.deferred.clear();
+  for (uint32_t i : open) ReleaseObject(r, i);
+  r.pen = r.brush = r.font = 0;
 }
 
 BOOL gdi::RecordText(DC& dc, LONG x, LONG y, LPCSTR text, int length) {
   Recorder& r = *dc.recorder;
+  if (r.plain) return PlainText(dc, x, y, text, length);
   std::vector<uint16_t> units = toUtf16(text, length);
   SIZE extent{0, 0};
   GetTextExtentPoint32A(dc.handle, text, length, &extent);
@@ -279,10 +325,7 @@ BOOL gdi::RecordText(DC& dc, LONG x, LONG y, LPCSTR text, int length) {
   return TRUE;
 }
 
-namespace {
-
-// The source rectangle's pixels, top down, with the part outside the source bitmap left black.
-std::vector<uint32_t> sourcePixels(HDC source, const RECT& from, COLORREF& back) {
+std::vector<uint32_t> gdi::SourcePixels(HDC source, const RECT& from, COLORREF& back) {
   LONG w = from.right - from.left, h = from.bottom - from.top;
   std::vector<uint32_t> pixels(static_cast<size_t>(w) * h, 0);
   DC* s = LookupDC(source);
@@ -300,10 +343,9 @@ std::vector<uint32_t> sourcePixels(HDC source, const RECT& from, COLORREF& back)
   return pixels;
 }
 
-}  // namespace
-
 BOOL gdi::RecordBlt(DC& dc, const RECT& to, HDC source, const RECT& from, DWORD rop, bool stretch) {
   Recorder& r = *dc.recorder;
+  if (r.plain) return PlainBlt(dc, to, source, from, rop, stretch);
   bool withSource = Rop3UsesSource(Rop3Index(rop));
   if (withSource && (from.right <= from.left || from.bottom <= from.top)) return TRUE;
   LONG dw = to.right - to.left, dh = to.bottom - to.top;
@@ -319,7 +361,7 @@ BOOL gdi::RecordBlt(DC& dc, const RECT& to, HDC source, const RECT& from, DWORD 
   for (uint32_t v : {0x3F800000u, 0u, 0u, 0x3F800000u, 0u, 0u}) Put32(r.records, v);  // identity
   COLORREF back = 0xFFFFFF;
   std::vector<uint32_t> pixels;
-  if (withSource) pixels = sourcePixels(source, from, back);
+  if (withSource) pixels = SourcePixels(source, from, back);
   LONG sw = from.right - from.left, sh = from.bottom - from.top;
   uint32_t fixed = stretch ? 108 : 100;
   uint32_t bmi = withSource ? 40 : 0, bits = static_cast<uint32_t>(pixels.size() * 4);
@@ -417,22 +459,19 @@ HDC CreateEnhMetaFileA(HDC reference, LPCSTR file, const RECT* frame, LPCSTR des
     r->frame = {frame->left, frame->top, frame->right, frame->bottom};
   }
   r->description = descriptionUnits(description);
-  if (file) r->file = file;
+  if (file) r->file = AbsolutePath(file);
   dc->recorder = r;
   return h;
 }
 
 HENHMETAFILE CloseEnhMetaFile(HDC hdc) {
   DC* dc = LookupDC(hdc);
-  if (!dc || !dc->recorder) {
+  if (!dc || !dc->recorder || dc->recorder->plain) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
   }
   Recorder& r = *dc->recorder;
-  release(r, r.pen);
-  release(r, r.brush);
-  release(r, r.font);
-  r.pen = r.brush = r.font = 0;
+  CloseObjects(r);
   size_t eof = r.begin(EMR_EOF);
   for (uint32_t v : {0u, 16u, 20u}) Put32(r.records, v);
   r.finish(eof);

@@ -191,6 +191,10 @@ int SetROP2(HDC hdc, int rop2);
 int GetROP2(HDC hdc);
 int SetStretchBltMode(HDC hdc, int mode);
 BOOL SetBrushOrgEx(HDC hdc, int x, int y, POINT* old);
+// The DC's objects, colours, modes, position, clip and mapping kept on a stack: SaveDC answers
+// the new depth (0 on failure); RestoreDC takes a depth, or a negative count back from the top.
+int SaveDC(HDC hdc);
+BOOL RestoreDC(HDC hdc, int saved);
 // Mapping modes: device = (logical - window origin) x viewport extent / window extent +
 // viewport origin, rounded to nearest. The text mode has unit extents; the isotropic mode cuts
 // the viewport axis of the larger scale so both scales are equal. Pen widths follow the x scale,

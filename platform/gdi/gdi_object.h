@@ -78,6 +78,28 @@ struct Region : Object {
 
 struct Recorder;  // behind a metafile DC (enh_metafile.h)
 
+// Mapping mode, extents and origins as SaveDC keeps them (the DC holds them in its Mapping).
+struct MappingState {
+  int mode = 1;
+  SIZE window{1, 1}, viewport{1, 1};
+  POINT windowOrg{0, 0}, viewportOrg{0, 0};
+};
+
+// What SaveDC keeps; the objects are held while they are on the stack.
+struct SavedDC {
+  Pen* pen;
+  Brush* brush;
+  Font* font;
+  int bkMode;
+  COLORREF bkColor, textColor;
+  UINT textAlign;
+  int rop2, stretchMode;
+  POINT position, brushOrg;
+  bool hasClip;
+  RegionData clip;
+  MappingState mapping;
+};
+
 struct DC : Object {
   DC();
   ~DC() override;
@@ -104,6 +126,7 @@ struct DC : Object {
   std::shared_ptr<FontFace> mappedFace;
   LONG mappedHeight = 0, mappedWidth = 0;
   Font* mappedFor = nullptr;
+  std::vector<SavedDC> saved;
   void updateDrawable();
   // A pen's width in device pixels: widths 0 and 1 stay one pixel.
   int penWidth() const;
@@ -125,6 +148,13 @@ inline Region* LookupRegion(HRGN h) { return LookupAs<Region>(h, Kind::Region); 
 // A selection holds the object alive; letting go of the last selection of a deleted object frees it.
 void Hold(Object* object);
 void Let(Object* object);
+
+// The mapping a DC has (the default when none was set) and its replacement.
+MappingState GetMapping(HDC hdc);
+void SetMapping(HDC hdc, const MappingState& mapping);
+void ForgetMapping(HDC hdc);
+// The saved states are let go of with the DC.
+void DropSavedStates(DC& dc);
 
 // A fresh copy of a bitmap's description and pixels (module bitmaps, pattern brushes).
 Bitmap* NewBitmap(int width, int height, WORD bitsPixel);

@@ -1,9 +1,10 @@
 // Mapping modes: the window and viewport of a DC, and the conversions between logical and
-// device units that every drawing call goes through.
+// device units that every drawing call goes through. A metafile DC records each change.
 #include "platform/gdi/mapping.h"
 
 #include <cstdlib>
 
+#include "platform/gdi/enh_metafile.h"
 #include "platform/gdi/gdi_object.h"
 
 namespace gdi {
@@ -31,11 +32,39 @@ void Mapping::settle() {
   }
 }
 
+MappingState GetMapping(HDC hdc) {
+  DC* dc = LookupDC(hdc);
+  if (!dc) return MappingState{};
+  const Mapping& m = dc->mapping;
+  return MappingState{m.mode, m.windowExt, m.requestedViewport, m.windowOrg, m.viewportOrg};
+}
+
+void SetMapping(HDC hdc, const MappingState& state) {
+  DC* dc = LookupDC(hdc);
+  if (!dc) return;
+  Mapping& m = dc->mapping;
+  m.mode = state.mode;
+  m.windowExt = state.window;
+  m.requestedViewport = state.viewport;
+  m.windowOrg = state.windowOrg;
+  m.viewportOrg = state.viewportOrg;
+  m.settle();
+}
+
+// The mapping lives in the DC and goes with it.
+void ForgetMapping(HDC) {}
+
 }  // namespace gdi
 
 using namespace gdi;
 
 namespace {
+
+void record(DC& dc, DWORD type, LONG x, LONG y) {
+  if (!dc.recorder) return;
+  if (type == EMR_SETMAPMODE) RecordValue(dc, type, static_cast<DWORD>(x));
+  else RecordPair(dc, type, x, y);
+}
 
 template <class F>
 BOOL withMapping(HDC hdc, F f) {
@@ -50,6 +79,7 @@ BOOL withMapping(HDC hdc, F f) {
 int SetMapMode(HDC hdc, int mode) {
   DC* dc = LookupDC(hdc);
   if (!dc || mode < MM_TEXT || mode > MM_ANISOTROPIC) return 0;
+  record(*dc, EMR_SETMAPMODE, mode, 0);
   int previous = dc->mapping.mode;
   dc->mapping.mode = mode;
   if (mode == MM_TEXT) {
@@ -67,6 +97,7 @@ int GetMapMode(HDC hdc) {
 BOOL SetWindowExtEx(HDC hdc, int x, int y, SIZE* previous) {
   DC* dc = LookupDC(hdc);
   if (!dc) return FALSE;
+  record(*dc, EMR_SETWINDOWEXTEX, x, y);
   Mapping& m = dc->mapping;
   if (previous) *previous = m.windowExt;
   if (m.mode == MM_TEXT) return TRUE;  // the text mode keeps its unit extents
@@ -79,6 +110,7 @@ BOOL SetWindowExtEx(HDC hdc, int x, int y, SIZE* previous) {
 BOOL SetViewportExtEx(HDC hdc, int x, int y, SIZE* previous) {
   DC* dc = LookupDC(hdc);
   if (!dc) return FALSE;
+  record(*dc, EMR_SETVIEWPORTEXTEX, x, y);
   Mapping& m = dc->mapping;
   if (previous) *previous = m.viewportExt;
   if (m.mode == MM_TEXT) return TRUE;
@@ -101,6 +133,7 @@ BOOL GetViewportExtEx(HDC hdc, SIZE* size) {
 }
 
 BOOL SetWindowOrgEx(HDC hdc, int x, int y, POINT* previous) {
+  if (DC* dc = LookupDC(hdc)) record(*dc, EMR_SETWINDOWORGEX, x, y);
   return withMapping(hdc, [&](Mapping& m) {
     if (previous) *previous = m.windowOrg;
     m.windowOrg = POINT{x, y};
@@ -108,6 +141,7 @@ BOOL SetWindowOrgEx(HDC hdc, int x, int y, POINT* previous) {
 }
 
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* previous) {
+  if (DC* dc = LookupDC(hdc)) record(*dc, EMR_SETVIEWPORTORGEX, x, y);
   return withMapping(hdc, [&](Mapping& m) {
     if (previous) *previous = m.viewportOrg;
     m.viewportOrg = POINT{x, y};

@@ -1,7 +1,7 @@
 #pragma once
-// Enhanced metafiles: a DC that records every drawing call as its record, in the published
-// little-endian layout, and a player that replays the records through the raster engine.
-// Handles are 32-bit ids; a metafile's bytes stay with its handle until DeleteEnhMetaFile.
+// Enhanced and plain metafiles: a DC that records every drawing call as its record, in the
+// published little-endian layouts, and a player that replays the records through the raster
+// engine. Handles are 32-bit ids; a metafile's bytes stay with its handle until it is deleted.
 #include "platform/gdi/gdi.h"
 
 #pragma GCC visibility push(default)
@@ -52,6 +52,10 @@ constexpr DWORD EMR_HEADER = 1, EMR_POLYGON = 3, EMR_POLYLINE = 4, EMR_EOF = 14,
                 EMR_CREATEPEN = 38, EMR_CREATEBRUSHINDIRECT = 39, EMR_DELETEOBJECT = 40, EMR_RECTANGLE = 43,
                 EMR_LINETO = 54, EMR_FILLRGN = 71, EMR_BITBLT = 76, EMR_STRETCHBLT = 77,
                 EMR_EXTCREATEFONTINDIRECTW = 82, EMR_EXTTEXTOUTW = 84;
+// State records: mapping, clip and the saved states of the DC.
+constexpr DWORD EMR_SETWINDOWEXTEX = 9, EMR_SETWINDOWORGEX = 10, EMR_SETVIEWPORTEXTEX = 11,
+                EMR_SETVIEWPORTORGEX = 12, EMR_SETMAPMODE = 17, EMR_INTERSECTCLIPRECT = 30, EMR_SAVEDC = 33,
+                EMR_RESTOREDC = 34, EMR_PAINTRGN = 74, EMR_EXTSELECTCLIPRGN = 75;
 // The highest record type of the published layout; a type above it is refused.
 constexpr DWORD EMR_LAST_KNOWN = 122;
 
@@ -73,5 +77,31 @@ HENHMETAFILE SetEnhMetaFileBits(UINT size, const BYTE* bits);
 HENHMETAFILE GetEnhMetaFileA(LPCSTR file);
 // Replays the records with the frame mapped onto rect.
 BOOL PlayEnhMetaFile(HDC hdc, HENHMETAFILE metafile, const RECT* rect);
+
+typedef DWORD HMETAFILE;
+
+// The clipboard's picture of a plain metafile: mapping mode, extents (0.01 mm in MM_TEXT's
+// stead when mm is 1, as the copies of views give them) and the metafile.
+typedef struct tagMETAFILEPICT {
+  LONG mm;
+  LONG xExt;
+  LONG yExt;
+  HMETAFILE hMF;
+} METAFILEPICT;
+static_assert(sizeof(METAFILEPICT) == 16, "METAFILEPICT keeps its 16 bytes");
+
+// A plain metafile DC, drawn like the screen, written to file when one is named.
+HDC CreateMetaFileA(LPCSTR file);
+// Ends the recording and deletes the DC: the metafile, or 0 when its file cannot be written.
+HMETAFILE CloseMetaFile(HDC hdc);
+HMETAFILE CopyMetaFileA(HMETAFILE source, LPCSTR file);
+BOOL DeleteMetaFile(HMETAFILE metafile);  // a file it was written to stays
+// The bytes: their count with buffer null, else the count copied (0 when size is short).
+UINT GetMetaFileBitsEx(HMETAFILE metafile, UINT size, void* buffer);
+// Reads bytes from outside: 0, with a declared error, unless every record is sound.
+HMETAFILE SetMetaFileBitsEx(UINT size, const BYTE* bits);
+HMETAFILE GetMetaFileA(LPCSTR file);
+// Replays the records in the DC's own coordinates.
+BOOL PlayMetaFile(HDC hdc, HMETAFILE metafile);
 
 #pragma GCC visibility pop

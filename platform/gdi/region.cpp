@@ -2,6 +2,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gdi/enh_metafile.h"
 #include "platform/gdi/raster.h"
 #include "platform/kernel/last_error.h"
 
@@ -29,10 +30,12 @@ RegionOp opOf(int mode) {
   }
 }
 
-int setClip(DC& dc, const RegionData* clip) {
+// A metafile DC records the clip it ends with, unless the change is recorded as itself.
+int setClip(DC& dc, const RegionData* clip, bool record = true) {
   dc.hasClip = clip != nullptr;
   dc.clip = clip ? *clip : RegionData();
   dc.updateDrawable();
+  if (dc.recorder && record) RecordClip(dc);
   return dc.drawable.complexity();
 }
 
@@ -105,6 +108,7 @@ BOOL FillRgn(HDC hdc, HRGN h, HBRUSH brush) {
   Region* r = LookupRegion(h);
   Brush* b = LookupBrush(brush);
   if (!dc || !r || !b) return FALSE;
+  if (dc->recorder) return RecordFillRegion(*dc, r->data, *b), TRUE;
   FillRegion(*dc, r->data, BrushPaint(*dc, b, Rop3PatternTable(PATCOPY)));
   return TRUE;
 }
@@ -113,6 +117,7 @@ BOOL PaintRgn(HDC hdc, HRGN h) {
   DC* dc = LookupDC(hdc);
   Region* r = LookupRegion(h);
   if (!dc || !r) return FALSE;
+  if (dc->recorder) return RecordPaintRegion(*dc, r->data), TRUE;
   FillRegion(*dc, r->data, BrushPaint(*dc, dc->brush, Rop2Table(dc->rop2)));
   return TRUE;
 }
@@ -144,7 +149,8 @@ int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
   if (d.left > d.right) std::swap(d.left, d.right);
   if (d.top > d.bottom) std::swap(d.top, d.bottom);
   RegionData next = RegionData::Combine(current, RegionData::FromRect(d.left, d.top, d.right, d.bottom), RegionOp::And);
-  return setClip(*dc, &next);
+  if (dc->recorder) RecordIntersectClip(*dc, left, top, right, bottom);
+  return setClip(*dc, &next, false);
 }
 
 int GetClipBox(HDC hdc, RECT* box) {

@@ -8,6 +8,8 @@
 constexpr UINT GMEM_FIXED = 0x0000;
 constexpr UINT GMEM_MOVEABLE = 0x0002;
 constexpr UINT GMEM_ZEROINIT = 0x0040;
+// Blocks handed to the clipboard; every block of the process can be shared, so it changes nothing.
+constexpr UINT GMEM_DDESHARE = 0x2000;
 
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
 LPVOID GlobalLock(HGLOBAL block);

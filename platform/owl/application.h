@@ -26,6 +26,11 @@ class TFrameWindow : public TWindow {
   // The menu bar; one set before the window exists is attached when it is made.
   void SetMenu(HMENU menu);
   HMENU GetMenu() const;
+  // The icons of the module's icon resources of those names, set now or when the window is made.
+  void SetIcon(TModule* module, const char* name);
+  void SetIconSm(TModule* module, const char* name);
+  HICON GetIcon() const { return icon_; }
+  HICON GetIconSm() const { return iconSm_; }
   void SetupWindow() override;
   // The frame's own table answers first; what it leaves goes to the window's defaults.
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -36,6 +41,7 @@ class TFrameWindow : public TWindow {
   friend class TApplication;
   TMDIClient* client_;
   HMENU menu_ = 0;
+  HICON icon_ = 0, iconSm_ = 0;
   TApplication* app_ = nullptr;  // set while this is an application's main window
 };
 

@@ -14,7 +14,7 @@ TControl::TControl(TWindow* parent, int resourceId) : TWindow(parent, nullptr), 
 
 TControl::TControl(TWindow* parent, int id, const char* text, int x, int y, int w, int h, DWORD style)
     : TWindow(parent, text), id_(id), bound_(false) {
-  Attr = TWindowAttr{WS_CHILD | WS_VISIBLE | style, 0, x, y, w, h};
+  Attr = TWindowAttr{WS_CHILD | WS_VISIBLE | style, 0, x, y, w, h, Attr.Id};
   if ((parentDialog_ = dialogOf(parent))) parentDialog_->AddControl(this);
 }
 

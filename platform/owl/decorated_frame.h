@@ -1,6 +1,8 @@
 #pragma once
 // A frame with decorations (tool bars, status bars) around its client. The frame owns the
-// decorations it was given: they are made with it and deleted with it.
+// decorations it was given: they are made with it and deleted with it. Decorations along the top
+// and bottom take the frame's width and the height their gadgets need; the client window fills
+// what is left.
 #include <vector>
 
 #include "platform/owl/application.h"
@@ -21,6 +23,22 @@ class TDecoratedFrame : public TFrameWindow {
   bool TracksMenuSelection() const { return trackMenuSelection_; }
   const char* GetClassName() override { return "FrameworkDecoratedFrame"; }
   void SetupWindow() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // Places the decorations and the client window in the frame's client area.
+  void Layout();
+  // The first decoration of that class along that edge, or null.
+  template <class T>
+  T* FindDecoration(TLocation location) const {
+    for (const Decoration& d : decorations_)
+      if (d.location == location)
+        if (T* found = dynamic_cast<T*>(d.window)) return found;
+    return nullptr;
+  }
+
+ protected:
+  // The frame's own sizing: the layout. Derived frames that answer WM_SIZE call it first.
+  void EvSize(UINT sizeType, const SIZE& size);
 
  private:
   struct Decoration {

@@ -14,7 +14,7 @@ LRESULT TEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 // Made with its id, so the parent finds it and hears its notifications.
 bool TEdit::MakeWindow(HWND) {
-  createId_ = GetId();
+  Attr.Id = GetId();
   return TWindow::Create();
 }
 

@@ -8,9 +8,25 @@ void TFrameWindow::SetMenu(HMENU menu) {
 
 HMENU TFrameWindow::GetMenu() const { return GetHandle() ? ::GetMenu(GetHandle()) : menu_; }
 
+namespace {
+constexpr WPARAM kSmallIcon = 0, kLargeIcon = 1;
+}  // namespace
+
+void TFrameWindow::SetIcon(TModule* module, const char* name) {
+  icon_ = LoadIcon(module ? module->GetInstance() : 0, name);
+  if (GetHandle()) SendMessage(WM_SETICON, kLargeIcon, static_cast<LPARAM>(icon_));
+}
+
+void TFrameWindow::SetIconSm(TModule* module, const char* name) {
+  iconSm_ = LoadIcon(module ? module->GetInstance() : 0, name);
+  if (GetHandle()) SendMessage(WM_SETICON, kSmallIcon, static_cast<LPARAM>(iconSm_));
+}
+
 void TFrameWindow::SetupWindow() {
   TWindow::SetupWindow();
   if (menu_) ::SetMenu(GetHandle(), menu_);
+  if (icon_) SendMessage(WM_SETICON, kLargeIcon, static_cast<LPARAM>(icon_));
+  if (iconSm_) SendMessage(WM_SETICON, kSmallIcon, static_cast<LPARAM>(iconSm_));
 }
 
 TFrameWindow::~TFrameWindow() {

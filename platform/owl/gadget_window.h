@@ -32,10 +32,23 @@ class TGadgetWindow : public TWindow {
   TTileDirection GetDirection() const { return direction_; }
   TFont& GetFont() const { return *font_; }
   TModule* GetModule() const { return module_; }
+  // When the hints of the gadgets are shown: 0 on a press, 1 when the pointer enters a gadget,
+  // 2 on entering with the tooltip texts.
+  void SetHintMode(int mode) { hintMode_ = mode; }
+  int GetHintMode() const { return hintMode_; }
+  // The gadget whose bounds hold the point (client coordinates), or null.
+  TGadget* GadgetFromPoint(POINT point) const;
+  // The pointer: entering a gadget shows its hint in the frame's message bar (hint modes 1 and
+  // 2); an enabled button pressed and released over it posts its command to the parent.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   static constexpr int kMargin = 2;
 
  private:
+  void ShowHint(TGadget* gadget);
+  int hintMode_ = 0;
+  TGadget* entered_ = nullptr;
+  TGadget* pressed_ = nullptr;
   std::vector<TGadget*> gadgets_;
   TTileDirection direction_;
   TFont* font_;

@@ -8,6 +8,12 @@
 TMDIClient::~TMDIClient() {
   HideSystemMenu();
   active_ = nullptr;
+  // A child that outlives its client no longer reaches it.
+  for (TMDIChild* child : children_) {
+    child->client_ = nullptr;
+    if (child->Parent == this) child->Parent = nullptr;
+  }
+  children_.clear();
 }
 
 HMENU TMDIClient::FrameBar() const { return Parent && Parent->GetHandle() ? GetMenu(Parent->GetHandle()) : 0; }

@@ -2,6 +2,8 @@
 // Multiple-document windows: the client that holds the children, and the children. While the
 // active child is maximised its system menu stands first in the frame's menu bar, so every
 // other item of the bar sits one position further on.
+#include <set>
+
 #include "platform/owl/window.h"
 
 #pragma GCC visibility push(default)
@@ -27,12 +29,15 @@ class TMDIClient : public TWindow {
   void ChildGone(TMDIChild* child);
 
  private:
+  friend class TMDIChild;
   HMENU FrameBar() const;
   void ShowSystemMenu();
   void HideSystemMenu();
 
   TMDIChild* active_ = nullptr;
   HMENU systemMenu_ = 0;
+  // The children alive, told when the client goes first.
+  std::set<TMDIChild*> children_;
 };
 
 class TMDIChild : public TWindow {
@@ -40,9 +45,12 @@ class TMDIChild : public TWindow {
   TMDIChild(TMDIClient& client, const char* title) : TWindow(&client, title), client_(&client) {
     Attr.Style = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS;
     Attr.X = Attr.Y = Attr.W = Attr.H = CW_USEDEFAULT;
+    client_->children_.insert(this);
   }
   ~TMDIChild() override {
-    if (client_) client_->ChildGone(this);
+    if (!client_) return;
+    client_->children_.erase(this);
+    client_->ChildGone(this);
   }
   const char* GetClassName() override { return "FrameworkMDIChild"; }
   TMDIClient* GetClient() const { return client_; }

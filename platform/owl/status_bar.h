@@ -6,6 +6,9 @@
 
 #pragma GCC visibility push(default)
 
+// The child id a frame's message bar has.
+constexpr int kMessageBarId = 32040;
+
 class TStatusBar : public TGadgetWindow {
  public:
   // Keyboard-mode indicators are not shown by this system, so the modes are accepted and kept.

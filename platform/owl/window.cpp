@@ -14,7 +14,7 @@ TWindow* creating = nullptr;  // the object whose window is being made, until WM
 }  // namespace
 
 TWindow::TWindow(TWindow* parent, const char* title)
-    : Attr{WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, 0}, Parent(parent), title_(title ? title : "") {}
+    : Attr{WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, 0, 0}, Parent(parent), title_(title ? title : "") {}
 
 TWindow::~TWindow() {
   if (handle_) TWindow::Destroy(0);
@@ -60,7 +60,8 @@ bool TWindow::Create() {
   }
   creating = this;
   HWND hwnd = CreateWindowEx(Attr.ExStyle, GetClassName(), title_.c_str(), Attr.Style, Attr.X, Attr.Y, Attr.W,
-                             Attr.H, Parent ? Parent->GetHandle() : 0, static_cast<HMENU>(createId_), 0, this);
+                             Attr.H, Parent ? Parent->GetHandle() : 0,
+                             static_cast<HMENU>(Attr.Id), 0, this);
   creating = nullptr;
   if (!hwnd) return false;
   SetupWindow();

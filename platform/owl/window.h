@@ -12,6 +12,7 @@ struct TWindowAttr {
   DWORD Style;
   DWORD ExStyle;
   int X, Y, W, H;
+  int Id;  // a child's id (GetDlgCtrlID), 0 for none
 };
 
 class TWindow {
@@ -63,8 +64,6 @@ class TWindow {
   // Binds the object to a window made elsewhere (a dialog's control), and lets it go.
   void AttachHandle(HWND hwnd);
   void DetachHandle();
-  // The child id Create gives the window (a control's id), 0 for none.
-  int createId_ = 0;
 
  private:
   static LRESULT StandardProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -29,12 +29,29 @@ Clipboard& board() {
 // The clipboard owns what was put on it: bitmaps as drawing objects, every other format as a
 // global memory block.
 void release(UINT format, HANDLE data) {
-  if (format == CF_BITMAP)
+  if (format == CF_BITMAP) {
     DeleteObject(data);
-  else if (format == CF_ENHMETAFILE)
+  } else if (format == CF_ENHMETAFILE) {
     DeleteEnhMetaFile(data);
-  else if (platform::HandleKindOf(data) == platform::HandleKind::Global)
+  } else if (format == CF_METAFILEPICT) {
+    if (auto* picture = static_cast<METAFILEPICT*>(GlobalLock(data))) {
+      DeleteMetaFile(picture->hMF);
+      GlobalUnlock(data);
+    }
     GlobalFree(data);
+  } else if (platform::HandleKindOf(data) == platform::HandleKind::Global) {
+    GlobalFree(data);
+  }
+}
+
+// A picture block names a plain metafile; the block then names the clipboard's own copy of it.
+bool takePicture(HANDLE data) {
+  if (platform::HandleKindOf(data) != platform::HandleKind::Global || GlobalSize(data) < sizeof(METAFILEPICT)) return false;
+  auto* picture = static_cast<METAFILEPICT*>(GlobalLock(data));
+  HMETAFILE copy = picture ? CopyMetaFileA(picture->hMF, nullptr) : 0;
+  if (copy) picture->hMF = copy;
+  if (picture) GlobalUnlock(data);
+  return copy != 0;
 }
 
 std::vector<std::pair<UINT, HANDLE>>::iterator held(UINT format) {
@@ -99,6 +116,11 @@ BOOL EmptyClipboard() {
 HANDLE SetClipboardData(UINT format, HANDLE data) {
   if (!board().open || !data || board().failures.set) return 0;
   auto it = held(format);
+  bool again = it != board().data.end() && it->second == data;  // a block held already named its copy
+  if (format == CF_METAFILEPICT && !again && !takePicture(data)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
   if (it == board().data.end()) {
     board().data.emplace_back(format, data);
     return data;

@@ -2,6 +2,8 @@
 // The clipboard of the process. It owns what it is given: emptying it deletes the bitmaps and
 // frees the memory blocks. The window that empties it becomes its owner; the owner before
 // receives WM_DESTROYCLIPBOARD. An enhanced metafile is held as its handle, deleted with the rest.
+// A plain metafile comes as a METAFILEPICT block: the clipboard takes its own copy of the metafile
+// the block names (the giver keeps and deletes its own) and deletes that copy with the block.
 #include <vector>
 
 #include "platform/kernel/types.h"
@@ -10,6 +12,7 @@
 
 constexpr UINT CF_TEXT = 1;
 constexpr UINT CF_BITMAP = 2;
+constexpr UINT CF_METAFILEPICT = 3;
 constexpr UINT CF_ENHMETAFILE = 14;
 constexpr UINT CF_DSPTEXT = 0x0081;
 constexpr UINT WM_DESTROYCLIPBOARD = 0x0307;

@@ -170,6 +170,16 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
   return owner->items[index].flags;
 }
 
+UINT EnableMenuItem(HMENU menu, UINT item, UINT enable) {
+  Menu* owner = nullptr;
+  size_t index = 0;
+  if (!locate(menu, item, enable & MF_BYPOSITION, owner, index)) return 0xFFFFFFFFu;
+  UINT& flags = owner->items[index].flags;
+  UINT previous = flags & (MF_GRAYED | MF_DISABLED);
+  flags = (flags & ~(MF_GRAYED | MF_DISABLED)) | (enable & (MF_GRAYED | MF_DISABLED));
+  return previous;
+}
+
 HMENU GetMenu(HWND hwnd) {
   if (!IsWindow(hwnd)) return 0;
   auto it = bars().menus.find(hwnd);

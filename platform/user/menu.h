@@ -10,7 +10,14 @@
 typedef uintptr_t UINT_PTR;
 
 constexpr UINT MF_STRING = 0x0000, MF_BYCOMMAND = 0x0000, MF_GRAYED = 0x0001, MF_DISABLED = 0x0002,
-               MF_POPUP = 0x0010, MF_BYPOSITION = 0x0400, MF_SEPARATOR = 0x0800;
+               MF_POPUP = 0x0010, MF_BYPOSITION = 0x0400, MF_SEPARATOR = 0x0800, MF_ENABLED = 0x0000,
+               MF_MENUBARBREAK = 0x0020, MF_MENUBREAK = 0x0040, MF_SYSMENU = 0x2000;
+// The menu loop's messages to the menu's owner. WM_MENUSELECT: LOWORD(wParam) the item's id (its
+// position for a popup), HIWORD(wParam) its flags (0xFFFF and a null menu when the menu closes),
+// lParam the menu. WM_INITMENUPOPUP: wParam the popup, LOWORD(lParam) its position, HIWORD(lParam)
+// TRUE for the system menu. WM_ENTERIDLE: wParam MSGF_MENU, lParam the menu's window.
+constexpr UINT WM_INITMENUPOPUP = 0x0117, WM_MENUSELECT = 0x011F, WM_ENTERIDLE = 0x0121;
+constexpr UINT MSGF_MENU = 2;
 
 HMENU CreateMenu();
 HMENU CreatePopupMenu();
@@ -36,6 +43,9 @@ UINT GetMenuItemID(HMENU menu, int position);
 // answers the label's length.
 int GetMenuString(HMENU menu, UINT item, char* text, int max, UINT flags);
 UINT GetMenuState(HMENU menu, UINT item, UINT flags);  // the item's flags; 0xFFFFFFFF when none
+// Sets the item's MF_GRAYED and MF_DISABLED bits from enable; the previous two bits, 0xFFFFFFFF
+// when there is no such item.
+UINT EnableMenuItem(HMENU menu, UINT item, UINT enable);
 
 HMENU GetMenu(HWND hwnd);
 BOOL SetMenu(HWND hwnd, HMENU menu);  // the window's menu bar; 0 removes it

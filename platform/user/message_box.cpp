@@ -9,6 +9,7 @@ std::mutex mutex;
 std::deque<int>* answers = new std::deque<int>;
 platform::MessageBoxRequest* last = new platform::MessageBoxRequest{0, "", "", 0};
 ULONG shown = 0;
+platform::MessageBoxHook hook = nullptr;
 
 int closingAnswer(UINT style) {
   switch (style & MB_TYPEMASK) {
@@ -22,13 +23,23 @@ int closingAnswer(UINT style) {
 }  // namespace
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
-  std::lock_guard<std::mutex> lock(mutex);
-  *last = platform::MessageBoxRequest{owner, text ? text : "", caption ? caption : "", style};
-  ++shown;
-  if (answers->empty()) return closingAnswer(style);
-  int id = answers->front();
-  answers->pop_front();
-  return id;
+  platform::MessageBoxRequest box{owner, text ? text : "", caption ? caption : "", style};
+  int id;
+  platform::MessageBoxHook seen;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    *last = box;
+    ++shown;
+    if (answers->empty()) {
+      id = closingAnswer(style);
+    } else {
+      id = answers->front();
+      answers->pop_front();
+    }
+    seen = hook;
+  }
+  // The hook runs outside the lock: it may log, and a log line may show a box of its own.
+  return seen ? seen(box, id) : id;
 }
 
 namespace platform {
@@ -51,6 +62,13 @@ MessageBoxRequest LastMessageBoxRequest() {
 ULONG MessageBoxCount() {
   std::lock_guard<std::mutex> lock(mutex);
   return shown;
+}
+
+MessageBoxHook SetMessageBoxHook(MessageBoxHook replacement) {
+  std::lock_guard<std::mutex> lock(mutex);
+  MessageBoxHook previous = hook;
+  hook = replacement;
+  return previous;
 }
 
 }  // namespace platform

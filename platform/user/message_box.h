@@ -31,6 +31,12 @@ MessageBoxRequest LastMessageBoxRequest();
 // Boxes shown since the process started.
 ULONG MessageBoxCount();
 
+// Sees every box with the answer it is about to take and answers the one it takes instead, so a
+// run nobody watches can record each box and choose its answers. None by default; answers the
+// hook it replaces.
+using MessageBoxHook = int (*)(const MessageBoxRequest& box, int answer);
+MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
+
 }  // namespace platform
 
 #pragma GCC visibility pop

@@ -65,7 +65,7 @@ void MvApplication::UpdateRibbon(RibbonGadgetInfoBuf* info) {
 char* MvApplication::GetStr(unsigned) { return nullptr; }
 void MvApplication::Update(char*, AppUpdateInfo*) {}
 void MvApplication::UpdateMenuStates() {}
-int MvApplication::AppMessage(char*, DataType*) { return 0; }
+DataType* MvApplication::AppMessage(char*, DataType*) { return nullptr; }
 
 HWND MvApplication::MainWindow() const {
   TFrameWindow* main = app_ && app_->GetMainWindow() ? app_->GetMainWindow() : frame_;

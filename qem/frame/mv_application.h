@@ -36,7 +36,8 @@ class QEM_API MvApplication {
   virtual char* GetStr(unsigned number);
   virtual void Update(char* topic, AppUpdateInfo* info);
   virtual void UpdateMenuStates();
-  virtual int AppMessage(char* message, DataType* data);
+  // A data object answering the message, or null.
+  virtual DataType* AppMessage(char* message, DataType* data);
 
   void SetAppMenuInfo(MenuItemInfoBuf* items);
   HMENU BuildAppMenu();
@@ -79,6 +80,8 @@ class QEM_API MvApplication {
 
   TApplication* GetApp() const { return app_; }
   TDecoratedFrame* GetFrame() const { return frame_; }
+  // A frame that goes before the bridge lets it know, so nothing reaches the frame after.
+  void SetFrame(TDecoratedFrame* frame) { frame_ = frame; }
   MvRibbon* GetRibbon() const { return ribbon_; }
   HWND GetClientWindowHandle() const { return client_; }
   void SetClientWindowHandle(HWND client) { client_ = client; }

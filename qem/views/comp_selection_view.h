@@ -4,16 +4,15 @@
 // back to the base.
 #include "qem/qem_api.h"
 #include "qem/views/try_base_class.h"
-#include "qem/views/view_server.h"
+#include "qem/views/matrix_view_server.h"
 
-class QEM_API CompSelectionView : public ViewServer {
+class QEM_API CompSelectionView : public MatrixViewServer {
  public:
-  explicit CompSelectionView(MvPlot* plot) : ViewServer(plot) { AllowMetafileCapture(); }
+  explicit CompSelectionView(MvPlot* plot) : MatrixViewServer(plot) {
+    AllowMetafileCapture();
+    SetIndependentOnly(true);
+  }
 
-  int SetSize(int, int, int, int, int) override { return 0; }
-  int PointerEvt(MvPointerEvent&) override { return 0; }
-  int TextEvt(MvTextEvent&) override { return 0; }
-  int ScrollEvt(MvScrollEvent&) override { return 0; }
   bool CanShowData(ViewInfo*) override { return false; }
   MenuItemInfoBuf* EnumMenuItems() override { return nullptr; }
   RibbonGadgetInfoBuf* EnumRibbonGadgets(RibbonGadgetInfoBuf* buffer) override { return buffer; }

@@ -3,6 +3,7 @@
 #include "grafon/drawing/mv_dc.h"
 #include "platform/gdi/metafile.h"
 #include "platform/gdi/printer.h"
+#include "platform/kernel/global_memory.h"
 #include "platform/user/clipboard.h"
 #include "platform/user/message_beep.h"
 
@@ -20,8 +21,9 @@ RECT frameOf(HDC reference, const RECT& copy) {
               static_cast<LONG>((copy.bottom - copy.top) / pxY * mmY * 100)};
 }
 
-// A copy of the metafile onto the clipboard, which owns it from then on.
-bool place(HWND window, HENHMETAFILE metafile) {
+// Puts the data made by make on the clipboard, which owns it from then on; what it refuses is
+// given to drop. A clipboard that cannot be opened or emptied takes nothing and beeps.
+bool place(HWND window, UINT format, const std::function<HANDLE()>& make, const std::function<void(HANDLE)>& drop) {
   if (!OpenClipboard(window)) {
     MessageBeep(MB_SIMPLEBEEP);
     return false;
@@ -29,12 +31,34 @@ bool place(HWND window, HENHMETAFILE metafile) {
   bool placed = false;
   if (!EmptyClipboard()) {
     MessageBeep(MB_SIMPLEBEEP);
-  } else if (HENHMETAFILE copy = CopyEnhMetaFileA(metafile, nullptr)) {
-    placed = SetClipboardData(CF_ENHMETAFILE, copy) != 0;
-    if (!placed) DeleteEnhMetaFile(copy);
+  } else if (HANDLE data = make()) {
+    placed = SetClipboardData(format, data) != 0;
+    if (!placed) drop(data);
   }
   CloseClipboard();
   return placed;
+}
+
+bool placeEnhanced(HWND window, HENHMETAFILE metafile) {
+  return place(
+      window, CF_ENHMETAFILE, [metafile] { return CopyEnhMetaFileA(metafile, nullptr); },
+      [](HANDLE copy) { DeleteEnhMetaFile(copy); });
+}
+
+// The picture block names the metafile; the clipboard takes its own copy of it.
+bool placePlain(HWND window, HMETAFILE metafile, const RECT& frame) {
+  auto make = [&]() -> HANDLE {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE | GMEM_ZEROINIT, sizeof(METAFILEPICT));
+    auto* picture = static_cast<METAFILEPICT*>(GlobalLock(block));
+    if (!picture) {
+      if (block) GlobalFree(block);
+      return 0;
+    }
+    *picture = METAFILEPICT{1, (frame.right - frame.left) / 3, (frame.bottom - frame.top) / 3, metafile};
+    GlobalUnlock(block);
+    return block;
+  };
+  return place(window, CF_METAFILEPICT, make, [](HANDLE block) { GlobalFree(block); });
 }
 
 }  // namespace
@@ -53,9 +77,29 @@ int CopyEnhancedMetaImage(HWND window, const RECT& copy, const std::function<voi
   dc.SetType(DC_METAFILE);
   draw(&dc);
   HENHMETAFILE metafile = CloseEnhMetaFile(mdc);
-  bool done = metafile && (file || place(window, metafile));
+  bool done = metafile && (file || placeEnhanced(window, metafile));
   if (metafile) DeleteEnhMetaFile(metafile);
   ReleaseDC(0, reference);
+  return done ? 1 : 0;
+}
+
+int CopyMetaImage(HWND window, const RECT& copy, const std::function<void(MvDC*)>& draw, const char* file) {
+  HDC reference = GetDC(window);
+  if (!reference) return 0;
+  RECT frame = frameOf(reference, copy);
+  HDC mdc = CreateMetaFileA(file);
+  if (!mdc) {
+    ReleaseDC(window, reference);
+    return 0;
+  }
+  MvDC dc;
+  dc.Set(window, mdc, 0);
+  dc.SetType(DC_METAFILE);
+  draw(&dc);
+  HMETAFILE metafile = CloseMetaFile(mdc);
+  bool done = metafile && (file || placePlain(window, metafile, frame));
+  if (metafile) DeleteMetaFile(metafile);
+  ReleaseDC(window, reference);
   return done ? 1 : 0;
 }
 

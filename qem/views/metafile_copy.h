@@ -1,5 +1,5 @@
 #pragma once
-// The picture of a view as an enhanced metafile, shared by the two view-server bases.
+// The picture of a view as an enhanced or plain metafile, shared by the two view-server bases.
 #include <functional>
 
 #include "platform/gdi/gdi.h"
@@ -17,5 +17,8 @@ extern const char kMetafileDescription[];
 // placed or written; 0, having placed nothing, when the screen, the metafile or the clipboard
 // fails (a beep when the clipboard cannot be opened or emptied).
 int CopyEnhancedMetaImage(HWND window, const RECT& copy, const std::function<void(MvDC*)>& draw, const char* file);
+// The same as a plain metafile recorded against the window's own DC; on the clipboard as a
+// picture in 0.01 mm / 3 (mapping mode 1) that holds its own copy of the metafile.
+int CopyMetaImage(HWND window, const RECT& copy, const std::function<void(MvDC*)>& draw, const char* file);
 
 }  // namespace vs

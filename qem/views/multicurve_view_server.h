@@ -3,18 +3,13 @@
 // Until its own drawing and verbs are built it names itself, draws nothing and leaves every verb
 // to the base.
 #include "qem/qem_api.h"
-#include "qem/views/view_server_ms.h"
+#include "qem/views/matrix_view_server_ms.h"
 
-class QEM_API MulticurveViewServer : public ViewServerMS {
+class QEM_API MulticurveViewServer : public MatrixViewServerMS {
  public:
-  explicit MulticurveViewServer(MvPlot* plot) : ViewServerMS(plot) { AllowMetafileCapture(); }
+  explicit MulticurveViewServer(MvPlot* plot) : MatrixViewServerMS(plot) { AllowMetafileCapture(); }
 
-  int SelChange(ViewVerbInfo*) override { return 0; }
   bool CanShowData(ViewInfo*) override { return false; }
-  int SetSize(int, int, int, int, int) override { return 0; }
-  int PointerEvt(MvPointerEvent&) override { return 0; }
-  int TextEvt(MvTextEvent&) override { return 0; }
-  int ScrollEvt(MvScrollEvent&) override { return 0; }
   RibbonGadgetInfoBuf* EnumRibbonGadgets(RibbonGadgetInfoBuf* buffer) override { return buffer; }
   MenuItemInfoBuf* EnumMenuItems() override { return nullptr; }
   const char* GetModuleIconID() override { return "MCURV_ICON_REGULAR"; }

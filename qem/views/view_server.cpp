@@ -7,6 +7,7 @@
 #include "qem/library/library_functions.h"
 #include "qem/views/try_base_class.h"
 #include "qem/views/metafile_copy.h"
+#include "qem/views/metafile_save.h"
 #include "qem/views/view_server_shared.h"
 #include "qem/views/view_verb_info.h"
 #include "qem/views/view_verbs.h"
@@ -37,8 +38,12 @@ int ViewServer::CopyEnhancedMetaImageToClipboard(ViewVerbInfo* info, const char*
   return vs::CopyEnhancedMetaImage(window, GetCopyRect(window), [this](MvDC* on) { Draw(on); }, file);
 }
 
-// Plain metafiles are not recorded yet: nothing is placed.
-int ViewServer::CopyMetaImageToClipboard(ViewVerbInfo*, const char*) { return 0; }
+int ViewServer::CopyMetaImageToClipboard(ViewVerbInfo* info, const char* file) {
+  MvDC* dc = info ? info->GetMvDC() : nullptr;
+  if (!dc) return 0;
+  HWND window = dc->GetHWND();
+  return vs::CopyMetaImage(window, GetCopyRect(window), [this](MvDC* on) { Draw(on); }, file);
+}
 
 int ViewServer::SetRect(int left, int top, int right, int bottom) {
   if (!plot_) return 0;
@@ -162,5 +167,7 @@ MenuItemInfo* ViewServer::CreateLabelsMenuItem() { return vs::LabelsMenuItem(1);
 
 MvNames* ViewServer::GetBasicPlotInfo(const char* kind, ULONG n) { return vs::BasicPlotInfo(plot_, kind, n); }
 
-// The save dialog comes with the metafile copies it writes.
-void ViewServer::SaveEMF(ViewVerbInfo*) {}
+void ViewServer::SaveEMF(ViewVerbInfo* info) {
+  vs::SaveMetafile(info ? info->GetWindow() : nullptr,
+                   [this, info](MvMetafileType type, const char* file) { return XfrImageToClipboard(info, type, file); });
+}

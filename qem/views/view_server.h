@@ -111,7 +111,7 @@ class QEM_API ViewServer : public MvObject {
   // Label type 1 names, 2 numbers; two texts, or three for the 3-D view.
   NStringChar* GenAxisLabelNames(ULONG labelType, bool threeD);
   void CreateExclude();
-  // The picture save dialog; filled in with the metafile copies.
+  // The picture save dialog: a file name asked for, then the picture written there.
   void SaveEMF(ViewVerbInfo* info);
   static void TagAxisName(MvNames* names, MvName* selection, ULONG n);
   static bool RetagAxisNames(MvNames* names, ULONG n);

@@ -4,6 +4,7 @@
 #include "grafon/plot/point_graph.h"
 #include "qem/charts/plot_descriptor.h"
 #include "qem/views/metafile_copy.h"
+#include "qem/views/metafile_save.h"
 #include "qem/views/view_server_shared.h"
 #include "qem/views/view_verb_info.h"
 #include "qem/views/view_verbs.h"
@@ -42,8 +43,12 @@ int ViewServerMS::CopyEnhancedMetaImageToClipboard(ViewVerbInfo* info, const cha
   return vs::CopyEnhancedMetaImage(window, GetCopyRect(window), [this](MvDC* on) { Draw(on); }, file);
 }
 
-// Plain metafiles are not recorded yet: nothing is placed.
-int ViewServerMS::CopyMetaImageToClipboard(ViewVerbInfo*, const char*) { return 0; }
+int ViewServerMS::CopyMetaImageToClipboard(ViewVerbInfo* info, const char* file) {
+  MvDC* dc = info ? info->GetMvDC() : nullptr;
+  if (!dc) return 0;
+  HWND window = dc->GetHWND();
+  return vs::CopyMetaImage(window, GetCopyRect(window), [this](MvDC* on) { Draw(on); }, file);
+}
 
 DataType* ViewServerMS::DoVerb(const char* verb, ViewVerbInfo* info) {
   return DoCommand(TranslateVerb(verb), verb, info);
@@ -147,5 +152,7 @@ MenuItemInfo* ViewServerMS::CreateLabelsMenuItem() { return vs::LabelsMenuItem(0
 
 MvNames* ViewServerMS::GetBasicPlotInfo(const char* kind, ULONG n) { return vs::BasicPlotInfo(plot_, kind, n); }
 
-// The save dialog comes with the metafile copies it writes.
-void ViewServerMS::SaveEMF(ViewVerbInfo*) {}
+void ViewServerMS::SaveEMF(ViewVerbInfo* info) {
+  vs::SaveMetafile(info ? info->GetWindow() : nullptr,
+                   [this, info](MvMetafileType type, const char* file) { return XfrImageToClipboard(info, type, file); });
+}

@@ -106,7 +106,7 @@ class QEM_API ViewServerMS : public MvObject {
   MenuItemInfo* CreateShrinkMenuItem() { return CreateUnZoomMenuItem(); }
 
   MvNames* GetBasicPlotInfo(const char* kind, ULONG n);
-  // The picture save dialog; filled in with the metafile copies.
+  // The picture save dialog: a file name asked for, then the picture written there.
   void SaveEMF(ViewVerbInfo* info);
   // Entry k (from 0) is k + 1 for a drawn row or column and 0 for one left out; count serves
   // only the view's own names.

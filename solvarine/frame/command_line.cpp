@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-#ifndef SOLVARINE_BUILD_STAMP
-#define SOLVARINE_BUILD_STAMP "unstamped"
-#endif
+#include "solvarine/frame/build_stamp.h"
 
 namespace {
 
@@ -60,4 +58,4 @@ const char* UsageText() {
          "255 when the program cannot start.\n";
 }
 
-std::string VersionText() { return std::string("Solvarine 5.0 (build ") + SOLVARINE_BUILD_STAMP + ")\n"; }
+std::string VersionText() { return std::string("Solvarine 5.0 (build ") + BuildDate() + " " + BuildTime() + ")\n"; }

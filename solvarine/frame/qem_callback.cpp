@@ -3,19 +3,26 @@
 #include <cstring>
 
 #include "platform/owl/text_gadget.h"
+#include "qem/frame/mv_accelerator.h"
 #include "solvarine/frame/app_functions.h"
+#include "solvarine/frame/locale_frame.h"
 #include "solvarine/frame/menu_model.h"
-#include "solvarine/objman/object_manager.h"
+#include "solvarine/frame/solvarine_app.h"
 #include "velmar/data/mv_name.h"
 
 namespace {
 
 constexpr std::size_t kClassTextBytes = 39;
-constexpr ULONG kRefreshKind = 2;
 
 const char* NameText(AppUpdateInfo* info) {
   auto* name = info ? dynamic_cast<MvName*>(info->object) : nullptr;
   return name ? name->Text() : nullptr;
+}
+
+// The frame while it exists: the application's main window.
+TLocaleFrame* FrameOf(MvApplication* bridge) {
+  auto* app = dynamic_cast<Solvarine*>(bridge->GetApp());
+  return app ? app->GetFrame() : nullptr;
 }
 
 }  // namespace
@@ -37,21 +44,44 @@ SolvarineQEMCallBack::~SolvarineQEMCallBack() = default;
 
 char* SolvarineQEMCallBack::GetStr(unsigned number) { return const_cast<char*>(SlvGetStr(number)); }
 
+void SolvarineQEMCallBack::UpdateMenu(MenuItemInfoBuf* items) {
+  MvApplication::UpdateMenu(items);
+  TLocaleFrame* frame = FrameOf(this);
+  if (!frame) return;
+  AccelBuf* table = BuildAcceleratorTable();
+  frame->SetAcceleratorTable(table);
+  frame->SubstituteMRU(GetAppMenuInfo());
+}
+
 void SolvarineQEMCallBack::Update(char* topic, AppUpdateInfo* info) {
   const char* name = topic ? topic : "";
-  if (openTableDialog(name)) return;
   if (std::strcmp(name, "SelChange") == 0) {
     if (classGadget_) classGadget_->SetText(ClassVariableText(SlvGetStr(1013), SlvGetStr(1014), NameText(info)).c_str());
   } else if (std::strcmp(name, "StatusMessage") == 0) {
     if (messageGadget_) messageGadget_->SetText(NameText(info));
-  } else if (objectManager_ && std::strcmp(name, "DataChange") == 0) {
-    AppUpdateInfo refresh{kRefreshKind, nullptr};
-    objectManager_->DoAction("COMMAND", &refresh);
-  } else if (objectManager_ && std::strcmp(name, "CheckForAccelerator") != 0) {
-    objectManager_->DoAction(name, info);
+  } else if (std::strcmp(name, "CheckForAccelerator") == 0) {
+    TLocaleFrame* frame = FrameOf(this);
+    auto* key = info ? dynamic_cast<MvAccelerator*>(info->object) : nullptr;
+    if (frame && key) frame->TranslateAccelerator(key);
+  } else if (auto* app = dynamic_cast<Solvarine*>(GetApp())) {
+    app->AppAction(name, info);
   }
 }
 
 void SolvarineQEMCallBack::UpdateMenuStates() { SlvUpdateMenuStates(); }
 
-int SolvarineQEMCallBack::AppMessage(char*, DataType*) { return 0; }
+DataType* SolvarineQEMCallBack::AppMessage(char* message, DataType* data) {
+  TLocaleFrame* frame = FrameOf(this);
+  return frame ? frame->AppMessage(message ? message : "", data) : nullptr;
+}
+
+void SlvAppAccess::SetApplication(TApplication* application) { app_ = application; }
+
+void SlvAppAccess::ShowStatusText(const char* text) {
+  if (auto* app = dynamic_cast<Solvarine*>(app_)) app->ShowStatusText(text);
+}
+
+SlvAppAccess& TheSlvAppAccess() {
+  static SlvAppAccess access;
+  return access;
+}

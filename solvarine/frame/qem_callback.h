@@ -1,11 +1,14 @@
 #pragma once
-// The main program's callback object: qem reaches the program through it. It holds the
-// object-manager window while one exists.
+// The main program's two objects qem reaches it through: the callback object, which holds the
+// object-manager window while one exists, and the access object that qem's servers reach the
+// status bar by.
 #include <string>
 
+#include "interfaces/tolvex.h"
 #include "qem/frame/mv_application.h"
 
 class ObjectManager;
+class Solvarine;
 class TTextGadget;
 
 // The class-variable gadget's text: the label then the name, or the label then the "none" text
@@ -17,14 +20,15 @@ class SolvarineQEMCallBack : public MvApplication {
   SolvarineQEMCallBack(TApplication* app, TDecoratedFrame* frame, MvRibbon* ribbon, HWND client = 0);
   ~SolvarineQEMCallBack() override;
 
+  // The frame's menu rebuilt, then its accelerator table and its recent-file popup.
+  void UpdateMenu(MenuItemInfoBuf* items) override;
   char* GetStr(unsigned number) override;
-  // "EditGoto", "EditSort", "FillWithValue" and "FindMissingValsDlg" open the data table's
-  // dialogs. "SelChange" and "StatusMessage" write to the status bar; the other topics go to the object
-  // manager while one exists ("DataChange" as its refresh command).
+  // "SelChange" and "StatusMessage" write to the status bar, "CheckForAccelerator" goes to the
+  // frame's accelerator table; the other topics go to the application object.
   void Update(char* topic, AppUpdateInfo* info) override;
   void UpdateMenuStates() override;
-  // No message is answered yet.
-  int AppMessage(char* message, DataType* data) override;
+  // Passed to the frame.
+  DataType* AppMessage(char* message, DataType* data) override;
 
   // The status bar's message and class-variable gadgets (not owned); null for none.
   void SetStatusGadgets(TTextGadget* message, TTextGadget* classVariable) {
@@ -32,22 +36,26 @@ class SolvarineQEMCallBack : public MvApplication {
     classGadget_ = classVariable;
   }
 
-  // The data table's dialogs, asked for by topic: each gathers what its dialog needs from the
-  // active chart, runs it and on OK refocuses the chart and sends it the answer.
-  void DoGotoDlg();
-  void DoSortDlg();
-  void DoFillValueDlg();
-  void DoFindMissValsDlg();
-
   ObjectManager* GetObjectManager() const { return objectManager_; }
   // The window is not owned: it closes itself with the frame.
   void SetObjectManager(ObjectManager* manager) { objectManager_ = manager; }
 
  private:
-  // True when the topic was one of the data table's dialog requests, which it then answers.
-  bool openTableDialog(const char* topic);
-
   ObjectManager* objectManager_ = nullptr;
   TTextGadget* messageGadget_ = nullptr;
   TTextGadget* classGadget_ = nullptr;
 };
+
+// The access object: it keeps the application object and shows texts in its status bar. It
+// lives as long as the process; the application lets go of it when it goes.
+class SlvAppAccess : public AppAccess {
+ public:
+  virtual ~SlvAppAccess() = default;
+  void SetApplication(TApplication* application) override;
+  void ShowStatusText(const char* text) override;
+  TApplication* GetApplication() const { return app_; }
+
+ private:
+  TApplication* app_ = nullptr;
+};
+SlvAppAccess& TheSlvAppAccess();

@@ -11,6 +11,7 @@
 #include "platform/kernel/ini_file.h"
 #include "qem/frame/frame_functions.h"
 #include "qem/library/library_functions.h"
+#include "solvarine/frame/solvarine_app.h"
 #include "velmar/errors/error_manager.h"
 #include "velmar/memory/heap_manager.h"
 #include "velmar/system/file_services.h"
@@ -27,8 +28,7 @@ StartupSteps DefaultSteps() {
   steps.nameApplication = [] { return qemSetAppFString(APP_SOLVARINE); };
   steps.initLibrary = [] { qemInit(); };
   steps.comBuildVersion = [] { return CoBuildVersion(); };
-  // The application object's loop ends at once on a display nobody watches.
-  steps.runApplication = [] { return 0; };
+  steps.runApplication = [] { return RunSolvarine(); };
   return steps;
 }
 
@@ -56,6 +56,7 @@ bool IsScriptName(const char* operand) {
 void TakeOperand(StartupRequest& request, const char* operand) {
   if (IsScriptName(operand)) {
     request.scriptPath = operand;
+    request.scriptFromCommandLine = true;
   } else {
     request.cmdLineFile = operand;
     request.cmdLineType = "UNKNOWN";
@@ -126,6 +127,7 @@ int SetHomePath(char* argv[]) {
 
 int ProcessArgs(int argc, char* argv[]) {
   StartupRequest& request = StartupArgs();
+  request.scriptFromCommandLine = false;
   std::vector<char> value(2048, '\0');
   GetPrivateProfileString("Solvarine", "Run Script", "", value.data(), static_cast<DWORD>(value.size()),
                           "Morvenhale.ini");

@@ -16,6 +16,8 @@ struct StartupRequest {
   std::string scriptPath;
   std::string cmdLineFile;
   std::string cmdLineType;
+  // A script named on the command line runs in batch mode; one from the INI start does not.
+  bool scriptFromCommandLine = false;
 };
 StartupRequest& StartupArgs();
 

@@ -46,6 +46,8 @@ class VELMAR_API MvNames : public DataType {
 
   ULONG Size() const;
   ULONG GetBaseIndex() const { return base_; }
+  // The entries stay where they are; only the index that addresses the first one changes.
+  void SetBaseIndex(ULONG base) { base_ = base; }
   bool Resize(ULONG n);
   bool Set(ULONG i, const char* text);
   char* Ref(ULONG i);

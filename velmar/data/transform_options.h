@@ -57,6 +57,36 @@ class VELMAR_API TransformOptions : public Options {
   ULONG GetMultChoiceTotal() const { return kMultChoiceCount; }
   void SetBLChoice(ULONG choice) { record_->SetBLChoice(choice); }
 
+  // The thin setters the script builder fills the record through. A count above the list's
+  // entries, or a slot outside it, is refused (false). The flag setters take 1 as on and any
+  // other number as off.
+  bool SetArrayIdx(ULONG count) { return record_->SetArrayIdx(count); }
+  bool SetArray(ULONG slot, ULONG method) { return record_->SetArray(slot, method); }
+  void SetDerivative(ULONG points) { record_->SetDerivative(points); }
+  void SetSmooth(ULONG points) { record_->SetSmooth(points); }
+  void SetMultChoice(ULONG choice) { record_->SetMultChoice(choice); }
+  void SetMultSmpIdx(ULONG sample) { record_->SetMultSmpIdx(sample); }
+  void SetMultiplyVal(float value) { record_->SetMultiplyVal(value); }
+  void SetNormalize(float value) { record_->SetNormalize(value); }
+  void SetSubButton1(ULONG on) { record_->SetSubButton1(on == 1); }
+  void SetSubValue(float value) { record_->SetSubValue(value); }
+  void SetSubButton2(ULONG on) { record_->SetSubButton2(on == 1); }
+  void SetSubVar(ULONG variable) { record_->SetSubVar(variable); }
+  void SetMSCSmpMaskFlag(ULONG on) { record_->SetMSCSmpMaskFlag(on == 1); }
+  void SetMSCMaskSmp(ULONG sample) { record_->SetMSCMaskSmp(sample); }
+  void SetDivChoice(ULONG choice) { record_->SetDivChoice(choice); }
+  void SetDivMaskSmp(ULONG sample) { record_->SetDivMaskSmp(sample); }
+  void SetDivSmpMaskFlag(ULONG on) { record_->SetDivSmpMaskFlag(on == 1); }
+  void SetDivSmp(ULONG sample) { record_->SetDivSmp(sample); }
+  void SetDivVar(ULONG variable) { record_->SetDivVar(variable); }
+  void SetBLSmpToSub(ULONG sample) { record_->SetBLSmpToSub(sample); }
+  void SetBLMaskSmp(ULONG sample) { record_->SetBLMaskSmp(sample); }
+  void SetBLSmpMaskFlag(ULONG on) { record_->SetBLSmpMaskFlag(on == 1); }
+  void SetAlignWindowSize(ULONG points) { record_->SetAlignWindowSize(points); }
+  void SetAlignSmp(ULONG sample) { record_->SetAlignSmp(sample); }
+  void SetWhittakerLam(float lambda) { record_->SetWhittakerLam(lambda); }
+  void SetWhittakerP(float p) { record_->SetWhittakerP(p); }
+
   bool IsDivBySmpNeeded() const;
   bool IsDivSmpMaskNeeded() const;
   bool IsBLSmpToSubNeeded() const;

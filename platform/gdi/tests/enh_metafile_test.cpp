@@ -2,12 +2,14 @@
 // directly, the bounded reader, named files, and the device sizes DCs answer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
 #include "platform/gdi/metafile.h"
 #include "platform/gdi/printer.h"
 #include "platform/kernel/last_error.h"
+#include "platform/gdi/tests/metafile_scene.h"
 #include "testing/canvas.h"
 #include "testing/emf_reader.h"
 #include "testing/scratch_folder.h"
@@ -15,6 +17,7 @@
 namespace {
 
 using testkit::Canvas;
+using metafiletest::drawScene;
 
 constexpr char kDescription[] = "Solvarien\0ViewImage\0";  // the literal's own NUL ends it
 const RECT kFrame{0, 0, 10585, 7929};                     // 400 x 300 pixels of the 1024 x 768 screen
@@ -23,63 +26,6 @@ std::vector<uint8_t> bitsOf(HENHMETAFILE h) {
   std::vector<uint8_t> b(GetEnhMetaFileBits(h, 0, nullptr));
   EXPECT_EQ(GetEnhMetaFileBits(h, static_cast<UINT>(b.size()), b.data()), b.size());
   return b;
-}
-
-// A drawing with every kind of call a view makes: lines, a dotted pen, filled and hatched
-// rectangles, text, an XOR line drawn twice, the two-blit point symbol and a stretched bitmap.
-void drawScene(HDC dc) {
-  RECT back{0, 0, 400, 300};
-  HBRUSH white = CreateSolidBrush(RGB(250, 250, 240));
-  FillRect(dc, &back, white);
-  MoveToEx(dc, 10, 10, nullptr);
-  LineTo(dc, 390, 290);
-  HPEN dotted = CreatePen(PS_DOT, 1, RGB(0, 0, 200));
-  HGDIOBJ oldPen = SelectObject(dc, dotted);
-  POINT zigzag[] = {{20, 280}, {60, 200}, {100, 280}, {140, 200}};
-  Polyline(dc, zigzag, 4);
-  HBRUSH red = CreateSolidBrush(RGB(200, 30, 30));
-  HGDIOBJ oldBrush = SelectObject(dc, red);
-  Rectangle(dc, 150, 20, 230, 90);
-  HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(0, 120, 0));
-  SelectObject(dc, hatch);
-  SetBkMode(dc, TRANSPARENT);
-  POINT triangle[] = {{250, 20}, {380, 40}, {300, 120}};
-  Polygon(dc, triangle, 3);
-  SelectObject(dc, GetStockObject(BLACK_PEN));
-  LOGFONTA lf{};
-  lf.lfHeight = 12;
-  std::strcpy(lf.lfFaceName, kFixedTestFace);
-  HFONT font = CreateFontIndirectA(&lf);
-  HGDIOBJ oldFont = SelectObject(dc, font);
-  SetTextColor(dc, RGB(10, 10, 120));
-  SetBkMode(dc, OPAQUE);
-  SetBkColor(dc, RGB(255, 255, 0));
-  SetTextAlign(dc, TA_CENTER | TA_BASELINE);
-  TextOutA(dc, 200, 150, "Scores 1", 8);
-  SetROP2(dc, R2_XORPEN);
-  MoveToEx(dc, 0, 299, nullptr);
-  LineTo(dc, 399, 0);
-  MoveToEx(dc, 0, 200, nullptr);
-  LineTo(dc, 399, 100);
-  MoveToEx(dc, 0, 200, nullptr);
-  LineTo(dc, 399, 100);  // the second pass restores what the first changed
-  SetROP2(dc, R2_COPYPEN);
-  SetPixel(dc, 5, 295, RGB(1, 2, 3));
-  Canvas mask(5, 5, 0xFFFFFF), symbol(5, 5, 0);
-  for (int i = 0; i < 5; ++i) {
-    SetPixel(mask.dc, i, 2, 0);
-    SetPixel(mask.dc, 2, i, 0);
-    SetPixel(symbol.dc, i, 2, RGB(255, 0, 255));
-    SetPixel(symbol.dc, 2, i, RGB(255, 0, 255));
-  }
-  BitBlt(dc, 60, 60, 5, 5, mask.dc, 0, 0, SRCAND);
-  BitBlt(dc, 60, 60, 5, 5, symbol.dc, 0, 0, SRCINVERT);
-  StretchBlt(dc, 300, 200, 40, 30, symbol.dc, 0, 0, 5, 5, SRCCOPY);
-  PatBlt(dc, 340, 250, 20, 20, DSTINVERT);
-  SelectObject(dc, oldFont);
-  SelectObject(dc, oldBrush);
-  SelectObject(dc, oldPen);
-  for (HGDIOBJ o : {HGDIOBJ(white), HGDIOBJ(dotted), HGDIOBJ(red), HGDIOBJ(hatch), HGDIOBJ(font)}) DeleteObject(o);
 }
 
 HENHMETAFILE recordScene(const char* file = nullptr) {
@@ -254,6 +200,49 @@ TEST(EnhMetaFile, NamedFileIsWrittenWholeAndOutlivesTheHandle) {
   std::string missing = folder.File("no/such/folder.emf");
   EXPECT_EQ(recordScene(missing.c_str()), 0u);
   EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST(EnhMetaFile, StateRecordsReplayClipSavedStatesAndMapping) {
+  HDC mdc = CreateEnhMetaFileA(0, nullptr, &kFrame, kDescription);
+  metafiletest::drawStates(mdc);
+  HENHMETAFILE h = CloseEnhMetaFile(mdc);
+  ASSERT_NE(h, 0u);
+  Canvas direct(400, 300), played(400, 300);
+  metafiletest::drawStates(direct.dc);
+  RECT all{0, 0, 400, 300};
+  ASSERT_TRUE(PlayEnhMetaFile(played.dc, h, &all));
+  EXPECT_EQ(played.pixels(), direct.pixels());
+  EXPECT_EQ(GetMapMode(played.dc), MM_TEXT) << "the target's mapping is given back";
+  std::vector<uint8_t> b = bitsOf(h);
+  DeleteEnhMetaFile(h);
+  testkit::EmfWalk walk = testkit::WalkEmf(b);
+  ASSERT_EQ(walk.fault, "");
+  std::vector<uint32_t> types;
+  size_t clip = 0;
+  for (auto& r : walk.records) {
+    types.push_back(r.type);
+    if (r.type == EMR_EXTSELECTCLIPRGN && !clip) clip = r.offset;
+  }
+  for (DWORD t : {EMR_SAVEDC, EMR_RESTOREDC, EMR_INTERSECTCLIPRECT, EMR_EXTSELECTCLIPRGN, EMR_PAINTRGN, EMR_SETMAPMODE,
+                  EMR_SETWINDOWEXTEX, EMR_SETWINDOWORGEX, EMR_SETVIEWPORTEXTEX, EMR_SETVIEWPORTORGEX})
+    EXPECT_NE(std::find(types.begin(), types.end(), t), types.end()) << t;
+  // The thick pen a saved state names is deleted only after the restore that selects it again,
+  // so a player that frees deleted objects at once still has it.
+  uint32_t thick = 0;
+  size_t deleted = 0, restored = 0;
+  for (auto& r : walk.records) {
+    uint32_t index = testkit::EmfWord(b, r.offset + 8);
+    if (r.type == EMR_CREATEPEN && testkit::EmfWord(b, r.offset + 16) == 3) thick = index;
+    if (r.type == EMR_RESTOREDC && !restored) restored = r.offset;
+    if (r.type == EMR_DELETEOBJECT && thick && index == thick && !deleted) deleted = r.offset;
+  }
+  ASSERT_NE(thick, 0u);
+  EXPECT_GT(deleted, restored);
+  // A clip whose rectangle count reaches past its record is refused.
+  std::vector<uint8_t> bad = patched(b, clip + 16 + 8, 100000);
+  SetLastError(0);
+  EXPECT_EQ(SetEnhMetaFileBits(static_cast<UINT>(bad.size()), bad.data()), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
 }
 
 TEST(DeviceCaps, ScreenMemoryAndMetafileDCsAnswerTheScreen) {

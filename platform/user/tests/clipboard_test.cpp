@@ -101,6 +101,44 @@ TEST(Clipboard, HoldsAnEnhancedMetafileAndDeletesItWhenEmptied) {
   CloseClipboard();
 }
 
+// A picture block whose metafile the clipboard copies: the giver's handle can go at once, and
+// emptying deletes the copy with the block. A block that names no plain metafile is refused.
+TEST(Clipboard, HoldsAPictureWithItsOwnCopyOfThePlainMetafile) {
+  HDC mdc = CreateMetaFileA(nullptr);
+  Rectangle(mdc, 0, 0, 10, 10);
+  HMETAFILE wmf = CloseMetaFile(mdc);
+  auto block = [](HMETAFILE named, SIZE_T size) {
+    HGLOBAL b = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE | GMEM_ZEROINIT, size);
+    auto* p = static_cast<METAFILEPICT*>(GlobalLock(b));
+    if (size >= sizeof(METAFILEPICT)) *p = METAFILEPICT{1, 3528, 2643, named};
+    GlobalUnlock(b);
+    return b;
+  };
+  ASSERT_TRUE(OpenClipboard(0));
+  ASSERT_TRUE(EmptyClipboard());
+  HGLOBAL picture = block(wmf, sizeof(METAFILEPICT));
+  ASSERT_EQ(SetClipboardData(CF_METAFILEPICT, picture), picture);
+  DeleteMetaFile(wmf);
+  auto* held = static_cast<METAFILEPICT*>(GlobalLock(GetClipboardData(CF_METAFILEPICT)));
+  ASSERT_NE(held, nullptr);
+  HMETAFILE copy = held->hMF;
+  EXPECT_NE(copy, wmf);
+  EXPECT_EQ((std::vector<LONG>{held->mm, held->xExt, held->yExt}), (std::vector<LONG>{1, 3528, 2643}));
+  GlobalUnlock(picture);
+  EXPECT_GT(GetMetaFileBitsEx(copy, 0, nullptr), 0u) << "the copy outlives the giver's handle";
+  HDC enh = CreateEnhMetaFileA(0, nullptr, nullptr, nullptr);
+  HENHMETAFILE notPlain = CloseEnhMetaFile(enh);
+  for (HGLOBAL bad : {block(wmf, sizeof(METAFILEPICT)), block(notPlain, sizeof(METAFILEPICT)), block(copy, 8)}) {
+    EXPECT_EQ(SetClipboardData(CF_METAFILEPICT, bad), 0u);
+    GlobalFree(bad);
+  }
+  DeleteEnhMetaFile(notPlain);
+  EXPECT_EQ(GetClipboardData(CF_METAFILEPICT), picture) << "a refusal leaves what is held";
+  EXPECT_TRUE(EmptyClipboard());
+  EXPECT_EQ(GetMetaFileBitsEx(copy, 0, nullptr), 0u) << "emptying deletes the copy";
+  CloseClipboard();
+}
+
 TEST(Clipboard, TestHooksMakeOpenEmptyAndSetFail) {
   HGLOBAL text = block("x");
   platform::SetClipboardFailures({true, false, false});

@@ -29,6 +29,10 @@ const std::map<KeySym, int>& namedKeys() {
       {XK_ISO_Level3_Shift, VK_MENU}, {XK_Pause, 0x13},    {XK_Caps_Lock, 0x14},      {XK_Num_Lock, 0x90},
       {XK_Scroll_Lock, 0x91},   {XK_Print, 0x2C},          {XK_Menu, 0x5D},           {XK_Super_L, 0x5B},
       {XK_Super_R, 0x5C},
+      // The punctuation keys of the main block, by the keys' unshifted symbols.
+      {XK_semicolon, 0xBA},     {XK_equal, 0xBB},          {XK_comma, 0xBC},          {XK_minus, 0xBD},
+      {XK_period, 0xBE},        {XK_slash, 0xBF},          {XK_grave, 0xC0},          {XK_bracketleft, 0xDB},
+      {XK_backslash, 0xDC},     {XK_bracketright, 0xDD},   {XK_apostrophe, 0xDE},     {XK_less, 0xE2},
       // The keypad: digits and operators, and its navigation keys while Num Lock is off.
       {XK_KP_Multiply, 0x6A},   {XK_KP_Add, 0x6B},         {XK_KP_Separator, 0x6C},   {XK_KP_Subtract, 0x6D},
       {XK_KP_Decimal, 0x6E},    {XK_KP_Divide, 0x6F},      {XK_KP_Enter, VK_RETURN},  {XK_KP_Home, VK_HOME},
@@ -104,8 +108,12 @@ std::string TypedText(XKeyEvent& e) {
   return out;
 }
 
+// A key the table does not name still types its text (a letter of another layout, say).
+constexpr int kOtherTypingKey = 0xDF;
+
 void OnKey(XKeyEvent& e) {
   int vk = VirtualKeyOf(XkbKeycodeToKeysym(Conn().display, static_cast<KeyCode>(e.keycode), 0, 0));
+  if (!vk && !TypedText(e).empty()) vk = kOtherTypingKey;
   if (!vk) return;
   bool down = e.type == KeyPress;
   platform::InjectKey(vk, down, down ? TypedText(e) : std::string());

@@ -22,6 +22,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kLimit = std::chrono::seconds(2);
 constexpr UINT kEnhMetafile = 14;  // CF_ENHMETAFILE, held as a handle of its own
+constexpr UINT kMetafilePict = 3;  // CF_METAFILEPICT names a handle of this process: never offered
 
 struct Selection {
   ::Window window = 0;
@@ -92,7 +93,7 @@ std::vector<Atom> targetsOf(UINT format) {
     return out;
   }
   if (format == CF_BITMAP) return {AtomOf("image/png")};
-  if (format == kEnhMetafile) return {};
+  if (format == kEnhMetafile || format == kMetafilePict) return {};
   return {AtomOf(privateTarget(format).c_str())};
 }
 

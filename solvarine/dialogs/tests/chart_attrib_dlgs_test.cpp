@@ -48,8 +48,11 @@ TEST_F(ChartAttribDlgsTest, WindowAttributesOpenOnTheDefaultsAndOkStoresTheEdits
 }
 
 TEST_F(ChartAttribDlgsTest, AFreshSetShowsTheDefaultsAndCancelStoresNothing) {
+  UINT cascading = BST_UNCHECKED;
+  DialogStep look = DialogStep::Inspect([&](HWND hwnd) { cascading = IsDlgButtonChecked(hwnd, 105); });
   platform::DialogRun r = run<DlgChartWinAttrib>(
-      kChartWinTemplate, {setText(102, "700"), DialogStep::Click(106), DialogStep::Click(IDCANCEL)}, IDCANCEL);
+      kChartWinTemplate, {look, setText(102, "700"), DialogStep::Click(106), DialogStep::Click(IDCANCEL)}, IDCANCEL);
+  EXPECT_EQ(cascading, static_cast<UINT>(BST_CHECKED));
   EXPECT_EQ(r.Control(101)->text, "0");
   EXPECT_EQ(r.Control(102)->text, "700");
   EXPECT_EQ(r.Control(103)->text, "360");

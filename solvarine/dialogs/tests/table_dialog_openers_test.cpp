@@ -1,4 +1,5 @@
-// The callback object's openers of the data table's dialogs, from the topic to the verb sent.
+// The frame's openers of the dialogs qem asks for, from the topic to the verb sent, and the other
+// topics and messages that reach the frame.
 #include <gtest/gtest.h>
 
 #include "qem/library/library_state.h"
@@ -8,6 +9,7 @@
 #include "solvarine/dialogs/find_miss_vals_dlg.h"
 #include "solvarine/dialogs/goto_dlg.h"
 #include "solvarine/dialogs/sort_dlg.h"
+#include "velmar/data/text_string.h"
 #include "solvarine/dialogs/tests/table_dialog_fixture.h"
 
 namespace {
@@ -101,6 +103,55 @@ TEST_F(TableDialogOpenersTest, MissingValuesListTheMainTablesCellsAndGoToThePick
   EXPECT_EQ(rows->GetRefCount(), 1);
   columns->Release();
   rows->Release();
+}
+
+TEST_F(TableDialogOpenersTest, GoToWithShiftHeldGoesNowhere) {
+  activeChart();
+  platform::SetKeyDown(VK_SHIFT, true);
+  update("EditGoto");
+  platform::SetKeyDown(VK_SHIFT, false);
+  EXPECT_TRUE(verbs().empty());
+  EXPECT_TRUE(platform::DialogRuns().empty());
+}
+
+TEST_F(TableDialogOpenersTest, ChartDialogsWithNoActiveChartOpenNothing) {
+  for (const char* topic :
+       {"SetLimits", "SelectMultiDlg", "SelectCurvesDlg", "Select2AxisDlg", "Select3AxisDlg", "EditSort"}) {
+    SCOPED_TRACE(topic);
+    update(topic);
+    EXPECT_TRUE(platform::DialogRuns().empty());
+  }
+}
+
+TEST_F(TableDialogOpenersTest, AnyOtherTopicReachesTheObjectManagerUnchanged) {
+  slvtest::RecordingObjectManager& manager = objectManager();
+  AppUpdateInfo info{7, nullptr};
+  callback().Update(const_cast<char*>("ShowTree"), &info);
+  ASSERT_EQ(manager.actions.size(), 1u);
+  EXPECT_EQ(manager.actions[0].verb, "ShowTree");
+  EXPECT_EQ(manager.actions[0].kind, 7u);
+}
+
+TEST_F(TableDialogOpenersTest, TheOldFileMessageAnswersTheConvertChoiceForATextOnly) {
+  auto* text = new TextString("iris.slv is of an older format.");
+  text->AddRef();
+  auto answer = [&](const char* message, DataType* data) -> long {
+    DataType* reply = callback().AppMessage(const_cast<char*>(message), data);
+    if (!reply) return -1;
+    auto* value = dynamic_cast<Ulong*>(reply);
+    long got = value ? static_cast<long>(value->Get()) : -2;
+    reply->Shake();
+    return got;
+  };
+  EXPECT_EQ(answer("ConvertOldSlvMessage", text), 0);  // closed with its cancel answer
+  platform::QueueDialogScript("CVT_SLV_FILE_DLG", {DialogStep::Click(IDOK)});
+  EXPECT_EQ(answer("ConvertOldSlvMessage", text), 1);
+  auto* number = new Ulong(13);
+  number->AddRef();
+  EXPECT_EQ(answer("ConvertOldSlvMessage", number), -1);
+  EXPECT_EQ(answer("SomethingElse", text), -1);
+  number->Release();
+  text->Release();
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
-// The main program's view of qem in a test: the workspace with a main table, our callback object
-// registered as the application with the application menu model, a chart that records the verbs
-// it receives and answers what the test gives it, and an object manager that records its calls.
+// The main program's view of qem in a test: the workspace with a main table, the application
+// object with its main window built (not yet made) and its callback object registered with the
+// application menu model, a chart that records the verbs it receives and answers what the test
+// gives it, and an object manager that records its calls.
 #include <deque>
 #include <string>
 #include <vector>
@@ -12,7 +13,9 @@
 #include "qem/tests/table_fixture.h"
 #include "qem/views/view_verb_info.h"
 #include "solvarine/frame/menu_model.h"
+#include "solvarine/frame/locale_frame.h"
 #include "solvarine/frame/qem_callback.h"
+#include "solvarine/frame/solvarine_app.h"
 #include "solvarine/objman/object_manager.h"
 #include "velmar/data/ulong.h"
 
@@ -88,19 +91,36 @@ class AppFixture : public qemtest::TableFixture {
  protected:
   void SetUp() override {
     TableFixture::SetUp();
-    callback_ = new SolvarineQEMCallBack(nullptr, nullptr, nullptr);
-    callback_->SetAppMenuInfo(SlvBuildMenuInfo());
-    qemSetApplication(callback_);
+    app_ = new Solvarine;
+    app_->InitMainWindow();
+    callback_ = app_->GetCallBack();
   }
+  // The workspace is the table fixture's to end: the callback object is let go before the
+  // application goes, so the application does not shut qem down.
   void TearDown() override {
     qemLibraryState().activeChart = nullptr;
     delete chart_;
     qemSetApplication(nullptr);
+    qemSetAppAccess(nullptr);
     delete callback_;
     delete manager_;
+    delete app_;
     TableFixture::TearDown();
   }
   SolvarineQEMCallBack& callback() { return *callback_; }
+  Solvarine& app() { return *app_; }
+  // A new application object in place of the one there, its main window built again.
+  void rebuildApp() {
+    qemSetApplication(nullptr);
+    qemSetAppAccess(nullptr);
+    delete callback_;
+    delete app_;
+    app_ = new Solvarine;
+    app_->InitMainWindow();
+    callback_ = app_->GetCallBack();
+    if (manager_) callback_->SetObjectManager(manager_);
+  }
+  TLocaleFrame& frame() { return *app_->GetFrame(); }
   // The active chart, made on first use.
   RecordingChart& activeChart(MvPlotKind rootKind = kPlotSingle) {
     if (!chart_) chart_ = new RecordingChart(rootKind);
@@ -114,6 +134,7 @@ class AppFixture : public qemtest::TableFixture {
   }
 
  private:
+  Solvarine* app_ = nullptr;
   SolvarineQEMCallBack* callback_ = nullptr;
   RecordingChart* chart_ = nullptr;
   RecordingObjectManager* manager_ = nullptr;

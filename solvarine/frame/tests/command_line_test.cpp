@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,17 @@ struct Outcome {
   std::string err;
 };
 
+// The program's settings go to a configuration folder of its own run.
 Outcome RunProgram(const std::vector<std::string>& operands) {
   testkit::ScratchFolder scratch("solvarine_cli");
+  std::vector<std::string> variables;
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("MORVENHALE_CONFIG=", 0) != 0) variables.push_back(*e);
+  std::filesystem::create_directory(scratch.File("config"));
+  variables.push_back("MORVENHALE_CONFIG=" + scratch.File("config"));
+  std::vector<char*> envp;
+  for (std::string& v : variables) envp.push_back(v.data());
+  envp.push_back(nullptr);
   std::string out = scratch.File("out.txt"), err = scratch.File("err.txt");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -37,7 +47,7 @@ Outcome RunProgram(const std::vector<std::string>& operands) {
   for (std::string& text : texts) argv.push_back(text.data());
   argv.push_back(nullptr);
   pid_t child = 0;
-  int spawned = posix_spawn(&child, SOLVARINE_PROGRAM, &actions, nullptr, argv.data(), environ);
+  int spawned = posix_spawn(&child, SOLVARINE_PROGRAM, &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return {-1, "", "could not start"};
   int wstatus = 0;
@@ -53,6 +63,13 @@ TEST(CommandLineProgramTest, HelpAndVersionEndAtOnceWithTheirTextOnStdout) {
   Outcome version = RunProgram({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("Solvarine 5.0 ", 0), 0u);
+}
+
+TEST(CommandLineProgramTest, AStartNobodyWatchesShowsItsFrameAndEndsWithZero) {
+  Outcome outcome = RunProgram({"--headless"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "");
 }
 
 TEST(CommandLineProgramTest, UsageErrorsEndWithStatusTwoAndTheUsageOnStderr) {

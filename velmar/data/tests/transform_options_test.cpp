@@ -456,3 +456,44 @@ TEST_F(TransformOptionsTest, TravelsInThePackedTree) {
 }
 
 }  // namespace
+
+namespace {
+
+// The script's flag setters: only 1 turns a flag on, so a stray 2 read from a script line leaves
+// the option off instead of turning it on.
+TEST_F(TransformOptionsTest, FlagSettersTakeOnlyOneAsOn) {
+  struct Flag {
+    const char* name;
+    void (TransformOptions::*set)(ULONG);
+    bool (TransformOptionsTR::*get)() const;
+  };
+  const Flag flags[] = {
+      {"SubButton1", &TransformOptions::SetSubButton1, &TransformOptionsTR::GetSubButton1},
+      {"SubButton2", &TransformOptions::SetSubButton2, &TransformOptionsTR::GetSubButton2},
+      {"MSCSmpMaskFlag", &TransformOptions::SetMSCSmpMaskFlag, &TransformOptionsTR::GetMSCSmpMaskFlag},
+      {"DivSmpMaskFlag", &TransformOptions::SetDivSmpMaskFlag, &TransformOptionsTR::GetDivSmpMaskFlag},
+      {"BLSmpMaskFlag", &TransformOptions::SetBLSmpMaskFlag, &TransformOptionsTR::GetBLSmpMaskFlag},
+  };
+  for (const Flag& f : flags) {
+    TransformOptions t;
+    for (ULONG given : {1u, 2u, 0u, 1u, 0xFFFFFFFFu}) {
+      (t.*f.set)(given);
+      EXPECT_EQ((t.GetTransformOptionsTR()->*f.get)(), given == 1) << f.name << " given " << given;
+    }
+  }
+}
+
+TEST_F(TransformOptionsTest, ListSettersKeepToTheList) {
+  TransformOptions t;
+  EXPECT_TRUE(t.SetArrayIdx(kXfmMaxSelected));
+  EXPECT_FALSE(t.SetArrayIdx(kXfmMaxSelected + 1));
+  EXPECT_EQ(t.GetUsedTotal(), kXfmMaxSelected);
+  EXPECT_FALSE(t.SetArray(0, XFM_SNV));
+  EXPECT_FALSE(t.SetArray(kXfmListEntries, XFM_SNV));
+  EXPECT_TRUE(t.SetArray(1, XFM_SNV));
+  EXPECT_EQ(t.GetTransformOptionsTR()->GetArray(1), ULONG(XFM_SNV));
+  t.SetMultChoice(MULT_BySample);
+  EXPECT_EQ(t.GetTransformOptionsTR()->GetMultChoice(), ULONG(MULT_BySample));
+}
+
+}  // namespace
