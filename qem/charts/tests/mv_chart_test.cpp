@@ -216,3 +216,37 @@ TEST_F(MvChartTest, RemovingOneOfTwoSubPlotsLeavesTheOtherAsTheEnlargedRoot) {
 }
 
 }  // namespace
+
+namespace {
+
+class MvChartPlacementTest : public MvChartTest {};
+
+TEST_F(MvChartPlacementTest, APendingDropPositionPlacesTheFrameAndTheDropTargetGoesWithThePane) {
+  LibraryState& s = qemLibraryState();
+  s.dropPositionSet = true;
+  s.dropPositionX = 200;
+  s.dropPositionY = 150;
+  MvChart* chart = open();
+  ASSERT_NE(chart, nullptr);
+  RECT outer{};
+  GetWindowRect(chart->GetWindowHandle(), &outer);
+  EXPECT_EQ(outer.left, 200);
+  EXPECT_EQ(outer.top, 150);
+  EXPECT_EQ(outer.right - outer.left, 480) << "the size is kept";
+  qemDropPosClear();
+
+  auto* zones = new DNDSetManager;
+  zones->AddRef();
+  s.dropTargets = zones;
+  HWND pane = paneOf(chart);
+  DropID target{kChartDropID, static_cast<ULONG>(pane), kChartDropTarget};
+  ASSERT_GE(qemDNDSMAdd(target, RECT{0, 0, 10, 10}), 0);
+  PostMessage(chart->GetWindowHandle(), WM_CLOSE, 0, 0);
+  pump();
+  EXPECT_TRUE(openCharts().empty());
+  EXPECT_EQ(qemDNDSMChangeClass(target), -1) << "the pane's drop target went with it";
+  s.dropTargets = nullptr;
+  zones->Release();
+}
+
+}  // namespace
