@@ -1,5 +1,6 @@
 #include "platform/user/message_box_icon.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
