@@ -158,8 +158,13 @@ int RunMessageBoxDialog(const MessageBoxRequest& box, int closing) {
   // running keeps the copy it was made from.
   RegisterDialogTemplate(0, kMessageBoxTemplate, boxTemplate(box));
   Running state{box.style, closing};
-  return static_cast<int>(
-      DialogBoxParam(0, kMessageBoxTemplate, box.owner, boxProc, reinterpret_cast<LPARAM>(&state)));
+  const intptr_t id = DialogBoxParam(0, kMessageBoxTemplate, box.owner, boxProc, reinterpret_cast<LPARAM>(&state));
+  if (id < 0) return -1;
+  // A loop ended from outside (the program quitting) cancels even a box without Cancel: that box
+  // answers as a closed box does.
+  for (const Button& b : buttonsOf(box.style))
+    if (b.id == id) return static_cast<int>(id);
+  return closing;
 }
 
 }  // namespace platform
