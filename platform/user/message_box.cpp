@@ -42,9 +42,10 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
     }
     seen = hook;
   }
-  // A queued answer wins on any display; a user answers on an interactive one, and a test's
-  // script answers the box it queued for it.
-  if (!queued && (platform::DisplayIsInteractive() || platform::QueuedDialogScripts(platform::kMessageBoxTemplate))) {
+  // A queued answer wins on any display; a user answers on an interactive one unless a hook
+  // answers for a run nobody watches (batch mode), and a test's script answers the box it queued.
+  if (!queued && ((!seen && platform::DisplayIsInteractive()) ||
+                  platform::QueuedDialogScripts(platform::kMessageBoxTemplate))) {
     int chosen = platform::RunMessageBoxDialog(box, id);
     if (chosen > 0) id = chosen;
   }

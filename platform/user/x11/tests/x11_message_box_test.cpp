@@ -7,6 +7,7 @@
 
 #include "platform/user/dialog.h"
 #include "platform/user/dialog_script.h"
+#include "platform/user/message_box.h"
 #include "platform/user/message_box_dialog.h"
 #include "platform/user/timer.h"
 #include "platform/user/x11/tests/x11_test_support.h"
@@ -55,6 +56,18 @@ TEST(X11MessageBox, TheBoxIsTheOwnersTransientShowsItsSurfacesAndAnswersAClickOn
   EXPECT_EQ(parent, 0u) << "a top level, a child of the root";
   DestroyWindow(frame);
   x11test::Settle();
+}
+
+int answerNo(const platform::MessageBoxRequest&, int) { return IDNO; }
+
+// A run nobody watches (batch mode's hook) answers its boxes at once even on a display.
+TEST(X11MessageBox, AHookAnswersAtOnceWithoutAWindow) {
+  SKIP_WITHOUT_X_SERVER(x11test::Server());
+  platform::MessageBoxHook previous = platform::SetMessageBoxHook(answerNo);
+  const ULONG runsBefore = ULONG(platform::DialogRuns().size());
+  EXPECT_EQ(MessageBox(0, "Save changes?", "Solvarine", MB_YESNOCANCEL), IDNO);
+  EXPECT_EQ(ULONG(platform::DialogRuns().size()), runsBefore);
+  platform::SetMessageBoxHook(previous);
 }
 
 }  // namespace
