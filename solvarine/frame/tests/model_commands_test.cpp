@@ -14,6 +14,9 @@
 #include "platform/user/file_dialog.h"
 #include "qem/algorithms/alg_result_id.h"
 #include "qem/charts/charts_functions.h"
+#include "qem/charts/mv_chart.h"
+#include "qem/charts/mv_plot.h"
+#include "qem/charts/plot_descriptor.h"
 #include "qem/files/file_set_manager.h"
 #include "qem/files/io_descriptor.h"
 #include "qem/models/model_enumeration.h"
@@ -21,6 +24,8 @@
 #include "qem/prefs/pref_functions.h"
 #include "qem/workspace/file_functions.h"
 #include "qem/workspace/result_functions.h"
+#include "qem/workspace/datum.h"
+#include "qem/workspace/workspace_functions.h"
 #include "qem/drivers/pca/pca_options.h"
 #include "shared/model_base.h"
 #include "shared/model_pca.h"
@@ -160,6 +165,7 @@ TEST_F(ModelCommandsTest, OpeningTwoModelFilesAddsTwoModels) {
   EXPECT_FALSE(request.save);
   EXPECT_EQ(request.title, lang(15260));
   EXPECT_EQ(request.filterIndex, 1u);
+  EXPECT_EQ(request.filter, "Solvarine Models (*.SLM)|*.SLM|");
   EXPECT_EQ(request.initialDir, qemGetModelFileDlgPath());
   EXPECT_EQ(qemMSMModelCount(), before) << "cancelled";
 
@@ -333,6 +339,33 @@ TEST_F(ModelCommandsTest, APcaModelSavedTwiceKeepsItsLoadingsAndMeans) {
     EXPECT_FALSE(a[0].empty()) << member;
     EXPECT_EQ(b, a) << member;
   }
+}
+
+// The object is offered under its plot's title, separators made '_', with the extension of the
+// filter offered; the dialog shows the object filters.
+TEST_F(ModelCommandsTest, AnObjectSaveProposesThePlotTitleWithTheFilterExtension) {
+  loadIris();
+  ASSERT_TRUE(qemFSMGet()->Add(new ObjectKindFile));
+  const std::string before = qemXSMXclName(full_);
+  ASSERT_TRUE(qemXclSetRename(full_, before.c_str(), "Iris/Run:1\\a")) << testkit::NewestErrorText();
+  auto* pd = new PlotDescriptor(full_);
+  Datum* node = new Datum(pd, "plot");
+  MvName* name = new MvName("plot", 0);
+  name->AddRef();
+  ASSERT_NE(qemDSMAdd(node, pd, name), kNoHandle);
+  name->Release();
+  auto* chart = new MvChart(nullptr, new MvPlot(kPlotSingle, node));
+  qemSetActiveChart(chart);
+  ASSERT_TRUE(WriteFilterPref(kObjectSaveFilter, 0));
+  platform::QueueFileDialogAnswer({false, "", 0});
+  ObjectSaveCommand(owner_.GetHandle());
+  qemSetActiveChart(nullptr);
+  delete chart;
+  const platform::FileDialogRequest request = platform::LastFileDialogRequest();
+  EXPECT_TRUE(request.save);
+  EXPECT_EQ(request.file, "Iris_Run_1_a.obj");
+  EXPECT_EQ(request.filter, "Objects (*.obj)|*.obj|");
+  EXPECT_EQ(ReadFilterPref(kObjectSaveFilter), 0u) << "cancelled";
 }
 
 TEST(ProposedFileNameTest, SeparatorsBecomeUnderscoresAndThePatternGivesTheExtension) {
