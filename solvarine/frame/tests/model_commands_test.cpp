@@ -174,6 +174,16 @@ TEST_F(ModelCommandsTest, OpeningTwoModelFilesAddsTwoModels) {
   FileOpenModelsCommand(owner_.GetHandle());
   EXPECT_EQ(qemMSMModelCount(), before + 2) << testkit::NewestErrorText();
   EXPECT_EQ(callback_->GetMenuItemEnableState(25110u), 1) << "save models enabled";
+
+  // A model of a file saves again through the command, and that file loads.
+  const std::string again = files_.File("again.SLM");
+  platform::QueueDialogScript(kChooser, {DialogStep::SelectItems(kChooserList, {static_cast<int>(before)}),
+                                         DialogStep::Click(IDOK)});
+  platform::QueueFileDialogAnswer({true, again, 0});
+  FileSaveModelsCommand(&owner_, module_);
+  ASSERT_TRUE(fs::exists(again)) << lastBox().text;
+  load(again);
+  EXPECT_EQ(qemMSMModelCount(), before + 3) << testkit::NewestErrorText();
 }
 
 TEST_F(ModelCommandsTest, SavingTheChosenModelOffersBinaryAndWritesAFileThatLoadsBack) {
