@@ -7,8 +7,8 @@
 // Blocks (little-endian): 0 the record version; 1 the numbers (39 bytes, 43 from record
 // version 2 with the names presence word); 2 ten strings, each a u32 length that counts the NUL
 // (0: absent) and the bytes. Members: 0 column bitmap (NMark), 1 transform options, 2 all X
-// names (NStringChar, record version 2 on). Only a record made from a result computed in this
-// run writes itself: one read from a file refuses every block.
+// names (NStringChar, record version 2 on). A record writes itself once a run has filled it or
+// a file has given it whole; a new, empty record refuses every block.
 #include "shared/alg_enums.h"
 #include "shared/tag_ref.h"
 
