@@ -144,7 +144,7 @@ bool ModelALS::ModelALSReadBlock(ULONG block, ULONG storedSize, StreamProxy* pro
 
 bool ModelALS::ModelALSWriteBlock(ULONG block, StreamProxy* proxy) {
   if (block < ModelBaseNumberOfBlocks()) return ModelBaseWriteBlock(block, proxy);
-  if (block != 3 || !m_bFromAlgResult) return false;
+  if (block != 3 || !MayWrite()) return false;
   const BYTE flags[5] = {static_cast<BYTE>(m_bUnimodAmt ? 1 : 0), static_cast<BYTE>(m_bNonnegAmt ? 1 : 0),
                          static_cast<BYTE>(m_bUnimodProfiles ? 1 : 0), static_cast<BYTE>(m_bNonnegProfiles ? 1 : 0),
                          static_cast<BYTE>(m_lClosure)};

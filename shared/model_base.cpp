@@ -61,6 +61,7 @@ ModelBase::ModelBase(const char* modelName, ULONG modelType)
       m_uValidation(0),
       RichInfo(MBRichInfo),
       m_bFromAlgResult(0),
+      m_bReadWhole(0),
       m_pAlgNameText(nullptr),
       m_pNumSmpText(nullptr),
       m_pPendingName(nullptr),
@@ -72,6 +73,7 @@ ModelBase::ModelBase(const char* modelName, ULONG modelType)
   SizeOfBlock = MBSizeOfBlock;
   ReadBlock = MBReadBlock;
   WriteBlock = MBWriteBlock;
+  FinalizeRead = MBFinalizeRead;
   NumberOfSubTagRefs = MBNumberOfSubTagRefs;
   GetSubTagRef = MBGetSubTagRef;
   SetSubTagRef = MBSetSubTagRef;
@@ -205,7 +207,7 @@ bool ModelBase::ModelBaseReadBlock(ULONG block, ULONG storedSize, StreamProxy* p
 }
 
 bool ModelBase::ModelBaseWriteBlock(ULONG block, StreamProxy* proxy) {
-  if (!m_bFromAlgResult) return false;
+  if (!MayWrite()) return false;
   switch (block) {
     case 0:
       return TagRefWriteBlock(0, proxy);
@@ -293,6 +295,10 @@ ULONG MBNumberOfBlocks(TagRef* r) { return asMB(r)->ModelBaseNumberOfBlocks(); }
 ULONG MBSizeOfBlock(TagRef* r, ULONG b) { return asMB(r)->ModelBaseSizeOfBlock(b); }
 bool MBReadBlock(TagRef* r, ULONG b, ULONG size, StreamProxy* p) { return asMB(r)->ModelBaseReadBlock(b, size, p); }
 bool MBWriteBlock(TagRef* r, ULONG b, StreamProxy* p) { return asMB(r)->ModelBaseWriteBlock(b, p); }
+bool MBFinalizeRead(TagRef* r) {
+  asMB(r)->SetReadWhole(true);
+  return true;
+}
 ULONG MBNumberOfSubTagRefs(TagRef* r) { return asMB(r)->ModelBaseNumberOfSubTagRefs(); }
 TagRef* MBGetSubTagRef(TagRef* r, ULONG i) { return asMB(r)->ModelBaseGetSubTagRef(i); }
 bool MBSetSubTagRef(TagRef* r, ULONG i, TagRef* child) { return asMB(r)->ModelBaseSetSubTagRef(i, child); }

@@ -7,8 +7,8 @@
 // Blocks (little-endian): 0 the record version; 1 the numbers (39 bytes, 43 from record
 // version 2 with the names presence word); 2 ten strings, each a u32 length that counts the NUL
 // (0: absent) and the bytes. Members: 0 column bitmap (NMark), 1 transform options, 2 all X
-// names (NStringChar, record version 2 on). Only a record made from a result computed in this
-// run writes itself: one read from a file refuses every block.
+// names (NStringChar, record version 2 on). A record writes itself once a run has filled it or
+// a file has given it whole; a new, empty record refuses every block.
 #include "shared/alg_enums.h"
 #include "shared/tag_ref.h"
 
@@ -129,6 +129,8 @@ class VELMAR_API ModelBase : public TagRef {
   ULONG m_uValidation;
   MBRichInfoProc RichInfo;
   BYTE m_bFromAlgResult;
+  // Not archived: the record was read whole from a file, so it holds everything a write needs.
+  BYTE m_bReadWhole;
   char* m_pAlgNameText;
   char* m_pNumSmpText;
   char* m_pPendingName;
@@ -195,6 +197,9 @@ class VELMAR_API ModelBase : public TagRef {
   const char* GetWindowsLogin() const { return m_pWindowsLogin; }
   const char* GetPendingName() const { return m_pPendingName; }
   bool GetFromAlgResult() const { return m_bFromAlgResult != 0; }
+  // A record is written when a run filled it or a file gave it whole; a new, empty one is not.
+  bool MayWrite() const { return m_bFromAlgResult || m_bReadWhole; }
+  void SetReadWhole(bool whole) { m_bReadWhole = whole ? 1 : 0; }
   ULONG GetModelVersion() const { return m_uModelVersion; }
   ULONG GetXVarsIncl() const { return m_uXVarsIncl; }
   ULONG GetComponentTotal() const { return m_uComponentTotal; }
@@ -263,6 +268,7 @@ VELMAR_API ULONG MBNumberOfBlocks(TagRef* record);
 VELMAR_API ULONG MBSizeOfBlock(TagRef* record, ULONG block);
 VELMAR_API bool MBReadBlock(TagRef* record, ULONG block, ULONG storedSize, StreamProxy* proxy);
 VELMAR_API bool MBWriteBlock(TagRef* record, ULONG block, StreamProxy* proxy);
+VELMAR_API bool MBFinalizeRead(TagRef* record);
 VELMAR_API ULONG MBNumberOfSubTagRefs(TagRef* record);
 VELMAR_API TagRef* MBGetSubTagRef(TagRef* record, ULONG index);
 VELMAR_API bool MBSetSubTagRef(TagRef* record, ULONG index, TagRef* child);

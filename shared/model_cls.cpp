@@ -132,7 +132,7 @@ bool ModelCLS::ModelCLSReadBlock(ULONG block, ULONG storedSize, StreamProxy* pro
 
 bool ModelCLS::ModelCLSWriteBlock(ULONG block, StreamProxy* proxy) {
   if (block < ModelBaseNumberOfBlocks()) return ModelBaseWriteBlock(block, proxy);
-  if (block != 3 || !m_bFromAlgResult) return false;
+  if (block != 3 || !MayWrite()) return false;
   ULONG presence[kClsMemberCount];
   for (ULONG i = 0; i < kClsMemberCount; ++i) presence[i] = m_pMembers[i] ? 1 : 0;
   return WriteWord(proxy, m_uNumPures) && WriteWord(proxy, m_uBaseline) && WriteItems(proxy, &m_fTotalVariance, 4, 1) &&

@@ -229,7 +229,7 @@ bool ModelFBReg::ModelFBRegReadBlock(ULONG block, ULONG storedSize, StreamProxy*
 
 bool ModelFBReg::ModelFBRegWriteBlock(ULONG block, StreamProxy* proxy) {
   if (block < ModelBaseNumberOfBlocks()) return ModelBaseWriteBlock(block, proxy);
-  if (!m_bFromAlgResult) return false;
+  if (!MayWrite()) return false;
   if (block == 4) {
     for (ULONG i = 0; i < m_uNumYs; ++i)
       if (!WriteWord(proxy, GetPerY(i) ? 1 : 0)) return false;

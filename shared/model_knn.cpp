@@ -231,7 +231,7 @@ bool ModelKNN::ModelKNNReadBlock(ULONG block, ULONG storedSize, StreamProxy* pro
 
 bool ModelKNN::ModelKNNWriteBlock(ULONG block, StreamProxy* proxy) {
   if (block < ModelBaseNumberOfBlocks()) return ModelBaseWriteBlock(block, proxy);
-  if (block != 3 || !m_bFromAlgResult) return false;
+  if (block != 3 || !MayWrite()) return false;
   ULONG presence[kKnnMemberCount];
   for (ULONG i = 0; i < kKnnMemberCount; ++i) presence[i] = m_pMembers[i] ? 1 : 0;
   return WriteWord(proxy, m_uK) && WriteItems(proxy, presence, 4, kKnnMemberCount);

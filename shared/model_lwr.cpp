@@ -122,7 +122,7 @@ bool ModelLWR::ModelLWRReadBlock(ULONG block, ULONG storedSize, StreamProxy* pro
 
 bool ModelLWR::ModelLWRWriteBlock(ULONG block, StreamProxy* proxy) {
   if (block < ModelBaseNumberOfBlocks()) return ModelBaseWriteBlock(block, proxy);
-  if (block != 3 || !m_bFromAlgResult) return false;
+  if (block != 3 || !MayWrite()) return false;
   ULONG presence[kLwrMemberCount];
   for (ULONG i = 0; i < kLwrMemberCount; ++i) presence[i] = m_pMembers[i] ? 1 : 0;
   return WriteWord(proxy, m_uBestFactors) && WriteWord(proxy, m_uBestNeighbors) &&

@@ -82,7 +82,7 @@ bool ModelPCA::ModelPCAReadBlock(ULONG block, ULONG storedSize, StreamProxy* pro
 
 bool ModelPCA::ModelPCAWriteBlock(ULONG block, StreamProxy* proxy) {
   if (block < ModelBaseNumberOfBlocks()) return ModelBaseWriteBlock(block, proxy);
-  if (block != 3 || !m_bFromAlgResult) return false;
+  if (block != 3 || !MayWrite()) return false;
   ULONG presence[8];
   for (ULONG i = 0; i < kPcaMemberCount; ++i) presence[i] = m_pMembers[i] ? 1 : 0;
   if (!WriteWord(proxy, m_uOptimalFactor) || !WriteItems(proxy, presence, 4, 7)) return false;

@@ -260,7 +260,7 @@ bool ModelSIMCA::ModelSIMCAReadBlock(ULONG block, ULONG storedSize, StreamProxy*
 
 bool ModelSIMCA::ModelSIMCAWriteBlock(ULONG block, StreamProxy* proxy) {
   if (block < ModelBaseNumberOfBlocks()) return ModelBaseWriteBlock(block, proxy);
-  if (!m_bFromAlgResult) return false;
+  if (!MayWrite()) return false;
   if (block == 4) {
     for (ULONG i = 0; i < m_uNumClasses; ++i)
       if (!WriteWord(proxy, GetClass(i) ? 1 : 0)) return false;

@@ -102,7 +102,7 @@ bool ModelSMCR::ModelSMCRReadBlock(ULONG block, ULONG storedSize, StreamProxy* p
 
 bool ModelSMCR::ModelSMCRWriteBlock(ULONG block, StreamProxy* proxy) {
   if (block < ModelBaseNumberOfBlocks()) return ModelBaseWriteBlock(block, proxy);
-  if (block != 3 || !m_bFromAlgResult) return false;
+  if (block != 3 || !MayWrite()) return false;
   ULONG presence[kSmcrMemberCount];
   for (ULONG i = 0; i < kSmcrMemberCount; ++i) presence[i] = m_pMembers[i] ? 1 : 0;
   return WriteWord(proxy, m_uBestSetting) && WriteWord(proxy, m_uNumBestSettings) &&

@@ -48,14 +48,8 @@ TEST_F(ModelALSTest, BlockRoundTripAndTheClosureByteSignExtended) {
   EXPECT_TRUE(back->GetNonnegProfiles());
   EXPECT_FALSE(back->HasMember(kAlsFactor));
   EXPECT_EQ(Archive(back->GetMember(kAlsProfiles)), Archive(m->GetMember(kAlsProfiles)));
-  FILE* f = std::tmpfile();
-  {
-    StreamProxy proxy(f);
-    EXPECT_FALSE(RecordStreamWrite(back, &proxy));
-  }
-  std::fclose(f);
-  testkit::TakeError();
-  back->SetFromAlgResult(true);
+  // Read whole from a file: unlinked, yet it writes itself again unchanged.
+  EXPECT_FALSE(back->GetFromAlgResult());
   EXPECT_EQ(Archive(back), bytes);
   back->ShakeTag();
 

@@ -118,14 +118,8 @@ TEST_F(ModelFBRegTest, ArchiveRoundTripKeepsEverythingButTheEigenvalues) {
       EXPECT_EQ(Archive(back->GetPerY(i)->GetMember(k)), Archive(m->GetPerY(i)->GetMember(k)));
   }
   EXPECT_EQ(BlockBytes(back->GetPerY(1), 1), BlockBytes(m->GetPerY(1), 1));
-  FILE* f = std::tmpfile();
-  {
-    StreamProxy proxy(f);
-    EXPECT_FALSE(RecordStreamWrite(back, &proxy));  // read from a file: never written again
-  }
-  std::fclose(f);
-  testkit::TakeError();
-  back->SetFromAlgResult(true);
+  // Read whole from a file: unlinked, yet it writes itself again unchanged.
+  EXPECT_FALSE(back->GetFromAlgResult());
   EXPECT_EQ(Archive(back), bytes);
   back->ShakeTag();
   m->ShakeTag();

@@ -74,14 +74,8 @@ TEST_F(ModelKNNTest, BlocksAndRoundTripsWithAndWithoutClassFit) {
       if (m->HasMember(k)) {
         EXPECT_EQ(Archive(back->GetMember(k)), Archive(m->GetMember(k))) << k;
       }
-    FILE* f = std::tmpfile();
-    {
-      StreamProxy proxy(f);
-      EXPECT_FALSE(RecordStreamWrite(back, &proxy));
-    }
-    std::fclose(f);
-    testkit::TakeError();
-    back->SetFromAlgResult(true);
+    // Read whole from a file: unlinked, yet it writes itself again unchanged.
+    EXPECT_FALSE(back->GetFromAlgResult());
     EXPECT_EQ(Archive(back), bytes);
     back->ShakeTag();
     m->ShakeTag();

@@ -174,15 +174,8 @@ TEST_F(ModelPCATest, ArchiveRoundTripKeepsEveryFieldAndMember) {
     ASSERT_NE(back->GetSubTagRef(back, i), nullptr) << i;
     EXPECT_EQ(Archive(back->GetSubTagRef(back, i)), Archive(m->GetSubTagRef(m, i))) << i;
   }
-  // Read from a file, so it will not write itself again.
-  FILE* f = std::tmpfile();
-  {
-    StreamProxy proxy(f);
-    EXPECT_FALSE(RecordStreamWrite(back, &proxy));
-  }
-  std::fclose(f);
-  testkit::TakeError();
-  back->SetFromAlgResult(true);
+  // Read whole from a file: unlinked, yet it writes itself again unchanged.
+  EXPECT_FALSE(back->GetFromAlgResult());
   EXPECT_EQ(Archive(back), bytes);
   back->ShakeTag();
   m->ShakeTag();

@@ -120,14 +120,8 @@ TEST_F(ModelSIMCATest, ArchiveRoundTripOfThreeClassesOneWithoutSpectra) {
   }
   EXPECT_EQ(back->GetClassMember(2, kSimcaClassAdjustSpectra), nullptr);
   EXPECT_EQ(Archive(back->GetClassMember(1, kSimcaClassU)), Archive(m->GetClassMember(1, kSimcaClassU)));
-  FILE* f = std::tmpfile();
-  {
-    StreamProxy proxy(f);
-    EXPECT_FALSE(RecordStreamWrite(back, &proxy));  // read from a file: never written again
-  }
-  std::fclose(f);
-  testkit::TakeError();
-  back->SetFromAlgResult(true);
+  // Read whole from a file: unlinked, yet it writes itself again unchanged.
+  EXPECT_FALSE(back->GetFromAlgResult());
   EXPECT_EQ(Archive(back), bytes);
   back->ShakeTag();
   m->ShakeTag();

@@ -45,14 +45,8 @@ TEST_F(ModelSMCRTest, BlockAndRoundTrip) {
   EXPECT_EQ(back->GetNumBestSettings(), 21u);
   EXPECT_FALSE(back->HasMember(kSmcrOffset));
   EXPECT_EQ(Archive(back->GetMember(kSmcrV)), Archive(m->GetMember(kSmcrV)));
-  FILE* f = std::tmpfile();
-  {
-    StreamProxy proxy(f);
-    EXPECT_FALSE(RecordStreamWrite(back, &proxy));
-  }
-  std::fclose(f);
-  testkit::TakeError();
-  back->SetFromAlgResult(true);
+  // Read whole from a file: unlinked, yet it writes itself again unchanged.
+  EXPECT_FALSE(back->GetFromAlgResult());
   EXPECT_EQ(Archive(back), bytes);
   back->ShakeTag();
   NStringChar* text = new NStringChar(1, 1);

@@ -240,17 +240,8 @@ TEST_F(PcaModelTest, BinaryModelFileRoundTrip) {
   EXPECT_FALSE(copy->isAlgLinked());
   EXPECT_EQ(copy->RetrieveInfo(), 0u);
   EXPECT_STREQ(copy->GetName(), "Full Data:PCA1");
-  // Every field and member as written: the bytes equal once the copy may write.
-  loaded->SetFromAlgResult(true);
+  // Every field and member as written: unlinked, the record read whole writes the same bytes.
   EXPECT_EQ(Bytes(loaded), Bytes(m->GetRecord()));
-  loaded->SetFromAlgResult(false);
-  FILE* f = std::tmpfile();
-  {
-    StreamProxy proxy(f);
-    EXPECT_FALSE(RecordStreamWrite(loaded, &proxy));
-  }
-  std::fclose(f);
-  testkit::TakeError();
   EXPECT_EQ(copy->GetScores()->Get(3, 6), m->GetScores()->Get(3, 6));
   EXPECT_EQ(copy->GetThetaForQcrit()->Get(3, 2), 332.0f);
   EXPECT_NEAR(copy->GetCutoffMDist(0.95f, 0), m->GetCutoffMDist(0.95f, 0), 1e-6);

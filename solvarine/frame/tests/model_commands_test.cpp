@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "interfaces/filedialog.h"
 #include "platform/com/com.h"
@@ -13,6 +14,9 @@
 #include "platform/user/file_dialog.h"
 #include "qem/algorithms/alg_result_id.h"
 #include "qem/charts/charts_functions.h"
+#include "qem/charts/mv_chart.h"
+#include "qem/charts/mv_plot.h"
+#include "qem/charts/plot_descriptor.h"
 #include "qem/files/file_set_manager.h"
 #include "qem/files/io_descriptor.h"
 #include "qem/models/model_enumeration.h"
@@ -20,9 +24,12 @@
 #include "qem/prefs/pref_functions.h"
 #include "qem/workspace/file_functions.h"
 #include "qem/workspace/result_functions.h"
+#include "qem/workspace/datum.h"
+#include "qem/workspace/workspace_functions.h"
 #include "qem/drivers/pca/pca_options.h"
 #include "shared/model_base.h"
 #include "shared/model_pca.h"
+#include "shared/n_vector_float.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/data/mv_names.h"
 #include "solvarine/frame/app_functions.h"
@@ -85,6 +92,40 @@ MvModel* modelAt(ULONG k) {
   return m;
 }
 
+
+// Every float array of a record's tree in archive order, the record's own name and kind first.
+struct RecordValues {
+  ULONG type = 0, factors = 0, xTotal = 0;
+  std::vector<std::vector<float>> arrays;
+};
+
+void collectArrays(TagRef* r, std::vector<std::vector<float>>& out) {
+  if (!r) return;
+  if (r->GetType() == kTypeNVectorFloat) {
+    auto* v = static_cast<NVectorFloat*>(r);
+    std::vector<float> values;
+    if (v->Begin()) {
+      do {
+        if (const float* p = v->RefTraversal()) values.push_back(*p);
+      } while (v->Next());
+      v->End();
+    }
+    out.push_back(values);
+  }
+  for (ULONG i = 0; i < r->NumberOfSubTagRefs(r); ++i) collectArrays(r->GetSubTagRef(r, i), out);
+}
+
+RecordValues valuesOf(MvModel* model) {
+  RecordValues v;
+  ModelBase* record = model ? model->GetModelBase() : nullptr;
+  if (!record) return v;
+  v.type = record->GetModelType();
+  v.factors = record->GetComponentTotal();
+  v.xTotal = record->GetXVarsTotal();
+  collectArrays(record, v.arrays);
+  return v;
+}
+
 class ModelCommandsTest : public slvtest::RunFixture {
  protected:
   // A PCA model of a run on iris.
@@ -124,6 +165,7 @@ TEST_F(ModelCommandsTest, OpeningTwoModelFilesAddsTwoModels) {
   EXPECT_FALSE(request.save);
   EXPECT_EQ(request.title, lang(15260));
   EXPECT_EQ(request.filterIndex, 1u);
+  EXPECT_EQ(request.filter, "Solvarine Models (*.SLM)|*.SLM|");
   EXPECT_EQ(request.initialDir, qemGetModelFileDlgPath());
   EXPECT_EQ(qemMSMModelCount(), before) << "cancelled";
 
@@ -132,6 +174,16 @@ TEST_F(ModelCommandsTest, OpeningTwoModelFilesAddsTwoModels) {
   FileOpenModelsCommand(owner_.GetHandle());
   EXPECT_EQ(qemMSMModelCount(), before + 2) << testkit::NewestErrorText();
   EXPECT_EQ(callback_->GetMenuItemEnableState(25110u), 1) << "save models enabled";
+
+  // A model of a file saves again through the command, and that file loads.
+  const std::string again = files_.File("again.SLM");
+  platform::QueueDialogScript(kChooser, {DialogStep::SelectItems(kChooserList, {static_cast<int>(before)}),
+                                         DialogStep::Click(IDOK)});
+  platform::QueueFileDialogAnswer({true, again, 0});
+  FileSaveModelsCommand(&owner_, module_);
+  ASSERT_TRUE(fs::exists(again)) << lastBox().text;
+  load(again);
+  EXPECT_EQ(qemMSMModelCount(), before + 3) << testkit::NewestErrorText();
 }
 
 TEST_F(ModelCommandsTest, SavingTheChosenModelOffersBinaryAndWritesAFileThatLoadsBack) {
@@ -229,9 +281,107 @@ TEST_F(ModelCommandsTest, AnObjectSaveThatFailsKeepsTheFilterPreference) {
   EXPECT_FALSE(SlvSaveObject(nullptr, target.c_str(), kFileTypeNative, 0)) << "the failure is answered";
 }
 
+// A model read from its file saves again: run, save, load, save the loaded model under another
+// name, load that, and the second file's model holds what the run made.
+TEST_F(ModelCommandsTest, AModelLoadedFromItsFileSavesAgainWhole) {
+  struct Kind {
+    const char* alg;
+    bool regression;  // the class column taken as the Y variable
+  };
+  const Kind kinds[] = {{"PCA", false}, {"SIMCA", false}, {"KNN", false}, {"PCR", true}, {"PLS", true}};
+  loadIris();
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.alg);
+    ASSERT_TRUE(qemDataSetVarTypes(4, kind.regression ? 0 : 1, kind.regression ? 1 : 0));
+    AlgResultID* result = qemAlgorithmRun(kind.alg, qemXSMFullData(), nullptr, nullptr);
+    ASSERT_TRUE(result) << testkit::NewestErrorText();
+    result->Release();
+    while (testkit::TakeError()) {
+    }
+    MvModel* run = modelAt(qemMSMModelCount() - 1);
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(run->PrepareAlgLinkedMod());
+    const std::string first = files_.File(std::string(kind.alg) + "-first.SLM");
+    const std::string second = files_.File(std::string(kind.alg) + "-second.SLM");
+    ASSERT_TRUE(qemSaveModel(first.c_str(), run, MST_Binary)) << testkit::NewestErrorText();
+
+    load(first);
+    MvModel* loaded = modelAt(qemMSMModelCount() - 1);
+    ASSERT_NE(loaded, run);
+    EXPECT_FALSE(loaded->isAlgLinked()) << "a model of a file stays unlinked";
+    EXPECT_EQ(loaded->PrepareAlgLinkedMod(), 1u);
+    ASSERT_TRUE(qemSaveModel(second.c_str(), loaded, MST_Binary)) << testkit::NewestErrorText();
+    load(second);
+    MvModel* again = modelAt(qemMSMModelCount() - 1);
+    ASSERT_NE(again, loaded);
+
+    const RecordValues made = valuesOf(run), back = valuesOf(again);
+    EXPECT_EQ(back.type, made.type);
+    EXPECT_EQ(back.factors, made.factors);
+    EXPECT_GT(made.factors, 0u);
+    EXPECT_EQ(back.xTotal, 4u);
+    EXPECT_EQ(made.xTotal, 4u);
+    ASSERT_FALSE(made.arrays.empty());
+    EXPECT_EQ(back.arrays, made.arrays) << "every array, loadings and means among them";
+  }
+}
+
+// The PCA loadings and means themselves, beside the count of factors the file names.
+TEST_F(ModelCommandsTest, APcaModelSavedTwiceKeepsItsLoadingsAndMeans) {
+  runModel();
+  MvModel* run = modelAt(0);
+  ASSERT_TRUE(run->PrepareAlgLinkedMod());
+  const std::string first = saved("first.SLM");
+  load(first);
+  MvModel* loaded = modelAt(1);
+  const std::string second = files_.File("second.SLM");
+  ASSERT_TRUE(qemSaveModel(second.c_str(), loaded, MST_Binary)) << testkit::NewestErrorText();
+  load(second);
+  ASSERT_EQ(qemMSMModelCount(), 3u);
+  auto* made = static_cast<ModelPCA*>(run->GetModelBase());
+  auto* back = static_cast<ModelPCA*>(modelAt(2)->GetModelBase());
+  EXPECT_EQ(back->GetOptimalFactor(), made->GetOptimalFactor());
+  for (ULONG member : {kPcaV, kPcaOffset}) {
+    std::vector<std::vector<float>> a, b;
+    collectArrays(made->GetMember(member), a);
+    collectArrays(back->GetMember(member), b);
+    ASSERT_EQ(a.size(), 1u) << member;
+    EXPECT_FALSE(a[0].empty()) << member;
+    EXPECT_EQ(b, a) << member;
+  }
+}
+
+// The object is offered under its plot's title, separators made '_', with the extension of the
+// filter offered; the dialog shows the object filters.
+TEST_F(ModelCommandsTest, AnObjectSaveProposesThePlotTitleWithTheFilterExtension) {
+  loadIris();
+  ASSERT_TRUE(qemFSMGet()->Add(new ObjectKindFile));
+  const std::string before = qemXSMXclName(full_);
+  ASSERT_TRUE(qemXclSetRename(full_, before.c_str(), "Iris/Run:1\\a")) << testkit::NewestErrorText();
+  auto* pd = new PlotDescriptor(full_);
+  Datum* node = new Datum(pd, "plot");
+  MvName* name = new MvName("plot", 0);
+  name->AddRef();
+  ASSERT_NE(qemDSMAdd(node, pd, name), kNoHandle);
+  name->Release();
+  auto* chart = new MvChart(nullptr, new MvPlot(kPlotSingle, node));
+  qemSetActiveChart(chart);
+  ASSERT_TRUE(WriteFilterPref(kObjectSaveFilter, 0));
+  platform::QueueFileDialogAnswer({false, "", 0});
+  ObjectSaveCommand(owner_.GetHandle());
+  qemSetActiveChart(nullptr);
+  delete chart;
+  const platform::FileDialogRequest request = platform::LastFileDialogRequest();
+  EXPECT_TRUE(request.save);
+  EXPECT_EQ(request.file, "Iris_Run_1_a.obj");
+  EXPECT_EQ(request.filter, "Objects (*.obj)|*.obj|");
+  EXPECT_EQ(ReadFilterPref(kObjectSaveFilter), 0u) << "cancelled";
+}
+
 TEST(ProposedFileNameTest, SeparatorsBecomeUnderscoresAndThePatternGivesTheExtension) {
   EXPECT_EQ(ProposedFileName("a/b:c\\d", "*.png"), "a_b_c_d.png");
   EXPECT_EQ(ProposedFileName("plain", "*"), "plain");
 }
 
 }  // namespace
+
