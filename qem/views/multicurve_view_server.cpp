@@ -1,5 +1,6 @@
 #include "qem/views/multicurve_view_server.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "grafon/drawing/mv_dc.h"
@@ -111,8 +112,9 @@ void MulticurveViewServer::ForwardSlot29(int value) {
 }
 
 void MulticurveViewServer::ForwardSlot30(void* pointer) {
-  // The component's slot takes a 32-bit word and does nothing with it.
-  if (IMvViewServer* component = GetComponent()) component->Reserved30(pointer ? 1 : 0);
+  // The component's slot takes a 32-bit word and does nothing with it: the address's low word.
+  if (IMvViewServer* component = GetComponent())
+    component->Reserved30(static_cast<INT>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer))));
 }
 
 int MulticurveViewServer::AttachWindow(ViewVerbInfo* info) {
