@@ -17,6 +17,7 @@
 #include "qem/charts/mv_plot.h"
 #include "qem/charts/plot_descriptor.h"
 #include "qem/frame/menu_item_info.h"
+#include "qem/frame/ribbon_gadget_info.h"
 #include "qem/library/library_functions.h"
 #include "qem/library/library_state.h"
 #include "qem/prefs/pref_functions.h"
@@ -320,6 +321,14 @@ TEST_F(MulticurveViewServerTest, VerbsTurnIntoComponentCalls) {
   info->Release();
 
   component.calls.clear();
+  verb("ReloadPrefs");
+  EXPECT_EQ(component.calls, (Calls{"UpdateViewSpecs", "SetColorSequence", "AssignColors", "Reserved19:1"}));
+  component.calls.clear();
+  verb("NumLabel");
+  EXPECT_EQ(component.calls, (Calls{"SetViewSpecs"}));
+  EXPECT_EQ(settings()->AxisLabelTypeLineP(), 2u);
+
+  component.calls.clear();
   EXPECT_EQ(view->ForwardSlot28(), 0);
   view->ForwardSlot29(7);
   view->ForwardSlot30(nullptr);
@@ -351,6 +360,71 @@ TEST_F(MulticurveViewServerTest, EnabledStates) {
   qemSSMUnmarshalledSelSet("Sample", picked);
   EXPECT_TRUE(view->CanCreateExclude()) << "a sample point selected";
   EXPECT_FALSE(view->CanCreateInclude()) << "still a result";
+}
+
+TEST_F(MulticurveViewServerTest, EnabledStatesThroughTheHostsMenu) {
+  open();
+  settings()->AxisLabelTypeLinePSet(1);
+  MenuItemInfoBuf* labels = new MenuItemInfoBuf(0, 0, 1);
+  AppendMenuItem(labels, new MenuItemInfo("Names", "NameLabel", 1, 501, 1, 0, 0));
+  AppendMenuItem(labels, new MenuItemInfo("Numbers", "NumLabel", 2, 502, 1, 0, 0));
+  MenuItemInfoBuf* menu = new MenuItemInfoBuf(0, 0, 1);
+  auto* popup = new MenuItemInfo("Labels", 1, 1);
+  popup->SetMenuID(500);
+  popup->SetPopupMenu(labels);
+  AppendMenuItem(menu, popup);
+  AppendMenuItem(menu, new MenuItemInfo("Host's", "HostVerb", 3, 503, 0, 0, 0));
+  host().SetAppMenuInfo(menu);
+  struct Case {
+    ULONG menuId;
+    ULONG enabled;
+  };
+  for (const Case& c : {Case{501, 0}, Case{502, 1}, Case{500, 1}, Case{503, 0}, Case{0, 0}, Case{0xFFFFFFFF, 0}}) {
+    auto* info = new ViewVerbInfo;
+    info->AddRef();
+    info->SetMenuID(c.menuId);
+    EXPECT_EQ(answer(verb("GetEnabled", info)), c.enabled) << c.menuId;
+    info->Release();
+  }
+  settings()->AxisLabelTypeLinePSet(2);
+  auto* info = new ViewVerbInfo;
+  info->AddRef();
+  info->SetMenuID(500);
+  EXPECT_EQ(answer(verb("GetEnabled", info)), 1u) << "the popup by its first enabled child";
+  info->Release();
+}
+
+TEST_F(MulticurveViewServerTest, MenuAndRibbon) {
+  open();
+  RibbonGadgetInfoBuf ribbon;
+  view->EnumRibbonGadgets(&ribbon);
+  std::vector<std::pair<std::string, ULONG>> buttons;
+  for (unsigned k = 0; k < ribbon.Size(); ++k) {
+    RibbonGadgetInfo* g = ribbon.Get(k);
+    buttons.push_back({g->GetVerb() ? g->GetVerb() : "|", ribbon.GetPrecedence(k)});
+  }
+  ASSERT_GE(buttons.size(), 9u);
+  using B = std::vector<std::pair<std::string, ULONG>>;
+  EXPECT_EQ(B(buttons.begin(), buttons.begin() + 8),
+            (B{{"|", 40000}, {"InfoTool", 40400}, {"ZoomTool", 40500}, {"SelectTool", 40200}, {"RngSelectTool", 40250},
+               {"|", 60000}, {"BlankTool", 60100}, {"StrobeTool", 60120}}));
+  EXPECT_EQ(buttons.back(), (std::pair<std::string, ULONG>{"SelectMulti", 50500}));
+
+  MenuItemInfoBuf* menu = view->EnumMenuItems();
+  ASSERT_NE(menu, nullptr);
+  MenuItemInfo* own = MenuItemAt(menu, MenuItemCount(menu) - 1);
+  EXPECT_EQ(own->GetOrder(), 900u);
+  EXPECT_STREQ(own->GetItemText(nullptr), qemLangStr(10500));
+  ASSERT_NE(own->GetPopupMenu(), nullptr);
+  EXPECT_EQ(MenuItemCount(own->GetPopupMenu()), 17u);
+  AccelBuf keys(0, 0, 1);
+  own->AddAccelerators(&keys);
+  std::vector<std::pair<int, int>> got;
+  for (UINT k = 0; k < keys.Size(); ++k) got.push_back({keys[keys.Begin() + int(k)].fVirt, keys[keys.Begin() + int(k)].key});
+  EXPECT_EQ(got, (std::vector<std::pair<int, int>>{
+                     {1, 0x70}, {0, 0x71}, {1, 0x72}, {1, 0x73}, {1, 0x74}, {1, 0x7B}, {9, 'B'}, {9, 'L'}}))
+      << "F1 to F5, F12, Ctrl+B and the labels item's Ctrl+L";
+  ReleaseMenuList(menu);
 }
 
 TEST_F(MulticurveViewServerTest, ExcludeAndIncludeDisableTheExcludeItem) {
