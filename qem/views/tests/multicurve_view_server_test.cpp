@@ -541,6 +541,12 @@ TEST_F(MulticurveViewServerTest, WithoutTheComponentNothingIsCalledUntilItCanBeB
   view->GetLimits(lower, upper);
   EXPECT_EQ(recorder->calls, (Calls{"ViewInfoShare", "GetAxisLimits"}));
   EXPECT_EQ(recorder->shared, settings()->VDTRFetch());
+  // The scratch registry holds no application-access component either: none is passed.
+  recorder->application = reinterpret_cast<IMvApp*>(&component);
+  view->SetPlotData();
+  EXPECT_EQ(recorder->calls[2], "SetApplication");
+  EXPECT_EQ(recorder->application, nullptr);
+  EXPECT_EQ(posted("GetCOMInterface failed to get IMvAppAccess interface"), 1u);
   bound->Release();  // the reference the query added
 }
 
