@@ -62,6 +62,7 @@ CASES = [
     ("BM_PiecewiseStandardisation", "Piecewise standardisation 50x1000, window 15"),
     ("BM_CsvSave", "Data file save 10000x1000 as CSV"),
     ("BM_CsvLoad", "Data file load 10000x1000 from CSV"),
+    ("BM_McurveDrawThousandCurves", "Line plot draw 1000 curves x 1000 points, 1200x900"),
     ("BM_ScriptThroughTheRunner/iterations:5", "Batch script: load 10000x500 CSV, SNV, PCA 5 comps, save"),
 ]
 
@@ -69,6 +70,8 @@ CASES = [
 # script is the same library calls, so the runner's own cost shows as the ratio.
 OWN_REFERENCES = {
     "BM_ScriptThroughTheRunner/iterations:5": ("BM_TheSameQemCalls/iterations:5", "the same qem calls written out"),
+    # Cairo's strokes are C work, timed in C in the same executable as the server's draw.
+    "BM_McurveDrawThousandCurves": ("BM_CairoStrokeThousandCurves", "Cairo stroking the same 1000 polylines"),
 }
 
 
