@@ -49,8 +49,11 @@ void askHost(const char* topic) {
   app->Update(text, nullptr);
 }
 
-// The active chart's print; false while charts cannot print.
-bool PrintActiveChart() { return qemGetActiveChart() != nullptr && false; }
+// The active chart's print; true when it printed.
+bool PrintActiveChart() {
+  MvChart* chart = qemGetActiveChart();
+  return chart && chart->DoPrint() != 0;
+}
 
 }  // namespace
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "qem/prefs/user_pref.h"
 #include "qem/tests/chart_fixture.h"
 #include "qem/views/tests/recording_mv_server.h"
+#include "qem/views/tests/recording_views.h"
 #include "qem/views/view_info.h"
 #include "qem/views/view_verb_info.h"
 #include "qem/views/view_verbs.h"
@@ -107,6 +110,7 @@ class MulticurveViewServerTest : public qemtest::ChartFixture {
   }
   void TearDown() override {
     delete view;
+    watched.reset();
     LibraryState& s = qemLibraryState();
     qemCSSet(nullptr);
     s.prefs->Release();
@@ -146,6 +150,9 @@ class MulticurveViewServerTest : public qemtest::ChartFixture {
     ASSERT_GE(qemOpenPlotDatum(node), 0);
     ASSERT_EQ(openCharts().size(), 1u);
     chart = openCharts()[0];
+    pd = plot()->GetPlotDescriptor();  // the chart shows its own copy
+    watched.reset(new viewtest::WatchedCharts);
+    watched->watch(chart);  // a recording view in the chart hears what reaches it
     view = new MulticurveViewServer(chart->GetRootPlot());
     if (inject) view->SetComponent(&component);
   }
@@ -166,6 +173,7 @@ class MulticurveViewServerTest : public qemtest::ChartFixture {
   }
 
   RecordingMvViewServer component;
+  std::unique_ptr<viewtest::WatchedCharts> watched;
   MulticurveViewServer* view = nullptr;
   PlotDescriptor* pd = nullptr;
   MvChart* chart = nullptr;
@@ -283,14 +291,26 @@ TEST_F(MulticurveViewServerTest, VerbsTurnIntoComponentCalls) {
   struct Tool {
     const char* verb;
     UINT command;
+    bool invalidates;
   };
-  for (const Tool& t : {Tool{"ZoomTool", 32780}, Tool{"InfoTool", 32781}, Tool{"SelectTool", 32773},
-                        Tool{"RngSelectTool", 32772}, Tool{"BlankTool", 32779}, Tool{"StrobeTool", 32782}}) {
+  HWND pane = plot()->GetWindowHandle();
+  ASSERT_NE(pane, HWND(0));
+  for (const Tool& t : {Tool{"ZoomTool", 32780, false}, Tool{"InfoTool", 32781, false}, Tool{"SelectTool", 32773, false},
+                        Tool{"RngSelectTool", 32772, false}, Tool{"BlankTool", 32779, true},
+                        Tool{"StrobeTool", 32782, true}}) {
     component.executed.clear();
     chart->SetCursorMode(2);
+    ValidateRect(pane, nullptr);
     verb(t.verb);
     EXPECT_EQ(component.executed, std::vector<UINT>{t.command}) << t.verb;
     EXPECT_EQ(chart->GetCursorMode(), 1u) << t.verb << ": the plot's cursor mode";
+    RECT dirty{0, 0, 0, 0};
+    EXPECT_EQ(GetUpdateRect(pane, &dirty, FALSE) != 0, t.invalidates) << t.verb;
+    if (t.invalidates) {
+      const _IRC& r = plot()->GetRect();
+      EXPECT_EQ((std::vector<LONG>{dirty.left, dirty.top, dirty.right, dirty.bottom}),
+                (std::vector<LONG>{r.left, r.top, r.right, r.bottom})) << t.verb << ": the plot rectangle";
+    }
   }
 
   verb("SelectMulti");
@@ -438,13 +458,11 @@ TEST_F(MulticurveViewServerTest, ExcludeAndIncludeDisableTheExcludeItem) {
     auto* picked = new DataBitmap(3, false, 1);
     picked->SetBit(1, true);
     qemSSMUnmarshalledSelSet("Sample", picked);
-    size_t heard = chart->ReceivedVerbs().size();
+    size_t before = watched->heard().size();
     verb(name);
     EXPECT_EQ(host().GetMenuItemEnableState("CreateExclude"), 0) << name;
-    bool broadcast = false;
-    for (size_t k = heard; k < chart->ReceivedVerbs().size(); ++k)
-      broadcast |= chart->ReceivedVerbs()[k].verb == "SelChange" && chart->ReceivedVerbs()[k].packetText == "IndependentData";
-    EXPECT_TRUE(broadcast) << name;
+    std::vector<std::string> heard = watched->heard();
+    EXPECT_NE(std::find(heard.begin() + long(before), heard.end(), "SelChange/IndependentData"), heard.end()) << name;
   }
 }
 
