@@ -11,7 +11,10 @@
 
 #include "grafon/drawing/mv_dc.h"
 #include "grafon/plot/point_graph.h"
+#include "grafon/printing/framework_print.h"
+#include "grafon/printing/mv_printer.h"
 #include "grafon/windows/mv_window.h"
+#include "platform/gdi/printer.h"
 #include "platform/kernel/ini_file.h"
 #include "platform/user/window.h"
 #include "qem/charts/charts_functions.h"
@@ -354,6 +357,38 @@ TEST_F(MulticurveViewServerTest, VerbsTurnIntoComponentCalls) {
   view->ForwardSlot30(nullptr);
   EXPECT_EQ(component.calls, (Calls{"Reserved28", "Reserved29", "Reserved30"}));
   EXPECT_EQ(component.reserved, (std::vector<int32_t>{7, 0}));
+}
+
+bool printEverything(TPrintData&) { return true; }
+bool cancelPrint(TPrintData&) { return false; }
+
+// The active chart prints; the plot is drawn again afterwards only when it printed.
+TEST_F(MulticurveViewServerTest, PrintRunsTheActiveChartsPrintThenRedraws) {
+  platform::SetPagePrinter(platform::PagePrinter{});
+  MvPrinter printer;
+  MvPrinter* kept = qemLibraryState().printer;
+  qemLibraryState().printer = &printer;
+  open();
+  view->SetSize(0, 0, 99, 99, 0);
+  HWND pane = plot()->GetWindowHandle();
+  RECT dirty{0, 0, 0, 0};
+  qemLibraryState().activeChart = chart;
+  struct Case {
+    bool (*user)(TPrintData&);
+    bool redrawn;
+  };
+  for (const Case& c : {Case{printEverything, true}, Case{cancelPrint, false}}) {
+    TPrinter::SetDialogUser(c.user);
+    ValidateRect(pane, nullptr);
+    view->Print(nullptr);
+    EXPECT_EQ(GetUpdateRect(pane, &dirty, FALSE) != 0, c.redrawn) << (c.redrawn ? "printed" : "cancelled");
+    component.calls.clear();
+    MvDC dc;
+    view->Draw(&dc);
+    EXPECT_EQ(component.calls, (Calls{"Draw"})) << "the printing flag is down again";
+  }
+  TPrinter::SetDialogUser(nullptr);
+  qemLibraryState().printer = kept;
 }
 
 TEST_F(MulticurveViewServerTest, EnabledStates) {
