@@ -16,6 +16,7 @@
 #include "grafon/windows/mv_window.h"
 #include "platform/gdi/printer.h"
 #include "platform/kernel/ini_file.h"
+#include "platform/kernel/performance_counter.h"
 #include "platform/user/window.h"
 #include "qem/charts/charts_functions.h"
 #include "qem/charts/mv_chart.h"
@@ -35,12 +36,14 @@
 #include "qem/views/view_verbs.h"
 #include "qem/workspace/block_functions.h"
 #include "qem/workspace/datum.h"
+#include "qem/workspace/main_table_functions.h"
 #include "qem/workspace/selection_functions.h"
 #include "qem/workspace/selection_set_manager.h"
 #include "qem/workspace/ssm_receptor.h"
 #include "qem/workspace/workspace_functions.h"
 #include "shared/n_mark.h"
 #include "shared/view_data_tr.h"
+#include "testing/mv_canvas.h"
 #include "testing/scratch_registry.h"
 #include "velmar/com/com_access.h"
 #include "velmar/containers/data_bitmap.h"
@@ -134,7 +137,11 @@ class MulticurveViewServerTest : public qemtest::ChartFixture {
   // A chart of the data (3 sample curves along the 2 variables unless given) with rows as curves; with inject the
   // recorder is the view's component.
   void open(bool inject = true, Matrix* data = nullptr, bool original = false) {
-    makeTable(2, 0, 0, 3);
+    makeTable(2, classes ? 1 : 0, 0, 3);
+    if (classes) {
+      for (ULONG r = 1; r <= 3; ++r) table()->GetMatrix()->Set(3, r, float(r));
+      ASSERT_TRUE(qemACActivate(1));
+    }
     ULONG set = makeSet("set", {}, {});
     pd = new PlotDescriptor(set);
     ViewInfo* settings = new ViewInfo(2);
@@ -176,6 +183,7 @@ class MulticurveViewServerTest : public qemtest::ChartFixture {
   }
 
   RecordingMvViewServer component;
+  bool classes = false;  // a class column giving the three samples classes 1, 2 and 3
   std::unique_ptr<viewtest::WatchedCharts> watched;
   MulticurveViewServer* view = nullptr;
   PlotDescriptor* pd = nullptr;
@@ -601,6 +609,46 @@ TEST_F(MulticurveViewServerTest, WithoutTheComponentNothingIsCalledUntilItCanBeB
   EXPECT_EQ(recorder->application, nullptr);
   EXPECT_EQ(posted("GetCOMInterface failed to get IMvAppAccess interface"), 1u);
   bound->Release();  // the reference the query added
+}
+
+// The real multi-curve server, bound by class id through the build's registry, draws the chart's
+// three curves in the colours of the sequence, inside the plot rectangle it reports.
+TEST_F(MulticurveViewServerTest, TheMultiCurveServerDrawsTheCurves) {
+  auto* sequence = new ColorBuffer(3, 0, 1, 0);
+  const COLORREF ink[3] = {0x0000FF, 0x00C000, 0xFF0000};
+  for (COLORREF c : ink) sequence->Add(c);
+  qemCSSet(sequence);
+  classes = true;  // each curve its own colour
+  open(false);
+  view->SetMvPlot(plot());
+  IMvViewServer* server = view->GetComponent();
+  ASSERT_NE(server, nullptr) << "the multi-curve server is registered in the build";
+  // As a plot starts its view: the data first, so the colours go to the curves it made.
+  view->SetPlotData();
+  view->SetSize(0, 0, 399, 299, 0);
+  auto* info = new ViewVerbInfo;
+  info->AddRef();
+  info->SetWindow(chart->GetPaneWindow());
+  ASSERT_EQ(view->InitPlot(info), 1);
+  info->Release();
+
+  testkit::MvCanvas canvas(400, 300, 0x123456);
+  canvas.dc.SetType(DC_WINDOW);
+  platform::InjectPerformanceCounter(1000000);
+  view->Draw(&canvas.dc);
+  platform::ClearInjectedCounter();
+  int32_t rect[4] = {0, 0, 0, 0};
+  server->GetPlotRect(reinterpret_cast<BYTE*>(rect));
+  ASSERT_GT(rect[2] - rect[0], 100);
+  ASSERT_GT(rect[3] - rect[1], 100);
+  for (int c = 0; c < 3; ++c) {
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 400; ++x)
+        if (canvas.at(x, y) == ink[c]) ++(x >= rect[0] && x <= rect[2] && y >= rect[1] && y <= rect[3] ? inside : outside);
+    EXPECT_GT(inside, 20) << "curve " << c + 1;
+    EXPECT_EQ(outside, 0) << "curve " << c + 1;
+  }
 }
 
 }  // namespace
