@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "ondrel/views/matrix_plot_record.h"
 #include "velmar/memory/heap_manager.h"
 
 namespace {
@@ -142,6 +144,37 @@ TEST(LinePlotRecordTest, ALongTitleIsCutAtItsField) {
   EXPECT_EQ(r.sampleText[0], 'x') << "the next field is untouched";
   r.SetTitle(nullptr);
   EXPECT_EQ(r.title[0], '\0');
+}
+
+// The multi-curve server restores the archive into its own record of the same layout: every
+// byte of ours comes back, whatever the fields hold.
+TEST(LinePlotRecordTest, TheServerRestoresEveryByte) {
+  MatrixPlotSpecifications r;
+  r.Reset();
+  r.SetTitle(std::string(255, 'T').c_str());
+  std::strcpy(r.sampleText, "Sample");
+  std::strcpy(r.responseText, "Response");
+  std::strcpy(r.upperLine, "Upper Line");
+  std::strcpy(r.lowerLine, "Lower Line");
+  r.rect[0] = -3, r.rect[1] = 4, r.rect[2] = 399, r.rect[3] = 299;
+  r.window = 77;
+  auto* block = reinterpret_cast<BYTE*>(&r) + kLinePlotBlockOffset;
+  for (size_t k = 0; k < kLinePlotBlockSize; ++k) block[k] = BYTE(k * 7 + 1);
+  Bytes a = archiveOf(r);
+  ondrel::MatrixPlotSpecifications theirs;
+  ASSERT_TRUE(theirs.Restore(a.data()));
+  const auto* p = reinterpret_cast<const BYTE*>(&theirs);
+  Bytes restored(p, p + sizeof theirs);
+  Bytes ours = bytesOf(r);
+  // Past each text's NUL the fields hold whatever they held; compare the texts by their value.
+  for (size_t field : {0, 276, 532, 788, 1044}) {
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&restored[field])),
+              std::string(reinterpret_cast<const char*>(&ours[field])))
+        << field;
+    std::fill(restored.begin() + long(field), restored.begin() + long(field) + 256, 0);
+    std::fill(ours.begin() + long(field), ours.begin() + long(field) + 256, 0);
+  }
+  EXPECT_EQ(restored, ours);
 }
 
 }  // namespace
