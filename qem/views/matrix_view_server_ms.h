@@ -62,6 +62,9 @@ class QEM_API MatrixViewServerMS : public ViewServerMS {
   bool IsReady() const { return ready_; }
   ULONG GetDisplaySize() const { return displaySize_; }
   void SetDisplaySize(ULONG size) { displaySize_ = size; }
+  // The rectangle of the last SetSize (left, top, right, bottom), once there has been one.
+  bool HasSize() const { return rectSet_; }
+  const int32_t* LastSize() const { return rect_; }
 
  private:
   int Process(const MvEventRecord& record);

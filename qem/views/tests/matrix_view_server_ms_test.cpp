@@ -48,7 +48,7 @@ using Calls = std::vector<std::string>;
 class LinePlot : public MulticurveViewServer {
  public:
   explicit LinePlot(MvPlot* plot) : MulticurveViewServer(plot) {}
-  int InitPlot(ViewVerbInfo*) override { return ++attached; }
+  int AttachWindow(ViewVerbInfo*) override { return ++attached; }
   int attached = 0;
 };
 

@@ -39,18 +39,42 @@ class RecordingMvViewServer : public IMvViewServer {
   bool pendingMade = false;
   std::string pendingName;
   std::vector<bool> pendingBits;
+  // Further calls, decoded.
+  std::vector<UINT> executed;
+  std::vector<std::vector<BYTE>> records;  // each record archive, whole
+  ViewDataTR* shared = nullptr;
+  int shares = 0;
+  IMvApp* application = nullptr;
+  std::string drawTitle;
+  std::vector<int32_t> infoPoint;          // curve, point
+  std::vector<double> zoom;                // the six corner values
+  double limits[6] = {11, 12, 13, 14, 15, 16};  // what GetAxisLimits writes at 0, 1, 3, 4
+  std::vector<int32_t> reserved;           // the values of Reserved29 and Reserved30
+
+  // The archive's length from its own texts: rectangle, five texts, handle, block and end text.
+  static size_t RecordArchiveLength(const BYTE* block) {
+    size_t at = 16;
+    for (int k = 0; k < 5; ++k) at += std::strlen(reinterpret_cast<const char*>(block + at)) + 1;
+    return at + 4 + 368 + 5;
+  }
 
   HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
   ULONG AddRef() override { return 1; }
   ULONG Release() override { return 1; }
   void Draw(const BYTE*) override { calls.push_back("Draw"); }
-  void DrawWithTitle(const BYTE*, const char*) override { calls.push_back("DrawWithTitle"); }
+  void DrawWithTitle(const BYTE*, const char* title) override {
+    calls.push_back("DrawWithTitle");
+    drawTitle = title ? title : "";
+  }
   void Create() override { calls.push_back("Create"); }
   void SetDisplaySize(ViewSize size) override {
     calls.push_back("SetDisplaySize");
     displaySize = size;
   }
-  void SetApplication(IMvApp*) override { calls.push_back("SetApplication"); }
+  void SetApplication(IMvApp* app) override {
+    calls.push_back("SetApplication");
+    application = app;
+  }
   void SetClientRect(INT l, INT t, INT r, INT b) override {
     calls.push_back("SetClientRect");
     clientRect = {l, t, r, b};
@@ -62,7 +86,10 @@ class RecordingMvViewServer : public IMvViewServer {
     return processAnswer;
   }
   BOOL IsEnabled(UINT) override { return TRUE; }
-  void Execute(UINT) override { calls.push_back("Execute"); }
+  void Execute(UINT command) override {
+    calls.push_back("Execute");
+    executed.push_back(command);
+  }
   BOOL SetSelectionBitmap(const char* name, const BYTE* bitmap) override {
     calls.push_back("SetSelectionBitmap");
     std::vector<bool> bits;
@@ -73,8 +100,14 @@ class RecordingMvViewServer : public IMvViewServer {
     selections.push_back({name ? name : "", bits});
     return TRUE;
   }
-  void SetViewSpecs(const BYTE*) override { calls.push_back("SetViewSpecs"); }
-  void UpdateViewSpecs(const BYTE*) override { calls.push_back("UpdateViewSpecs"); }
+  void SetViewSpecs(const BYTE* block) override {
+    calls.push_back("SetViewSpecs");
+    records.emplace_back(block, block + RecordArchiveLength(block));
+  }
+  void UpdateViewSpecs(const BYTE* block) override {
+    calls.push_back("UpdateViewSpecs");
+    records.emplace_back(block, block + RecordArchiveLength(block));
+  }
   void SetInfoBoxText(const char* text) override {
     calls.push_back("SetInfoBoxText");
     infoText = text ? text : "";
@@ -103,9 +136,19 @@ class RecordingMvViewServer : public IMvViewServer {
     for (uint32_t k = 0; k < total; ++k) colours.push_back(word(block, 5 + k));
   }
   void Reserved19(INT value) override { calls.push_back("Reserved19:" + std::to_string(value)); }
-  void ShowInfoInOptionPlot(const BYTE*, INT, INT) override { calls.push_back("ShowInfoInOptionPlot"); }
-  void GetAxisLimits(BYTE*) override { calls.push_back("GetAxisLimits"); }
-  void PushZoom(const BYTE*) override { calls.push_back("PushZoom"); }
+  void ShowInfoInOptionPlot(const BYTE*, INT curve, INT point) override {
+    calls.push_back("ShowInfoInOptionPlot");
+    infoPoint = {curve, point};
+  }
+  void GetAxisLimits(BYTE* corners) override {
+    calls.push_back("GetAxisLimits");
+    for (int k : {0, 1, 3, 4}) std::memcpy(corners + 8 * k, &limits[k], 8);
+  }
+  void PushZoom(const BYTE* corners) override {
+    calls.push_back("PushZoom");
+    zoom.assign(6, 0.0);
+    std::memcpy(zoom.data(), corners, 48);
+  }
   BYTE* GetPending() override {
     calls.push_back("GetPending");
     if (!pendingMade) return nullptr;
@@ -127,11 +170,25 @@ class RecordingMvViewServer : public IMvViewServer {
   }
   void Reserved26(INT) override {}
   void Reserved27(INT) override {}
-  INT Reserved28() override { return 0; }
-  INT Reserved29(INT) override { return 0; }
-  void Reserved30(INT) override {}
+  INT Reserved28() override {
+    calls.push_back("Reserved28");
+    return 0;
+  }
+  INT Reserved29(INT value) override {
+    calls.push_back("Reserved29");
+    reserved.push_back(value);
+    return 0;
+  }
+  void Reserved30(INT value) override {
+    calls.push_back("Reserved30");
+    reserved.push_back(value);
+  }
   void RemapUserSelections(UINT*, UINT*) override {}
-  void ViewInfoShare(ViewDataTR*) override { calls.push_back("ViewInfoShare"); }
+  void ViewInfoShare(ViewDataTR* settings) override {
+    calls.push_back("ViewInfoShare");
+    shared = settings;
+    ++shares;
+  }
 
   // The calls from the first of this name on.
   std::vector<std::string> Since(const std::string& first) const {
