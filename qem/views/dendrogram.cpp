@@ -7,7 +7,9 @@
 
 #include "qem/algorithms/cluster_data_set.h"
 #include "qem/charts/plot_descriptor.h"
+#include "platform/user/cursor.h"
 #include "qem/library/library_functions.h"
+#include "qem/workspace/inv_id.h"
 #include "qem/views/view_info.h"
 #include "qem/workspace/main_table_functions.h"
 #include "velmar/data/mv_name.h"
@@ -34,7 +36,7 @@ DgNode* lower(const Dendrogram& d, DgNode* a, DgNode* b) { return d.Similarity(a
 
 DendrogramFonts& qemDendrogramFonts() { return sharedFonts; }
 
-Dendrogram::Dendrogram(ClusterDataSet* clusters, MvNames* names, tagRECT r, HINSTANCE, PlotDescriptor* descriptor,
+Dendrogram::Dendrogram(ClusterDataSet* clusters, MvNames* names, tagRECT r, HINSTANCE module, PlotDescriptor* descriptor,
                        ViewInfo* view)
     : ImGraph(view ? view->VDTRFetch() : nullptr, 7) {
   hold(data_, clusters);
@@ -48,6 +50,11 @@ Dendrogram::Dendrogram(ClusterDataSet* clusters, MvNames* names, tagRECT r, HINS
   SetInfoBoxFont(&sharedFonts.info);
   axes_[kSimilarity].SetLabelFont(&sharedFonts.leaf);
   axes_[kSimilarity].SetTickFont(&sharedFonts.tick);
+  cursors_[kModeInfo - 1] = LoadCursor(module, "DEND_CUR_QUESTION");
+  cursors_[kModeSelect - 1] = LoadCursor(module, "SHARED_CUR_SELECT");
+  cursors_[kModeDragSim - 1] = LoadCursor(0, IDC_SIZEWE);
+  cursors_[kModeNode - 1] = LoadCursor(0, IDC_ARROW);
+  cursors_[kModeUpNode - 1] = LoadCursor(module, "DEND_CUR_CRNDE");
   buildTree();
   Layout(r);
   selected_.assign(LeafCount(), false);
@@ -57,6 +64,8 @@ Dendrogram::~Dendrogram() {
   hold(data_, static_cast<ClusterDataSet*>(nullptr));
   hold(names_, static_cast<MvNames*>(nullptr));
   hold(descriptor_, static_cast<PlotDescriptor*>(nullptr));
+  hold(selName_, static_cast<MvName*>(nullptr));
+  hold(invId_, static_cast<InvID*>(nullptr));
   // Inner nodes were made after their children: free them from the root down to the leaves.
   for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it) delete *it;
 }
@@ -207,6 +216,7 @@ bool Dendrogram::Layout(tagRECT r, bool keepCursor) {
   selectZone_ = zoomPane_;
   selectZone_.left = labels_.left;
   selectZone_.right = labels_.right + (3 * static_cast<LONG>(info_.margin)) / 2;
+  plotRect_ = selectZone_;
   zoomPane_.left = labels_.right + 2 <= Rt ? labels_.right + 2 : Rt;
   zoomPane_.top = colorBar_.top;
   if (printing_ && expanded_) {
@@ -316,8 +326,6 @@ int Dendrogram::CreateClassVariable() {
   qemUpdateMenuStates();
   return 1;
 }
-
-void Dendrogram::StoreSelection() {}
 
 void Dendrogram::SelectPoints(MvDC& dc, tagRECT r, int add, int toggle) {
   SetAxes();

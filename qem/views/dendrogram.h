@@ -15,6 +15,10 @@
 #include "qem/views/dg_node.h"
 
 class ClusterDataSet;
+class InvID;
+class MvName;
+struct MvPointerEvent;
+struct MvTextEvent;
 class MvNames;
 class PlotDescriptor;
 class ViewInfo;
@@ -71,6 +75,53 @@ class QEM_API Dendrogram : public ImGraph {
   void SetLinkMethod(ULONG method) { linkMethod_ = method; }
   static const char* LinkMethodName(ULONG method);
   void SetCursorMode(int mode) { cursorMode_ = mode; }
+  int GetCursorMode() const { return cursorMode_; }
+
+  // Mouse and keys; each answers 1 when it handled the event.
+  enum CursorMode { kModeNone = 0, kModeInfo = 1, kModeSelect = 2, kModeDragSim = 3, kModeNode = 4, kModeUpNode = 5 };
+  int LButtonDown(MvPointerEvent& e);
+  int LButtonUp(MvPointerEvent& e);
+  int LButtonDblClk(MvPointerEvent& e);
+  int MouseMove(MvPointerEvent& e);
+  int RButtonDown(MvPointerEvent&) { return 0; }
+  int RButtonUp(MvPointerEvent&) { return 0; }
+  int RButtonDblClk(MvPointerEvent&) { return 0; }
+  int KbdChar(MvTextEvent& e);
+  void InfoTool() { useMode(kModeInfo); }
+  void SelectTool() { useMode(kModeSelect); }
+  void DragSimTool() { useMode(kModeDragSim); }
+  void SetCrndTool() { useMode(kModeNode); }
+  void UpNodeTool() { useMode(kModeUpNode); }
+  void LocateCursor(MvPointerEvent& e);
+  int GetDragRegion(tagPOINT p) const { return p.x > zoomPane_.right ? 2 : 1; }
+  HCURSOR ModeCursor(int mode) const { return mode >= 1 && mode <= 5 ? cursors_[mode - 1] : 0; }
+  bool IsDragging() const { return dragging_; }
+  // The node nearest p on the zoom or the overview axes, or none outside both panes.
+  DgNode* NodeAt(tagPOINT p);
+  void PickNode(MvDC& dc, tagPOINT p);
+  void DisplayInfo(MvDC& dc, tagPOINT p);
+  ULONG ShownLeaf() const { return shownLeaf_; }
+  // Makes n the zoom node and redraws the panes.
+  void ZoomTo(MvDC& dc, DgNode* n);
+
+  // The selection mirrored from the workspace and the ids that invalidate the view.
+  void SetSelectionName(MvName* name);
+  MvName* GetSelectionName() const { return selName_; }
+  void SetInvalidateID(InvID* ids);
+  // A change notice: 1 when the view must rebuild the dendrogram.
+  int SelChange(const char* name, HWND window);
+
+  // Printing.
+  void SetExpanded(bool on) { expanded_ = on; }
+  bool IsExpanded() const { return expanded_; }
+  void SetPrinting(bool on) { printing_ = on; }
+  tagRECT PrintSize();
+  ULONG PageCount() const { return pageCount_; }
+  ULONG PageStep() const { return pageStep_; }
+  LONG PageEnd(ULONG page);
+  void PrintPage(MvDC& dc, ULONG page, const char* title);
+  void RestoreRect();
+  bool IsSaved() const { return saved_; }
   void SetCursor(float x) { cursor_ = x; }
   float GetCursor() const { return cursor_; }
 
@@ -154,6 +205,13 @@ class QEM_API Dendrogram : public ImGraph {
   void drawFrame(MvDC& dc, int size);
   void drawPanes(MvDC& dc, int size);
   void cursorPixels();
+  void useMode(int mode);
+  void moveCursorInDrag(MvDC& dc, tagPOINT p);
+  DgNode* nearest(DgNode* top, tagPOINT p) const;
+  bool readStoredSelection();
+  void printFrame(MvDC& dc);
+  void printPanes(MvDC& dc);
+  void printColorBar(MvDC& dc);
   void setHandles();
 
   ClusterDataSet* data_ = nullptr;
@@ -180,6 +238,18 @@ class QEM_API Dendrogram : public ImGraph {
   Pen framePen_, markerPen_, treePen_, zoomedPen_;
   DendrPlotInfo info_;
   int cursorMode_ = 0;
-  bool printing_ = false, expanded_ = false;
+  bool printing_ = false, expanded_ = true;
   std::vector<bool> selected_;
+  ULONG selBase_ = 1;
+  HCURSOR cursors_[5] = {};
+  bool dragging_ = false;
+  int dragPane_ = 1;
+  bool lastShift_ = false, lastControl_ = false;
+  ULONG shownLeaf_ = 0;
+  MvName* selName_ = nullptr;
+  InvID* invId_ = nullptr;
+  ULONG pageStep_ = 0, pageCount_ = 1;
+  LONG leftMargin_ = 0, topMargin_ = 0;
+  tagRECT savedRect_{};
+  bool saved_ = false;
 };
