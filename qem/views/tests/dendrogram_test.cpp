@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "grafon/printing/mv_printer.h"
+#include "grafon/windows/mv_event.h"
+#include "platform/gdi/printer.h"
+#include "qem/library/library_state.h"
 #include "qem/algorithms/cluster_data_set.h"
 #include "testing/mv_canvas.h"
 #include "velmar/data/color_buffer.h"
@@ -297,6 +301,192 @@ TEST(DendrogramTest, DragSelectionPlainShiftControl) {
   int x = d.Zoom().left + 2;
   EXPECT_EQ(canvas.at(x, y(3)), 0xFF00FFu);
   EXPECT_EQ(canvas.at(x, y(1)), 0x400000u);
+}
+
+}  // namespace
+
+namespace {
+
+// Pointer events over one canvas.
+struct Pointer {
+  Pointer(Dendrogram& d, Canvas& c) : d(d), canvas(c) {}
+  int send(int (Dendrogram::*op)(MvPointerEvent&), LONG x, LONG y, ULONG keys = 0) {
+    MvPointerEvent e;
+    e.x = x;
+    e.y = y;
+    e.keyFlags = keys;
+    e.dc.Set(0, canvas.hdc(), 0);
+    return (d.*op)(e);
+  }
+  Dendrogram& d;
+  Canvas& canvas;
+};
+
+TEST(DendrogramInputTest, HoverChoosesTheMode) {
+  Built b(previewMerges());
+  Canvas canvas(640, 480);
+  Dendrogram& d = *b.d;
+  d.Paint(canvas.dc);
+  Pointer p(d, canvas);
+  const tagRECT& handle = d.ZoomHandle();
+  struct Case {
+    LONG x, y;
+    int mode;
+  } cases[] = {
+      {60, 200, Dendrogram::kModeSelect},
+      {(handle.left + handle.right) / 2, 10, Dendrogram::kModeDragSim},
+      {d.Zoom().right - 2, 300, Dendrogram::kModeUpNode},
+      {300, 300, Dendrogram::kModeNode},
+      {d.Overview().left + 20, 200, Dendrogram::kModeNode},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(p.send(&Dendrogram::MouseMove, c.x, c.y), 0) << "not dragging";
+    EXPECT_EQ(d.GetCursorMode(), c.mode) << c.x << ", " << c.y;
+  }
+  d.InfoTool();
+  p.send(&Dendrogram::MouseMove, 60, 200);
+  EXPECT_EQ(d.GetCursorMode(), Dendrogram::kModeInfo) << "the information tool stays";
+}
+
+TEST(DendrogramInputTest, CursorDragStopsAtTheInteriorAndRenumbersOnRelease) {
+  Built b(previewMerges());
+  Canvas canvas(640, 480);
+  Dendrogram& d = *b.d;
+  d.Paint(canvas.dc);
+  Pointer p(d, canvas);
+  const tagRECT z = d.Interior(d.Zoom());
+  d.DragSimTool();
+  EXPECT_EQ(p.send(&Dendrogram::LButtonDown, z.left + 10, 10), 1);
+  EXPECT_EQ(p.send(&Dendrogram::MouseMove, 2000, 10), 1);
+  EXPECT_EQ(d.CursorPixel(false), z.right) << "stopped at the pane's interior edge";
+  EXPECT_NEAR(d.GetCursor(), 1.0f, 1e-5);
+  // Just left of the root: two clusters, numbered only when the button comes up.
+  const int x = d.GetAxis(Dendrogram::kZoomX).ScaleCoord(0.99f);
+  p.send(&Dendrogram::MouseMove, x, 10);
+  EXPECT_EQ(d.ClusterOf(3), 0u) << "no renumbering while dragging";
+  EXPECT_EQ(p.send(&Dendrogram::LButtonUp, x, 10), 1);
+  EXPECT_EQ(d.ClusterOf(3), 1u);
+  EXPECT_EQ(d.ClusterOf(1), 1u);
+  EXPECT_EQ(d.ClusterOf(2), 2u);
+  EXPECT_EQ(d.ClusterOf(0), 2u);
+  EXPECT_EQ(p.send(&Dendrogram::LButtonUp, x, 10), 0) << "no drag under way";
+}
+
+TEST(DendrogramInputTest, DoubleClickZoomsButNotIntoIdenticalSamples) {
+  // Leaves 1 and 2 identical (similarity 1).
+  Built b(std::vector<Merge>{{2, 1, 2, 1.0f}, {3, 1, 3, 0.5f}, {4, 1, 4, 0.0f}});
+  Canvas canvas(640, 480);
+  Dendrogram& d = *b.d;
+  d.Paint(canvas.dc);
+  d.SetAxes();
+  Pointer p(d, canvas);
+  DgNode* root = d.Root();
+  DgNode* half = root->second;  // the merge at 0.5
+  ASSERT_FALSE(half->IsLeaf());
+  DgNode* same = half->second;
+  ASSERT_FLOAT_EQ(d.Similarity(same), 1.0f);
+  tagPOINT at = d.NodePixel(same);
+  p.send(&Dendrogram::LButtonDblClk, at.x + 1, at.y);
+  EXPECT_EQ(d.ZoomNode(), root) << "similarity 1 does not zoom";
+  at = d.NodePixel(half);
+  p.send(&Dendrogram::LButtonDblClk, at.x, at.y);
+  EXPECT_EQ(d.ZoomNode(), half);
+  // Right on the zoom node zooms out one level.
+  d.SetCrndTool();
+  d.SetAxes();
+  at = d.NodePixel(half);
+  p.send(&Dendrogram::LButtonDown, at.x, at.y);
+  p.send(&Dendrogram::LButtonUp, at.x, at.y);
+  EXPECT_EQ(d.CurrentNode(), half);
+  MvTextEvent key;
+  key.key = 39;
+  key.dc.Set(0, canvas.hdc(), 0);
+  EXPECT_EQ(d.KbdChar(key), 1);
+  EXPECT_EQ(d.ZoomNode(), root);
+  EXPECT_EQ(d.CurrentNode(), root);
+  key.key = 38;
+  d.KbdChar(key);
+  EXPECT_EQ(d.CurrentNode(), root->first) << "up goes to the first child";
+  key.key = 40;
+  d.KbdChar(key);
+  EXPECT_EQ(d.CurrentNode(), root->first) << "a leaf has no children to go to";
+  key.key = 39;
+  d.KbdChar(key);
+  key.key = 40;
+  d.KbdChar(key);
+  EXPECT_EQ(d.CurrentNode(), half);
+  key.key = 13;
+  d.KbdChar(key);
+  EXPECT_EQ(d.ZoomNode(), half);
+}
+
+// Printing over the headless page printer, A4 portrait at 96 pixels an inch unless set.
+class DendrogramPrintTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kept = qemLibraryState().printer;
+    printer = new MvPrinter;
+    printer->AddRef();
+    qemLibraryState().printer = printer;
+    platform::SetPagePrinter(platform::PagePrinter{});
+  }
+  void TearDown() override {
+    qemLibraryState().printer = kept;
+    printer->Release();
+    platform::SetPagePrinter(platform::PagePrinter{});
+  }
+  MvPrinter* printer = nullptr;
+  MvPrinter* kept = nullptr;
+};
+
+TEST_F(DendrogramPrintTest, ExpandedPrintPagesWholeLeafLines) {
+  Built b(chain(100));
+  Dendrogram& d = *b.d;
+  ASSERT_TRUE(d.IsExpanded());
+  SIZE a4{794, 1123};
+  const int s = static_cast<int>(a4.cx / 640.0f * 480.0f);
+  const ULONG step = static_cast<ULONG>(a4.cy / static_cast<float>(s) * 480.0f);
+  const int cursorBefore = d.CursorPixel(false);
+  tagRECT size = d.PrintSize();
+  EXPECT_EQ(d.PageStep(), step);
+  EXPECT_EQ(d.PageStep(), 905u);
+  ASSERT_EQ(d.PageCount(), 2u);
+  const LONG header = 19 + 2 * 12 + 1;
+  EXPECT_EQ(d.PageEnd(1), header + 71 * 12);
+  EXPECT_EQ(d.PageEnd(1), 896);
+  EXPECT_EQ(d.PageEnd(2), 1244);
+  EXPECT_EQ(d.PageEnd(2) - d.PageEnd(1), 29 * 12);
+  EXPECT_EQ(d.PageEnd(3), d.PageEnd(2)) << "no leaf left for a third page";
+  // Portrait: the width square, split by the page count, widened by a twentieth of the width.
+  const LONG m = 640 / 20;
+  EXPECT_TRUE(same(size, tagRECT{-m, -m, 640 + m, 640 / 2 + m})) << text(size);
+  EXPECT_EQ(d.CursorPixel(false), cursorBefore) << "the on-screen cursor is left alone";
+  EXPECT_EQ(d.Whole().bottom, 44 + 100 * 12) << "laid out one label line per leaf";
+  Canvas canvas(800, 1400, 0xFFFFFF);
+  d.PrintPage(canvas.dc, 1, "Title");
+  bool titled = false;
+  for (int y = 0; y < 12 + m && !titled; ++y)
+    for (int x = 0; x < 800 && !titled; ++x) titled = canvas.at(x, y) != 0xFFFFFFu && y >= m;
+  EXPECT_TRUE(titled) << "the title heads the page below the top margin";
+  EXPECT_FALSE(d.Whole().left != 0) << "the page's own layout is undone";
+  d.RestoreRect();
+  EXPECT_TRUE(same(d.Whole(), tagRECT{0, 0, 640, 480}));
+  EXPECT_FALSE(d.IsSaved());
+  d.SetExpanded(false);
+  tagRECT shrunk = d.PrintSize();
+  EXPECT_EQ(d.PageCount(), 1u);
+  EXPECT_TRUE(same(shrunk, tagRECT{0, 0, 640, 480})) << "one page, the plot as it is";
+  d.RestoreRect();
+}
+
+TEST_F(DendrogramPrintTest, NoPageSizeGivesAnEmptyPrint) {
+  qemLibraryState().printer = nullptr;
+  Built b(chain(10));
+  tagRECT size = b.d->PrintSize();
+  EXPECT_EQ(size.right - size.left, 0);
+  EXPECT_EQ(b.d->PageCount(), 1u);
+  b.d->RestoreRect();
+  EXPECT_TRUE(same(b.d->Whole(), tagRECT{0, 0, 640, 480}));
 }
 
 }  // namespace
