@@ -129,6 +129,12 @@ class QEM_API Dendrogram : public ImGraph {
   bool Layout(tagRECT r, bool keepCursor = false);
   void SetAxes();
   void Paint(MvDC& dc);
+  // The preference preview: frame, panes and selection marks at full size.
+  void PaintPreview(MvDC& dc) {
+    drawFrame(dc, kViewSizeFull);
+    drawPanes(dc, kViewSizeFull);
+    DrawSelectionMarks(dc);
+  }
   // Cluster numbers at the cursor, one per leaf by leaf number.
   void NumberClusters();
   unsigned ClusterOf(ULONG leaf) const { return leaf < clusters_.size() ? clusters_[leaf] : 0; }
