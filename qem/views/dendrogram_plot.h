@@ -21,8 +21,8 @@ class QEM_API DendrogramPlot : public ViewServer {
   int TextEvt(MvTextEvent& event) override;
   int ScrollEvt(MvScrollEvent&) override { return 0; }
   bool CanShowData(ViewInfo* view) override;
-  MenuItemInfoBuf* EnumMenuItems() override { return nullptr; }
-  RibbonGadgetInfoBuf* EnumRibbonGadgets(RibbonGadgetInfoBuf* buffer) override { return buffer; }
+  MenuItemInfoBuf* EnumMenuItems() override;
+  RibbonGadgetInfoBuf* EnumRibbonGadgets(RibbonGadgetInfoBuf* buffer) override;
   const char* GetModuleIconID() override { return "DEND_ICON_REGULAR"; }
   const char* GetModuleSmallIconID() override { return "DEND_ICON_SMALL"; }
   MvNames* GetPlotInfo() override { return GetBasicPlotInfo("Dendrogram", 0); }

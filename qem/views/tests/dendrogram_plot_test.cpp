@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "grafon/windows/mv_event.h"
 #include "qem/algorithms/cluster_data_set.h"
+#include "qem/frame/menu_item_info.h"
 #include "qem/library/library_state.h"
 #include "qem/tests/prefs_fixture.h"
 #include "qem/views/view_info.h"
@@ -103,6 +106,45 @@ TEST_F(DendrogramPlotPrefsTest, PreviewMarksTheSecondAndThirdSamples) {
   for (int y = d.Zoom().top; y < d.Zoom().bottom; ++y) crossed += canvas.at(cursor, y) != back;
   EXPECT_GT(crossed, (d.Zoom().bottom - d.Zoom().top) / 3);
   EXPECT_EQ(canvas.at(cursor + 3, d.Zoom().top + 200), back);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DendrogramPlotTest, MenuAddsTheDendrogramPopup) {
+  DendrogramPlot view(nullptr);
+  MenuItemInfoBuf* menu = view.EnumMenuItems();
+  ASSERT_NE(menu, nullptr);
+  MenuItemInfo* popup = nullptr;
+  for (UINT i = 0; i < MenuItemCount(menu); ++i)
+    if (MenuItemAt(menu, i)->GetOrder() == 900) popup = MenuItemAt(menu, i);
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->GetKind(), MIK_Popup);
+  MenuItemInfo* tools = nullptr;
+  std::vector<unsigned> orders;
+  MenuItemInfoBuf* items = popup->GetPopupMenu();
+  for (UINT i = 0; i < MenuItemCount(items); ++i) {
+    orders.push_back(MenuItemAt(items, i)->GetOrder());
+    if (MenuItemAt(items, i)->GetOrder() == 240) tools = MenuItemAt(items, i);
+  }
+  EXPECT_EQ(orders.front(), 100u);
+  EXPECT_EQ(orders.back(), 260u);
+  ASSERT_NE(tools, nullptr);
+  MenuItemInfoBuf* toolItems = tools->GetPopupMenu();
+  ASSERT_EQ(MenuItemCount(toolItems), 4u);
+  struct Want {
+    const char* verb;
+    unsigned char flags;
+    unsigned short key;
+  } want[] = {{"SelectTool", 1, 0x70}, {"", 0, 0x71}, {"InfoTool", 1, 0x72}, {"", 0, 0x73}};
+  for (UINT i = 0; i < 4; ++i) {
+    MenuItemInfo* item = MenuItemAt(toolItems, i);
+    EXPECT_STREQ(item->GetVerb() ? item->GetVerb() : "", want[i].verb);
+    EXPECT_EQ(item->GetAccelFlags(), want[i].flags);
+    EXPECT_EQ(item->GetAccelKey(), want[i].key);
+  }
+  ReleaseMenuList(menu);
 }
 
 }  // namespace
