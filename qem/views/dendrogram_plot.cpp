@@ -8,6 +8,9 @@
 #include "qem/charts/charts_functions.h"
 #include "qem/charts/mv_chart.h"
 #include "qem/charts/mv_plot.h"
+#include "qem/frame/menu_item_info.h"
+#include "qem/frame/frame_functions.h"
+#include "qem/frame/mv_application.h"
 #include "qem/library/library_functions.h"
 #include "qem/prefs/pref_functions.h"
 #include "qem/views/view_info.h"
@@ -196,6 +199,10 @@ DataType* DendrogramPlot::DoCommand(ULONG n, const char*, ViewVerbInfo* info) {
       const _IRC& r = info->RefRect();
       return answer(static_cast<ULONG>(d->GetBestSize(r.left, r.top, r.right, r.bottom)));
     }
+    case kGetEnabled: return answer(info ? static_cast<ULONG>(enabled(info->GetMenuID())) : 0);
+    case kHelp:
+      DoHelp(static_cast<MvHelpType>(1));
+      return answer(1);
     case kPrintDraw: {
       if (!d || !info || !info->GetMvDC()) return answer(0);
       MvName* title = plot ? plot->GenPlotWindowTitle() : nullptr;
@@ -246,6 +253,31 @@ DataType* DendrogramPlot::DoCommand(ULONG n, const char*, ViewVerbInfo* info) {
       return answer(1);
     default: return new TryBaseClass;
   }
+}
+
+int DendrogramPlot::enabled(ULONG menuId) {
+  if (menuId == 0 || menuId == 0xFFFFFFFFu) return 0;
+  MvApplication* app = qemApp();
+  MenuItemInfo* item = app ? app->GetMenuItem(static_cast<unsigned>(menuId)) : nullptr;
+  return item ? enabledItem(item) : 0;
+}
+
+int DendrogramPlot::enabledItem(MenuItemInfo* item) {
+  const char* verb = item->GetVerb() ? item->GetVerb() : "";
+  if (std::strcmp(verb, "ActivateClass") == 0) {
+    MvName* name = dendrogram_ ? dendrogram_->GetSelectionName() : nullptr;
+    return name && name->Text() && std::strcmp(name->Text(), "Sample") == 0;
+  }
+  if (std::strcmp(verb, "NoClass") == 0) return qemACGet() != 0;
+  if (std::strcmp(verb, "EditCopyEMF") == 0 || std::strcmp(verb, "EditCopyEMFFile") == 0)
+    return IsMetafileCaptureAllowed();
+  if (MenuItemInfoBuf* popup = item->GetPopupMenu()) {
+    for (UINT i = 0; i < MenuItemCount(popup); ++i)
+      if (MenuItemInfo* child = MenuItemAt(popup, i); child && enabledItem(child)) return 1;
+    return 0;
+  }
+  MvApplication* app = qemApp();
+  return app ? app->GetMenuItemEnableState(verb) : 0;
 }
 
 void DendrogramPlot::Print(ViewVerbInfo*) {

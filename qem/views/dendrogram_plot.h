@@ -9,6 +9,8 @@
 #include "qem/views/try_base_class.h"
 #include "qem/views/view_server.h"
 
+class MenuItemInfo;
+
 class QEM_API DendrogramPlot : public ViewServer {
  public:
   static constexpr ULONG kVerbInfoTool = 113, kVerbSelectTool = 114, kVerbCount = 115;
@@ -50,6 +52,9 @@ class QEM_API DendrogramPlot : public ViewServer {
     DendrogramPlot& view;
   };
   void replace(std::unique_ptr<Dendrogram> made);
+  // The enabled state of a menu item by its verb, popups by their items.
+  int enabled(ULONG menuId);
+  int enabledItem(MenuItemInfo* item);
 
   std::unique_ptr<Dendrogram> dendrogram_;
   std::vector<std::unique_ptr<Dendrogram>> retired_;

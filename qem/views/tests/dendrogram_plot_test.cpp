@@ -58,6 +58,13 @@ TEST(DendrogramPlotTest, WithoutADendrogramNothingHappens) {
   DataType* pages = view.DoVerb("GetPrintPages", info);
   EXPECT_EQ(info->GetNumPages(), 1u);
   if (pages) pages->Release();
+  for (ULONG id : {0ul, 0xFFFFFFFFul}) {
+    info->SetMenuID(id);
+    DataType* state = view.DoVerb("GetEnabled", info);
+    ASSERT_NE(dynamic_cast<Ulong*>(state), nullptr);
+    EXPECT_EQ(dynamic_cast<Ulong*>(state)->Get(), 0u) << "menu id " << id << " is never enabled";
+    state->Release();
+  }
   DataType* made = view.DoVerb("ActivateClass", info);
   ASSERT_NE(dynamic_cast<Ulong*>(made), nullptr);
   EXPECT_EQ(dynamic_cast<Ulong*>(made)->Get(), 0u);
