@@ -184,7 +184,7 @@ class QEM_API Dendrogram : public ImGraph {
   void StoreSelection();
 
   // Drawing steps, public for the view and its tests.
-  void DrawBranches(MvDC& dc, DgNode* n);
+  void DrawBranches(MvDC& dc, DgNode* n, ULONG colour);
   void DrawColorBar(MvDC& dc);
   void DrawSelectionMarks(MvDC& dc);
   bool LabelsFit() const;

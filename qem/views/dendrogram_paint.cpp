@@ -84,18 +84,18 @@ void Dendrogram::drawPanes(MvDC& dc, int size) {
     UseOverviewAxes(true);
     treePen_.SetColor(info_.treeColor);
     treePen_.Use(dc);
-    DrawBranches(dc, root_);
+    DrawBranches(dc, root_, treePen_.GetColor());
     treePen_.Return(dc);
     zoomedPen_.SetColor(info_.zoomedColor);
     zoomedPen_.Use(dc);
-    DrawBranches(dc, zoom_);
+    DrawBranches(dc, zoom_, zoomedPen_.GetColor());
     zoomedPen_.Return(dc);
     UseOverviewAxes(false);
   }
   fill(dc, tagRECT{zoomPane_.left, zoomPane_.top, zoomPane_.right + 1, zoomPane_.bottom + 1}, info_.backColor);
   treePen_.SetColor(info_.treeColor);
   treePen_.Use(dc);
-  DrawBranches(dc, zoom_);
+  DrawBranches(dc, zoom_, treePen_.GetColor());
   treePen_.Return(dc);
   DrawColorBar(dc);
   if (size != kViewSizeFull) return;
@@ -109,23 +109,28 @@ void Dendrogram::drawPanes(MvDC& dc, int size) {
   else PlaceCursor(dc, cursor_, true);
 }
 
-void Dendrogram::DrawBranches(MvDC& dc, DgNode* top) {
+void Dendrogram::DrawBranches(MvDC& dc, DgNode* top, ULONG colour) {
+  // Each branch is two horizontal runs and one vertical run of pixels, so it is filled as three
+  // one-pixel rectangles: the pixels a pen would draw, the end pixel on the second child included.
   HDC hdc = dc.GetHDC();
+  HBRUSH brush = CreateSolidBrush(colour);
+  auto span = [&](LONG x1, LONG y1, LONG x2, LONG y2) {
+    tagRECT r{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1};
+    FillRect(hdc, &r, brush);
+  };
   std::vector<DgNode*> stack{top};
   while (!stack.empty()) {
     DgNode* n = stack.back();
     stack.pop_back();
     if (!n || n->IsLeaf()) continue;
     tagPOINT p = NodePixel(n), c1 = NodePixel(n->first), c2 = NodePixel(n->second);
-    MoveToEx(hdc, c1.x, c1.y, nullptr);
-    LineTo(hdc, p.x, c1.y);
-    LineTo(hdc, p.x, c2.y);
-    LineTo(hdc, c2.x, c2.y);
-    // The line leaves its last pixel out; the branch ends on the leaf's pixel.
-    SetPixel(hdc, c2.x, c2.y, GetPixel(hdc, c1.x, c1.y));
+    span(c1.x, c1.y, p.x, c1.y);
+    span(p.x, c1.y, p.x, c2.y);
+    span(p.x, c2.y, c2.x, c2.y);
     stack.push_back(n->second);
     stack.push_back(n->first);
   }
+  DeleteObject(brush);
 }
 
 void Dendrogram::DrawColorBar(MvDC& dc) {

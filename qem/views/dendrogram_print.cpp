@@ -147,18 +147,18 @@ void Dendrogram::printPanes(MvDC& dc) {
     UseOverviewAxes(true);
     treePen_.SetColor(info_.treeColor);
     treePen_.Use(dc);
-    DrawBranches(dc, root_);
+    DrawBranches(dc, root_, treePen_.GetColor());
     treePen_.Return(dc);
     zoomedPen_.SetColor(info_.zoomedColor);
     zoomedPen_.Use(dc);
-    DrawBranches(dc, zoom_);
+    DrawBranches(dc, zoom_, zoomedPen_.GetColor());
     zoomedPen_.Return(dc);
     UseOverviewAxes(false);
   }
   fill(dc, tagRECT{zoomPane_.left, zoomPane_.top, zoomPane_.right + 1, zoomPane_.bottom + 1}, info_.backColor);
   treePen_.SetColor(info_.treeColor);
   treePen_.Use(dc);
-  DrawBranches(dc, zoom_);
+  DrawBranches(dc, zoom_, treePen_.GetColor());
   treePen_.Return(dc);
   DrawSelectionMarks(dc);
   DrawLabels(dc);

@@ -258,6 +258,35 @@ TEST(DendrogramTest, FullSizeBranchEndsAndXorCursor) {
   }
 }
 
+TEST(DendrogramTest, BranchesAreThePixelsAPenDraws) {
+  Built b(chain(60));
+  Dendrogram& d = *b.d;
+  d.SetAxes();
+  Canvas filled(640, 480), drawn(640, 480);
+  d.DrawBranches(filled.dc, d.Root(), 0x00FF00);
+  // The same tree drawn with a pen, each branch ending on its second child's pixel.
+  HPEN pen = CreatePen(PS_SOLID, 1, 0x00FF00);
+  HGDIOBJ old = SelectObject(drawn.hdc(), pen);
+  std::vector<DgNode*> stack{d.Root()};
+  while (!stack.empty()) {
+    DgNode* n = stack.back();
+    stack.pop_back();
+    if (n->IsLeaf()) continue;
+    tagPOINT p = d.NodePixel(n), c1 = d.NodePixel(n->first), c2 = d.NodePixel(n->second);
+    MoveToEx(drawn.hdc(), c1.x, c1.y, nullptr);
+    LineTo(drawn.hdc(), p.x, c1.y);
+    LineTo(drawn.hdc(), p.x, c2.y);
+    LineTo(drawn.hdc(), c2.x, c2.y);
+    SetPixel(drawn.hdc(), c2.x, c2.y, 0x00FF00);
+    stack.push_back(n->first);
+    stack.push_back(n->second);
+  }
+  SelectObject(drawn.hdc(), old);
+  DeleteObject(pen);
+  EXPECT_FALSE(drawn.inked().empty());
+  EXPECT_EQ(filled.pixels(), drawn.pixels());
+}
+
 TEST(DendrogramTest, CloseLeavesStretchTheBarOverTheLabels) {
   Built b(chain(100));
   Canvas canvas(640, 480);
