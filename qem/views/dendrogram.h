@@ -209,7 +209,7 @@ class QEM_API Dendrogram : public ImGraph {
   void fill(MvDC& dc, tagRECT r, ULONG colour);
   void line(MvDC& dc, int x1, int y1, int x2, int y2);
   void drawFrame(MvDC& dc, int size);
-  void drawPanes(MvDC& dc, int size);
+  void drawPanes(MvDC& dc, int size, bool filled = false);
   void cursorPixels();
   void useMode(int mode);
   void moveCursorInDrag(MvDC& dc, tagPOINT p);

@@ -62,7 +62,8 @@ void Dendrogram::Paint(MvDC& dc) {
     return;
   }
   drawFrame(dc, size);
-  drawPanes(dc, size);
+  // The frame's fill has just given the panes their background.
+  drawPanes(dc, size, true);
 }
 
 void Dendrogram::drawFrame(MvDC& dc, int size) {
@@ -77,10 +78,11 @@ void Dendrogram::drawFrame(MvDC& dc, int size) {
   framePen_.Return(dc);
 }
 
-void Dendrogram::drawPanes(MvDC& dc, int size) {
+void Dendrogram::drawPanes(MvDC& dc, int size, bool filled) {
   SetAxes();
   if (size == kViewSizeFull) {
-    fill(dc, tagRECT{overview_.left, overview_.top, overview_.right, overview_.bottom + 1}, info_.backColor);
+    if (!filled)
+      fill(dc, tagRECT{overview_.left, overview_.top, overview_.right, overview_.bottom + 1}, info_.backColor);
     UseOverviewAxes(true);
     treePen_.SetColor(info_.treeColor);
     treePen_.Use(dc);
@@ -92,7 +94,8 @@ void Dendrogram::drawPanes(MvDC& dc, int size) {
     zoomedPen_.Return(dc);
     UseOverviewAxes(false);
   }
-  fill(dc, tagRECT{zoomPane_.left, zoomPane_.top, zoomPane_.right + 1, zoomPane_.bottom + 1}, info_.backColor);
+  if (!filled)
+    fill(dc, tagRECT{zoomPane_.left, zoomPane_.top, zoomPane_.right + 1, zoomPane_.bottom + 1}, info_.backColor);
   treePen_.SetColor(info_.treeColor);
   treePen_.Use(dc);
   DrawBranches(dc, zoom_, treePen_.GetColor());
