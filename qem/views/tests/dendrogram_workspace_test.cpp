@@ -6,7 +6,15 @@
 #include <vector>
 
 #include "qem/algorithms/cluster_data_set.h"
+#include "qem/charts/mv_plot.h"
 #include "qem/charts/plot_descriptor.h"
+#include "qem/views/dendrogram_plot.h"
+#include "qem/views/view_info.h"
+#include "qem/views/view_verb_info.h"
+#include "qem/workspace/broadcast_packet.h"
+#include "qem/workspace/datum.h"
+#include "qem/workspace/inv_id.h"
+#include "qem/workspace/workspace_functions.h"
 #include "qem/tests/chart_fixture.h"
 #include "qem/views/dendrogram.h"
 #include "qem/workspace/central_data.h"
@@ -119,6 +127,56 @@ TEST_F(DendrogramWorkspaceTest, SelectionIsStoredAndReadBack) {
   EXPECT_TRUE(other.IsSelected(3));
   EXPECT_FALSE(other.IsSelected(0));
   sample->Release();
+}
+
+TEST_F(DendrogramWorkspaceTest, ChangeNoticeOfItsDataRebuildsTheDendrogram) {
+  Datum* clusters = new Datum(data, "clusters");
+  MvName* clustersName = new MvName("clusters", 0);
+  clustersName->AddRef();
+  ULONG hd = qemDSMAdd(clusters, data, clustersName);
+  clustersName->Release();
+  ASSERT_NE(hd, kNoHandle);
+  PlotDescriptor* pd = new PlotDescriptor(xcl);
+  ViewInfo* view = new ViewInfo(3);
+  pd->SetViewInfo(view);
+  pd->SetDataHandle(hd);
+  Datum* node = new Datum(pd, "plot");
+  MvName* plotName = new MvName("plot", 0);
+  plotName->AddRef();
+  ULONG hp = qemDSMAdd(node, pd, plotName);
+  plotName->Release();
+  ASSERT_NE(hp, kNoHandle);
+  {
+    MvPlot plot(kPlotSingle, qemDSMGet(hp));
+    DendrogramPlot server(&plot);
+    ASSERT_TRUE(server.SetPlotData());
+    Dendrogram* first = server.GetDendrogram();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->LeafCount(), 4u);
+    MvNames* ids = new MvNames(1, 1);
+    ids->Set(1, "Rebuild");
+    InvID* invalidating = new InvID(ids, hd);
+    invalidating->AddRef();
+    first->SetInvalidateID(invalidating);
+    invalidating->Release();
+    auto notice = [&](const char* text) {
+      BroadcastPacket packet;
+      packet.SetText(text);
+      ViewVerbInfo* info = new ViewVerbInfo;
+      info->AddRef();
+      info->SetBroadcast(&packet);
+      DataType* answer = server.DoVerb("SelChange", info);
+      if (answer) answer->Release();
+      info->SetBroadcast(nullptr);
+      info->Release();
+    };
+    notice("Unrelated");
+    EXPECT_EQ(server.GetDendrogram(), first) << "a name the view does not use changes nothing";
+    notice("Rebuild");
+    ASSERT_NE(server.GetDendrogram(), nullptr);
+    EXPECT_NE(server.GetDendrogram(), first) << "made again from the plot's data";
+    EXPECT_EQ(server.GetDendrogram()->LeafCount(), 4u);
+  }
 }
 
 }  // namespace
