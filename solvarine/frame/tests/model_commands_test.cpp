@@ -15,6 +15,7 @@
 #include "qem/algorithms/alg_result_id.h"
 #include "qem/charts/charts_functions.h"
 #include "qem/charts/mv_chart.h"
+#include "solvarine/dialogs/tests/plot_dialog_fixture.h"
 #include "qem/charts/mv_plot.h"
 #include "qem/charts/plot_descriptor.h"
 #include "qem/files/file_set_manager.h"
@@ -364,7 +365,7 @@ TEST_F(ModelCommandsTest, AnObjectSaveProposesThePlotTitleWithTheFilterExtension
   name->AddRef();
   ASSERT_NE(qemDSMAdd(node, pd, name), kNoHandle);
   name->Release();
-  auto* chart = new MvChart(nullptr, new MvPlot(kPlotSingle, node));
+  auto* chart = new slvtest::HeldChart(new MvPlot(kPlotSingle, node));
   qemSetActiveChart(chart);
   ASSERT_TRUE(WriteFilterPref(kObjectSaveFilter, 0));
   platform::QueueFileDialogAnswer({false, "", 0});
