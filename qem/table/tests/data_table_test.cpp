@@ -355,7 +355,7 @@ TEST_F(DataTableResizeTest, GrowingShrinkingAndRefusedChanges) {
   EXPECT_EQ(t.Columns(), 1u);
 
   recorder->verbs.clear();
-  t.SetOptions(0x37F);  // every option but a change of the column count
+  t.SetOptions(0x2FF);  // every option but a change of the column count
   EXPECT_FALSE(t.Resize(dc, 4, 5));
   EXPECT_TRUE(recorder->verbs.empty());
   EXPECT_TRUE(t.Resize(dc, 1, 6)) << "rows may still change";
