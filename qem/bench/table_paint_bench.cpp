@@ -183,7 +183,7 @@ void BM_TablePrintPage(benchmark::State& state) {
   page.width = 2480;
   page.height = 3508;
   platform::SetPagePrinter(page);
-  grid->PrintLayout();
+  grid->GetPrintRect();  // the print job starts as the view's does
   ULONG n = state.range(1) ? grid->PageCount() : 1;
   Surface s(grid->PageWidth() + 200, grid->PageHeight() + 200);
   for (auto _ : state) grid->PrintPage(s.mv, n, "Table");

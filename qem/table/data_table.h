@@ -233,6 +233,7 @@ class QEM_API DataTable {
   void columnLabel(ULONG column, char* out, size_t size) const;
   void paintSequence(MvDC& dc);
   void setRectRaw(const RECT& r);
+  void askPrinter();
   void computeBreaks(bool rows, std::vector<int64_t>& breaks, std::vector<ULONG>& lasts) const;
 
   DataMgr data_;
@@ -300,6 +301,9 @@ class QEM_API DataTable {
   int marginX_ = 0, marginY_ = 0;
   RECT savedRect_{0, 0, 0, 0};
   bool rectSaved_ = false;
+  // The printer's answers, asked once per print job (each question opens a printer context).
+  bool jobAsked_ = false, jobColour_ = false;
+  SIZE jobPage_{0, 0};
   TableDrawSettings savedColours_{};
   bool coloursReplaced_ = false;
   ULONG printNormal_ = 0xFFFFFF, printExcluded_ = 0xC0C0C0, printSelected_ = 0;

@@ -54,12 +54,20 @@ void DataTable::computeBreaks(bool rows, std::vector<int64_t>& breaks, std::vect
   } while (k <= count);
 }
 
+void DataTable::askPrinter() {
+  if (jobAsked_) return;
+  jobPage_ = qemPrinterPageSz(nullptr);
+  jobColour_ = qemPrinterColorOk();
+  jobAsked_ = rectSaved_;  // kept only inside a print job, which EndPrint ends
+}
+
 void DataTable::PrintLayout() {
+  askPrinter();
   computeGeometry();
   int64_t w = ColumnsWidth(firstCol_, lastCol_);
   if (showsRowHeader()) w += (corner_.right - corner_.left) + kHeaderGap;
   pageW_ = static_cast<int>(w);
-  SIZE page = qemPrinterPageSz(nullptr);
+  SIZE page = jobPage_;
   pageH_ = page.cx > 0 ? static_cast<int>(int64_t(pageW_) * page.cy / page.cx) : 0;
   computeBreaks(true, rowBreaks_, rowPageLast_);
   computeBreaks(false, colBreaks_, colPageLast_);
@@ -100,7 +108,7 @@ RECT DataTable::GetPrintRect() {
   if (editBar_ && displayMode_ == 3 && r.top >= kRowHeight) r.top -= kRowHeight;
   if (!expanded_) return r;
   PrintLayout();
-  SIZE page = qemPrinterPageSz(nullptr);
+  SIZE page = jobPage_;
   if (page.cy > page.cx) {
     r = RECT{0, 0, pageW_, pageW_};
     if (pagesDown_ > 1) r.bottom /= static_cast<int>(pagesDown_);
@@ -113,6 +121,7 @@ RECT DataTable::GetPrintRect() {
 }
 
 void DataTable::EndPrint() {
+  jobAsked_ = false;
   if (!rectSaved_) return;
   marginX_ = marginY_ = 0;
   setRectRaw(savedRect_);
@@ -142,7 +151,8 @@ void DataTable::RestoreColours() {
 void DataTable::PrintPage(MvDC& dc, ULONG page, const char* title) {
   HDC hdc = dc.GetHDC();
   printing_ = true;
-  if (!qemPrinterColorOk()) SetPrintColours();
+  askPrinter();
+  if (!jobColour_) SetPrintColours();
   RECT remembered = rect_;
   RECT r = rect_;
   ULONG rowPage = 1, colPage = 1;
