@@ -11,7 +11,6 @@
 #include "qem/library/library_state.h"
 #include "qem/table/data_table.h"
 #include "qem/table/table_drawing_set.h"
-#include "velmar/data/mv_names.h"
 #include "velmar/numerics/matrix.h"
 
 // The data grid painting one window of 1,000 x 800 pixels over tables of 10^3, 10^6 and 10^8
@@ -40,22 +39,10 @@ struct Table {
     for (ULONG c = 1; c <= s.cols; ++c)
       for (ULONG r : {1ul, static_cast<unsigned long>(s.rows / 2), static_cast<unsigned long>(s.rows)})
         for (ULONG k = 0; k < 80 && r + k <= s.rows; ++k) matrix->Set(c, r + k, 0.001f * static_cast<float>(c * 7 + r + k));
-    colNames = new MvNames;
-    colNames->AddRef();
-    for (ULONG c = 1; c <= s.cols; ++c) colNames->Add(("var" + std::to_string(c)).c_str());
-    rowNames = new MvNames;
-    rowNames->AddRef();
-    for (ULONG r = 1; r <= s.rows; ++r) rowNames->Add(("smp" + std::to_string(r)).c_str());
   }
-  ~Table() {
-    matrix->Release();
-    colNames->Release();
-    rowNames->Release();
-  }
+  ~Table() { matrix->Release(); }
   Shape shape;
   Matrix* matrix;
-  MvNames* colNames = nullptr;
-  MvNames* rowNames = nullptr;
 };
 
 Table& tableOf(int64_t cells) {
@@ -89,7 +76,8 @@ struct Surface {
 
 std::unique_ptr<DataTable> gridOver(Table& t, bool middle) {
   auto grid = std::make_unique<DataTable>(0, 0, kWidth, kHeight, nullptr, HINSTANCE(0), nullptr);
-  grid->SetData(t.matrix, t.colNames, t.rowNames, LNT_Own, LNT_Own, nullptr, nullptr, false, false);
+  // Without names the grid shows and keeps the default names of the rows and columns it draws.
+  grid->SetData(t.matrix, nullptr, nullptr, LNT_Own, LNT_Own, nullptr, nullptr, false, false);
   grid->SetDecimalPlaces(4);
   ULONG first = middle ? t.shape.rows / 2 : 1;
   grid->SetShownCells(1, first, 1, first);

@@ -225,14 +225,18 @@ const char* DataTable::rowName(ULONG row) {
   return data_.GetRowName(row);
 }
 
+// The clip is set only for a text that would cross it: most cell texts fit.
 void DataTable::drawText(MvDC& dc, int x, int y, const char* text, int length, const RECT& clip, Font& font) {
   if (!text || length <= 0 || empty(clip)) return;
   HDC hdc = dc.GetHDC();
   font.Use(dc);
-  int saved = SaveDC(hdc);
-  IntersectClipRect(hdc, clip.left, clip.top, clip.right, clip.bottom);
+  SIZE ext{0, 0};
+  GetTextExtentPoint32A(hdc, text, length, &ext);
+  bool inside = x >= clip.left && y >= clip.top && x + ext.cx <= clip.right && y + ext.cy <= clip.bottom;
+  int saved = inside ? 0 : SaveDC(hdc);
+  if (!inside) IntersectClipRect(hdc, clip.left, clip.top, clip.right, clip.bottom);
   TextOutA(hdc, x, y, text, length);
-  RestoreDC(hdc, saved);
+  if (!inside) RestoreDC(hdc, saved);
   font.Return(dc);
 }
 
@@ -476,17 +480,23 @@ void DataTable::DrawSelectionBorder(MvDC& dc, ULONG row, ULONG column, bool eras
   };
   // Drawing covers the grid-line pixels around the cell. Erasing reaches into a selected
   // neighbour and stops short of an unselected one; never left of or above the cell area.
+  bool left = neighbourSelected(row, column - 1), right = neighbourSelected(row, column + 1);
+  bool above = neighbourSelected(row - 1, column), below = neighbourSelected(row + 1, column);
   RECT clip{c.left, c.top, c.right + 1, c.bottom + 1};
-  if (erase) {
-    clip = RECT{neighbourSelected(row, column - 1) ? c.left - 1 : c.left + 1,
-                neighbourSelected(row - 1, column) ? c.top - 1 : c.top + 1,
-                neighbourSelected(row, column + 1) ? c.right + 2 : c.right,
-                neighbourSelected(row + 1, column) ? c.bottom + 2 : c.bottom};
-  }
+  if (erase)
+    clip = RECT{left ? c.left - 1 : c.left + 1, above ? c.top - 1 : c.top + 1, right ? c.right + 2 : c.right,
+                below ? c.bottom + 2 : c.bottom};
   clip.left = std::max<int>(clip.left, cellArea_.left);
   clip.top = std::max<int>(clip.top, cellArea_.top);
-  int saved = SaveDC(hdc);
-  IntersectClipRect(hdc, clip.left, clip.top, clip.right, clip.bottom);
+  clip.right = std::min<int>(clip.right, rect_.right);
+  clip.bottom = std::min<int>(clip.bottom, rect_.bottom);
+  // Without a selected neighbour an erase touches only the inner rectangle, and a border inside
+  // the grid needs no clip.
+  bool sides = !erase || left || right || above || below;
+  bool clipped = (erase && sides) || c.right + 1 > rect_.right || c.bottom + 1 > rect_.bottom ||
+                 c.left < cellArea_.left || c.top < cellArea_.top;
+  int saved = clipped ? SaveDC(hdc) : 0;
+  if (clipped) IntersectClipRect(hdc, clip.left, clip.top, clip.right, clip.bottom);
   Pen& inner = erase ? (IsCellExcluded(row, column) ? s.excludedPen : s.normalPen) : s.selectedPen;
   ::FrameRect(dc, RECT{c.left + 1, c.top + 1, c.right - 1, c.bottom - 1}, inner);
   auto side = [&](Pen& p, int x0, int y0, int x1, int y1) {
@@ -495,11 +505,13 @@ void DataTable::DrawSelectionBorder(MvDC& dc, ULONG row, ULONG column, bool eras
     LineTo(hdc, x1, y1);
     p.Return(dc);
   };
-  side(pen(row, column - 1), c.left, c.top, c.left, c.bottom + 1);
-  side(pen(row, column + 1), c.right, c.top, c.right, c.bottom + 1);
-  side(pen(row - 1, column), c.left, c.top, c.right + 1, c.top);
-  side(pen(row + 1, column), c.left, c.bottom, c.right + 1, c.bottom);
-  RestoreDC(hdc, saved);
+  if (sides) {
+    side(pen(row, column - 1), c.left, c.top, c.left, c.bottom + 1);
+    side(pen(row, column + 1), c.right, c.top, c.right, c.bottom + 1);
+    side(pen(row - 1, column), c.left, c.top, c.right + 1, c.top);
+    side(pen(row + 1, column), c.left, c.bottom, c.right + 1, c.bottom);
+  }
+  if (clipped) RestoreDC(hdc, saved);
 }
 
 // A header cell's cursor frame: the header redrawn with its border.
