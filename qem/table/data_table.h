@@ -222,6 +222,8 @@ class QEM_API DataTable {
   void drawText(MvDC& dc, int x, int y, const char* text, int length, const RECT& clip, Font& font);
   void drawCorner(MvDC& dc);
   void drawColumnHeaders(MvDC& dc);
+  void drawColumnHeader(MvDC& dc, ULONG column, bool selected);
+  void drawRowHeader(MvDC& dc, ULONG row, bool selected);
   void drawRowHeaders(MvDC& dc);
   void drawGridLines(MvDC& dc);
   void drawHeaderGaps(MvDC& dc);

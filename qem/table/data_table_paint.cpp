@@ -289,11 +289,14 @@ struct HeaderLook {
 
 }  // namespace
 
-void DataTable::DrawColumnHeader(MvDC& dc, ULONG column) {
+void DataTable::DrawColumnHeader(MvDC& dc, ULONG column) { drawColumnHeader(dc, column, false); }
+
+void DataTable::DrawColumnHeaderSelected(MvDC& dc, ULONG column) { drawColumnHeader(dc, column, true); }
+
+void DataTable::drawColumnHeader(MvDC& dc, ULONG column, bool selected) {
   TableDrawingSet& s = TableDrawing();
   HDC hdc = dc.GetHDC();
   int left = ColumnLeft(column), right = left + ColumnWidth(column);
-  bool selected = IsColumnSelected(column);
   bool excluded = IsColumnExcluded(column);
   int top = colBand_.top, bottom = colBand_.bottom;
   if (selected) FillRect(dc, ClipToGrid(RECT{left, top, right, bottom}), s.selectedBrush);
@@ -324,13 +327,14 @@ void DataTable::DrawColumnHeader(MvDC& dc, ULONG column) {
            text ? static_cast<int>(std::strlen(text)) : 0, name, font);
 }
 
-void DataTable::DrawColumnHeaderSelected(MvDC& dc, ULONG column) { DrawColumnHeader(dc, column); }
+void DataTable::DrawRowHeader(MvDC& dc, ULONG row) { drawRowHeader(dc, row, false); }
 
-void DataTable::DrawRowHeader(MvDC& dc, ULONG row) {
+void DataTable::DrawRowHeaderSelected(MvDC& dc, ULONG row) { drawRowHeader(dc, row, true); }
+
+void DataTable::drawRowHeader(MvDC& dc, ULONG row, bool selected) {
   TableDrawingSet& s = TableDrawing();
   HDC hdc = dc.GetHDC();
   int top = RowTop(row), bottom = top + RowHeight(row);
-  bool selected = IsRowSelected(row);
   bool excluded = IsRowExcluded(row);
   int left = rowBand_.left, right = rowBand_.right;
   if (selected) FillRect(dc, ClipToGrid(RECT{left, top, right, bottom}), s.selectedBrush);
@@ -360,8 +364,6 @@ void DataTable::DrawRowHeader(MvDC& dc, ULONG row) {
   int dy = RowHeight(row) > kTextHeight ? (RowHeight(row) - kTextHeight) / 2 : 0;
   drawText(dc, namesLeft + kTextMargin, top + dy, text, text ? static_cast<int>(std::strlen(text)) : 0, name, font);
 }
-
-void DataTable::DrawRowHeaderSelected(MvDC& dc, ULONG row) { DrawRowHeader(dc, row); }
 
 // Each line is copied from where it meets the window the lines are needed in, in its own phase.
 void DataTable::drawGridLines(MvDC& dc) {
@@ -516,8 +518,8 @@ void DataTable::DrawSelectionBorder(MvDC& dc, ULONG row, ULONG column, bool eras
 
 // A header cell's cursor frame: the header redrawn with its border.
 void DataTable::DrawHeaderSelectionBorder(MvDC& dc, ULONG row, ULONG column, bool erase) {
-  if (row == 0 && column >= 1) DrawColumnHeader(dc, column);
-  if (column == 0 && row >= 1) DrawRowHeader(dc, row);
+  if (row == 0 && column >= 1) drawColumnHeader(dc, column, IsColumnSelected(column));
+  if (column == 0 && row >= 1) drawRowHeader(dc, row, IsRowSelected(row));
   if (erase) return;
   RECT c = CellRect(row, column);
   ::FrameRect(dc, RECT{c.left + 1, c.top + 1, c.right - 1, c.bottom - 1}, TableDrawing().selectedPen);

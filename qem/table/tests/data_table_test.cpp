@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -111,20 +109,6 @@ int charactersAt(const testkit::Canvas& c, int x0, int x1, int y, COLORREF ink) 
   return runs;
 }
 
-void dump(const testkit::Canvas& c, const char* path) {
-  if (!std::getenv("DT_DUMP")) return;
-  FILE* f = std::fopen(path, "wb");
-  std::fprintf(f, "P6 %d %d 255\n", c.width, c.height);
-  for (int y = 0; y < c.height; ++y)
-    for (int x = 0; x < c.width; ++x) {
-      COLORREF v = c.at(x, y);
-      unsigned char rgb[3] = {static_cast<unsigned char>(v & 255), static_cast<unsigned char>((v >> 8) & 255),
-                              static_cast<unsigned char>((v >> 16) & 255)};
-      std::fwrite(rgb, 1, 3, f);
-    }
-  std::fclose(f);
-}
-
 POINT centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
 class DataTableTest : public qemtest::TableFixture {
@@ -139,7 +123,6 @@ TEST_F(DataTableTest, GeometryWithAllHeadersAndInDisplayModes) {
   testkit::MvCanvas c(640, 400, kSentinel);
   t.MakeLineBitmaps(c.dc);
   t.Paint(c.dc);
-  dump(c, "/tmp/dt_geom.ppm");
   EXPECT_EQ(t.Corner().right - t.Corner().left, 88);
   EXPECT_EQ(t.Corner().bottom - t.Corner().top, 36);
   EXPECT_EQ(t.ColumnBand().left, 90);
@@ -254,6 +237,15 @@ TEST_F(DataTableTest, ExcludedSelectedAndDefaultNameProbes) {
   EXPECT_EQ(c.at(s.right + 3, s.top + 7), kWhite) << "the neighbour is untouched";
   EXPECT_FALSE(pixelsOf(c, RECT{s.left + 2, s.top + 2, s.right - 1, s.bottom - 1}, kWhite).empty())
       << "the text is drawn in the selected font";
+  // Selected headers drawn directly: two neighbours show no grid line between their names.
+  t.ColumnSelection()->SetBit(5, true);
+  t.ColumnSelection()->SetBit(6, true);
+  t.DrawColumnHeaderSelected(c.dc, 5);
+  t.DrawColumnHeaderSelected(c.dc, 6);
+  int namesRow = t.ColumnBand().top + 18 + 9;
+  EXPECT_EQ(c.at(t.ColumnLeft(5) + 40, namesRow), kRed);
+  EXPECT_EQ(c.at(t.ColumnLeft(6), namesRow), kWhite);
+  EXPECT_EQ(c.at(t.ColumnLeft(5), namesRow), kBlack) << "the edge next to an unselected column";
   t.FreeLineBitmaps();
   rows->Release();
 }
@@ -361,73 +353,104 @@ TEST_F(DataTableResizeTest, GrowingShrinkingAndRefusedChanges) {
   EXPECT_TRUE(t.Resize(dc, 1, 6)) << "rows may still change";
 }
 
-TEST_F(DataTableTest, IndexMapsThroughExclusionAndSampleMap) {
+// A selection set manager of the test's own, restored after.
+class DataTableSelectionTest : public DataTableTest {
+ protected:
+  void SetUp() override {
+    DataTableTest::SetUp();
+    kept = qemLibraryState().selections;
+    selections = new SelectionSetManager;
+    selections->AddRef();
+    qemLibraryState().selections = selections;
+  }
+  void TearDown() override {
+    qemLibraryState().selections = kept;
+    selections->Release();
+    DataTableTest::TearDown();
+  }
+  static MvName* name(const char* text) {
+    MvName* n = new MvName(text, 0);
+    n->AddRef();
+    return n;
+  }
+  SelectionSetManager* kept = nullptr;
+  SelectionSetManager* selections = nullptr;
+};
+
+TEST_F(DataTableSelectionTest, ResultRowsMapToTheIncludedSamples) {
   makeTable(2, 0, 0, 5);
-  DataBitmap* excluded = bits(5, {2, 4});
-  excluded->AddRef();
+  ULONG xcl = makeSet("two and four out", {}, {2, 4});
+  PlotDescriptor* plot = new PlotDescriptor(xcl);
+  plot->AddRef();
+  DataBitmap* samples = bits(5, {3, 5});
+  samples->AddRef();
+  qemSSMUnmarshalledSelSet("Picked", samples);
+  OwnTable result(2, 3);
+  MvName* picked = name("Picked");
+
+  DataTable t(0, 0, 640, 400, nullptr, 0, plot);
+  t.SetData(result.matrix, result.colNames, result.rowNames, LNT_Own, LNT_Samples, nullptr, nullptr, false, false);
+  EXPECT_EQ(t.RowMap().entries, (std::vector<ULONG>{1, 3, 5}));
+  ASSERT_TRUE(t.SetSelectionName(picked, 0));
+  EXPECT_FALSE(t.IsRowSelected(1));
+  EXPECT_TRUE(t.IsRowSelected(2));
+  EXPECT_TRUE(t.IsRowSelected(3));
+
+  Vector* map = new Vector(3, 0);
+  map->AddRef();
+  for (ULONG i = 1; i <= 3; ++i) map->Set(i, std::vector<float>{4, 2, 5}[i - 1]);
+  DataTable mapped(0, 0, 640, 400, nullptr, 0, plot);
+  mapped.SetSampleMap(map);
+  mapped.SetData(result.matrix, result.colNames, result.rowNames, LNT_Own, LNT_Samples, nullptr, nullptr, false, false);
+  EXPECT_EQ(mapped.RowMap().entries, (std::vector<ULONG>{4, 2, 5}));
+  ASSERT_TRUE(mapped.SetSelectionName(picked, 0));
+  EXPECT_FALSE(mapped.IsRowSelected(1));
+  EXPECT_FALSE(mapped.IsRowSelected(2));
+  EXPECT_TRUE(mapped.IsRowSelected(3));
+
+  for (RefClass* r : std::initializer_list<RefClass*>{plot, samples, picked, map}) r->Release();
+}
+
+// Entries that name no sample (0, negative, missing, beyond the count) map to none: no bit is
+// read or written for them.
+TEST_F(DataTableSelectionTest, SampleMapEntriesOutsideTheSamplesMapToNone) {
+  makeTable(2, 0, 0, 5);
   DataTable t(0, 0, 640, 400, nullptr, 0, nullptr);
-  TableIndexMap m = t.BuildIndexMap(3, true, excluded);
-  EXPECT_EQ(m.entries, (std::vector<ULONG>{1, 3, 5}));
-
-  DataBitmap* set = bits(5, {3, 5});
-  set->AddRef();
-  DataBitmap* table = new DataBitmap(3, false, 1);
-  table->AddRef();
-  DataTable::CopyThroughMap(table, m, set);
-  EXPECT_FALSE(table->TestBit(1));
-  EXPECT_TRUE(table->TestBit(2));
-  EXPECT_TRUE(table->TestBit(3));
-
-  // Entries that name no sample (0, negative, missing, beyond the count) map to none.
   Vector* map = new Vector(7, 0);
   map->AddRef();
   float values[] = {4, 2, 5, 0, -3, DataTable::kMissing, 6};
   for (ULONG i = 1; i <= 7; ++i) map->Set(i, values[i - 1]);
   t.SetSampleMap(map);
-  m = t.BuildIndexMap(7, true, excluded);
+  TableIndexMap m = t.BuildIndexMap(7, true, nullptr);
   EXPECT_EQ(m.entries, (std::vector<ULONG>{4, 2, 5, 0, 0, 0, 0}));
-  DataBitmap* wide = new DataBitmap(7, true, 1);
-  wide->AddRef();
+  DataBitmap* all = new DataBitmap(7, true, 1);
+  all->AddRef();
   DataBitmap* target = bits(5, {});
   target->AddRef();
-  DataTable::CopyBackThroughMap(wide, m, target);
+  DataTable::CopyBackThroughMap(all, m, target);
   EXPECT_EQ(target->TotalSet(), 3u);
   EXPECT_TRUE(target->TestBit(4) && target->TestBit(2) && target->TestBit(5));
-  DataTable::CopyThroughMap(wide, m, set);
-  EXPECT_EQ(wide->TotalSet(), 1u) << "only sample 5 of the set, at entry 3";
-
-  for (RefClass* r : std::initializer_list<RefClass*>{excluded, set, table, map, wide, target}) r->Release();
+  DataBitmap* set = bits(5, {5});
+  set->AddRef();
+  DataTable::CopyThroughMap(all, m, set);
+  EXPECT_EQ(all->TotalSet(), 1u) << "only sample 5, at entry 3";
+  EXPECT_TRUE(all->TestBit(3));
+  for (RefClass* r : std::initializer_list<RefClass*>{map, all, target, set}) r->Release();
 }
 
-TEST_F(DataTableTest, SelectionSetsOfAnotherTypeAreRefused) {
+TEST_F(DataTableSelectionTest, SelectionSetsOfAnotherTypeAreRefused) {
   makeTable(2, 0, 0, 5);
-  SelectionSetManager* kept = qemLibraryState().selections;
-  auto* selections = new SelectionSetManager;
-  selections->AddRef();
-  qemLibraryState().selections = selections;
   DataTable t(0, 0, 640, 400, nullptr, 0, nullptr);
   t.SetData(nullptr, nullptr, nullptr, LNT_Samples, LNT_Samples, nullptr, nullptr, true, false);
   Vector* notBits = new Vector(5, 0);
   notBits->AddRef();
   qemSSMUnmarshalledSelSet("Vec", notBits);
-  DataBitmap* rows = bits(5, {3});
-  rows->AddRef();
-  qemSSMUnmarshalledSelSet("Rows", rows);
-  MvName* vec = new MvName("Vec", 0);
-  MvName* named = new MvName("Rows", 0);
-  vec->AddRef();
-  named->AddRef();
+  MvName* vec = name("Vec");
+  MvName* unknown = name("None such");
   EXPECT_FALSE(t.SetSelectionName(vec, 0));
-  EXPECT_TRUE(t.SetSelectionName(named, 0));
-  EXPECT_TRUE(t.IsRowSelected(3));
-  EXPECT_FALSE(t.IsRowSelected(2));
-  EXPECT_FALSE(t.SetSelectionName(named, 2));
-  vec->Release();
-  named->Release();
-  rows->Release();
-  notBits->Release();
-  qemLibraryState().selections = kept;
-  selections->Release();
+  EXPECT_TRUE(t.SetSelectionName(unknown, 1)) << "no set of that name: nothing to copy";
+  EXPECT_FALSE(t.SetSelectionName(unknown, 2)) << "neither rows nor columns";
+  for (RefClass* r : std::initializer_list<RefClass*>{vec, unknown, notBits}) r->Release();
 }
 
 // Printing over the headless page printer, 2480 x 3508 unless a case says otherwise.
