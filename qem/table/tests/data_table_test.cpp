@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "grafon/drawing/font.h"
@@ -207,6 +208,24 @@ TEST_F(DataTableTest, CellTextsByFormatClassAndWidth) {
         << "row " << k.row << " column " << k.column << " decimals " << k.decimals;
     t.SetColumnWidth(k.column, 64);
   }
+}
+
+TEST_F(DataTableTest, ColumnLabelsFollowTheBlocksOfTheMainData) {
+  makeTable(2, 1, 2, 3);
+  DataTable t(0, 0, 640, 400, nullptr, 0, nullptr);
+  t.SetData(nullptr, nullptr, nullptr, LNT_Variables, LNT_Samples, nullptr, nullptr, true, false);
+  MvNames* labels = t.ColumnNumberLabels();
+  labels->AddRef();
+  std::vector<std::string> seen;
+  for (ULONG i = 0; i < labels->Size(); ++i) seen.push_back(labels->Ref(labels->GetBaseIndex() + i));
+  EXPECT_EQ(seen, (std::vector<std::string>{"1", "2", "C1", "Y1", "Y2"}));
+  labels->Release();
+  OwnTable own(3, 2);
+  own.bind(t);  // not the original data: every column by its number
+  labels = t.ColumnNumberLabels();
+  labels->AddRef();
+  EXPECT_STREQ(labels->Ref(labels->GetBaseIndex() + 2), "3");
+  labels->Release();
 }
 
 TEST_F(DataTableTest, ExcludedSelectedAndDefaultNameProbes) {
