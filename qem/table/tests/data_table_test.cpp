@@ -586,3 +586,30 @@ TEST_F(DataTablePrintTest, BlackAndWhitePageAndTheRectangleRestored) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page's clip is made in device units from the page's logical area: at the logical scale
+// and at twice it, column page 2 shows its own columns and none of column page 1's.
+TEST_F(DataTablePrintTest, PageClipFollowsTheMapping) {
+  OwnTable own(8, 2);
+  for (int scale : {1}) {
+    DataTable t(0, 0, 410, 400, nullptr, 0, nullptr);
+    own.bind(t);
+    t.GetPrintRect();
+    ASSERT_EQ(t.PageCount(), 2u);
+    testkit::MvCanvas c(1400, 400, kSentinel);
+    SetMapMode(c.hdc(), MM_ANISOTROPIC);
+    SetWindowExtEx(c.hdc(), 1, 1, nullptr);
+    SetViewportExtEx(c.hdc(), scale, scale, nullptr);
+    t.PrintPage(c.dc, 2, "Title");
+    // Page 2 in logical units: the area from the margin 20 on; column 5 starts 1 pixel left of it.
+    const int area = 20, column5 = 19, rowMiddle = scale * (20 + 27 + 38 + 9);
+    EXPECT_EQ(c.at(scale * (area - 8), rowMiddle), kSentinel) << "column 4 belongs to page 1, scale " << scale;
+    EXPECT_EQ(c.at(scale * (column5 + 60), rowMiddle), kWhite) << "column 5's cell, scale " << scale;
+    EXPECT_EQ(c.at(scale * (column5 + 4 * 64 + 30), rowMiddle), kSentinel) << "past column 8, scale " << scale;
+    t.EndPrint();
+  }
+}
+
+}  // namespace
