@@ -154,6 +154,12 @@ TEST_F(DataTableTest, GeometryWithAllHeadersAndInDisplayModes) {
   EXPECT_EQ(cell.left, 0);
   EXPECT_EQ(cell.top, 0);
 
+  // Sums of widths beyond 32 bits.
+  for (ULONG col = 1; col <= 3; ++col) t.SetColumnWidth(col, 1 << 30);
+  EXPECT_EQ(t.ColumnsWidth(1, 3), int64_t(3) << 30);
+  EXPECT_EQ(t.ColumnsWidth(3, 2), 0);
+  for (ULONG col = 1; col <= 3; ++col) t.SetColumnWidth(col, 64);
+
   testkit::MvCanvas frameOnly(640, 400, kSentinel);
   t.SetDisplayMode(1);
   t.Paint(frameOnly.dc);
