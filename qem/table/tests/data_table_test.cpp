@@ -242,7 +242,9 @@ TEST_F(DataTableTest, ExcludedSelectedAndDefaultNameProbes) {
   DataTable t(0, 0, 640, 400, nullptr, 0, nullptr);
   own.bind(t, nullptr, rows);
   t.SetColumnName(3, "");
-  t.SetColours(kWhite, kRed, kSilver);
+  DataTable other(0, 0, 100, 100, nullptr, 0, nullptr);
+  other.SetColours(kWhite, kRed, kSilver);
+  EXPECT_EQ(t.GetDrawSettings().selected, kRed) << "one drawing set for every grid";
   testkit::MvCanvas c(640, 400, kSentinel);
   t.MakeLineBitmaps(c.dc);
   t.Paint(c.dc);
