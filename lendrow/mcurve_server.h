@@ -1,7 +1,12 @@
 #pragma once
 // The multi-curve view server: the one creatable class of the library. It holds the application
 // lock for its life, and its nested interface part answers IMvViewServer.
+#include <cstdint>
+#include <vector>
+
 #include "interfaces/lendrow.h"
+#include "lendrow/mcurve_view_context.h"
+#include "ondrel/drawing/mv_dc.h"
 #include "ondrel/drawing/mv_rect.h"
 #include "platform/mfc/cmd_target.h"
 #include "platform/mfc/ole_object_factory.h"
@@ -12,6 +17,10 @@ class MCurveServer : public CCmdTarget {
   DECLARE_DYNCREATE(MCurveServer)
   DECLARE_OLECREATE(MCurveServer)
 
+ public:
+  // Draws closer together than this many counter ticks are dropped.
+  static constexpr int64_t kRedrawSpacing = 268;
+
  private:
   MCurveServer();
   ~MCurveServer() override;
@@ -19,7 +28,27 @@ class MCurveServer : public CCmdTarget {
   // Takes a reference on the new application and drops the one it held.
   void SetApplication(IMvApp* application);
 
+  // The draw pipeline. A window draw inside the spacing is dropped and the view invalidated, so
+  // the paint comes back; a titled draw (print, preview, copy) always draws.
+  void Draw(ondrel::MvDC& dc, bool titled);
+  void drawAll(ondrel::MvDC& dc);
+  bool restrict(ondrel::MvDC& dc, ondrel::MvRect& saved, const ondrel::MvRect& area);
+  static void restore(ondrel::MvDC& dc, const ondrel::MvRect& saved);
+  void drawBackground(ondrel::MvDC& dc);
+  void drawTitle(ondrel::MvDC& dc);
+  void shadePositions(ondrel::MvDC& dc, DataBitmap* positions, COLORREF colour);
+  void shadeExcluded(ondrel::MvDC& dc);
+  void drawAxes(ondrel::MvDC& dc);
+  void drawCurves(ondrel::MvDC& dc);
+  void drawByRuns(ondrel::MvDC& dc, VertexArray& a);
+  static void drawVertexByVertex(ondrel::MvDC& dc, VertexArray& a);
+  void drawRefLines(ondrel::MvDC& dc);
+  bool curveSelected(ULONG curve) const;
+
   IMvApp* m_application = nullptr;
+  MCurveViewContext* m_context = nullptr;
+  int64_t m_lastDraw = 0;
+  std::vector<POINT> m_runScratch;  // a run's points with repeats dropped
   ondrel::MvRect m_savedPlotClip;    // while the curves are clipped to the plot rectangle
   ondrel::MvRect m_savedClientClip;  // while drawing is clipped to the client rectangle
 

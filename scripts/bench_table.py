@@ -62,7 +62,17 @@ CASES = [
     ("BM_PiecewiseStandardisation", "Piecewise standardisation 50x1000, window 15"),
     ("BM_CsvSave", "Data file save 10000x1000 as CSV"),
     ("BM_CsvLoad", "Data file load 10000x1000 from CSV"),
+    ("BM_McurveDrawThousandCurves", "Line plot draw 1000 curves x 1000 points, 1200x900"),
+    ("BM_ScriptThroughTheRunner/iterations:5", "Batch script: load 10000x500 CSV, SNV, PCA 5 comps, save"),
 ]
+
+# Cases whose reference is another benchmark of ours: what a user would write instead of the
+# script is the same library calls, so the runner's own cost shows as the ratio.
+OWN_REFERENCES = {
+    "BM_ScriptThroughTheRunner/iterations:5": ("BM_TheSameQemCalls/iterations:5", "the same qem calls written out"),
+    # Cairo's strokes are C work, timed in C in the same executable as the server's draw.
+    "BM_McurveDrawThousandCurves": ("BM_CairoStrokeThousandCurves", "Cairo stroking the same 1000 polylines"),
+}
 
 
 SLOW = {"BM_PcrRunLeaveOneOut/1000/1000": 1, "BM_PlsDaRunLeaveOneOut/1000/1000": 3,
@@ -260,8 +270,14 @@ def main():
                    SIMCA_BENCH_TABLES=folder, SOLVARINE_BENCH_CSV=os.path.join(folder, "table.csv"))
         env = {k: v for k, v in env.items() if k not in PINNED}
         sides = (our_blas(env), reference_blas(env))
-        mine = ours(chosen, args.repetitions, env)
-        theirs = references(sorted(chosen), args.repetitions, env)
+        own = {OWN_REFERENCES[n][0] for n in chosen if n in OWN_REFERENCES}
+        mine = ours(chosen | own, args.repetitions, env)
+        theirs = references(sorted(chosen - set(OWN_REFERENCES)), args.repetitions, env)
+        for name in chosen & set(OWN_REFERENCES):
+            reference, label = OWN_REFERENCES[name]
+            ms_, runs = mine.get(reference, (None, 0))
+            theirs[name] = [{"reference": label, "median_ms": ms_, "runs": runs,
+                             "note": "" if ms_ is not None else "its benchmark did not run"}]
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     table = rows(chosen_cases, mine, theirs)

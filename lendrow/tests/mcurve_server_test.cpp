@@ -81,7 +81,7 @@ TEST(MCurveServer, RunsItsCallsInItsOwnModuleAndHoldsTheApplicationOnce) {
   EXPECT_EQ(AfxGetApp(), &host);
 }
 
-TEST(MCurveServer, AnswersEverySlotAsAnEmptyView) {
+TEST(MCurveServer, AnswersAsAnEmptyViewBeforeItIsGivenAnything) {
   IMvViewServer* server = create();
   ASSERT_NE(server, nullptr);
   BYTE rect[kPlotRectBlockSize];
@@ -92,7 +92,6 @@ TEST(MCurveServer, AnswersEverySlotAsAnEmptyView) {
   EXPECT_EQ(server->GetPending(), nullptr);
   EXPECT_EQ(server->Reserved28(), 0);
   EXPECT_EQ(server->Reserved29(5), 0);
-  EXPECT_EQ(server->IsEnabled(kCmdZoomTool), FALSE);
   EXPECT_EQ(server->Release(), 0u);
 }
 

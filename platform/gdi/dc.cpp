@@ -82,10 +82,13 @@ HDC CreateCompatibleDC(HDC hdc) {
 }
 
 HDC CreateDCForBitmap(HBITMAP bitmap) {
-  if (!LookupBitmap(bitmap)) {
+  Bitmap* b = LookupBitmap(bitmap);
+  if (!b) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
   }
+  // A window's surface is drawn through its paint DC and any GetDC DC at the same time.
+  b->shared = true;
   return newDC(bitmap, 0);
 }
 

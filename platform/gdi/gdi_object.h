@@ -32,6 +32,8 @@ struct Bitmap : Object {
   int height = 0;
   WORD bitsPixel = 32;
   HDC selectedInto = 0;
+  // A surface several DCs draw on at once (a window's, through its paint and GetDC DCs).
+  bool shared = false;
   std::vector<uint32_t> pixels;  // unless the pixels live in memory given from outside
   BitmapMemory memory{};
   uint32_t* data() { return memory.pixels ? memory.pixels : pixels.data(); }

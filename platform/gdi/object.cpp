@@ -116,7 +116,7 @@ HGDIOBJ swapSlot(T*& slot, T* o) {
 }
 
 HGDIOBJ selectBitmap(HDC hdc, DC& dc, Bitmap* b) {
-  if (b->selectedInto && b->selectedInto != hdc && !b->stock) return 0;
+  if (b->selectedInto && b->selectedInto != hdc && !b->stock && !b->shared) return 0;
   if (dc.bitmap && !dc.bitmap->stock) dc.bitmap->selectedInto = 0;
   if (!b->stock) b->selectedInto = hdc;
   HGDIOBJ old = swapSlot(dc.bitmap, b);

@@ -11,6 +11,7 @@
 
 namespace {
 std::atomic<platform::ExitHook> exitHook{nullptr};
+std::atomic<platform::SleepHook> sleepHook{nullptr};
 
 // The id is asked of the system once a thread: message queues look it up on every post. A
 // forked child's thread has a new id, so the fork forgets the one it knew.
@@ -20,6 +21,10 @@ const int forgetOnFork = pthread_atfork(nullptr, nullptr, forgetThreadId);
 }  // namespace
 
 void Sleep(DWORD milliseconds) {
+  if (platform::SleepHook hook = sleepHook.load()) {
+    hook(milliseconds);
+    return;
+  }
   timespec ts{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
   while (nanosleep(&ts, &ts) != 0) {
   }
@@ -43,5 +48,8 @@ void ExitProcess(UINT exitCode) {
 }
 
 namespace platform {
+
+SleepHook SetSleepHook(SleepHook hook) { return sleepHook.exchange(hook); }
+
 ExitHook SetExitHook(ExitHook hook) { return exitHook.exchange(hook); }
 }  // namespace platform

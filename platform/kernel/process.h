@@ -16,6 +16,10 @@ namespace platform {
 using ExitHook = void (*)(UINT exitCode);
 // Installs the hook (null restores the real exit); returns the previous one.
 ExitHook SetExitHook(ExitHook hook);
+// Every Sleep goes through the hook when one is installed (tests record pauses instead of
+// waiting); null restores the real pause. Returns the previous hook.
+using SleepHook = void (*)(DWORD milliseconds);
+SleepHook SetSleepHook(SleepHook hook);
 }  // namespace platform
 
 #pragma GCC visibility pop

@@ -22,8 +22,8 @@ BOOL SelectDisplay(DisplayKind kind, const char* name, std::string* error = null
 bool DisplayIsInteractive();
 DisplayKind SelectedDisplay();
 
-// What the window layer tells the back end. Places are in the parent's client coordinates (the
-// screen's for a top level).
+// What the window layer tells the back end. Places are in the parent's window coordinates, its
+// menu bar included (the screen's for a top level).
 class DisplayBackEnd {
  public:
   virtual ~DisplayBackEnd() = default;

@@ -5,6 +5,7 @@
 
 #include "platform/kernel/local_time.h"
 #include "platform/user/cursor.h"
+#include "platform/user/menu_loop.h"
 #include "platform/user/window.h"
 
 namespace {
@@ -40,6 +41,25 @@ struct Press {
   POINT at{0, 0};
 };
 Press lastPress;
+
+// The menu bar is above the client area, so a point there lies above the client origin.
+bool overMenuBar(HWND hwnd, POINT screen) {
+  if (!platform::MenuBarHeight(hwnd)) return false;
+  POINT origin{0, 0};
+  ClientToScreen(hwnd, &origin);
+  return screen.y < origin.y;
+}
+
+UINT nonClientMessage(UINT message) {
+  switch (message) {
+    case WM_LBUTTONDOWN: return WM_NCLBUTTONDOWN;
+    case WM_LBUTTONUP: return WM_NCLBUTTONUP;
+    case WM_LBUTTONDBLCLK: return WM_NCLBUTTONDBLCLK;
+    case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK: return WM_NCRBUTTONDOWN;
+    case WM_RBUTTONUP: return WM_NCRBUTTONUP;
+    default: return WM_NCMOUSEMOVE;
+  }
+}
 
 constexpr int kDoubleClickDistance = 4;
 
@@ -167,6 +187,11 @@ BOOL InjectMouse(POINT screen, UINT button, MouseKind kind) {
   UINT message = mouseMessage(button, kind);
   if (kind == MouseKind::Press && isDoubleClick(target, button, time, screen))
     message = button == MK_RBUTTON ? WM_RBUTTONDBLCLK : WM_LBUTTONDBLCLK;
+  if (!capture && overMenuBar(target, screen)) {
+    postInput(target, nonClientMessage(message), static_cast<WPARAM>(HTMENU), MAKELPARAM(screen.x, screen.y), time,
+              screen, k);
+    return TRUE;
+  }
   if (!capture) {
     if (kind == MouseKind::Press)
       for (HWND w = target; w; w = GetParent(w))

@@ -8,6 +8,7 @@
 
 #include "platform/kernel/handle_table.h"
 #include "platform/kernel/last_error.h"
+#include "platform/user/menu_bar.h"
 #include "platform/user/window.h"
 
 namespace {
@@ -191,11 +192,23 @@ BOOL SetMenu(HWND hwnd, HMENU menu) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  HMENU before = GetMenu(hwnd);
   if (menu)
     bars().menus[hwnd] = menu;
   else
     bars().menus.erase(hwnd);
+  if (before != menu) platform::MenuBarChanged(hwnd);
   return TRUE;
+}
+
+DWORD CheckMenuItem(HMENU menu, UINT item, UINT check) {
+  Menu* owner = nullptr;
+  size_t index = 0;
+  if (!locate(menu, item, check & MF_BYPOSITION, owner, index)) return 0xFFFFFFFFu;
+  UINT& flags = owner->items[index].flags;
+  DWORD previous = flags & MF_CHECKED;
+  flags = (flags & ~MF_CHECKED) | (check & MF_CHECKED);
+  return previous;
 }
 
 BOOL DrawMenuBar(HWND hwnd) {
@@ -204,10 +217,16 @@ BOOL DrawMenuBar(HWND hwnd) {
     return FALSE;
   }
   ++bars().draws[hwnd];
+  platform::PaintMenuBar(hwnd);
   return TRUE;
 }
 
 namespace platform {
+void MenuBarGone(HWND hwnd) {
+  bars().menus.erase(hwnd);
+  bars().draws.erase(hwnd);
+}
+
 int MenuBarDrawCount(HWND hwnd) {
   auto it = bars().draws.find(hwnd);
   return it == bars().draws.end() ? 0 : it->second;

@@ -1,8 +1,9 @@
 #pragma once
 // Menus as values: menu bars and popups made, filled and emptied by position, attached to
 // windows and read back. Positions shift on insert and delete as Win32's do, because callers
-// keep item positions and rely on that. Nothing is drawn on a headless display; DrawMenuBar
-// only counts, so tests can see that a bar was refreshed.
+// keep item positions and rely on that. The window layer draws a window's bar (menu_bar.h) and
+// runs the menu loop over it; DrawMenuBar redraws the bar and counts, so tests can see that a
+// bar was refreshed.
 #include "platform/kernel/types.h"
 
 #pragma GCC visibility push(default)

@@ -117,7 +117,7 @@ void redrawBar(HWND hwnd, int which) {
     InvalidateRect(hwnd, nullptr, FALSE);
     return;
   }
-  HDC dc = GetWindowDC(hwnd);
+  HDC dc = GetDC(hwnd);
   drawBar(hwnd, dc, which);
   ReleaseDC(hwnd, dc);
 }
@@ -315,7 +315,7 @@ bool GetScrollBarParts(HWND hwnd, int which, ScrollBarParts* parts) {
 void DrawWindowScrollBars(HWND hwnd) {
   DWORD style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
   if (!(style & (WS_HSCROLL | WS_VSCROLL)) || isControl(hwnd)) return;
-  HDC dc = GetWindowDC(hwnd);
+  HDC dc = GetDC(hwnd);
   if (!dc) return;
   drawBar(hwnd, dc, SB_HORZ);
   drawBar(hwnd, dc, SB_VERT);

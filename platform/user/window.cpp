@@ -6,11 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/gdi_object.h"
 #include "platform/gdi/printer.h"
 #include "platform/kernel/last_error.h"
 #include "platform/kernel/process.h"
 #include "platform/user/display.h"
 #include "platform/user/icon_resource.h"
+#include "platform/user/menu.h"
+#include "platform/user/menu_bar.h"
+#include "platform/user/menu_loop.h"
 #include "platform/user/not_covered.h"
 #include "platform/user/scroll_bar.h"
 #include "platform/user/system_menu.h"
@@ -41,6 +45,7 @@ struct Window {
   HWND owner = 0;     // a popup's owner
   int64_t z = 0;      // among siblings the highest is on top
   RECT reported{0, 0, -1, -1};  // the client size WM_SIZE last gave
+  HBITMAP below = 0;  // the surface's rows under the menu bar, while the window has one
 };
 
 struct State {
@@ -76,26 +81,78 @@ RECT unite(const RECT& a, const RECT& b) {
               std::max(a.bottom, b.bottom)};
 }
 
-// The window bars take their strips off the right and the bottom, so the client origin stays
-// the window's own.
+// A top level's menu bar is a strip across its top; a child's menu argument is its id.
+int menuBarOf(const Window& w) {
+  return !(w.style & WS_CHILD) && GetMenu(w.hwnd) ? GetSystemMetrics(SM_CYMENU) : 0;
+}
+
+// The window bars take their strips off the right and the bottom and the menu bar its strip off
+// the top; the client rectangle starts at 0, 0 all the same.
 RECT clientOf(const Window& w) {
   int bar = GetSystemMetrics(SM_CXVSCROLL);
   int width = w.width - ((w.style & WS_VSCROLL) ? bar : 0);
-  int height = w.height - ((w.style & WS_HSCROLL) ? bar : 0);
+  int height = w.height - ((w.style & WS_HSCROLL) ? bar : 0) - menuBarOf(w);
   return RECT{0, 0, std::max(width, 0), std::max(height, 0)};
 }
 
 RECT placeOf(const Window& w) { return RECT{w.x, w.y, w.x + w.width, w.y + w.height}; }
 
-// The client area's top-left corner on the screen.
-POINT clientOrigin(const Window& w) {
-  POINT at{0, 0};
-  for (const Window* p = &w; p; p = find(p->parent)) {
-    at.x += p->x;
-    at.y += p->y;
+POINT clientOrigin(const Window& w);
+
+// The window's top-left corner on the screen: a child's place is in its parent's client area.
+POINT windowOrigin(const Window& w) {
+  POINT at{w.x, w.y};
+  if (const Window* p = find(w.parent)) {
+    POINT up = clientOrigin(*p);
+    at.x += up.x;
+    at.y += up.y;
   }
   return at;
 }
+
+// The client area's top-left corner on the screen.
+POINT clientOrigin(const Window& w) {
+  POINT at = windowOrigin(w);
+  at.y += menuBarOf(w);
+  return at;
+}
+
+// The back end places a child within its parent's whole window, menu bar included.
+RECT displayPlaceOf(const Window& w) {
+  RECT r = placeOf(w);
+  if (const Window* p = find(w.parent)) {
+    r.top += menuBarOf(*p);
+    r.bottom += menuBarOf(*p);
+  }
+  return r;
+}
+
+// The rows under a forwarded write land in the whole surface, so the back end sees them.
+void belowWritten(void* context, LONG y, LONG x0, LONG x1) {
+  gdi::Bitmap* whole = gdi::LookupBitmap(static_cast<HBITMAP>(reinterpret_cast<uintptr_t>(context)));
+  if (whole) whole->written(y + GetSystemMetrics(SM_CYMENU), x0, x1);
+}
+
+// Client DCs draw into a view of the surface's rows under the menu bar, so the client's own
+// coordinates need no offset.
+void refreshBelow(Window& w) {
+  if (w.below) DeleteObject(w.below);
+  w.below = 0;
+  int bar = menuBarOf(w);
+  int width = 0, height = 0;
+  uint32_t* pixels = bar ? BitmapPixels(w.surface, &width, &height) : nullptr;
+  if (!pixels) return;
+  if (height <= bar) {
+    w.below = CreateBitmap(std::max(width, 1), 1, 1, 32, nullptr);
+    return;
+  }
+  w.below = CreateBitmapOnMemory(width, height - bar,
+                                 BitmapMemory{pixels + static_cast<size_t>(bar) * static_cast<size_t>(width),
+                                              reinterpret_cast<void*>(static_cast<uintptr_t>(w.surface)),
+                                              belowWritten, nullptr});
+}
+
+HBITMAP clientSurfaceOf(const Window& w) { return w.below ? w.below : w.surface; }
 
 void setUpdate(Window& w, RECT update, bool erase) {
   w.update = update;
@@ -125,7 +182,7 @@ HDC windowDC(HWND hwnd) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
   }
-  return CreateDCForBitmap(w->surface);
+  return CreateDCForBitmap(clientSurfaceOf(*w));
 }
 
 int releaseWindowDC(HWND hwnd, HDC hdc) {
@@ -153,6 +210,7 @@ void resize(Window& w, int width, int height) {
   w.surface = fresh;
   w.width = width;
   w.height = height;
+  refreshBelow(w);
 }
 
 // The windows sharing w's parent, topmost first.
@@ -259,7 +317,8 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
   }
   made.normal = placeOf(made);
   platform::SetWindowThread(hwnd, made.thread);
-  platform::Display().Created(hwnd, made.parent, made.owner, style, placeOf(made), made.text.c_str(), made.surface);
+  platform::Display().Created(hwnd, made.parent, made.owner, style, displayPlaceOf(made), made.text.c_str(),
+                              made.surface);
   CREATESTRUCT cs{param, parent, height, width, y, x, style, title, exStyle};
   if (SendMessage(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     DestroyWindow(hwnd);
@@ -285,6 +344,8 @@ BOOL DestroyWindow(HWND hwnd) {
   Window* w = find(hwnd);
   if (!w) return TRUE;
   platform::Display().Destroyed(hwnd);
+  platform::MenuBarGone(hwnd);
+  if (w->below) DeleteObject(w->below);
   DeleteObject(w->surface);
   platform::KillWindowTimers(hwnd);
   platform::SetWindowThread(hwnd, 0);
@@ -385,6 +446,17 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SETCURSOR:
       return FALSE;  // the class cursor, of which a headless display shows nothing
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+      if (wParam == static_cast<WPARAM>(HTMENU))
+        platform::MenuBarMouse(hwnd, message, POINT{static_cast<short>(LOWORD(static_cast<uintptr_t>(lParam))),
+                                                    static_cast<short>(HIWORD(static_cast<uintptr_t>(lParam)))});
+      return 0;
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+      platform::MenuBarKey(hwnd, message, wParam);
+      return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_MOUSEMOVE:
@@ -456,7 +528,7 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {
   Window* w = find(hwnd);
   if (!w || !rect) return FALSE;
-  POINT at = clientOrigin(*w);
+  POINT at = windowOrigin(*w);
   *rect = RECT{at.x, at.y, at.x + w->width, at.y + w->height};
   return TRUE;
 }
@@ -472,7 +544,8 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UI
   }
   if (sized) resize(*w, std::max(width, 0), std::max(height, 0));
   if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) w->normal = placeOf(*w);
-  bool shown = !(moved || sized) || platform::Display().Placed(hwnd, placeOf(*w), w->surface);
+  bool shown = !(moved || sized) || platform::Display().Placed(hwnd, displayPlaceOf(*w), w->surface);
+  if (sized && menuBarOf(*w)) platform::PaintMenuBar(hwnd);
   if (sized && !(flags & SWP_NOREDRAW)) InvalidateRect(hwnd, nullptr, TRUE);
   if (moved) SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(x, y));
   if (sized || (flags & SWP_FRAMECHANGED)) platform::ClientAreaChanged(hwnd);
@@ -698,7 +771,7 @@ BOOL UpdateWindow(HWND hwnd) {
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   Window* w = find(hwnd);
   if (!w || !ps) return 0;
-  ps->hdc = CreateDCForBitmap(w->surface);
+  ps->hdc = CreateDCForBitmap(clientSurfaceOf(*w));
   ps->rcPaint = w->update;
   ps->fErase = FALSE;
   bool erase = w->erase;
@@ -715,7 +788,10 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
   return done;
 }
 
-HDC GetWindowDC(HWND hwnd) { return windowDC(hwnd); }
+HDC GetWindowDC(HWND hwnd) {
+  Window* w = find(hwnd);
+  return w ? CreateDCForBitmap(w->surface) : windowDC(hwnd);
+}
 
 HWND SetFocus(HWND hwnd) {
   HWND previous = state().focus;
@@ -750,6 +826,7 @@ int GetSystemMetrics(int index) {
     case SM_CYSCREEN: return state().screenHeight;
     case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL: return 16;
     case SM_CXHTHUMB: case SM_CYVTHUMB: return 16;
+    case SM_CYMENU: return 19;
     default: return 0;
   }
 }
@@ -775,6 +852,25 @@ void ClientAreaChanged(HWND hwnd) {
   SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(now.right, now.bottom));
 }
 
+int MenuBarHeight(HWND hwnd) {
+  Window* w = find(hwnd);
+  return w ? menuBarOf(*w) : 0;
+}
+
+// The client area moves within the window: the view under the bar, the children's places on the
+// display, the client size and the bar's pixels follow.
+void MenuBarChanged(HWND hwnd) {
+  Window* w = find(hwnd);
+  if (!w) return;
+  refreshBelow(*w);
+  for (auto& entry : state().windows)
+    if (entry.second.parent == hwnd)
+      Display().Placed(entry.first, displayPlaceOf(entry.second), entry.second.surface);
+  if (menuBarOf(*w)) PaintMenuBar(hwnd);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  ClientAreaChanged(hwnd);
+}
+
 void SetScreenSize(int width, int height) {
   state().screenWidth = width;
   state().screenHeight = height;
@@ -793,6 +889,6 @@ HWND WindowFromDC(HDC hdc) {
   HGDIOBJ surface = GetCurrentObject(hdc, OBJ_BITMAP);
   if (!surface) return 0;
   for (auto& entry : state().windows)
-    if (entry.second.surface == surface) return entry.first;
+    if (entry.second.surface == surface || (entry.second.below && entry.second.below == surface)) return entry.first;
   return 0;
 }

@@ -30,7 +30,8 @@ constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);
 constexpr int GWL_EXSTYLE = -20, GWL_STYLE = -16, GCL_STYLE = -26;
 constexpr int SM_CXSCREEN = 0, SM_CYSCREEN = 1, SM_CXVSCROLL = 2, SM_CYHSCROLL = 3, SM_CYVTHUMB = 9,
-              SM_CXHTHUMB = 10, SM_CYVSCROLL = 20, SM_CXHSCROLL = 21;
+              SM_CXHTHUMB = 10, SM_CYVSCROLL = 20, SM_CXHSCROLL = 21,
+              SM_CYMENU = 15;
 constexpr int SB_HORZ = 0, SB_VERT = 1;
 constexpr int SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3, SW_MAXIMIZE = 3,
               SW_SHOW = 5, SW_SHOWMINNOACTIVE = 7, SW_RESTORE = 9;
@@ -114,7 +115,8 @@ DWORD GetClassLong(HWND hwnd, int index);  // GCL_STYLE: the class style
 // nullptr for an unknown window or no procedure, and nothing changes.
 WNDPROC SubclassWindowProc(HWND hwnd, WNDPROC proc);
 
-// The client area is the window less the strips of the window scroll bars shown.
+// The client area is the window less the strips of the window scroll bars shown and of the menu
+// bar; client coordinates start at the client area's top left.
 BOOL GetClientRect(HWND hwnd, RECT* rect);
 BOOL GetWindowRect(HWND hwnd, RECT* rect);  // in screen coordinates
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
@@ -143,7 +145,8 @@ BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase);
 BOOL UpdateWindow(HWND hwnd);  // sends WM_PAINT when something is invalid
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
-// A DC over the window's whole pixel buffer (non-client area included, of which there is none).
+// A DC over the window's whole pixel buffer, the menu bar's strip included (GetDC and BeginPaint
+// draw in the client's coordinates, under the bar).
 HDC GetWindowDC(HWND hwnd);
 
 HWND SetFocus(HWND hwnd);  // the previous focus
@@ -165,6 +168,10 @@ BOOL DestroyIcon(HICON icon);
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
 
 namespace platform {
+// The height of the window's menu bar strip: SM_CYMENU for a top level with a menu, else 0.
+int MenuBarHeight(HWND hwnd);
+// After SetMenu: the client area moves under the new bar (or up to the top without one).
+void MenuBarChanged(HWND hwnd);
 // Sends WM_SIZE when the client size differs from the one last sent (a bar shown or hidden).
 void ClientAreaChanged(HWND hwnd);
 // Frees the window's copy of the system menu as the window goes.

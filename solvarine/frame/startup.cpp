@@ -47,12 +47,6 @@ void SettleHelpPreferences() {
   i_free(GetBrowserName());
 }
 
-// Only the text from the first '.' is compared, so "a.b.sscript" names a data file.
-bool IsScriptName(const char* operand) {
-  const char* dot = std::strchr(operand, '.');
-  return dot && strcasecmp(dot, ".SSCRIPT") == 0;
-}
-
 void TakeOperand(StartupRequest& request, const char* operand) {
   if (IsScriptName(operand)) {
     request.scriptPath = operand;
@@ -64,6 +58,12 @@ void TakeOperand(StartupRequest& request, const char* operand) {
 }
 
 }  // namespace
+
+// Only the text from the first '.' is compared, so "a.b.sscript" names a data file.
+bool IsScriptName(const char* operand) {
+  const char* dot = std::strchr(operand, '.');
+  return dot && strcasecmp(dot, ".SSCRIPT") == 0;
+}
 
 StartupRequest& StartupArgs() {
   static StartupRequest request;

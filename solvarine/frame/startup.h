@@ -20,6 +20,8 @@ struct StartupRequest {
   bool scriptFromCommandLine = false;
 };
 StartupRequest& StartupArgs();
+// An operand names a script when its text from the first '.' is ".sscript" in any case.
+bool IsScriptName(const char* operand);
 
 // The steps start-up hands to the rest of the system, replaceable so a test can refuse one or
 // run a loop of its own. Defaults name the application to qem, start qem, read the component

@@ -12,6 +12,7 @@
 #include "solvarine/dialogs/small_dialog_templates.h"
 #include "solvarine/dialogs/table_dialogs.h"
 #include "solvarine/dialogs/view_pref_dialog_templates.h"
+#include "solvarine/frame/run_status.h"
 #include "solvarine/objman/objman_resources.h"
 #include "solvarine/resources/frame_resources.h"
 
@@ -30,5 +31,6 @@ bool RegisterSolvarineResources(TModule* module) {
   ok = RegisterFrameResources(module->GetInstance()) && ok;
   ok = RegisterAboutDlgResources(module->GetInstance()) && ok;
   ok = RegisterPlotDialogTemplates(module->GetInstance()) && ok;
+  ok = RegisterRunStatusDlgTemplate(module->GetInstance()) && ok;
   return RegisterObjmanResources(module->GetInstance()) && ok;
 }

@@ -11,6 +11,7 @@ namespace {
 
 struct BatchState {
   bool on = false;
+  bool headlessStart = false;
   int status = 0;
 };
 
@@ -32,9 +33,16 @@ const char* answerName(int id) {
   }
 }
 
+constexpr unsigned kIconBits = 0xF0;
+
 int answerBox(const platform::MessageBoxRequest& box, int answer) {
   int taken = BatchBoxAnswer(box.style, answer);
-  const std::string line = "box \"" + box.caption + "\": " + box.text + " [" + answerName(taken) + "]";
+  const unsigned icon = box.style & kIconBits;
+  if (!batch().on && (icon == MB_ICONEXCLAMATION || icon == MB_ICONHAND)) batch().status = 1;
+  // The error report ends its text with a line break; the answer stays on the text's line.
+  std::string text = box.text;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  const std::string line = "box \"" + box.caption + "\": " + text + " [" + answerName(taken) + "]";
   std::fprintf(stderr, "solvarine: %s\n", line.c_str());
   err_PostMessage(line.c_str());
   return taken;
@@ -50,9 +58,15 @@ void BeginBatchMode() {
 
 bool InBatchMode() { return batch().on; }
 
+void BeginHeadlessStart() {
+  batch().headlessStart = true;
+  batch().status = 0;
+  platform::SetMessageBoxHook(answerBox);
+}
+
 void SetBatchScriptStatus(int status) { batch().status = status; }
 
-int BatchExitStatus() { return batch().on ? batch().status : 0; }
+int BatchExitStatus() { return batch().on || batch().headlessStart ? batch().status : 0; }
 
 int BatchBoxAnswer(unsigned style, int closing) {
   const unsigned type = style & MB_TYPEMASK;

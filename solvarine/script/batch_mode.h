@@ -7,8 +7,12 @@
 // Turns batch mode on for the rest of the process and answers boxes from then on.
 void BeginBatchMode();
 bool InBatchMode();
-// The status the program ends with when its message loop ended normally: 0 outside batch mode;
-// in it, the status the script left (0 only for a script that reached its end and declared no
+// A start on the headless display that runs no script from the command line: boxes are answered
+// and shown as in batch mode, and the error report's box (its exclamation or stop icon) makes
+// the status 1, so a file that does not load is seen and no start waits unseen.
+void BeginHeadlessStart();
+// The status the program ends with when its message loop ended normally: 0 outside batch mode
+// and the headless start; in the headless start, 1 after an error box; in batch mode, the status the script left (0 only for a script that reached its end and declared no
 // error of severity 2 or more, else 1).
 void SetBatchScriptStatus(int status);
 int BatchExitStatus();

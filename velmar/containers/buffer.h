@@ -114,6 +114,7 @@ class VELMAR_API Buffer : public DataType {
   UINT SizeOf() const { return static_cast<UINT>(bytes(count_)); }
   UINT Size() const { return count_; }
   INT GetBaseIndex() const { return baseIndex_; }
+  UINT GetGrowthStep() const { return growthStep_; }
   INT Begin() const { return baseIndex_; }
   INT End() const { return static_cast<INT>(int64_t(baseIndex_) + count_ - 1); }
 

@@ -51,6 +51,7 @@ class VELMAR_API Matrix : public DataType {
   }
   ULONG GetArchiveSize() override;
   bool Restore(BoundedReader& in) override;
+  using DataType::Restore;
 
   void Init(NVectorFloat* s, bool views);
   void AssignVec(Vector* v, ULONG i);

@@ -39,8 +39,10 @@ bool CheckRun(const Eigen::MatrixXd& scaled, const Eigen::VectorXd& classes, uns
   const int limit = NeighbourLimit(scaled.rows());
   if (kmax == 0 || kmax > unsigned(limit))
     return Refuse(error, "The maximum number of neighbors (%u) must lie within 1 to %u.", kmax, unsigned(limit));
-  for (Eigen::Index r = 0; r < scaled.rows(); ++r)
-    if (!Finite(scaled.row(r))) return Refuse(error, "Sample %u holds a missing X value; KNN needs complete data.", unsigned(r + 1));
+  // The whole matrix at once, column by column; the row only when one is missing.
+  if (!Finite(scaled))
+    for (Eigen::Index r = 0; r < scaled.rows(); ++r)
+      if (!Finite(scaled.row(r))) return Refuse(error, "Sample %u holds a missing X value; KNN needs complete data.", unsigned(r + 1));
   if (classes.size() != scaled.rows()) return Refuse(error, "The class values do not fit the %u samples.", unsigned(scaled.rows()));
   return true;
 }

@@ -36,6 +36,23 @@ TEST_F(WindowLookupTest, EveryKindOfWindowDCNamesItsWindowAndAMemoryDCNone) {
   EXPECT_EQ(WindowFromDC(0x7777), 0u);
 }
 
+// A view measures text through GetDC while it paints: both DCs draw on the window's surface.
+TEST_F(WindowLookupTest, AWindowDCCanBeHadWhileTheWindowPaints) {
+  InvalidateRect(child, nullptr, FALSE);
+  PAINTSTRUCT ps;
+  HDC painting = BeginPaint(child, &ps);
+  HDC measuring = GetDC(child);
+  ASSERT_NE(measuring, 0u);
+  SetPixel(measuring, 1, 1, 0x0000FF);
+  EXPECT_EQ(GetPixel(painting, 1, 1), 0x0000FFu);
+  ReleaseDC(child, measuring);
+  SetPixel(painting, 2, 1, 0x00FF00);
+  EndPaint(child, &ps);
+  HDC after = GetDC(child);
+  EXPECT_EQ(GetPixel(after, 2, 1), 0x00FF00u);
+  ReleaseDC(child, after);
+}
+
 TEST_F(WindowLookupTest, ClientPointsMoveByTheWindowsPlaceOnTheScreenThroughItsParents) {
   POINT p{5, 6};
   ASSERT_TRUE(ClientToScreen(child, &p));

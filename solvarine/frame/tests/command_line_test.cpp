@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/child_program.h"
 #include "testing/scratch_folder.h"
 #include "testing/whole_file.h"
 
@@ -86,6 +87,37 @@ TEST(CommandLineProgramTest, UsageErrorsEndWithStatusTwoAndTheUsageOnStderr) {
     EXPECT_EQ(outcome.out, "");
     EXPECT_NE(outcome.err.find("Usage: solvarine"), std::string::npos);
   }
+}
+
+TEST(CommandLineProgramTest, HelpNamesTheOptionsOperandsStatusesAndAnExample) {
+  Outcome help = RunProgram({"--help"});
+  for (const char* part : {"--headless", "--display NAME", "Operands:", "SCRIPT.sscript", "Exit status:", "255",
+                           "Example:"})
+    EXPECT_NE(help.out.find(part), std::string::npos) << part;
+}
+
+// Headless with no script, the start-up still runs: what it reported reaches stderr and the
+// status. The built program finds its components beside itself, with no registry named.
+TEST(CommandLineProgramTest, AHeadlessStartSaysWhetherItsFileLoaded) {
+  testkit::ScratchFolder scratch("solvarine_headless");
+  std::filesystem::create_directory(scratch.File("config"));
+  const std::map<std::string, std::string> variables = {
+      {"MORVENHALE_CONFIG", scratch.File("config")}, {"MORVENHALE_REGISTRY", ""}, {"DISPLAY", ""}};
+  const std::string missing = scratch.File("missing.csv");
+  testkit::ChildOutcome failed = testkit::RunChild({SOLVARINE_PROGRAM, "--headless", missing}, "", variables);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_NE(failed.err.find("solvarine: box \"Error\": The file '" + missing + "' could not be opened. [OK]\n"),
+            std::string::npos)
+      << failed.err;
+
+  const std::string iris = std::string(SOLVARINE_EXAMPLES_DIR) + "/iris.csv";
+  testkit::ChildOutcome loaded = testkit::RunChild({SOLVARINE_PROGRAM, "--headless", iris}, "", variables);
+  EXPECT_EQ(loaded.status, 0);
+  EXPECT_EQ(loaded.err, "");
+  // Without $DISPLAY and without --headless the start is headless too.
+  testkit::ChildOutcome plain = testkit::RunChild({SOLVARINE_PROGRAM, iris}, "", variables);
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.err, "");
 }
 
 TEST(CommandLineTest, OptionsComeFirstAndTheOperandsFollowThem) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/owl/command_enabler.h"
 #include "platform/owl/status_bar.h"
 #include "platform/user/menu.h"
+#include "platform/user/menu_bar.h"
 #include "platform/user/message_beep.h"
 #include "qem/frame/dnd_set_manager.h"
 #include "qem/frame/mv_accelerator.h"
@@ -425,6 +427,49 @@ TEST_F(LocaleFrameTest, TheToolBarShowsItsHintsAsThePointerEntersAndPostsTheComm
   platform::InjectMouse(save, MK_LBUTTON, platform::MouseKind::Press);
   platform::InjectMouse(save, MK_LBUTTON, platform::MouseKind::Release);
   EXPECT_EQ(drain(), std::vector<WPARAM>{});
+}
+
+// The File popup opens under its bar item; its rows are 18 pixels high, separators 8, inside a
+// 3-pixel border, so the Open row's place follows from the items above it.
+TEST_F(LocaleFrameTest, ClickingTheFilePopupAndThenItsOpenItemPostsOpen) {
+  start();
+  drain();
+  HMENU bar = GetMenu(frameWindow());
+  HMENU file = GetSubMenu(bar, 0);
+  RECT fileItem;
+  ASSERT_TRUE(GetMenuItemRect(frameWindow(), bar, 0, &fileItem));
+  RECT whole;
+  GetWindowRect(frameWindow(), &whole);
+  EXPECT_EQ(fileItem.top, whole.top);
+  EXPECT_EQ(fileItem.bottom, whole.top + GetSystemMetrics(SM_CYMENU));
+  // The frame lays its bars and its client window out in the client area under the menu bar.
+  RECT client;
+  GetClientRect(frameWindow(), &client);
+  EXPECT_EQ(client.bottom, whole.bottom - whole.top - GetSystemMetrics(SM_CYMENU));
+  LONG lowest = 0, highest = whole.bottom;
+  for (HWND child = GetWindow(frameWindow(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    RECT r;
+    GetWindowRect(child, &r);
+    lowest = std::max(lowest, r.bottom);
+    highest = std::min(highest, r.top);
+  }
+  EXPECT_EQ(lowest, whole.bottom);
+  EXPECT_EQ(highest, fileItem.bottom);
+  SendMessage(frameWindow(), WM_INITMENUPOPUP, static_cast<WPARAM>(file), MAKELPARAM(0, 0));
+  int y = fileItem.bottom + 3;
+  int count = GetMenuItemCount(file);
+  int row = 0;
+  for (; row < count && GetMenuItemID(file, row) != 25102; ++row)
+    y += (GetMenuState(file, static_cast<UINT>(row), MF_BYPOSITION) & MF_SEPARATOR) ? 8 : 18;
+  ASSERT_LT(row, count);
+  POINT onFile{(fileItem.left + fileItem.right) / 2, (fileItem.top + fileItem.bottom) / 2};
+  POINT onOpen{fileItem.left + 30, y + 9};
+  platform::InjectMouse(onFile, MK_LBUTTON, platform::MouseKind::Press);
+  platform::InjectMouse(onFile, MK_LBUTTON, platform::MouseKind::Release);
+  platform::InjectMouse(onOpen, 0, platform::MouseKind::Move);
+  platform::InjectMouse(onOpen, MK_LBUTTON, platform::MouseKind::Press);
+  platform::InjectMouse(onOpen, MK_LBUTTON, platform::MouseKind::Release);
+  EXPECT_EQ(drain(), (std::vector<WPARAM>{25102}));
 }
 
 TEST_F(LocaleFrameTest, DynamicCommandsSendTheirVerbToTheActiveChartElseToTheObjectManager) {

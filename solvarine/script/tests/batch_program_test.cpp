@@ -89,6 +89,36 @@ TEST_F(BatchProgramTest, StatusAndStderrOfAScript) {
   EXPECT_NE(badLine.err.find("solvarine: error 32551: The script file " + malformed), std::string::npos) << badLine.err;
 }
 
+// Scripts that stop before their save: each ends with 1, says why on stderr and writes nothing.
+TEST_F(BatchProgramTest, BadScriptsStopBeforeTheirSave) {
+  const std::string iris = std::string(SOLVARINE_EXAMPLES_DIR) + "/iris-classes.csv";
+  const std::string saved = scratch_.File("bad.slv2");
+  const std::string missing = scratch_.File("missing.sscript");
+  struct Case {
+    const char* name;
+    std::string body;  // empty: no script file at all
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {"missing", "", "solvarine: error 32540: The script file " + missing + " cannot be opened.\n"},
+      {"blank line", "L " + iris + "\n\nF " + saved + "\n", "solvarine: error 32551: The script file "},
+      {"unknown command", "L " + iris + "\nZ x\nF " + saved + "\n", ":2: Unrecognized script command.\n"},
+      {"unknown algorithm", "L " + iris + "\nG NOPE\nF " + saved + "\n", ":2: Unrecognized algrithm: NOPE\n"},
+      {"load without a file", "L\nF " + saved + "\n", "solvarine: error 32551: "},
+      // The class is one of the table's five columns: four bits are one short.
+      {"columns one short", "L " + iris + "\nC 0000\nE Short\nF " + saved + "\n",
+       ":3: Failed to create Exclusion Set 'Short'.  Mismatch between declared # columns and data set size.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string script = c.body.empty() ? missing : write("bad.sscript", c.body);
+    Outcome outcome = run({script});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find(c.said), std::string::npos) << outcome.err;
+    EXPECT_FALSE(std::filesystem::exists(saved));
+  }
+}
+
 // The whole road through the program: the frame's load, the run, the saves, the close.
 TEST_F(BatchProgramTest, TheIrisScriptRunsAndTheFilesAreWritten) {
   const std::string model = scratch_.File("out.slm"), project = scratch_.File("out.slv2");

@@ -45,6 +45,19 @@ TEST(KnnNumericsTest, TiesFollowCountThenSummedDistanceThenClassValue) {
   }
 }
 
+TEST(KnnNumericsTest, AVoteTalliesMoreClassesThanATileHasRows) {
+  // 300 neighbours, each of its own class, the nearest last: every count ties, so the smallest
+  // summed distance (the nearest's own) decides.
+  const int k = 300;
+  knn::Neighbours nb;
+  nb.index.resize(1, k);
+  nb.distance.resize(1, k);
+  Eigen::VectorXd cls(k);
+  for (int t = 0; t < k; ++t) nb.index(0, t) = t, nb.distance(0, t) = double(k - t), cls(t) = t + 1;
+  EXPECT_EQ(knn::Vote(nb, 0, k, cls), double(k));
+  EXPECT_EQ(knn::VoteTable(nb, k, cls)(0, k - 1), double(k));
+}
+
 TEST(KnnNumericsTest, ManyRowsAcrossTilesMatchTheBruteForce) {
   // More rows than one distance tile, with repeated rows and coarse values that tie often.
   Eigen::MatrixXd x(600, 3);
