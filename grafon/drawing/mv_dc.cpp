@@ -13,6 +13,7 @@ MvDC& MvDC::operator=(const MvDC& other) {
   type_ = other.type_;
   stateByte_ = other.stateByte_;
   stateWord_ = 0;
+  morePages_ = other.morePages_;
   return *this;
 }
 
@@ -25,6 +26,7 @@ void MvDC::Clear() {
   type_ = DC_WINDOW;
   stateByte_ = 0;
   stateWord_ = 0;
+  morePages_ = MORE_PAGES_UNSET;
 }
 
 void MvDC::Set(HWND hwnd, HDC hdc, int flag) {

@@ -11,6 +11,10 @@ enum DC_Type : ULONG {
   DC_WINDOW = 3,   // a window DC, and the DC of each printed page
 };
 
+// Whether a printed page has pages after it, as the window that prints it says; unset when it
+// says nothing.
+enum MvMorePages : uint8_t { MORE_PAGES_UNSET = 0, MORE_PAGES = 1, NO_MORE_PAGES = 2 };
+
 class GRAFON_API MvDC : public virtual MvObject {
  public:
   MvDC() { Clear(); }
@@ -38,6 +42,10 @@ class GRAFON_API MvDC : public virtual MvObject {
   // Binders (printing) set the extent and the binding flag.
   void SetExtent(const RECT& extent) { extent_ = extent; }
   void SetBindFlag(int flag) { bindFlag_ = flag; }
+  // Not archived: the page's printer reads it back from the DC it handed out.
+  void SetMorePages(bool more) { morePages_ = more ? MORE_PAGES : NO_MORE_PAGES; }
+  void ResetMorePages() { morePages_ = MORE_PAGES_UNSET; }
+  MvMorePages GetMorePages() const { return morePages_; }
 
  private:
   HDC hdc_;
@@ -48,4 +56,5 @@ class GRAFON_API MvDC : public virtual MvObject {
   DC_Type type_;
   BYTE stateByte_;
   ULONG stateWord_;
+  MvMorePages morePages_ = MORE_PAGES_UNSET;
 };

@@ -132,10 +132,12 @@ void MvPrintout::PrintPage(int page, RECT& band, unsigned) {
     IntersectClipRect(DC, band.left, band.top, band.right, band.bottom);
   }
   MvDC dc = PageDC(DC_WINDOW);
+  dc.ResetMorePages();
   int windowPage = page + firstPage_ - 1;
   window_->Print(dc, static_cast<unsigned>(windowPage));
-  // Counted in the window's pages, so a range that starts past 1 stops at its last page too.
-  morePages_ = windowPage < lastPage_ ? 1 : 0;
+  // Counted in the window's pages, so a range that starts past 1 stops at its last page too; a
+  // window that says a page is its last stops the job there, whatever its count said.
+  morePages_ = windowPage < lastPage_ && dc.GetMorePages() != NO_MORE_PAGES ? 1 : 0;
   if (scaleToPage_) {
     SetWindowExtEx(DC, oldWindow.cx, oldWindow.cy, nullptr);
     SetViewportExtEx(DC, oldViewport.cx, oldViewport.cy, nullptr);

@@ -84,7 +84,7 @@ bool sourceOf(HDC hdc, BYTE index, Source& s) {
 
 }  // namespace
 
-BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int srcX, int srcY, DWORD rop) {
+static BOOL bitBlt(HDC dest, int x, int y, int width, int height, HDC source, int srcX, int srcY, DWORD rop) {
   DC* dc = LookupDC(dest);
   BYTE index = Rop3Index(rop);
   Source src;
@@ -129,10 +129,10 @@ inline LONG sample(LONG i, LONG n, LONG m, bool flip) {
 
 }  // namespace
 
-BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int srcX, int srcY, int srcWidth,
+static BOOL stretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int srcX, int srcY, int srcWidth,
                 int srcHeight, DWORD rop) {
   if (width == srcWidth && height == srcHeight && width > 0 && height > 0)
-    return BitBlt(dest, x, y, width, height, source, srcX, srcY, rop);
+    return bitBlt(dest, x, y, width, height, source, srcX, srcY, rop);
   DC* dc = LookupDC(dest);
   BYTE index = Rop3Index(rop);
   Source src;
@@ -179,4 +179,40 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
     if (first <= last) writeRow(*dc, index, dt + r, dl + first, line.data() + first, last - first + 1, pattern);
   }
   return TRUE;
+}
+
+namespace {
+
+bool mapped(HDC hdc) {
+  DC* dc = LookupDC(hdc);
+  return dc && !dc->recorder && !dc->mapping.identity();
+}
+
+RECT deviceOf(HDC hdc, int x, int y, int width, int height) {
+  DC* dc = LookupDC(hdc);
+  RECT r{x, y, x + width, y + height};
+  return dc && !dc->recorder ? dc->mapping.rect(r) : r;
+}
+
+}  // namespace
+
+// Both ends are mapped to device units first; a mapping that makes the two sizes differ
+// stretches.
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int srcX, int srcY, DWORD rop) {
+  if (!mapped(dest) && !mapped(source)) return bitBlt(dest, x, y, width, height, source, srcX, srcY, rop);
+  if (width <= 0 || height <= 0) return LookupDC(dest) ? TRUE : FALSE;
+  RECT d = deviceOf(dest, x, y, width, height);
+  RECT s = source ? deviceOf(source, srcX, srcY, width, height) : d;
+  return stretchBlt(dest, d.left, d.top, d.right - d.left, d.bottom - d.top, source, s.left, s.top, s.right - s.left,
+                    s.bottom - s.top, rop);
+}
+
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int srcX, int srcY, int srcWidth,
+                int srcHeight, DWORD rop) {
+  if (!mapped(dest) && !mapped(source))
+    return stretchBlt(dest, x, y, width, height, source, srcX, srcY, srcWidth, srcHeight, rop);
+  RECT d = deviceOf(dest, x, y, width, height);
+  RECT s = source ? deviceOf(source, srcX, srcY, srcWidth, srcHeight) : d;
+  return stretchBlt(dest, d.left, d.top, d.right - d.left, d.bottom - d.top, source, s.left, s.top, s.right - s.left,
+                    s.bottom - s.top, rop);
 }

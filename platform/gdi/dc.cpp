@@ -1,5 +1,7 @@
 // Device contexts: memory DCs over bitmaps, window DCs through the window layer, and the
 // attributes every drawing call reads.
+#include <atomic>
+
 #include "platform/gdi/enh_metafile.h"
 #include "platform/gdi/gdi_object.h"
 #include "platform/kernel/handle_table.h"
@@ -7,13 +9,29 @@
 
 namespace gdi {
 
+namespace {
+std::atomic<int> liveDCs{0};
+}
+
+DC::DC() : Object(Kind::DC) { ++liveDCs; }
+DC::~DC() { --liveDCs; }
+
 void DC::updateDrawable() {
   LONG w = bitmap ? bitmap->width : 0, h = bitmap ? bitmap->height : 0;
   RegionData surface = RegionData::FromRect(0, 0, w, h);
   drawable = hasClip ? RegionData::Combine(clip, surface, RegionOp::And) : surface;
 }
 
+int DC::penWidth() const {
+  LONG w = pen ? pen->logical.lopnWidth.x : 1;
+  if (w <= 1) return 1;
+  LONG d = mapping.width(w);
+  return d > 1 ? static_cast<int>(d) : 1;
+}
+
 }  // namespace gdi
+
+int platform::LiveDCCount() { return gdi::liveDCs; }
 
 using namespace gdi;
 
@@ -186,5 +204,3 @@ BOOL GetCurrentPositionEx(HDC hdc, POINT* position) {
   });
 }
 
-BOOL LPtoDP(HDC hdc, POINT*, int count) { return LookupDC(hdc) && count >= 0; }
-BOOL DPtoLP(HDC hdc, POINT*, int count) { return LookupDC(hdc) && count >= 0; }

@@ -217,6 +217,27 @@ FontFace* RealiseFont(const LOGFONTA& lf) {
   return f.release();
 }
 
+FontFace* DeviceFace(DC& dc) {
+  if (!dc.font) return nullptr;
+  const LOGFONTA& lf = dc.font->logical;
+  if (!dc.mapping.scaled()) return dc.font->face.get();
+  LONG h = dc.mapping.height(lf.lfHeight), w = dc.mapping.width(lf.lfWidth);
+  if (lf.lfHeight < 0) h = -h;
+  if (h == lf.lfHeight && w == lf.lfWidth) return dc.font->face.get();
+  if (dc.mappedFace && dc.mappedFor == dc.font && dc.mappedHeight == h && dc.mappedWidth == w)
+    return dc.mappedFace.get();
+  LOGFONTA scaled = lf;
+  scaled.lfHeight = h;
+  scaled.lfWidth = w;
+  std::shared_ptr<FontFace> face(RealiseFont(scaled));
+  if (!face) return dc.font->face.get();
+  dc.mappedFace = std::move(face);
+  dc.mappedFor = dc.font;
+  dc.mappedHeight = h;
+  dc.mappedWidth = w;
+  return dc.mappedFace.get();
+}
+
 TextLine LayoutText(FontFace& face, const char* text, int length) {
   TextLine line;
   if (!text || length <= 0) return line;
@@ -270,16 +291,20 @@ namespace {
 
 FontFace* selectedFace(HDC hdc) {
   DC* dc = LookupDC(hdc);
-  return dc && dc->font ? dc->font->face.get() : nullptr;
+  return dc && dc->font ? DeviceFace(*dc) : nullptr;
 }
+
+// Device lengths back in logical units.
+LONG logicalW(HDC hdc, LONG w) { return LookupDC(hdc)->mapping.logicalWidth(w); }
+LONG logicalH(HDC hdc, LONG h) { return LookupDC(hdc)->mapping.logicalHeight(h); }
 
 }  // namespace
 
 BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, SIZE* size) {
   FontFace* face = selectedFace(hdc);
   if (!face || !size || length < 0 || (length && !text)) return FALSE;
-  size->cx = LayoutText(*face, text, length).width;
-  size->cy = face->height();
+  size->cx = logicalW(hdc, LayoutText(*face, text, length).width);
+  size->cy = logicalH(hdc, face->height());
   return TRUE;
 }
 
@@ -291,12 +316,12 @@ BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* tm) {
   FontFace* f = selectedFace(hdc);
   if (!f || !tm) return FALSE;
   *tm = TEXTMETRICA{};
-  tm->tmHeight = f->height();
-  tm->tmAscent = f->ascent;
-  tm->tmDescent = f->descent;
-  tm->tmInternalLeading = f->internalLeading;
-  tm->tmAveCharWidth = f->aveWidth;
-  tm->tmMaxCharWidth = f->maxWidth;
+  tm->tmAscent = logicalH(hdc, f->ascent);
+  tm->tmDescent = logicalH(hdc, f->descent);
+  tm->tmHeight = tm->tmAscent + tm->tmDescent;
+  tm->tmInternalLeading = logicalH(hdc, f->internalLeading);
+  tm->tmAveCharWidth = logicalW(hdc, f->aveWidth);
+  tm->tmMaxCharWidth = logicalW(hdc, f->maxWidth);
   tm->tmWeight = f->weight;
   tm->tmDigitizedAspectX = tm->tmDigitizedAspectY = 96;
   tm->tmFirstChar = 0x20;

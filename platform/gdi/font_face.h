@@ -46,6 +46,10 @@ struct TextLine {
 };
 
 FontFace* RealiseFont(const LOGFONTA& lf);
+struct DC;
+// The face the DC's font draws with in device units: the font's own unless a mapping scales its
+// height, then one realised at the device height and kept on the DC. Null without a font.
+FontFace* DeviceFace(DC& dc);
 TextLine LayoutText(FontFace& face, const char* text, int length);
 
 }  // namespace gdi

@@ -167,6 +167,10 @@ HDC GetDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC hdc);
 // A DC that draws straight into a bitmap, for the window layer's window surfaces.
 HDC CreateDCForBitmap(HBITMAP bitmap);
+namespace platform {
+// DCs made and not yet deleted or released, for tests that check a DC is given back.
+int LiveDCCount();
+}  // namespace platform
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);
 HGDIOBJ GetCurrentObject(HDC hdc, UINT type);
@@ -191,7 +195,21 @@ BOOL SetBrushOrgEx(HDC hdc, int x, int y, POINT* old);
 // the new depth (0 on failure); RestoreDC takes a depth, or a negative count back from the top.
 int SaveDC(HDC hdc);
 BOOL RestoreDC(HDC hdc, int saved);
-// Logical and device units are the same: only the text mapping mode exists.
+// Mapping modes: device = (logical - window origin) x viewport extent / window extent +
+// viewport origin, rounded to nearest. The text mode has unit extents; the isotropic mode cuts
+// the viewport axis of the larger scale so both scales are equal. Pen widths follow the x scale,
+// font heights the y scale. Clip rectangles and the clip box are logical, regions device units.
+constexpr int MM_TEXT = 1, MM_ISOTROPIC = 7, MM_ANISOTROPIC = 8;
+int SetMapMode(HDC hdc, int mode);  // the previous mode, 0 on failure
+int GetMapMode(HDC hdc);
+BOOL SetWindowExtEx(HDC hdc, int x, int y, SIZE* previous);
+BOOL SetViewportExtEx(HDC hdc, int x, int y, SIZE* previous);
+BOOL GetWindowExtEx(HDC hdc, SIZE* size);
+BOOL GetViewportExtEx(HDC hdc, SIZE* size);
+BOOL SetWindowOrgEx(HDC hdc, int x, int y, POINT* previous);
+BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* previous);
+BOOL GetWindowOrgEx(HDC hdc, POINT* origin);
+BOOL GetViewportOrgEx(HDC hdc, POINT* origin);
 BOOL LPtoDP(HDC hdc, POINT* points, int count);
 BOOL DPtoLP(HDC hdc, POINT* points, int count);
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/mapping.h"
 #include "platform/gdi/region_data.h"
 
 #pragma GCC visibility push(default)
@@ -79,7 +80,7 @@ struct Region : Object {
 
 struct Recorder;  // behind a metafile DC (enh_metafile.h)
 
-// Mapping mode, extents and origins (printer.cpp keeps them per DC).
+// Mapping mode, extents and origins as SaveDC keeps them (the DC holds them in its Mapping).
 struct MappingState {
   int mode = 1;
   SIZE window{1, 1}, viewport{1, 1};
@@ -102,7 +103,8 @@ struct SavedDC {
 };
 
 struct DC : Object {
-  DC() : Object(Kind::DC) {}
+  DC();
+  ~DC() override;
   Recorder* recorder = nullptr;  // set on a metafile DC: drawing calls are recorded, not drawn
   Bitmap* bitmap = nullptr;
   Pen* pen = nullptr;
@@ -121,8 +123,15 @@ struct DC : Object {
   POINT position{0, 0};
   POINT brushOrg{0, 0};
   UINT styleStep = 0;  // where a styled pen's dash pattern stands, so it runs on from line to line
+  Mapping mapping;     // logical to device units
+  // The selected font realised at its device height while a mapping scales it.
+  std::shared_ptr<FontFace> mappedFace;
+  LONG mappedHeight = 0, mappedWidth = 0;
+  Font* mappedFor = nullptr;
   std::vector<SavedDC> saved;
   void updateDrawable();
+  // A pen's width in device pixels: widths 0 and 1 stay one pixel.
+  int penWidth() const;
 };
 
 // Handles: a new id for the object, or 0 (the object is then destroyed).

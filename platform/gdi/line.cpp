@@ -191,7 +191,7 @@ void wideLine(DC& dc, POINT a, POINT b, const Paint& paint, int width) {
 void segment(DC& dc, POINT a, POINT b) {
   Paint paint = PenPaint(dc);
   if (paint.none) return;
-  int width = dc.pen->width();
+  int width = dc.penWidth();
   if (width > 1) return wideLine(dc, a, b, paint, width);
   LineWalk walk(a, b);
   const auto& pattern = dashPattern(dc.pen->style());
@@ -220,13 +220,24 @@ void normalise(LONG& l, LONG& t, LONG& r, LONG& b) {
   if (t > b) std::swap(t, b);
 }
 
+// A rectangle in device units; a mapping that turns an axis over keeps it the right way round.
+RECT deviceRect(const DC& dc, const RECT& r) {
+  if (!dc.mapping.scaled()) return dc.mapping.rect(r);
+  RECT d = dc.mapping.rect(r);
+  bool flipX = (dc.mapping.viewportExt.cx < 0) != (dc.mapping.windowExt.cx < 0);
+  bool flipY = (dc.mapping.viewportExt.cy < 0) != (dc.mapping.windowExt.cy < 0);
+  if (flipX) std::swap(d.left, d.right);
+  if (flipY) std::swap(d.top, d.bottom);
+  return d;
+}
+
 }  // namespace
 
 BOOL LineTo(HDC hdc, int x, int y) {
   DC* dc = LookupDC(hdc);
   if (!dc) return FALSE;
   if (dc->recorder) return RecordPoint(*dc, EMR_LINETO, x, y);
-  segment(*dc, dc->position, {x, y});
+  segment(*dc, dc->mapping.point(dc->position), dc->mapping.point({x, y}));
   dc->position = {x, y};
   return TRUE;
 }
@@ -235,7 +246,7 @@ BOOL Polyline(HDC hdc, const POINT* points, int count) {
   DC* dc = LookupDC(hdc);
   if (!dc || !points || count < 2) return FALSE;
   if (dc->recorder) return RecordPoints(*dc, EMR_POLYLINE, points, count);
-  for (int i = 1; i < count; ++i) segment(*dc, points[i - 1], points[i]);
+  for (int i = 1; i < count; ++i) segment(*dc, dc->mapping.point(points[i - 1]), dc->mapping.point(points[i]));
   return TRUE;
 }
 
@@ -243,16 +254,18 @@ BOOL Polygon(HDC hdc, const POINT* points, int count) {
   DC* dc = LookupDC(hdc);
   if (!dc || !points || count < 2) return FALSE;
   if (dc->recorder) return RecordPoints(*dc, EMR_POLYGON, points, count);
+  std::vector<POINT> device(points, points + count);
+  for (POINT& p : device) p = dc->mapping.point(p);
   std::vector<double> xs(count), ys(count);
   for (int i = 0; i < count; ++i) {
-    xs[i] = points[i].x;
-    ys[i] = points[i].y;
+    xs[i] = device[i].x;
+    ys[i] = device[i].y;
   }
   Box box = clipBox(*dc);
   LONG first;
   auto rows = ScanPolygon(xs.data(), ys.data(), count, ALTERNATE, box.top, box.bottom, first);
   FillRows(*dc, first, rows, BrushPaint(*dc, dc->brush, Rop2Table(dc->rop2)));
-  for (int i = 0; i < count; ++i) segment(*dc, points[i], points[(i + 1) % count]);
+  for (int i = 0; i < count; ++i) segment(*dc, device[i], device[(i + 1) % count]);
   return TRUE;
 }
 
@@ -260,7 +273,8 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   DC* dc = LookupDC(hdc);
   if (!dc) return FALSE;
   if (dc->recorder) return RecordRectangle(*dc, left, top, right, bottom);
-  LONG l = left, t = top, r = right, b = bottom;
+  RECT d = dc->mapping.rect(RECT{left, top, right, bottom});
+  LONG l = d.left, t = d.top, r = d.right, b = d.bottom;
   normalise(l, t, r, b);
   Paint pen = PenPaint(*dc), brush = BrushPaint(*dc, dc->brush, Rop2Table(dc->rop2));
   if (pen.none) {
@@ -268,7 +282,7 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     fillRect(*dc, l, t, r - 1, b - 1, brush);
     return TRUE;
   }
-  LONG k = dc->pen->width();
+  LONG k = dc->penWidth();
   frame(*dc, l, t, r, b, k, pen);
   if (r - l > 2 * k && b - t > 2 * k) fillRect(*dc, l + k, t + k, r - k, b - k, brush);
   return TRUE;
@@ -279,7 +293,8 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   Brush* b = LookupBrush(brush);
   if (!dc || !rect || !b) return 0;
   if (dc->recorder) return RecordFillRect(*dc, *rect, *b);
-  fillRect(*dc, rect->left, rect->top, rect->right, rect->bottom, BrushPaint(*dc, b, Rop3PatternTable(PATCOPY)));
+  RECT d = deviceRect(*dc, *rect);
+  fillRect(*dc, d.left, d.top, d.right, d.bottom, BrushPaint(*dc, b, Rop3PatternTable(PATCOPY)));
   return 1;
 }
 
@@ -294,7 +309,8 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
       RecordFillRect(*dc, side, *b);
     return 1;
   }
-  frame(*dc, rect->left, rect->top, rect->right, rect->bottom, 1, BrushPaint(*dc, b, Rop3PatternTable(PATCOPY)));
+  RECT d = deviceRect(*dc, *rect);
+  frame(*dc, d.left, d.top, d.right, d.bottom, 1, BrushPaint(*dc, b, Rop3PatternTable(PATCOPY)));
   return 1;
 }
 
@@ -303,14 +319,18 @@ BOOL InvertRect(HDC hdc, const RECT* rect) {
   if (!dc || !rect) return FALSE;
   if (dc->recorder)
     return PatBlt(hdc, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, DSTINVERT);
-  fillRect(*dc, rect->left, rect->top, rect->right, rect->bottom, ColourPaint(0, Rop3PatternTable(DSTINVERT)));
+  RECT d = deviceRect(*dc, *rect);
+  fillRect(*dc, d.left, d.top, d.right, d.bottom, ColourPaint(0, Rop3PatternTable(DSTINVERT)));
   return TRUE;
 }
 
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF colour) {
   DC* dc = LookupDC(hdc);
   if (dc && dc->recorder) return RecordPixel(*dc, x, y, colour);
-  if (!dc || !dc->drawable.contains(x, y)) return CLR_INVALID;
+  if (!dc) return CLR_INVALID;
+  x = dc->mapping.x(x);
+  y = dc->mapping.y(y);
+  if (!dc->drawable.contains(x, y)) return CLR_INVALID;
   dc->bitmap->row(y)[x] = ToPixel(colour);
   dc->bitmap->written(y, x, x + 1);
   return colour & 0xFFFFFF;
@@ -318,7 +338,10 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF colour) {
 
 COLORREF GetPixel(HDC hdc, int x, int y) {
   DC* dc = LookupDC(hdc);
-  if (!dc || !dc->drawable.contains(x, y)) return CLR_INVALID;
+  if (!dc) return CLR_INVALID;
+  x = dc->mapping.x(x);
+  y = dc->mapping.y(y);
+  if (!dc->drawable.contains(x, y)) return CLR_INVALID;
   return ToColorref(dc->bitmap->row(y)[x]);
 }
 
@@ -328,6 +351,8 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
   LONG l = x, t = y, r = x + width, b = y + height;
   normalise(l, t, r, b);
   if (dc->recorder) return RecordBlt(*dc, RECT{l, t, r, b}, 0, RECT{0, 0, 0, 0}, rop, false);
+  RECT d = deviceRect(*dc, RECT{l, t, r, b});
+  l = d.left, t = d.top, r = d.right, b = d.bottom;
   unsigned table = Rop3PatternTable(rop);
   fillRect(*dc, l, t, r, b, Rop3UsesPattern(Rop3Index(rop)) ? BrushPaint(*dc, dc->brush, table) : ColourPaint(0, table));
   return TRUE;

@@ -2,15 +2,12 @@
 // The printer of a headless system: one page printer whose DCs draw into a page bitmap. A job
 // whose output ends in ".pdf" becomes that PDF document, a page each; any other output gets a
 // PNG file a page (<output>-<page>.png); a job without output writes nothing.
-// Mapping modes are kept per DC for the code that sets and restores them (a metafile DC records
-// them); the raster engine draws in device pixels whatever they are.
 #include "platform/gdi/gdi.h"
 
 #pragma GCC visibility push(default)
 
 constexpr int HORZRES = 8, VERTRES = 10, NUMCOLORS = 24, ASPECTX = 40, ASPECTY = 42;
 constexpr int HORZSIZE = 4, VERTSIZE = 6, BITSPIXEL = 12, LOGPIXELSX = 88, LOGPIXELSY = 90;
-constexpr int MM_TEXT = 1, MM_ISOTROPIC = 7, MM_ANISOTROPIC = 8;
 constexpr const char* kPagePrinterName = "Page Printer";
 
 struct DEVMODE {
@@ -34,16 +31,6 @@ int StartPage(HDC hdc);                      // clears the page to white
 int EndPage(HDC hdc);
 int EndDoc(HDC hdc);
 
-int SetMapMode(HDC hdc, int mode);  // the previous mode
-int GetMapMode(HDC hdc);
-BOOL SetWindowExtEx(HDC hdc, int x, int y, SIZE* previous);
-BOOL SetViewportExtEx(HDC hdc, int x, int y, SIZE* previous);
-BOOL GetWindowExtEx(HDC hdc, SIZE* size);
-BOOL GetViewportExtEx(HDC hdc, SIZE* size);
-BOOL SetWindowOrgEx(HDC hdc, int x, int y, POINT* previous);
-BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* previous);
-BOOL GetWindowOrgEx(HDC hdc, POINT* origin);
-BOOL GetViewportOrgEx(HDC hdc, POINT* origin);
 
 namespace platform {
 struct PagePrinter {

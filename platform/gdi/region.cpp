@@ -1,4 +1,5 @@
 // Regions and the clip: rectangle and polygon regions, their combinations, and the DC's clip.
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/enh_metafile.h"
@@ -144,14 +145,25 @@ int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
   DC* dc = LookupDC(hdc);
   if (!dc) return ERROR;
   RegionData current = dc->hasClip ? dc->clip : dc->drawable;
-  RegionData next = RegionData::Combine(current, RegionData::FromRect(left, top, right, bottom), RegionOp::And);
+  RECT d = dc->mapping.rect(RECT{left, top, right, bottom});
+  if (d.left > d.right) std::swap(d.left, d.right);
+  if (d.top > d.bottom) std::swap(d.top, d.bottom);
+  RegionData next = RegionData::Combine(current, RegionData::FromRect(d.left, d.top, d.right, d.bottom), RegionOp::And);
   if (dc->recorder) RecordIntersectClip(*dc, left, top, right, bottom);
   return setClip(*dc, &next, false);
 }
 
 int GetClipBox(HDC hdc, RECT* box) {
   DC* dc = LookupDC(hdc);
-  return dc ? boxOf(dc->drawable, box) : ERROR;
+  if (!dc) return ERROR;
+  int kind = boxOf(dc->drawable, box);
+  if (box && kind != NULLREGION) {
+    RECT r = dc->mapping.logicalRect(*box);
+    if (r.left > r.right) std::swap(r.left, r.right);
+    if (r.top > r.bottom) std::swap(r.top, r.bottom);
+    *box = r;
+  }
+  return kind;
 }
 
 int GetClipRgn(HDC hdc, HRGN h) {

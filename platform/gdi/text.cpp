@@ -134,14 +134,14 @@ BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
   DC* dc = LookupDC(hdc);
   if (!dc || !dc->font || !dc->bitmap || length < 0 || (length && !text)) return FALSE;
   if (dc->recorder) return RecordText(*dc, x, y, text, length);
-  FontFace& f = *dc->font->face;
+  FontFace& f = *DeviceFace(*dc);
   TextLine line = LayoutText(f, text, length);
   bool updateCP = dc->textAlign & TA_UPDATECP;
   if (updateCP) {
     x = dc->position.x;
     y = dc->position.y;
   }
-  Placement p = place(*dc, f, line.width, x, y);
+  Placement p = place(*dc, f, line.width, dc->mapping.x(x), dc->mapping.y(y));
   Mask m;
   if (makeMask(*dc, f, p, line.width, m)) {
     if (dc->bkMode == OPAQUE) {
@@ -159,8 +159,10 @@ BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
   if (updateCP) {
     UINT h = dc->textAlign & TA_CENTER;
     double shift = h == TA_LEFT ? line.width : h == TA_RIGHT ? -line.width : 0;
-    dc->position.x = x + static_cast<LONG>(std::lround(shift * p.cosA));
-    dc->position.y = y - static_cast<LONG>(std::lround(shift * p.sinA));
+    LONG endX = p.x + static_cast<LONG>(std::lround(shift * p.cosA));
+    LONG endY = p.y - static_cast<LONG>(std::lround(shift * p.sinA));
+    dc->position.x = dc->mapping.logicalX(endX);
+    dc->position.y = dc->mapping.logicalY(endY);
   }
   return TRUE;
 }

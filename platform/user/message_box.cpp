@@ -3,6 +3,10 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/user/dialog_script.h"
+#include "platform/user/display.h"
+#include "platform/user/message_box_dialog.h"
+
 namespace {
 
 std::mutex mutex;
@@ -24,19 +28,26 @@ int closingAnswer(UINT style) {
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT style) {
   platform::MessageBoxRequest box{owner, text ? text : "", caption ? caption : "", style};
-  int id;
+  int id = closingAnswer(style);
+  bool queued = false;
   platform::MessageBoxHook seen;
   {
     std::lock_guard<std::mutex> lock(mutex);
     *last = box;
     ++shown;
-    if (answers->empty()) {
-      id = closingAnswer(style);
-    } else {
+    if (!answers->empty()) {
+      queued = true;
       id = answers->front();
       answers->pop_front();
     }
     seen = hook;
+  }
+  // A queued answer wins on any display; a user answers on an interactive one unless a hook
+  // answers for a run nobody watches (batch mode), and a test's script answers the box it queued.
+  if (!queued && ((!seen && platform::DisplayIsInteractive()) ||
+                  platform::QueuedDialogScripts(platform::kMessageBoxTemplate))) {
+    int chosen = platform::RunMessageBoxDialog(box, id);
+    if (chosen > 0) id = chosen;
   }
   // The hook runs outside the lock: it may log, and a log line may show a box of its own.
   return seen ? seen(box, id) : id;

@@ -1,7 +1,9 @@
 #pragma once
-// Message boxes. There is no one to ask on a headless display, so each box takes the next answer
-// from a script queue that tests and batch runs fill; with the queue empty the box is closed,
-// which answers its cancelling button (No for a yes/no box, OK for a box with only OK).
+// Message boxes. Each box takes the next answer from a script queue that tests and batch runs
+// fill. With the queue empty, a box on an interactive display waits for its user as a modal
+// window (message_box_dialog.h), as it does headless when a dialog script is queued for its
+// template; otherwise there is no one to ask and the box is closed, which answers its cancelling
+// button (No for a yes/no box, Abort for abort/retry/ignore, OK for a box with only OK).
 #include <string>
 
 #include "platform/kernel/types.h"
@@ -11,6 +13,8 @@
 constexpr UINT MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3,
                MB_YESNO = 0x4, MB_RETRYCANCEL = 0x5, MB_TYPEMASK = 0xF, MB_ICONHAND = 0x10,
                MB_ICONQUESTION = 0x20, MB_ICONEXCLAMATION = 0x30, MB_ICONASTERISK = 0x40,
+               MB_ICONSTOP = MB_ICONHAND, MB_ICONERROR = MB_ICONHAND, MB_ICONWARNING = MB_ICONEXCLAMATION,
+               MB_ICONINFORMATION = MB_ICONASTERISK, MB_ICONMASK = 0xF0,
                MB_TASKMODAL = 0x2000;
 constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7;
 

@@ -1,63 +1,98 @@
 #pragma once
-// A chart: one window under the host's client window showing a root plot (or, enlarged, one of
-// its sub-plots). The chart set holds it; closing its window takes it out of the set.
-#include <memory>
-#include <string>
-#include <vector>
-
+// A chart: the chart set's member that owns a frame window (MvHostWindow) and the pane inside
+// it (MvChartPane) holding the root plot. Every verb for the chart goes through the pane.
+#include "grafon/drawing/mv_rect.h"
 #include "platform/kernel/types.h"
 #include "qem/qem_api.h"
 #include "velmar/data/set_manager.h"
 
 class DataType;
+class Datum;
+class DtObject;
+class DtObjectEnum;
+class MvChartPane;
+class MvDC;
+class MvHostWindow;
 class MvName;
-class MvWindow;
 class MvPlot;
+class MvWindow;
 class ViewVerbInfo;
-class WindowDescriptor;
+struct MvPointerEvent;
+struct MvScrollEvent;
+struct MvSize;
+struct MvTextEvent;
 
 class QEM_API MvChart : public Element {
  public:
-  // The chart owns the root plot and opens its window as the descriptor says.
-  MvChart(WindowDescriptor* window, MvPlot* root);
+  // From the window descriptor's and the plot descriptor's handles.
+  MvChart(ULONG windowHandle, ULONG plotHandle);
+  // Around the plot's descriptor (the plot itself stays its owner's).
+  MvChart(ULONG windowHandle, MvPlot* plot);
   ~MvChart() override;
   MvChart(const MvChart&) = delete;
   MvChart& operator=(const MvChart&) = delete;
 
-  MvPlot* GetRootPlot() const { return root_; }
-  MvPlot* GetShowingPlot() const { return showing_ ? showing_ : root_; }
-  HWND GetWindowHandle() const;
-  // The window the chart's plots draw into.
-  MvWindow* GetPaneWindow() const;
-  // Plot dragging: 1 normal, 2 grab armed, 3 dragging.
-  ULONG GetCursorMode() const { return cursorMode_; }
-  void SetCursorMode(ULONG mode) { cursorMode_ = mode; }
-  const char* GetCaption() const;
-  // The plot shows alone in the chart; 0.
-  ULONG EnlargePlot(MvPlot* plot);
-  // Destroys a sub-plot; a group left with one sub-plot gives way to it.
-  bool RemoveSubPlot(MvPlot* plot);
-  void SetFocus();
-  // A picture of the chart's window on the clipboard.
-  void XfrImageToClipboard();
-  // The verb reaches the chart's view; the answer (null here) is the caller's to shake.
+  // Null when the root plot could not be built: the chart set then discards the chart.
+  MvChartPane* GetPane() const { return pane_; }
+  MvHostWindow* GetFrame() const { return frame_; }
   virtual DataType* DoVerb(const char* verb, ViewVerbInfo* info);
-  // The printer set-up for this chart; 0 while charts have no printer of their own.
+  bool RemoveSubPlot(MvPlot* plot);
+  ULONG EnlargePlot(MvPlot* plot);
+  DtObjectEnum* EnumeratePlots(DtObject* parent);
+  virtual MvPlot* GetRootPlot() const;
+  virtual MvPlot* GetShowingPlot() const;
+  MvName* GenCurrentChartWindowText() const;
+  bool isCongruent(const MvChart* other) const;
+  void SerializeName(ULONG n);
+  int DoPrint();
+  void DoPrintPreview(_IRC rect, unsigned pages);
   virtual int PrintSetup();
-  // The verbs received, each with the text of the packet it carried ("" for none).
-  struct Received {
-    std::string verb;
-    std::string packetText;
-  };
-  const std::vector<Received>& ReceivedVerbs() const { return received_; }
-  // Called by its window on the way out: leaves the chart set and drops the set's reference.
+  void SetDefaultVerbInfo(ViewVerbInfo* info);
+  void ReleaseDefaultVerbInfo(ViewVerbInfo* info);
+
+  int PointerEvt(MvPointerEvent& event);
+  int TextEvt(MvTextEvent& event);
+  void ScrollEvt(MvScrollEvent& event);
+  int LButtonDown(MvPointerEvent& event);
+  int LButtonUp(MvPointerEvent& event);
+  int MouseMove(MvPointerEvent& event);
+  void Activated();
+  void Deactivated();
+  void Timer(MvDC& dc);
+  void Print(MvDC& dc, unsigned page);
+  void GetPrintSize(_IRC& rect);
+  void GetPrintPages(unsigned& count);
+  void MoveWindow(int, int) {}
+  void Paint(MvDC& dc);
+  void SetSize(MvSize& size);
+  // Closing: leaves the chart set and drops the set's reference.
   void WindowClosing();
+  void RenameChart(const char* text);
+  void RenameChart(const char*, ViewVerbInfo*) {}
+  void SetFocus();
+  void SetupWindow(MvName*) {}
+  void UpdateDropZone() {}
+  void UpdateDropClass() {}
+  void Report() {}
+
+  // The frame's window, the pane object and its caption.
+  HWND GetWindowHandle() const;
+  MvWindow* GetPaneWindow() const;
+  const char* GetCaption() const;
+  ULONG GetCursorMode() const;
+  void SetCursorMode(ULONG mode);
+  ULONG GetDescriptorHandle() const;
+  // A picture of the chart's pane on the clipboard.
+  void XfrImageToClipboard();
+
+  // The chain of recent charts (the chart set's): older and newer neighbours, -1 at the ends.
+  INT previous = -1;
+  INT next = -1;
 
  private:
-  class Frame;
-  std::unique_ptr<Frame> frame_;
-  MvPlot* root_;
-  MvPlot* showing_;
-  std::vector<Received> received_;
-  ULONG cursorMode_ = 1;
+  void build(ULONG windowHandle, ULONG plotHandle);
+
+  MvHostWindow* frame_ = nullptr;
+  MvChartPane* pane_ = nullptr;
+  Datum* paneNode_ = nullptr;  // the "Chart" window descriptor, registered while the chart lives
 };

@@ -9,9 +9,14 @@
 #include "qem/algorithms/base_res.h"
 #include "qem/algorithms/calib_res.h"
 #include "qem/algorithms/cluster_data_set.h"
+#include "qem/drivers/als/als_results.h"
 #include "qem/drivers/cls/cls_results.h"
 #include "qem/drivers/hca/hca_results.h"
+#include "qem/drivers/knn/knn_results.h"
 #include "qem/drivers/lwr/lwr_results.h"
+#include "qem/drivers/mcr/cres_results.h"
+#include "qem/drivers/pca/pca_results.h"
+#include "qem/drivers/simca/simca_results.h"
 #include "qem/drivers/xform/xform_results.h"
 #include "qem/files/io_descriptor.h"
 #include "qem/files/slv_data.h"
@@ -482,14 +487,13 @@ BaseRes* File::RegenAlgRes(TagRef* record) {
     case LWRResTR::kType: made = new LWRRes(false, static_cast<LWRResTR*>(record)); break;
     case CLSResTR::kType: made = new CLSSETRes(false, static_cast<CLSResTR*>(record)); break;
     case CLSSubResTR::kType: made = new CLSRes(false, static_cast<CLSSubResTR*>(record)); break;
-    // The result sets of the other algorithms keep their record in the common result base until
-    // their own classes arrive.
-    case ALSResTR::kType:
-    case MCRResTR::kType:
-    case KNNResTR::kType:
-    case PCAResTR::kType:
-    case SIMResTR::kType:
-    case SIMSubResTR::kType: made = new BaseRes(static_cast<AlgResTR*>(record)); break;
+    // Each driver's completion asks for its own result class; a common base would be discarded.
+    case ALSResTR::kType: made = new ALSRes(false, static_cast<ALSResTR*>(record)); break;
+    case MCRResTR::kType: made = new CRESRes(false, static_cast<MCRResTR*>(record)); break;
+    case KNNResTR::kType: made = new KNNRes(false, static_cast<KNNResTR*>(record)); break;
+    case PCAResTR::kType: made = new PCARes(false, static_cast<PCAResTR*>(record)); break;
+    case SIMResTR::kType: made = new SIMSETRes(static_cast<SIMResTR*>(record)); break;
+    case SIMSubResTR::kType: made = new SIMRes(static_cast<SIMSubResTR*>(record)); break;
     default: return nullptr;
   }
   if (NoMemoryFor(made, "File::RegenAlgRes")) return nullptr;
@@ -788,6 +792,12 @@ bool File::StorvaneARComponent(STOR_VANE_ID parent, DtObject* item) {
       type = kResultSet;
       record = sub ? sub->GetAlgResTR() : nullptr;
       owned = false;
+      // A numbered folder of plots is no result set: it is written without a record, which a load
+      // reads as nothing (its plots are made anew).
+      if (!sub) {
+        STOR_VANE_ID node = 0;
+        return newNode(parent, type, named ? name : nullptr, nullptr, false, &node);
+      }
       break;
     }
     case DT_ClusterDataSet: {
@@ -852,9 +862,10 @@ bool File::Save(const char* name, ULONG subType) {
     DtObject* mainData = top ? (*top)[1] : nullptr;
     DtObjectEnum* subsets = mainData ? qemEnumerateObject(mainData) : nullptr;
     delete top;  // the subsets hold their parent
-    for (ULONG i = 1; subsets && i <= subsets->GetTotal(); ++i) {
+    // A subset that cannot be written fails the save rather than leaving its runs out of the file.
+    for (ULONG i = 1; ok && subsets && i <= subsets->GetTotal(); ++i) {
       DtObject* subset = (*subsets)[i];
-      if (subset && subset->CanSave()) InsertXclSet(subset);
+      if (subset && subset->CanSave()) ok = InsertXclSet(subset);
     }
     delete subsets;
   }

@@ -10,6 +10,7 @@
 #include "qem/frame/mv_accelerator.h"
 #include "qem/frame/mv_application.h"
 #include "qem/tests/table_fixture.h"
+#include "qem/views/view_factory.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/system/sys_layer.h"
 
@@ -25,6 +26,13 @@ class RecordingHost : public MvApplication {
     std::string text;  // of an MvName object
   };
   void Update(char* topic, AppUpdateInfo* info) override {
+    // The host's accelerators take the keys the table holds.
+    auto* key = info ? dynamic_cast<MvAccelerator*>(info->object) : nullptr;
+    unsigned command = 0;
+    if (key && accelerators && key->FindKeyMatch(accelerators, command)) {
+      key->MarkAsTranslated();
+      commands.push_back(command);
+    }
     MvName* name = info ? dynamic_cast<MvName*>(info->object) : nullptr;
     calls.push_back({topic ? topic : "", info ? info->kind : 0, info ? info->object : nullptr,
                      name && name->Text() ? name->Text() : ""});
@@ -32,12 +40,19 @@ class RecordingHost : public MvApplication {
   void UpdateMenuStates() override { ++menuStates; }
   std::vector<Call> calls;
   int menuStates = 0;
+  Buffer<ACCEL>* accelerators = nullptr;  // not owned
+  std::vector<unsigned> commands;         // of the keys the accelerators took
 };
+
+// Charts here show their plots without view servers unless a test puts a factory of its own in
+// place: a plot without a view is always built, so every chart opens.
+inline NewViewServer noViews(ULONG, MvPlot*) { return NewViewServer{}; }
 
 class ChartFixture : public TableFixture {
  protected:
   void SetUp() override {
     TableFixture::SetUp();
+    keptFactory_ = qemVSMSetViewFactory(noViews);
     frame_ = new TDecoratedFrame(nullptr, "frame", nullptr, false, &app_);
     ASSERT_TRUE(frame_->Create());
     client_ = new TMDIClient(frame_);
@@ -65,6 +80,7 @@ class ChartFixture : public TableFixture {
     delete host_;
     delete client_;
     delete frame_;
+    qemVSMSetViewFactory(keptFactory_);
     TableFixture::TearDown();
   }
   RecordingHost& host() { return *host_; }
@@ -78,6 +94,7 @@ class ChartFixture : public TableFixture {
   TDecoratedFrame* frame_ = nullptr;
   TMDIClient* client_ = nullptr;
   RecordingHost* host_ = nullptr;
+  ViewFactory keptFactory_ = nullptr;
 };
 
 }  // namespace qemtest

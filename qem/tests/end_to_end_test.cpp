@@ -1576,6 +1576,175 @@ TEST_F(RoadTest, TheCurveResolutionsRecoverAKnownMixture) {
 
 // Bad input on the same road: each is refused with its declared error, and neither the open
 // workspace nor any file changes.
+// Every algorithm's run comes back from a project in the store-tree form (what a batch script's
+// 'F' writes): after a restart the loaded run holds the same items, its server answers a verb as
+// the run's did, and no note says the results were discarded. The wine table with its class
+// marked and its last column as the Y variable, all samples in one subset; PCA's reloaded
+// eigenvalues and scores are also set against the decomposition of the autoscaled X computed here.
+TEST_F(RoadTest, EveryRunComesBackFromAStoreTreeProject) {
+  std::string text = readBytes(std::string(SOLVARINE_EXAMPLES_DIR) + "/wine.csv");
+  text.insert(0, "*");
+  text.insert(text.rfind(',', text.find('\n')) + 1, "$");
+  const std::string csv = files_.File("wine-y.csv");
+  writeBytes(csv, text);
+  const MatrixXd z = autoscaled(readWine(std::string(SOLVARINE_EXAMPLES_DIR) + "/wine.csv").x.leftCols(12));
+  const std::string project = files_.File("reload.slv2");
+  constexpr ULONG kFactors = 3;
+  auto calibration = [](CALOptions* o) {
+    o->SetScaling(SCALING_MEAN_CENTER);
+    o->SetComponents(kFactors);
+    o->SetValidation(VALIDATING_CROSS);
+    o->SetLeaveOut(1);
+  };
+  struct Case {
+    const char* alg;
+    std::function<AlgResultID*(ULONG)> run;
+    const char* verb;  // one that asks the run's server; none where the result keeps no server
+    bool decomposed = false;  // the autoscaled X's own decomposition is the reference
+    LONG argument = 0;        // the verb's argument: the Y variable for the regressions
+  };
+  const Case cases[] = {
+      {"PCA",
+       [&](ULONG set) {
+         return run<PCAOptions>("PCA", set, [](PCAOptions* o) {
+           o->SetScaling(SCALING_AUTOSCALE);
+           o->SetComponents(kFactors);
+         });
+       },
+       "BuildRes", true},
+      {"PCA",
+       [&](ULONG set) {
+         return run<PCAOptions>(
+             "PCA", set,
+             [](PCAOptions* o) {
+               o->SetScaling(SCALING_MEAN_CENTER);
+               o->SetComponents(kFactors);
+             },
+             {XFM_SNV});
+       },
+       "BuildXReconstructed"},
+      {"HCA", [&](ULONG set) { return run<HCAOptions>("HCA", set, [](HCAOptions* o) { o->SetScaling(SCALING_AUTOSCALE); }); },
+       nullptr},
+      {"KNN",
+       [&](ULONG set) {
+         return run<KNNOptions>("KNN", set, [](KNNOptions* o) {
+           o->SetScaling(SCALING_AUTOSCALE);
+           o->SetComponents(5);
+         });
+       },
+       "BuildMisClass"},
+      {"SIMCA",
+       [&](ULONG set) {
+         return run<SIMCAOptions>("SIMCA", set, [](SIMCAOptions* o) {
+           o->SetScaling(SCALING_AUTOSCALE);
+           o->SetComponents(2);
+         });
+       },
+       "BuildAllDist"},
+      {"PCR", [&](ULONG set) { return run<CALOptions>("PCR", set, calibration); }, "BuildYFit", false, 1},
+      {"PLS", [&](ULONG set) { return run<CALOptions>("PLS", set, calibration); }, "BuildYFit", false, 1},
+      {"PLS-DA",
+       [&](ULONG set) {
+         return run<CALOptions>("PLS-DA", set, [](CALOptions* o) {
+           o->SetScaling(SCALING_MEAN_CENTER);
+           o->SetComponents(kFactors);
+           o->SetClassVarIndexForYs(1);
+         });
+       },
+       "BuildClassPredicted"},
+      {"CLS", [&](ULONG set) { return run<CLSOptions>("CLS", set, [](CLSOptions* o) { o->SetValidation(VALIDATING_NONE); }); },
+       "BuildYFit", false, 1},
+      {"LWR",
+       [&](ULONG set) {
+         return run<LWROptions>("LWR", set, [](LWROptions* o) {
+           o->SetScaling(SCALING_AUTOSCALE);
+           o->SetComponents(kFactors);
+           o->SetNeighbors(15);
+           o->SetAlgoID(5);
+         });
+       },
+       nullptr},
+      {"ALS",
+       [&](ULONG set) {
+         return run<ALSOptions>("ALS", set, [](ALSOptions* o) {
+           o->SetComponents(2);
+           o->SetNonNegativityOfAmounts(1);
+           o->SetNonNegativityOfProfiles(1);
+         });
+       },
+       "BuildALSAmount"},
+      {"MCR", [&](ULONG set) { return run<CRESOptions>("MCR", set, [](CRESOptions* o) { o->SetComponents(2); }); },
+       "BuildCResEigenVal"},
+      {"XFORM",
+       [&](ULONG set) {
+         const ULONG snvOnly[] = {XFM_SNV};
+         return run<TransformOptions>(
+             "XFORM", set, [&](TransformOptions* o) { o->GetTransformOptionsTR()->SetUsedMethods(1, snvOnly); },
+             {XFM_SNV});
+       },
+       nullptr},
+  };
+  // The verb's answer; empty when there is none.
+  auto answerOf = [](const Case& c, AlgResultID* id) -> MatrixXd {
+    if (!c.verb) return MatrixXd();
+    Counted<DataType> answer = Counted<DataType>::Hold(qemASMGet(c.alg)->DoAlgVerb(c.verb, id, c.argument, 0));
+    auto* m = dynamic_cast<Matrix*>(answer.get());
+    return m ? toEigen(m) : MatrixXd();
+  };
+  // One case; a failed assertion ends only its own case.
+  auto check = [&](const Case& c) {
+    restart();
+    ASSERT_TRUE(load(csv, kFileTypeAscii)) << testkit::NewestErrorText();
+    ASSERT_TRUE(qemACActivate(1));
+    ASSERT_EQ(qemGetNumDepVars(), 1u);
+    ASSERT_NE(makeSet("Set A", {}), kNoHandle);
+    AlgResultID* ran = c.run(setNamed("Set A"));
+    ASSERT_NE(ran, nullptr);
+    const MatrixXd answered = answerOf(c, ran);
+    if (c.verb) {
+      EXPECT_NE(answered.size(), 0) << c.verb << " before saving: " << testkit::NewestErrorText();
+    }
+    const auto saved = snapshot(true);
+    ASSERT_TRUE(qemSaveFile(project.c_str(), kFileTypeStoreTree, 0, false)) << testkit::NewestErrorText();
+
+    restart();
+    const size_t logged = logText().size();
+    FILE_TYPE_TAG type = kFileTypeStoreTree;
+    ULONG sub = 0;
+    ASSERT_EQ(qemLoadFile(project.c_str(), &type, &sub, false), 1u) << testkit::NewestErrorText();
+    EXPECT_EQ(logText().find("results discarded", logged), std::string::npos) << logText().substr(logged);
+    expectSameSnapshot(snapshot(true), saved, c.alg);
+    const ULONG set = setNamed("Set A");
+    const std::vector<ULONG> results = resultHandles(set);
+    ASSERT_EQ(results.size(), 1u);
+    auto* id = new AlgResultID(new MvName(c.alg, 0), results[0], set);
+    id->AddRef();
+    held_.push_back(id);
+    // The reloaded server starts from the stored single-precision items: the same to their rounding.
+    const MatrixXd reanswered = answerOf(c, id);
+    if (c.verb) {
+      ASSERT_EQ(reanswered.rows(), answered.rows()) << c.verb << " after loading: " << testkit::NewestErrorText();
+      ASSERT_EQ(reanswered.cols(), answered.cols()) << c.verb;
+      EXPECT_LE((reanswered - answered).cwiseAbs().maxCoeff(), 1e-5 * answered.cwiseAbs().maxCoeff()) << c.verb;
+    }
+    if (c.decomposed) {
+      Eigen::JacobiSVD<MatrixXd> svd(z, Eigen::ComputeThinU);
+      const VectorXd s = svd.singularValues();
+      Matrix* lambda = matrixItem(id, "hLambda");
+      Matrix* scores = matrixItem(id, "hLs");
+      ASSERT_TRUE(lambda && scores && lambda->GetRows() == kFactors);
+      for (ULONG a = 1; a <= kFactors; ++a)
+        EXPECT_NEAR(lambda->Get(1, a), s(a - 1) * s(a - 1), 1e-5 * s(0) * s(0)) << "eigenvalue " << a;
+      expectSameUpToSign(toEigen(scores), svd.matrixU().leftCols(kFactors) * s.head(kFactors).asDiagonal(), 1e-5,
+                         "reloaded PCA scores");
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.alg);
+    check(c);
+  }
+}
+
 TEST_F(RoadTest, BadInputIsRefusedAndChangesNothing) {
   loadWine();
   ASSERT_NE(run<PCAOptions>("PCA", calibration_, [](PCAOptions* o) { o->SetComponents(3); }), nullptr);

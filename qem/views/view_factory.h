@@ -8,16 +8,10 @@ class MvPlot;
 class ViewServer;
 class ViewServerMS;
 
-enum VIEWID : ULONG {
-  VIEW_LINE_PLOT = 1,
-  VIEW_FACTOR_SELECTION = 2,
-  VIEW_MULTIPLOT = 3,
-  VIEW_SCATTER_2D = 4,
-  VIEW_PLOT_3D = 5,
-  VIEW_DATA_TABLE = 6,
-  VIEW_DENDROGRAM = 7,
-  VIEW_NOTES = 8,
-};
+// The same plain type the drawing library gives a view id, so both headers go together.
+typedef ULONG VIEWID;
+constexpr VIEWID VIEW_LINE_PLOT = 1, VIEW_FACTOR_SELECTION = 2, VIEW_MULTIPLOT = 3, VIEW_SCATTER_2D = 4,
+                 VIEW_PLOT_3D = 5, VIEW_DATA_TABLE = 6, VIEW_DENDROGRAM = 7, VIEW_NOTES = 8;
 
 // A new server of one of the two kinds, which the taker owns; both null when none was made.
 struct QEM_API NewViewServer {

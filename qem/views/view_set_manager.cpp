@@ -1,3 +1,4 @@
+#include "grafon/windows/mv_window.h"
 #include "qem/views/view_set_manager.h"
 
 #include <strings.h>
@@ -94,7 +95,7 @@ ULONG ViewSetManager::DoViewVerb(MvPlot* plot, const char* verb) {
   plot->UpdateRibbon();
   MvChart* chart = qemGetActiveChart();
   if (!chart) return 0;
-  HWND pane = chart->GetWindowHandle();
+  HWND pane = chart->GetPaneWindow() ? chart->GetPaneWindow()->GetWindowHandle() : 0;
   if (pane) ShowScrollBar(pane, SB_BOTH, FALSE);
   plot->SetWindowHandle(pane);
   ViewVerbInfo init;

@@ -112,8 +112,7 @@ bool qemActivateChart(MvChart* chart, HWND after) {
 bool qemActivateChart(ULONG dataHandle, HWND after) {
   if (!charts()) return false;
   for (MvChart* chart : charts()->Charts())
-    if (chart->GetRootPlot() && chart->GetRootPlot()->GetPlotHandle() == dataHandle)
-      return qemActivateChart(chart, after);
+    if (chart->GetDescriptorHandle() == dataHandle) return qemActivateChart(chart, after);
   return false;
 }
 

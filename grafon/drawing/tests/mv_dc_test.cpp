@@ -38,8 +38,12 @@ TEST(MvDC, AssignmentAndCompatibleCopyKeepTheFields) {
   a.Set(0, h, 1);
   a.SetType(DC_PRINTER);
   a.SetExtent({0, 0, 100, 200});
+  a.SetMorePages(false);
   MvDC b;
+  EXPECT_EQ(b.GetMorePages(), MORE_PAGES_UNSET);
   b = a;
+  EXPECT_EQ(b.GetMorePages(), NO_MORE_PAGES) << "assignment carries the more-pages state";
+  EXPECT_EQ(MvDC(a).GetMorePages(), NO_MORE_PAGES);
   EXPECT_EQ(b.GetHDC(), h);
   EXPECT_EQ(b.GetType(), DC_PRINTER);
   EXPECT_EQ(b.GetExtent().bottom, 200);

@@ -32,6 +32,7 @@ class Sheet : public MvWindow {
     GetWindowExtEx(dc.GetHDC(), &p.window);
     GetViewportExtEx(dc.GetHDC(), &p.viewport);
     printed.push_back(p);
+    if (lastSays) dc.SetMorePages(static_cast<int>(page) < lastSays);
   }
   struct Printed {
     unsigned page;
@@ -46,6 +47,7 @@ class Sheet : public MvWindow {
   };
   int server = 0;
   unsigned pages = 1;
+  int lastSays = 0;  // the page the sheet reports as its last; 0 says nothing
   std::vector<End> ends;
   std::vector<Printed> printed;
 };
@@ -107,7 +109,7 @@ TEST_F(PrinterTest, ServerPrintingGetsBeginEndInPagePixelsOthersAreScaled) {
   EXPECT_EQ(p.window.cx, 200);
   EXPECT_EQ(p.window.cy, 100);
   EXPECT_EQ(p.viewport.cx, 800) << "the page's smaller side";
-  EXPECT_EQ(p.viewport.cy, 800);
+  EXPECT_EQ(p.viewport.cy, 400) << "cut to the window's proportions";
   EXPECT_EQ(p.extent.right, 800);
   EXPECT_EQ(p.extent.bottom, 1000);
 }
@@ -131,6 +133,25 @@ TEST_F(PrinterTest, PageRangesFollowTheDialogAndThePageCount) {
     chosen.ToPage = c.to;
     ASSERT_EQ(printer.Print(&s), 1);
     EXPECT_EQ(Pages(s), c.expected) << c.flags << " " << c.from << "-" << c.to;
+  }
+}
+
+TEST_F(PrinterTest, APageThatSaysItIsTheLastEndsTheJob) {
+  const struct {
+    unsigned pages;
+    int lastSays;
+    std::vector<unsigned> expected;
+  } cases[] = {
+      {999, 3, {1, 2, 3}},  // more on pages 1 and 2, no more on page 3
+      {3, 0, {1, 2, 3}},    // never says: the count holds
+      {2, 5, {1, 2}},       // says more past the count: the count still ends it
+  };
+  for (const auto& c : cases) {
+    Sheet s;
+    s.pages = c.pages;
+    s.lastSays = c.lastSays;
+    ASSERT_EQ(printer.Print(&s), 1);
+    EXPECT_EQ(Pages(s), c.expected) << c.pages << " " << c.lastSays;
   }
 }
 

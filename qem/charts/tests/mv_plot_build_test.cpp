@@ -106,19 +106,19 @@ TEST_F(MvPlotBuildTest, AnUpdateInTheActiveChartSendsDataAndInitAndResizesOnlyVi
   EXPECT_EQ(plot.GetPlotDescriptor()->GetViewID(), 6u) << "the switch is stored in the descriptor";
   rec.verbs.clear();
   host().calls.clear();
+  const int before = rec.calls.initPlots;
   plot.UpdateView(0);
   EXPECT_EQ(rec.verbs, (std::vector<std::string>{"SetPlotData"}));
-  ASSERT_FALSE(chart->ReceivedVerbs().empty());
-  EXPECT_EQ(chart->ReceivedVerbs().back().verb, "InitPlot");
+  EXPECT_EQ(rec.calls.initPlots, before + 1) << "the active chart's view is initialised again";
   EXPECT_TRUE(rec.sizes.empty()) << "the table neither resizes nor redraws";
   EXPECT_TRUE(host().calls.empty()) << "nor refreshes the data display";
 
   plot.ReplaceView(plot.GetPlotHandle(), 4);
   rec.verbs.clear();
-  const size_t inits = chart->ReceivedVerbs().size();
+  const int inits = rec.calls.initPlots;
   plot.UpdateView(0);
   EXPECT_EQ(rec.verbs, (std::vector<std::string>{"SetPlotData"}));
-  EXPECT_EQ(chart->ReceivedVerbs().size(), inits + 1);
+  EXPECT_EQ(rec.calls.initPlots, inits + 1);
   ASSERT_EQ(rec.sizes.size(), 1u);
   EXPECT_EQ(rec.sizes[0].left, 1);
   EXPECT_EQ(rec.sizes[0].top, 2);

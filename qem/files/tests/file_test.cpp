@@ -14,9 +14,14 @@
 #include "qem/algorithms/algorithm_server.h"
 #include "qem/algorithms/base_res.h"
 #include "qem/algorithms/calib_res.h"
+#include "qem/drivers/als/als_results.h"
 #include "qem/drivers/cls/cls_results.h"
 #include "qem/drivers/hca/hca_results.h"
+#include "qem/drivers/knn/knn_results.h"
 #include "qem/drivers/lwr/lwr_results.h"
+#include "qem/drivers/mcr/cres_results.h"
+#include "qem/drivers/pca/pca_results.h"
+#include "qem/drivers/simca/simca_results.h"
 #include "qem/drivers/xform/xform_results.h"
 #include "qem/files/file_set_manager.h"
 #include "qem/files/io_descriptor.h"
@@ -456,6 +461,30 @@ TEST_F(FileTest, ATreeWithAShortNameListOrAWrongBitmapLoadsDefaultsOrIsRefused) 
   EXPECT_EQ(roots(), 0u);
 }
 
+// A run the tree cannot hold whole fails the save and leaves the old file, rather than writing the
+// run without its items; a numbered folder of plots below a run is no such item.
+TEST_F(FileTest, ARunTheTreeCannotHoldFailsTheSaveButAFolderOfPlotsDoesNot) {
+  buildRuns();
+  std::string path = scratch_.File("ws.svt");
+  writeText(path, "old contents\n");
+  const Bytes old = readAll(path);
+  ASSERT_TRUE(qemAddDatum(pca_, "", new Matrix(2, 2), nullptr, true));
+  EXPECT_FALSE(file(kFileTypeStoreTree).Save(path.c_str(), 0));
+  EXPECT_EQ(readAll(path), old);
+  EXPECT_EQ(roots(), 0u);
+
+  qemWorkspaceReset();
+  buildRuns();
+  const std::vector<std::string> before = workspaceDump();
+  ASSERT_NE(qemAddNumberedFolder(pca_, 1), kNoHandle);
+  ASSERT_TRUE(file(kFileTypeStoreTree).Save(path.c_str(), 0));
+  qemWorkspaceReset();
+  committed_.clear();
+  ASSERT_EQ(file(kFileTypeStoreTree).Load(path.c_str(), nullptr), 1u);
+  EXPECT_EQ(committed_, (std::vector<std::string>{"PCA", "HCA"}));
+  EXPECT_EQ(workspaceDump(), before) << "every item of the run comes back; the folder is made anew by the plots";
+}
+
 TEST_F(FileTest, FailedSavesLeaveTheOldFile) {
   makeTable(2, 0, 0, 2);
   std::string path = scratch_.File("old.csv");
@@ -533,15 +562,23 @@ TEST_F(FileTest, WriteFlagsLoadToSvAndTheNativeType) {
   EXPECT_EQ(tableText(), before);
 }
 
+// Each record makes the result class its driver completes a loaded run with; a common base would
+// have the driver discard the run.
+template <class R>
+bool is(BaseRes* res) {
+  return dynamic_cast<R*>(res) != nullptr;
+}
+
 TEST(RegenAlgResTest, EveryResultRecordTypeMakesItsResult) {
   struct Case {
     TagRef* record;
-    bool calibSet;
+    bool (*made)(BaseRes*);
   } cases[] = {
-      {new ALSResTR, false},  {new CLSResTR, false},  {new MCRResTR, false},   {new HCAResTR, false},
-      {new KNNResTR, false},  {new LWRResTR, false},  {new PCAResTR, false},   {new PCRResTR, true},
-      {new PLSResTR, true},   {new PLSDAResTR, true}, {new SIMResTR, false},   {new XfmResTR, false},
-      {new CLSSubResTR, false}, {new SIMSubResTR, false}, {new CalibSubResTR, false},
+      {new ALSResTR, is<ALSRes>},       {new CLSResTR, is<CLSSETRes>},     {new MCRResTR, is<CRESRes>},
+      {new HCAResTR, is<HCARes>},       {new KNNResTR, is<KNNRes>},        {new LWRResTR, is<LWRRes>},
+      {new PCAResTR, is<PCARes>},       {new PCRResTR, is<PCRRes>},        {new PLSResTR, is<PLSRes>},
+      {new PLSDAResTR, is<PLSDARes>},   {new SIMResTR, is<SIMSETRes>},     {new XfmResTR, is<XFormAlgRes>},
+      {new CLSSubResTR, is<CLSRes>},    {new SIMSubResTR, is<SIMRes>},     {new CalibSubResTR, is<CALIBRes>},
   };
   for (const Case& c : cases) {
     ULONG type = c.record->GetType();
@@ -549,13 +586,7 @@ TEST(RegenAlgResTest, EveryResultRecordTypeMakesItsResult) {
     ASSERT_NE(res, nullptr) << type;
     res->AddRef();
     EXPECT_EQ(res->GetAlgResTR(), c.record) << type;
-    EXPECT_EQ(dynamic_cast<CALIBSETRes*>(res) != nullptr, c.calibSet) << type;
-    EXPECT_EQ(dynamic_cast<CALIBRes*>(res) != nullptr, type == CalibSubResTR::kType) << type;
-    EXPECT_EQ(dynamic_cast<HCARes*>(res) != nullptr, type == HCAResTR::kType) << type;
-    EXPECT_EQ(dynamic_cast<XFormAlgRes*>(res) != nullptr, type == XfmResTR::kType) << type;
-    EXPECT_EQ(dynamic_cast<LWRRes*>(res) != nullptr, type == LWRResTR::kType) << type;
-    EXPECT_EQ(dynamic_cast<CLSSETRes*>(res) != nullptr, type == CLSResTR::kType) << type;
-    EXPECT_EQ(dynamic_cast<CLSRes*>(res) != nullptr, type == CLSSubResTR::kType) << type;
+    EXPECT_TRUE(c.made(res)) << type;
     res->Release();
   }
   auto* other = new NVectorFloat(1, 2);

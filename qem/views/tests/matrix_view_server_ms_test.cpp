@@ -1,6 +1,9 @@
+#include "qem/views/tests/recording_views.h"
 #include "qem/views/matrix_view_server_ms.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -199,6 +202,7 @@ class MatrixViewServerMSPlotTest : public qemtest::ChartFixture {
   }
   void TearDown() override {
     delete view;
+    watched.reset();
     LibraryState& s = qemLibraryState();
     qemCSSet(nullptr);
     s.selectionReceptor->Release();
@@ -230,6 +234,9 @@ class MatrixViewServerMSPlotTest : public qemtest::ChartFixture {
     ASSERT_GE(qemOpenPlotDatum(node), 0);
     ASSERT_EQ(openCharts().size(), 1u);
     chart = openCharts()[0];
+    pd = chart->GetRootPlot()->GetPlotDescriptor();  // the chart shows its own copy
+    watched.reset(new viewtest::WatchedCharts);
+    watched->watch(chart);  // a recording view in the chart hears what reaches it
     view = new LinePlot(chart->GetRootPlot());
     view->SetComponent(&component);
     view->SetReady(true);
@@ -258,8 +265,8 @@ class MatrixViewServerMSPlotTest : public qemtest::ChartFixture {
   }
   // The chart's last verb and its packet text.
   std::string lastHeard() const {
-    const auto& heard = chart->ReceivedVerbs();
-    return heard.empty() ? "" : heard.back().verb + "/" + heard.back().packetText;
+    std::vector<std::string> heard = watched->heard();
+    return heard.empty() ? "" : heard.back();
   }
   int selChange(const char* name) {
     ViewVerbInfo* info = new ViewVerbInfo;
@@ -277,6 +284,7 @@ class MatrixViewServerMSPlotTest : public qemtest::ChartFixture {
   LinePlot* view = nullptr;
   PlotDescriptor* pd = nullptr;
   MvChart* chart = nullptr;
+  std::unique_ptr<viewtest::WatchedCharts> watched;
   ULONG dataHandle = kNoHandle;
 };
 
@@ -339,13 +347,13 @@ TEST_F(MatrixViewServerMSPlotTest, CodesTwoAndThreeInvalidateThePlot) {
   view->SetSize(0, 0, 50, 50, 0);
   for (UINT code : {2u, 3u, 0u, 7u}) {
     ValidateRect(pane, nullptr);
-    size_t heard = chart->ReceivedVerbs().size();
+    size_t heard = watched->rec.verbs.size();
     component.calls.clear();
     EXPECT_EQ(view->ProcessResult(code), 0);
     RECT r{};
     EXPECT_EQ(GetUpdateRect(pane, &r, FALSE) != 0, code == 2 || code == 3) << code;
     EXPECT_EQ(component.calls, code ? Calls{"GetPending"} : Calls{}) << code;
-    EXPECT_EQ(chart->ReceivedVerbs().size(), heard) << "nothing is broadcast";
+    EXPECT_EQ(watched->rec.verbs.size(), heard) << "nothing is broadcast";
   }
 }
 

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "grafon/windows/mv_event.h"
+#include "grafon/windows/mv_window.h"
+#include "platform/user/window_from_dc.h"
 #include "qem/charts/charts_functions.h"
 #include "qem/charts/mv_plot.h"
 #include "qem/frame/ribbon_gadget_info.h"
@@ -15,6 +18,7 @@
 #include "qem/views/view_factory.h"
 #include "qem/views/view_info.h"
 #include "qem/views/view_set_manager.h"
+#include "qem/workspace/broadcast_packet.h"
 #include "qem/workspace/datum.h"
 #include "qem/workspace/workspace_functions.h"
 #include "shared/n_string.h"
@@ -24,6 +28,11 @@ namespace viewtest {
 
 struct Record {
   std::vector<std::string> verbs;
+  std::vector<std::string> packetTexts;  // of each verb's broadcast packet, "" for none
+  std::vector<HDC> dcs;                  // of each verb's record, 0 for none
+  std::vector<HWND> dcWindows;           // the window each of those DCs draws into
+  std::vector<MvWindow*> windows;        // of each verb's record
+  std::vector<ULONG> keys;               // of each text event the views got
   std::vector<_IRC> sizes;
   std::vector<int> sizeFlags;
   std::vector<ULONG> made;
@@ -41,11 +50,21 @@ class RecordingView : public TestView {
   RecordingView(Record& r, MvPlot* plot) : TestView(r.calls, plot), r_(r) { plotDataAnswer = !r.refusePlotData; }
   DataType* DoVerb(const char* verb, ViewVerbInfo* info) override {
     r_.verbs.push_back(verb);
+    BroadcastPacket* packet = info ? info->GetBroadcast() : nullptr;
+    MvName* text = packet ? packet->GetText() : nullptr;
+    r_.packetTexts.push_back(text && text->Text() ? text->Text() : "");
+    r_.dcs.push_back(info && info->GetMvDC() ? info->GetMvDC()->GetHDC() : 0);
+    r_.dcWindows.push_back(r_.dcs.back() ? WindowFromDC(r_.dcs.back()) : 0);
+    r_.windows.push_back(info ? info->GetWindow() : nullptr);
     return TestView::DoVerb(verb, info);
   }
   int SetSize(int l, int t, int rr, int b, int flag) override {
     r_.sizes.push_back({l, t, rr, b});
     r_.sizeFlags.push_back(flag);
+    return 1;
+  }
+  int TextEvt(MvTextEvent& event) override {
+    r_.keys.push_back(event.key);
     return 1;
   }
   int SetSubFocus(MvPlot* plot) override {
@@ -77,6 +96,28 @@ inline NewViewServer recordingFactory(ULONG viewID, MvPlot* plot) {
     made.server = new RecordingView(*g_record, plot);
   return made;
 }
+
+// Recording views for a test that opens its charts its own way: each chart watched gets one.
+struct WatchedCharts {
+  WatchedCharts() : kept(qemVSMSetViewFactory(recordingFactory)) { g_record = &rec; }
+  // The views live in the charts and count into the record: the charts close first.
+  ~WatchedCharts() {
+    if (ChartSetManager* set = qemLibraryState().chartSet) set->CloseAllCharts(kCloseAllCharts);
+    qemVSMSetViewFactory(kept);
+    g_record = nullptr;
+  }
+  WatchedCharts(const WatchedCharts&) = delete;
+  WatchedCharts& operator=(const WatchedCharts&) = delete;
+  void watch(MvChart* chart) { chart->GetRootPlot()->SetNewViewObject(4, 2); }
+  // What the watched charts heard: verb/packet text.
+  std::vector<std::string> heard() const {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < rec.verbs.size(); ++i) out.push_back(rec.verbs[i] + "/" + rec.packetTexts[i]);
+    return out;
+  }
+  Record rec;
+  ViewFactory kept;
+};
 
 class RecordingChartFixture : public qemtest::ChartFixture {
  protected:

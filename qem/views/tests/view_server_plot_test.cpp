@@ -8,6 +8,7 @@
 #include "qem/charts/plot_descriptor.h"
 #include "qem/tests/chart_fixture.h"
 #include "qem/views/plot_info.h"
+#include "qem/views/tests/recording_views.h"
 #include "qem/views/tests/test_views.h"
 #include "qem/views/view_info.h"
 #include "qem/workspace/block_functions.h"
@@ -231,9 +232,15 @@ TEST_F(ViewServerPlotTest, CreateExcludeGivesTheOriginalDataPlotTheNewSetAndTell
   host().SetAppMenuInfo(menu);
 
   MvPlot* shown = nullptr;
-  for (MvChart* chart : openCharts())
-    if (chart->GetRootPlot()->GetPlotHandle() == node) shown = chart->GetRootPlot();
+  viewtest::Record rec;
+  viewtest::g_record = &rec;
+  ViewFactory kept = qemVSMSetViewFactory(viewtest::recordingFactory);
+  for (MvChart* chart : openCharts()) {
+    if (chart->GetDescriptorHandle() == node) shown = chart->GetRootPlot();
+    chart->GetRootPlot()->SetNewViewObject(4, 2);  // a recording view watches what reaches the chart
+  }
   ASSERT_NE(shown, nullptr);
+  pd = shown->GetPlotDescriptor();  // the chart shows its own copy of the descriptor
   Calls calls;
   TestView view(calls, shown);
   EXPECT_EQ(view.DoVerb("CreateExclude", nullptr), nullptr);
@@ -248,11 +255,13 @@ TEST_F(ViewServerPlotTest, CreateExcludeGivesTheOriginalDataPlotTheNewSetAndTell
   ASSERT_NE(title, nullptr);
   EXPECT_STREQ(title->Text(), "Unnamed");
   title->Release();
-  for (MvChart* chart : openCharts()) {
-    ASSERT_FALSE(chart->ReceivedVerbs().empty());
-    EXPECT_EQ(chart->ReceivedVerbs().back().verb, "SelChange");
-    EXPECT_EQ(chart->ReceivedVerbs().back().packetText, "IndependentData");
-  }
+  std::vector<std::string> selChanges;
+  for (size_t i = 0; i < rec.verbs.size(); ++i)
+    if (rec.verbs[i] == "SelChange") selChanges.push_back(rec.packetTexts[i]);
+  EXPECT_EQ(selChanges, (std::vector<std::string>{"IndependentData", "IndependentData"})) << "one for each chart";
+  charts()->CloseAllCharts(kCloseAllCharts);
+  qemVSMSetViewFactory(kept);
+  viewtest::g_record = nullptr;
   EXPECT_EQ(host().GetMenuItemEnableState("CreateExclude"), 0);
   host().SetAppMenuInfo(nullptr);
 }

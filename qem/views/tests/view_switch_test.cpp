@@ -71,8 +71,9 @@ TEST_F(ViewSwitchTest, AViewIdVerbInTheActiveChartSwitchesThePlotAndHidesTheScro
   MvChart* chart = activeChart();
   ASSERT_NE(chart, nullptr);
   MvPlot* plot = chart->GetRootPlot();
-  ASSERT_TRUE(plot->SetNewViewObject(1, 2));
-  HWND pane = chart->GetWindowHandle();
+  ASSERT_NE(plot->GetViewObjectPtrMSForThisPlot(), nullptr) << "the chart's line plot";
+  const int destroyed = rec.calls.destroyed;
+  HWND pane = chart->GetPaneWindow()->GetWindowHandle();
   ShowScrollBar(pane, SB_BOTH, TRUE);
   const LONG bars = WS_HSCROLL | WS_VSCROLL;
   ASSERT_EQ(GetWindowLong(pane, GWL_STYLE) & bars, bars);
@@ -82,7 +83,7 @@ TEST_F(ViewSwitchTest, AViewIdVerbInTheActiveChartSwitchesThePlotAndHidesTheScro
   EXPECT_EQ(views.DoViewVerb(plot, "9"), 0u);
   EXPECT_EQ(plot->GetViewID(), 1u);
   EXPECT_EQ(GetWindowLong(pane, GWL_STYLE) & bars, bars) << "an unknown verb changes nothing";
-  EXPECT_EQ(rec.calls.destroyed, 0);
+  EXPECT_EQ(rec.calls.destroyed, destroyed);
 
   EXPECT_EQ(views.DoViewVerb(plot, "3"), 1u);
   EXPECT_EQ(plot->GetViewID(), 3u);
@@ -90,11 +91,11 @@ TEST_F(ViewSwitchTest, AViewIdVerbInTheActiveChartSwitchesThePlotAndHidesTheScro
   EXPECT_EQ(plot->GetPlotDescriptor()->GetViewID(), 3u);
   EXPECT_EQ(GetWindowLong(pane, GWL_STYLE) & bars, 0);
   EXPECT_EQ(plot->GetWindowHandle(), pane);
-  ASSERT_FALSE(chart->ReceivedVerbs().empty());
-  EXPECT_EQ(chart->ReceivedVerbs().back().verb, "InitPlot");
-  ASSERT_EQ(rec.sizes.size(), 1u);
-  EXPECT_EQ(rec.sizes[0].right, 50);
-  EXPECT_EQ(rec.sizeFlags[0], 1);
+  ASSERT_FALSE(rec.verbs.empty());
+  EXPECT_EQ(rec.verbs.back(), "InitPlot") << "the new view is initialised through the pane";
+  ASSERT_FALSE(rec.sizes.empty());
+  EXPECT_EQ(rec.sizes.back().right, 50);
+  EXPECT_EQ(rec.sizeFlags.back(), 1);
 }
 
 // Original data over three X columns and four samples, with the columns a set leaves in and

@@ -8,6 +8,7 @@
 #include "qem/charts/mv_plot.h"
 #include "qem/charts/plot_descriptor.h"
 #include "qem/tests/chart_fixture.h"
+#include "qem/views/tests/recording_views.h"
 #include "qem/views/plot_info.h"
 #include "qem/views/view_info.h"
 #include "qem/workspace/datum.h"
@@ -162,13 +163,12 @@ TEST_F(ChartFunctionsTest, VerbsReachEveryChart) {
   addResultPlot(result, set, "a");
   addResultPlot(result, set, "b");
   qemShowPlots(set, result->GetHandle());
+  viewtest::WatchedCharts views;
+  for (MvChart* chart : openCharts()) views.watch(chart);
   qemUpdateActivePlots();
   qemUpdateColorSequence();
-  for (MvChart* chart : openCharts()) {
-    ASSERT_EQ(chart->ReceivedVerbs().size(), 2u);
-    EXPECT_EQ(chart->ReceivedVerbs()[0].verb, "ReloadPrefs");
-    EXPECT_EQ(chart->ReceivedVerbs()[1].verb, "ReloadColorSequence");
-  }
+  EXPECT_EQ(views.rec.verbs, (std::vector<std::string>{"ReloadPrefs", "ReloadPrefs", "ReloadColorSequence",
+                                                       "ReloadColorSequence"}));
 }
 
 class DeletePlotObjectsTest : public ChartFunctionsTest {

@@ -10,6 +10,7 @@
 #include "qem/algorithms/base_res.h"
 #include "qem/files/file_set_manager.h"
 #include "qem/tests/chart_fixture.h"
+#include "qem/views/tests/recording_views.h"
 #include "qem/workspace/central_data.h"
 #include "qem/workspace/datum.h"
 #include "qem/workspace/exclude.h"
@@ -149,14 +150,14 @@ TEST_F(MainTableFunctionsTest, ChartsHearOfANewClassAndItsActivation) {
   registerNode("MainData");
   ULONG h = qemCreateNewFullDataXclSet();
   ASSERT_EQ(openCharts().size(), 1u) << "the set's table chart";
+  viewtest::WatchedCharts views;
+  views.watch(openCharts()[0]);
   Vector* values = new Vector(3, 0);
   values->AddRef();
   qemCreateClassVar(h, values, nullptr);
   values->Release();
   EXPECT_EQ(qemACGet(), 1u);
-  std::vector<std::string> heard;
-  for (const MvChart::Received& r : openCharts()[0]->ReceivedVerbs()) heard.push_back(r.verb + "/" + r.packetText);
-  EXPECT_EQ(heard, (std::vector<std::string>{"CreateClass/ClassData", "SelChange/ClassVarActivated"}));
+  EXPECT_EQ(views.heard(), (std::vector<std::string>{"CreateClass/ClassData", "SelChange/ClassVarActivated"}));
   ASSERT_FALSE(host().calls.empty());
   EXPECT_EQ(host().calls.back().topic, "SelChange");
   EXPECT_EQ(host().calls.back().text, "C1");

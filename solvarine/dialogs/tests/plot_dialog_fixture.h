@@ -22,6 +22,18 @@
 
 namespace slvtest {
 
+// A chart with no window around a plot it keeps: the dialogs find the plot in the active chart.
+class HeldChart : public MvChart {
+ public:
+  explicit HeldChart(MvPlot* plot) : MvChart(static_cast<ULONG>(-1), static_cast<MvPlot*>(nullptr)), plot_(plot) {}
+  ~HeldChart() override { delete plot_; }
+  MvPlot* GetRootPlot() const override { return plot_; }
+  MvPlot* GetShowingPlot() const override { return plot_; }
+
+ private:
+  MvPlot* plot_;
+};
+
 class PlotDialogFixture : public TableDialogFixture {
  protected:
   void SetUp() override {
@@ -77,7 +89,7 @@ class PlotDialogFixture : public TableDialogFixture {
         plots_.erase(it);
         break;
       }
-    chart_ = new MvChart(nullptr, plot);
+    chart_ = new HeldChart(plot);
     qemLibraryState().activeChart = chart_;
   }
   // A vector of the entries, which the caller shares into view settings.

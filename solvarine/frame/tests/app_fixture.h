@@ -39,11 +39,16 @@ class RecordingChart : public MvChart {
     ViewVerbInfo* record;  // held by the chart from the call on
     LONG refsDuring;       // the sender's references while the call ran
   };
-  explicit RecordingChart(MvPlotKind rootKind = kPlotSingle) : MvChart(nullptr, new MvPlot(rootKind, nullptr)) {}
+  // A chart with no window of its own around a plot it keeps.
+  explicit RecordingChart(MvPlotKind rootKind = kPlotSingle)
+      : MvChart(static_cast<ULONG>(-1), static_cast<MvPlot*>(nullptr)), root_(new MvPlot(rootKind, nullptr)) {}
   ~RecordingChart() override {
     for (Received& r : received)
       if (r.record) r.record->Release();
+    delete root_;
   }
+  MvPlot* GetRootPlot() const override { return root_; }
+  MvPlot* GetShowingPlot() const override { return root_; }
   DataType* DoVerb(const char* verb, ViewVerbInfo* info) override {
     received.push_back({verb ? verb : "", info, info ? info->GetRefCount() : 0});
     if (info) info->AddRef();
@@ -57,6 +62,9 @@ class RecordingChart : public MvChart {
   std::vector<Received> received;
   std::deque<DataType*> answers;  // one for each coming verb; null answers nothing
   int printSetupAnswer = 7;
+
+ private:
+  MvPlot* root_;
 };
 
 class RecordingObjectManager : public ObjectManager {

@@ -22,6 +22,7 @@
 #include "qem/charts/mv_plot.h"
 #include "qem/workspace/object_ident.h"
 #include "qem/views/plot_info.h"
+#include "qem/views/view_factory.h"
 #include "qem/views/view_info.h"
 #include "qem/workspace/datum.h"
 #include "velmar/numerics/vector.h"
@@ -769,10 +770,14 @@ TEST_F(ObjectManagerTest, WindowClosingTakesTheWindowAndThePanelWithIt) {
 }
 
 // Charts open as MDI children of the test's client, through the chart set and its receptor.
+NewViewServer noViews(ULONG, MvPlot*) { return NewViewServer{}; }
+
 class ObjectManagerChartsTest : public ObjectManagerTest {
  protected:
+  ViewFactory keptFactory = nullptr;
   void SetUp() override {
     ObjectManagerTest::SetUp();
+    keptFactory = qemVSMSetViewFactory(noViews);  // plots without views always build
     LibraryState& s = qemLibraryState();
     s.chartSet = new ChartSetManager(10, 10);
     s.chartSet->AddRef();
@@ -785,6 +790,7 @@ class ObjectManagerChartsTest : public ObjectManagerTest {
     s.activeChart = nullptr;
     s.chartSet->CloseAllCharts(kCloseAllCharts);
     s.chartSet->Release();
+    qemVSMSetViewFactory(keptFactory);
     s.chartSet = nullptr;
     s.chartReceptor->Release();
     s.chartReceptor = nullptr;
@@ -842,9 +848,21 @@ TEST_F(ObjectManagerChartsTest, CreateChartsOpensTheSelectedPlotsInAChartOnTheCl
   ASSERT_EQ(charts().size(), 1u);
   MvChart* chart = charts()[0];
   EXPECT_EQ(GetParent(chart->GetWindowHandle()), client_->GetHandle());
-  std::vector<ULONG> shown;
-  for (ULONG k = 0; k < chart->GetRootPlot()->NumSubPlots(); ++k) shown.push_back(chart->GetRootPlot()->GetSubPlot(k)->GetPlotHandle());
-  EXPECT_EQ(shown, selected);
+  // The chart shows its own copies of the selected descriptors, titled as they are.
+  auto title = [](MvPlot& plot) {
+    MvName* t = plot.GenPlotWindowTitle();
+    std::string text = t && t->Text() ? t->Text() : "";
+    if (t) t->Release();
+    return text;
+  };
+  std::vector<std::string> shown, titles;
+  for (ULONG k = 0; k < chart->GetRootPlot()->NumSubPlots(); ++k) shown.push_back(title(*chart->GetRootPlot()->GetSubPlot(k)));
+  for (ULONG h : selected) {
+    MvPlot original(kPlotSingle, qemDSMGet(h));
+    titles.push_back(title(original));
+  }
+  EXPECT_EQ(shown, titles);
+  EXPECT_EQ(shown.size(), 2u);
 }
 
 }  // namespace

@@ -214,8 +214,12 @@ TEST_F(ScriptWorkspaceTest, TheWholeScriptOnIris) {
   ULONG type = 1, sub = 0;
   ASSERT_EQ(qemLoadFile(project.c_str(), &type, &sub, false), 1u) << testkit::NewestErrorText();
   EXPECT_TRUE(qemXSMFind("Set A"));
-  // The file holds the run (its record under the subset); qem's reload of a PCA result from
-  // the data store's tree discards it today, so the result itself is not checked here.
+  // The run comes back whole under its subset, with its factors and chosen count, and its model.
+  const ResultCounts loaded = countsUnder("Set A", "PCA");
+  EXPECT_EQ(loaded.results, 1);
+  EXPECT_EQ(loaded.components, 3u);
+  EXPECT_EQ(loaded.chosen, 1u);
+  EXPECT_EQ(modelNames(), runModels);
 
   stop();
   start();
