@@ -601,7 +601,7 @@ namespace {
 // and at twice it, column page 2 shows its own columns and none of column page 1's.
 TEST_F(DataTablePrintTest, PageClipFollowsTheMapping) {
   OwnTable own(8, 2);
-  for (int scale : {1}) {
+  for (int scale : {1, 2}) {
     DataTable t(0, 0, 410, 400, nullptr, 0, nullptr);
     own.bind(t);
     t.GetPrintRect();
@@ -611,6 +611,7 @@ TEST_F(DataTablePrintTest, PageClipFollowsTheMapping) {
     SetWindowExtEx(c.hdc(), 1, 1, nullptr);
     SetViewportExtEx(c.hdc(), scale, scale, nullptr);
     t.PrintPage(c.dc, 2, "Title");
+    SetMapMode(c.hdc(), MM_TEXT);  // the pixels are read in device units
     // Page 2 in logical units: the area from the margin 20 on; column 5 starts 1 pixel left of it.
     const int area = 20, column5 = 19, rowMiddle = scale * (20 + 27 + 38 + 9);
     EXPECT_EQ(c.at(scale * (area - 8), rowMiddle), kSentinel) << "column 4 belongs to page 1, scale " << scale;
