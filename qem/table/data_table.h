@@ -1,0 +1,312 @@
+#pragma once
+// The spreadsheet grid of the data table view: one matrix of the workspace with its names, the
+// window of rows and columns shown, the cursor, the selected ranges and the row and column
+// selection bitmaps, the exclusion and column blocks, the number format and the print layout.
+// Rows and columns count from 1; 0 is the header. Every (row, column) pair is given in that order.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "grafon/drawing/mv_dc.h"
+#include "platform/kernel/types.h"
+#include "qem/qem_api.h"
+#include "qem/table/data_mgr.h"
+#include "qem/views/view_info.h"
+
+class DataBitmap;
+class Font;
+class InfoBar;
+class InvID;
+class List;
+class Matrix;
+class MvName;
+class MvNames;
+class PlotDescriptor;
+class Vector;
+
+
+// One selected range: kind 1 whole columns, 2 whole rows, 3 cell block, 4 whole table.
+struct TableRange {
+  int32_t firstCol, firstRow, lastCol, lastRow, kind;
+};
+
+// The three colours and the colours of the eight cell and header fonts.
+struct TableDrawSettings {
+  ULONG normal, selected, excluded;
+  ULONG fonts[8];
+  bool operator==(const TableDrawSettings& o) const {
+    return normal == o.normal && selected == o.selected && excluded == o.excluded && std::equal(fonts, fonts + 8, o.fonts);
+  }
+};
+
+// A 1-based list of positions in the main data; absent entries mean identity.
+struct QEM_API TableIndexMap {
+  bool identity = true;
+  std::vector<ULONG> entries;
+  ULONG Count(ULONG n) const { return identity ? n : static_cast<ULONG>(entries.size()); }
+  // 0 when i has no position.
+  ULONG At(ULONG i) const;
+};
+
+class QEM_API DataTable {
+ public:
+  static constexpr float kMissing = 1e38f;
+  static constexpr int kRowHeight = 18;
+  static constexpr int kDefaultWidth = 64;
+  static constexpr int kTextHeight = 12;
+  static constexpr int kTextMargin = 4;
+  static constexpr int kHeaderGap = 2;
+  static constexpr int kHeaderLine = 9;
+
+  DataTable(int left, int top, int right, int bottom, InfoBar* editBar, HINSTANCE module, PlotDescriptor* plot);
+  ~DataTable();
+  DataTable(const DataTable&) = delete;
+  DataTable& operator=(const DataTable&) = delete;
+
+  // Binding, in this order.
+  void SetSampleMap(Vector* map);
+  void SetData(Matrix* matrix, MvNames* colNames, MvNames* rowNames, LabelNamesType colType, LabelNamesType rowType,
+               DataBitmap* colBits, DataBitmap* rowBits, bool originalData, bool integerDisplay);
+  bool SetSelectionName(MvName* name, ULONG which);
+  void SetInvalidationId(InvID* id);
+  void SetCursorCell(ULONG row, ULONG column);
+  void SetShownCells(ULONG firstCol, ULONG firstRow, ULONG lastCol, ULONG lastRow);
+  void RebuildRanges();
+  void SetDisplayMode(ULONG mode);
+  void SetRect(int left, int top, int right, int bottom);
+
+  bool SyncToData();
+  void SetExclusion(ULONG xclHandle);
+  bool Resize(MvDC& dc, ULONG columns, ULONG rows);
+  void ResetCells(ULONG firstCol, ULONG firstRow, ULONG lastCol, ULONG lastRow);
+  void SetColumnName(ULONG column, const char* name);
+  void SetRowName(ULONG row, const char* name);
+  void InvalidateColumn(MvDC& dc, ULONG column);
+  void InvalidateRow(MvDC& dc, ULONG row);
+  void InvalidateRange(MvDC& dc, ULONG firstCol, ULONG firstRow, ULONG lastCol, ULONG lastRow);
+  void SetDataChanged(bool changed);
+  bool IsDataChanged() const { return dataChanged_; }
+  void SetOptions(ULONG bits);
+  void SetColours(ULONG normal, ULONG selected, ULONG excluded);
+  void SetNormalFont(const Font& font);
+  void SetSelectedFont(const Font& font);
+  void SetExcludedFont(const Font& font);
+  TableDrawSettings GetDrawSettings() const;
+  void SetDataFormat(bool fixed) { fixed_ = fixed; }
+  void SetDecimalPlaces(ULONG n) { decimals_ = n; }
+  void SetColumnWidthChars(ULONG n) { widthChars_ = n ? n : 1; }
+  ULONG GetColumnWidthChars(MvDC& dc);
+  void ApplyColumnWidth(MvDC& dc, ULONG n);
+  void Expand(MvDC& dc);
+  void Shrink(MvDC& dc);
+  void SetScrollRanges(MvDC& dc);
+
+  // Accessors.
+  DataMgr& Data() { return data_; }
+  MvNames* ColumnNumberLabels();
+  MvNames* RowNumberLabels();
+  bool IsOriginalData() const { return originalData_; }
+  bool CanEdit() const { return canEdit_; }
+  const RECT& GetRect() const { return rect_; }
+  ULONG GetDisplayMode() const { return displayMode_; }
+  bool IsExpanded() const { return expanded_; }
+  static ULONG SizeClass(const RECT& rect);
+  ULONG FirstVisibleColumn() const { return firstCol_; }
+  ULONG LastVisibleColumn() const { return lastCol_; }
+  ULONG FirstVisibleRow() const { return firstRow_; }
+  ULONG LastVisibleRow() const { return lastRow_; }
+  const RECT& CellArea() const { return cellArea_; }
+  const RECT& Corner() const { return corner_; }
+  const RECT& ColumnBand() const { return colBand_; }
+  const RECT& RowBand() const { return rowBand_; }
+  ULONG Rows() const { return data_.GetRows(); }
+  ULONG Columns() const { return data_.GetCols(); }
+  const TableIndexMap& ColumnMap() const { return colMap_; }
+  const TableIndexMap& RowMap() const { return rowMap_; }
+  DataBitmap* RowSelection() const { return rowSel_; }
+  DataBitmap* ColumnSelection() const { return colSel_; }
+  List* Ranges() const { return ranges_; }
+  ULONG CursorRow() const { return cursorRow_; }
+  ULONG CursorColumn() const { return cursorCol_; }
+
+  // Geometry.
+  int ColumnWidth(ULONG column) const;
+  int RowHeight(ULONG row) const;
+  int64_t ColumnsWidth(ULONG from, ULONG to) const;
+  int64_t RowsHeight(ULONG from, ULONG to) const;
+  bool IsCellShown(ULONG row, ULONG column) const;
+  void SetColumnWidth(ULONG column, int width);
+  void SetRowHeight(ULONG row, int height);
+  ULONG VisibleRows(ULONG from) const;
+  ULONG VisibleColumns(ULONG from) const;
+  int RowNumberWidth() const { return rowNumberWidth_; }
+
+  // Exclusion and blocks.
+  bool IsRowExcluded(ULONG row) const;
+  bool IsColumnExcluded(ULONG column) const;
+  bool IsCellExcluded(ULONG row, ULONG column) const { return IsRowExcluded(row) || IsColumnExcluded(column); }
+  bool IsIndependentColumn(ULONG column) const;
+  bool IsClassColumn(ULONG column) const;
+  bool IsDependentColumn(ULONG column) const;
+
+  // Index maps: the map built for n entries, and the copies between data-set and table bitmaps.
+  TableIndexMap BuildIndexMap(ULONG n, bool samples, DataBitmap* exclusion) const;
+  static void CopyThroughMap(DataBitmap* table, const TableIndexMap& map, DataBitmap* source);
+  static void CopyBackThroughMap(DataBitmap* table, const TableIndexMap& map, DataBitmap* target);
+
+  // Selection tests and announcements (their fuller forms come with range selection).
+  bool IsColumnSelected(ULONG column) const;
+  bool IsRowSelected(ULONG row) const;
+  bool IsInRange(ULONG row, ULONG column) const;
+  bool IsCellSelected(ULONG row, ULONG column) const;
+  void AnnounceChange();
+  void UpdateEditBar(ULONG row, ULONG column);
+
+  // Painting.
+  void Paint(MvDC& dc);
+  void Paint(MvDC& dc, const RECT& update);
+  void MakeLineBitmaps(MvDC& dc);
+  void FreeLineBitmaps();
+  void DrawCell(MvDC& dc, ULONG row, ULONG column);
+  void DrawCellSelected(MvDC& dc, ULONG row, ULONG column);
+  void FillCellBackground(MvDC& dc, ULONG row, ULONG column);
+  void EraseCellSelection(MvDC& dc, ULONG row, ULONG column);
+  void DrawSelectionBorder(MvDC& dc, ULONG row, ULONG column, bool erase);
+  void DrawHeaderSelectionBorder(MvDC& dc, ULONG row, ULONG column, bool erase);
+  void DrawCursor(MvDC& dc);
+  void DrawColumnHeader(MvDC& dc, ULONG column);
+  void DrawColumnHeaderSelected(MvDC& dc, ULONG column);
+  void DrawRowHeader(MvDC& dc, ULONG row);
+  void DrawRowHeaderSelected(MvDC& dc, ULONG row);
+  void DrawFrame(MvDC& dc);
+  void DrawFrameRect(MvDC& dc, int left, int top, int right, int bottom);
+  void DrawMarks(MvDC& dc);
+  RECT ClipToGrid(const RECT& r) const;
+  ULONG RowAt(int y) const;
+  ULONG ColumnAt(int x) const;
+  int ColumnLeft(ULONG column) const;
+  int RowTop(ULONG row) const;
+  RECT CellRect(ULONG row, ULONG column) const;
+
+  // Printing.
+  void PrintLayout();
+  RECT GetPrintRect();
+  ULONG PageCount() const;
+  void PrintPage(MvDC& dc, ULONG page, const char* title);
+  void EndPrint();
+  int64_t RowPageOffset(ULONG page) const;
+  int64_t ColumnPageOffset(ULONG page) const;
+  void SetPrintColours();
+  void RestoreColours();
+  int PageWidth() const { return pageW_; }
+  int PageHeight() const { return pageH_; }
+  ULONG PagesDown() const { return pagesDown_; }
+  ULONG PagesAcross() const { return pagesAcross_; }
+  // Pages run down the rows first: page n's row page and column page.
+  ULONG RowPageOf(ULONG page) const { return page ? (page - 1) % std::max<ULONG>(pagesDown_, 1) + 1 : 1; }
+  ULONG ColumnPageOf(ULONG page) const;
+  bool IsPrinting() const { return printing_; }
+
+ private:
+  void computeGeometry();
+  void computeVisible();
+  int cellAreaHeight() const;
+  int cellAreaWidth() const;
+  bool showsRowHeader() const { return showRowNames_ || showRowNumbers_; }
+  bool showsColumnHeader() const { return showColNames_ || showColNumbers_; }
+  ULONG firstDrawnColumn() const;
+  ULONG lastDrawnColumn() const;
+  ULONG firstDrawnRow() const;
+  ULONG lastDrawnRow() const;
+  void drawCellText(MvDC& dc, ULONG row, ULONG column, const RECT& cell, Font& font);
+  void drawText(MvDC& dc, int x, int y, const char* text, int length, const RECT& clip, Font& font);
+  void drawCorner(MvDC& dc);
+  void drawColumnHeaders(MvDC& dc);
+  void drawColumnHeader(MvDC& dc, ULONG column, bool selected);
+  void drawRowHeader(MvDC& dc, ULONG row, bool selected);
+  void drawRowHeaders(MvDC& dc);
+  void drawGridLines(MvDC& dc);
+  void drawHeaderGaps(MvDC& dc);
+  void drawCells(MvDC& dc);
+  void drawNumberCell(MvDC& dc, const RECT& cell, const char* label, bool selected, bool centreOnColumn);
+  bool updateSkips(const RECT& r) const;
+  const char* columnName(ULONG column);
+  const char* rowName(ULONG row);
+  void columnLabel(ULONG column, char* out, size_t size) const;
+  void paintSequence(MvDC& dc);
+  void setRectRaw(const RECT& r);
+  void askPrinter();
+  void computeBreaks(bool rows, std::vector<int64_t>& breaks, std::vector<ULONG>& lasts) const;
+
+  DataMgr data_;
+  ULONG cellKind_ = 0;
+  LabelNamesType colType_ = LNT_Own;
+  LabelNamesType rowType_ = LNT_Own;
+  TableIndexMap colMap_, rowMap_;
+  Vector* sampleMap_ = nullptr;
+  PlotDescriptor* plot_ = nullptr;
+  bool originalData_ = true;
+  bool integerDisplay_ = false;
+  bool canEdit_ = true;
+  bool dataChanged_ = false;
+
+  DataBitmap* rowSel_ = nullptr;
+  DataBitmap* colSel_ = nullptr;
+  MvName* rowSelName_ = nullptr;
+  MvName* colSelName_ = nullptr;
+  InvID* invId_ = nullptr;
+  List* ranges_ = nullptr;
+  ULONG extFirstRow_ = 0, extLastRow_ = 0, extFirstCol_ = 0, extLastCol_ = 0;
+  bool allSelected_ = false, merge_ = true, boxShown_ = false, ownBroadcast_ = false;
+  ULONG dragMode_ = 0, allowedSorts_ = 0;
+
+  ULONG cursorRow_ = 1, cursorCol_ = 1, prevCursorRow_ = 1, prevCursorCol_ = 1;
+
+  RECT rect_{0, 0, 0, 0};
+  RECT corner_{0, 0, 0, 0}, colBand_{0, 0, 0, 0}, rowBand_{0, 0, 0, 0}, cellArea_{0, 0, 0, 0};
+  ULONG firstCol_ = 1, lastCol_ = 1, firstRow_ = 1, lastRow_ = 1;
+  std::vector<ULONG> widths_, heights_;  // index 0 is column or row 1
+  int rowNumberWidth_ = 24;
+  int rowNameWidth_ = kDefaultWidth;
+  ULONG widthChars_ = 7;
+
+  bool showColNames_ = true, showRowNames_ = true, showColNumbers_ = true, showRowNumbers_ = true;
+  bool allowRowSel_ = true, allowColSel_ = true, allowCellSel_ = true;
+  bool allowColCountChange_ = true, allowRowCountChange_ = true, confirmKindChange_ = true;
+  ULONG displayMode_ = 3;
+  bool fixed_ = true;
+  ULONG decimals_ = 6;
+
+  InfoBar* editBar_ = nullptr;
+  HINSTANCE module_ = 0;
+  HCURSOR cursor_ = 0;
+  bool expanded_ = true, hasFocus_ = false, painting_ = false, printing_ = false, scrollStale_ = true;
+  ULONG focusTick_ = 0, buttonTick_ = 1;
+  TableRange marks_{0, 0, 0, 0, 0};
+  bool marksShown_ = false, marksCut_ = false;
+  RECT update_{0, 0, 0, 0};
+
+  // The dotted lines: horizontal and vertical, each in a memory DC of its own.
+  HDC hLineDC_ = 0, vLineDC_ = 0;
+  HBITMAP hLine_ = 0, vLine_ = 0;
+  HGDIOBJ hLineOld_ = 0, vLineOld_ = 0;
+  int hLineLength_ = 0, vLineLength_ = 0;
+
+  // Print layout.
+  int pageW_ = 0, pageH_ = 0;
+  ULONG pagesDown_ = 1, pagesAcross_ = 1;
+  std::vector<int64_t> rowBreaks_, colBreaks_;  // offsets after each page, from page 1
+  std::vector<ULONG> rowPageLast_, colPageLast_;  // the last row or column of each page
+  std::vector<int64_t> rowPrefix_, colPrefix_;    // sums of heights and widths from 1, while printing
+  ULONG printFirstRow_ = 1, printLastRow_ = 0, printFirstCol_ = 1, printLastCol_ = 0;
+  RECT lineWindow_{0, 0, 0, 0};  // where the dotted lines are needed: the grid, or a printed page
+  int marginX_ = 0, marginY_ = 0;
+  RECT savedRect_{0, 0, 0, 0};
+  bool rectSaved_ = false;
+  // The printer's answers, asked once per print job (each question opens a printer context).
+  bool jobAsked_ = false, jobColour_ = false;
+  SIZE jobPage_{0, 0};
+  TableDrawSettings savedColours_{};
+  bool coloursReplaced_ = false;
+  ULONG printNormal_ = 0xFFFFFF, printExcluded_ = 0xC0C0C0, printSelected_ = 0;
+};
