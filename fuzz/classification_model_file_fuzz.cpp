@@ -1,7 +1,7 @@
 // Binary model files holding SIMCA (with its class records), KNN, ALS and MCR models: a data-store
 // file of kind 4 read from the bytes, every such record taken into the in-memory model of its
 // algorithm, which is then asked what the host, the prediction and the model writers ask of it.
-// A record read from a file never writes itself again.
+// A record read whole from a file writes itself again.
 #include <cstdio>
 
 #include "components/storvane/store_file.h"
@@ -63,7 +63,7 @@ void write(MvModel* model, TagRef* record) {
   }
   {
     StreamProxy proxy(f);
-    fuzz::Require(!RecordStreamWrite(record, &proxy), "a model read from a file does not write itself");
+    fuzz::Require(RecordStreamWrite(record, &proxy), "a model read whole from a file writes itself again");
   }
   std::fclose(f);
 }

@@ -3,7 +3,7 @@
 // the reader (0 the set, 1 a Y result, anything else the model file). A refused archive drops
 // its record; a restored one archives again and that archive restores whole to the same values.
 // Every CLS model of a model file is taken into the in-memory model and asked what the host and
-// the prediction ask of it; it refuses the text files and does not write itself again.
+// the prediction ask of it; it refuses the text files and writes itself again.
 #include <cstdio>
 
 #include "components/storvane/store_file.h"
@@ -96,7 +96,7 @@ void useModel(ModelCLS* record) {
   if (FILE* f = std::tmpfile()) {
     fuzz::Require(!model->WriteAsciiModel(f) && !model->WriteAsciiEnhancedModel(f), "a CLS model has no text file");
     StreamProxy proxy(f);
-    fuzz::Require(!RecordStreamWrite(record, &proxy), "a model read from a file does not write itself");
+    fuzz::Require(RecordStreamWrite(record, &proxy), "a model read whole from a file writes itself again");
     std::fclose(f);
   }
   model->Release();

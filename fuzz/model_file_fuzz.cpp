@@ -1,6 +1,6 @@
 // Binary model files: a data-store file of kind 4 read from the bytes, every stored PCA model in
 // it taken into an in-memory model, which is then asked what the host and the prediction ask of
-// it. A record read from a file never writes itself again.
+// it. A record read whole from a file writes itself again.
 #include "components/storvane/store_file.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/sound_store_header.h"
@@ -31,7 +31,7 @@ void useModel(ModelPCA* record) {
   FILE* f = std::tmpfile();
   if (f) {
     StreamProxy proxy(f);
-    fuzz::Require(!RecordStreamWrite(record, &proxy), "a model read from a file does not write itself");
+    fuzz::Require(RecordStreamWrite(record, &proxy), "a model read whole from a file writes itself again");
   }
   if (f) std::fclose(f);
   model->Release();

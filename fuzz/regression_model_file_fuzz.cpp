@@ -1,7 +1,7 @@
 // Binary model files holding regression models: a data-store file of kind 4 read from the bytes,
 // every stored ModelFBReg (with its per-Y records) taken into the in-memory model of its
 // algorithm, which is then asked what the host, the prediction and the model writers ask of it.
-// A record read from a file never writes itself again.
+// A record read whole from a file writes itself again.
 #include <cstdio>
 
 #include "components/storvane/store_file.h"
@@ -65,7 +65,7 @@ void write(CalModel* model, ModelFBReg* record) {
   model->WriteAsciiEnhancedModel(f);
   {
     StreamProxy proxy(f);
-    fuzz::Require(!RecordStreamWrite(record, &proxy), "a model read from a file does not write itself");
+    fuzz::Require(RecordStreamWrite(record, &proxy), "a model read whole from a file writes itself again");
   }
   std::fclose(f);
 }
