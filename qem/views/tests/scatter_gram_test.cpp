@@ -1,0 +1,187 @@
+#include "qem/views/scatter_gram.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <vector>
+
+#include "grafon/plot/ref_line.h"
+#include "qem/library/library_state.h"
+#include "qem/views/view_info.h"
+#include "qem/workspace/selection_functions.h"
+#include "qem/workspace/selection_set_manager.h"
+#include "testing/mv_canvas.h"
+#include "velmar/containers/data_bitmap.h"
+#include "velmar/data/color_buffer.h"
+#include "velmar/data/mv_name.h"
+#include "velmar/numerics/mapped_matrix.h"
+#include "velmar/numerics/matrix.h"
+
+namespace {
+
+using Canvas = testkit::MvCanvas;
+
+// A scatter over a 300 x 300 canvas with its own selection store; columns are given as lists.
+class ScatterGramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kept_ = qemLibraryState().selections;
+    selections_ = new SelectionSetManager;
+    selections_->AddRef();
+    qemLibraryState().selections = selections_;
+    view = new ViewInfo(2);
+    view->AddRef();
+    graph = new ScatterGram(tagRECT{0, 0, 299, 299}, 0, nullptr, view);
+  }
+  void TearDown() override {
+    delete graph;
+    if (data) data->Release();
+    for (Matrix* m : held_) m->Release();
+    view->Release();
+    qemLibraryState().selections = kept_;
+    selections_->Release();
+  }
+  void load(std::initializer_list<std::initializer_list<float>> columns, ULONG x = 1, ULONG y = 2) {
+    ULONG rows = static_cast<ULONG>(columns.begin()->size());
+    auto* m = new Matrix(static_cast<ULONG>(columns.size()), rows);
+    m->AddRef();
+    held_.push_back(m);
+    ULONG c = 1;
+    for (auto& column : columns) {
+      ULONG r = 1;
+      for (float v : column) m->Set(c, r++, v);
+      ++c;
+    }
+    DataBitmap included(rows, false, 1);
+    data = new MappedMatrix(m, nullptr, nullptr, nullptr, &included);
+    data->AddRef();
+    graph->SetXColumn(x);
+    graph->SetYColumn(y);
+    graph->SetScatterData(data);
+  }
+  // The pixel of a value from the axis limits and the pixel span of the axis read back.
+  static int expectedPixel(PlotAxis& a, float v) {
+    int p0 = a.ScaleCoordNoLimit(a.GetMin()), p1 = a.ScaleCoordNoLimit(a.GetMax());
+    return p0 + static_cast<int>(std::lround((v - a.GetMin()) / (a.GetMax() - a.GetMin()) * (p1 - p0)));
+  }
+  void drawn() {
+    graph->DrawPlot(canvas.dc);
+    ASSERT_TRUE(graph->IsOpened());
+  }
+  tagRECT around(float x, float y, int pad = 3) {
+    int px = graph->AxisX().ScaleCoord(x), py = graph->AxisY().ScaleCoord(y);
+    return tagRECT{px - pad, py - pad, px + pad, py + pad};
+  }
+  DataBitmap* stored(const char* name) { return dynamic_cast<DataBitmap*>(qemSSMUnmarshalledSel(name)); }
+
+  Canvas canvas{300, 300};
+  ViewInfo* view = nullptr;
+  ScatterGram* graph = nullptr;
+  MappedMatrix* data = nullptr;
+
+ private:
+  SelectionSetManager* kept_ = nullptr;
+  SelectionSetManager* selections_ = nullptr;
+  std::vector<Matrix*> held_;
+};
+
+TEST_F(ScatterGramTest, ConstructionSetsTheFlagsAndTheSelectTool) {
+  EXPECT_EQ(graph->GetFlags(), 14u);
+  EXPECT_EQ(graph->GetFlagsX(), 16000u);
+  EXPECT_EQ(graph->GetFlagsY(), 13952u);
+  EXPECT_EQ(graph->GetCursorMode(), MvPlotData::kModeSelect);
+  EXPECT_EQ(graph->GetPointLabelType(), 3u);
+  EXPECT_EQ(graph->GetAxisLabelType(), 1u);
+}
+
+TEST_F(ScatterGramTest, OneRowSpansTwoAroundEachValueWithAMarginOfAWidthTwentieth) {
+  load({{5}, {7}});
+  EXPECT_FLOAT_EQ(graph->LimitMarginX(), 0.1f);
+  EXPECT_FLOAT_EQ(graph->LimitMarginY(), 0.1f);
+  graph->DefineLimits();
+  EXPECT_NEAR(graph->AxisX().GetMin(), 3.9f, 1e-5);
+  EXPECT_NEAR(graph->AxisX().GetMax(), 6.1f, 1e-5);
+  EXPECT_NEAR(graph->AxisY().GetMin(), 5.9f, 1e-5);
+  EXPECT_NEAR(graph->AxisY().GetMax(), 8.1f, 1e-5);
+}
+
+TEST_F(ScatterGramTest, OnlyAHorizontalOrVerticalLineWidensTheMargin) {
+  struct Case {
+    float angle, marginX, marginY;
+  } cases[] = {{0, 0.1f, 0.5f}, {45, 0.1f, 0.25f}, {90, 0.15f, 0.25f}};
+  for (const Case& c : cases) {
+    graph->RefLines().Clear();
+    graph->AddRefLine(3, 10, c.angle);
+    load({{0, 1, 2}, {0, 5, 2}});
+    EXPECT_FLOAT_EQ(graph->LimitMarginY(), c.marginY) << "angle " << c.angle;
+    EXPECT_FLOAT_EQ(graph->LimitMarginX(), c.marginX) << "angle " << c.angle;
+  }
+}
+
+TEST_F(ScatterGramTest, EachPointIsDrawnInItsGroupColourWhereTheAxesPutIt) {
+  auto* colours = new ColorBuffer(3, 0, 1, 0);
+  for (ULONG c : {0x0000FFu, 0x00FF00u, 0xFF0000u}) colours->Add(c);
+  graph->SetColorSequence(colours);
+  // Off the ticks, so that no grid line crosses a symbol.
+  const float xs[] = {1.3f, 2.2f, 3.1f}, ys[] = {2.3f, 4.1f, 5.7f};
+  load({{xs[0], xs[1], xs[2]}, {ys[0], ys[1], ys[2]}, {3, 6, 9}});
+  ASSERT_TRUE(graph->AssignPoints(data, 0));
+  drawn();
+  for (int i = 0; i < 3; ++i) {
+    int x = expectedPixel(graph->AxisX(), xs[i]), y = expectedPixel(graph->AxisY(), ys[i]);
+    EXPECT_EQ(canvas.at(x - 1, y), graph->GetColorPoints()->GetPtColor(i + 1)) << "row " << i + 1;
+  }
+}
+
+TEST_F(ScatterGramTest, NearestPointPrefersTheEarlierRowAndSkipsBlankedPoints) {
+  // Rows 1 and 2 at one place, equally near any pointer.
+  load({{2, 2, 5}, {2, 2, 5}});
+  drawn();
+  tagPOINT middle{graph->AxisX().ScaleCoord(2) + 7, graph->AxisY().ScaleCoord(2) - 3};
+  EXPECT_EQ(graph->NearestPoint(middle), 1u);
+  graph->GetSelection(0)->SetBit(graph->GetSelection(0)->GetBaseIndex(), true);
+  graph->SetBlankState(kBlankSelected);
+  EXPECT_EQ(graph->NearestPoint(middle), 2u) << "the selected row is hidden";
+  graph->SetBlankState(kBlankUnselected);
+  EXPECT_EQ(graph->NearestPoint(middle), 1u) << "only the selected row shows";
+  tagPOINT far{graph->AxisX().ScaleCoord(5), graph->AxisY().ScaleCoord(5)};
+  EXPECT_EQ(graph->NearestPoint(far), 1u) << "blank state 2 shows the selected row alone";
+  graph->SetBlankState(kBlankNone);
+  EXPECT_EQ(graph->NearestPoint(far), 3u);
+}
+
+TEST_F(ScatterGramTest, ADragPublishesTheWholeBitmapUnderTheSelectionIdAndAnEmptyClickClearsIt) {
+  load({{1, 2, 5}, {1, 2, 5}});
+  MvName* id = new MvName("Picked", 0);
+  graph->SetSelection(id, nullptr);
+  graph->SetNamesTypeFlag(true);
+  drawn();
+  tagRECT a = around(1, 1), b = around(2, 2);
+  graph->SelectPoints(canvas.dc, tagRECT{a.left, b.top, b.right, a.bottom}, 0, 0);
+  DataBitmap* sel = stored("Picked");
+  ASSERT_NE(sel, nullptr);
+  ULONG base = sel->GetBaseIndex();
+  EXPECT_TRUE(sel->TestBit(base) && sel->TestBit(base + 1));
+  EXPECT_FALSE(sel->TestBit(base + 2));
+
+  tagRECT empty = around(3.5f, 3.5f, 0);
+  empty.right = empty.left, empty.bottom = empty.top;
+  graph->SelectPoints(canvas.dc, empty, 1, 0);
+  sel = stored("Picked");
+  EXPECT_TRUE(sel->TestBit(base)) << "a Shift click on empty space changes nothing";
+  graph->SelectPoints(canvas.dc, empty, 0, 0);
+  sel = stored("Picked");
+  ASSERT_NE(sel, nullptr);
+  EXPECT_FALSE(sel->TestBit(base) || sel->TestBit(base + 1) || sel->TestBit(base + 2));
+  EXPECT_FALSE(graph->PointSelectionsAlreadyExist());
+}
+
+TEST_F(ScatterGramTest, WithoutASelectionIdADragSelectsNothing) {
+  load({{1, 2}, {1, 2}});
+  drawn();
+  graph->SelectPoints(canvas.dc, tagRECT{0, 0, 299, 299}, 0, 0);
+  EXPECT_FALSE(graph->PointSelectionsAlreadyExist());
+}
+
+}  // namespace
