@@ -360,9 +360,8 @@ bool ScatterGram::CanCreateExclude(ULONG namesType) {
   DataBitmap* bits = dynamic_cast<DataBitmap*>(held);
   bool some = false;
   if (bits) {
-    ULONG set = 0, total = bits->NumBits();
-    for (ULONG k = 0; k < total; ++k) set += bits->TestBit(bits->GetBaseIndex() + k) ? 1 : 0;
-    some = set != 0 && set != total;
+    ULONG set = bits->TotalSet();
+    some = set != 0 && set != bits->NumBits();
   }
   if (held) held->Shake();
   return some;
