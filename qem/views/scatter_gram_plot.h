@@ -17,8 +17,8 @@ class QEM_API ScatterGramPlot : public MatrixViewServer {
   void GetLimits(RPOINT& lower, RPOINT& upper) override;
   void SetLimits(RPOINT lower, RPOINT upper) override;
   bool CanShowData(ViewInfo* view) override;
-  MenuItemInfoBuf* EnumMenuItems() override { return nullptr; }
-  RibbonGadgetInfoBuf* EnumRibbonGadgets(RibbonGadgetInfoBuf* buffer) override { return buffer; }
+  MenuItemInfoBuf* EnumMenuItems() override;
+  RibbonGadgetInfoBuf* EnumRibbonGadgets(RibbonGadgetInfoBuf* buffer) override;
   const char* GetModuleIconID() override { return "SCAT2_ICON_REGULAR"; }
   const char* GetModuleSmallIconID() override { return "SCAT2_ICON_SMALL"; }
   MvNames* GetPlotInfo() override;

@@ -9,6 +9,9 @@
 #include "qem/charts/plot_descriptor.h"
 #include "qem/tests/chart_fixture.h"
 #include "qem/tests/prefs_fixture.h"
+#include "qem/frame/menu_item_info.h"
+#include "qem/frame/ribbon_gadget_info.h"
+#include "qem/library/library_functions.h"
 #include "qem/views/scatter_gram.h"
 #include "qem/views/view_info.h"
 #include "qem/views/view_verb_info.h"
@@ -209,6 +212,93 @@ TEST_F(ScatterGramPrefsTest, DefaultPreferencesReachTheColourRecord) {
   EXPECT_EQ(g.GetColor(MvPlotData::kRefLineColor), 0x00FF00u);
   EXPECT_EQ(g.GetColor(MvPlotData::kAxisLabelColor), 0x800000u) << "the axis-label font's colour (128 blue)";
   EXPECT_EQ(g.GetPointSize(), 9u);
+}
+
+// One line per item: order, kind, then for commands the texts, verb, state and accelerator.
+std::vector<std::string> describe(MenuItemInfoBuf* list) {
+  std::vector<std::string> out;
+  for (UINT k = 0; k < MenuItemCount(list); ++k) {
+    MenuItemInfo* i = MenuItemAt(list, k);
+    std::string line = std::to_string(i->GetOrder()) + " " + MenuItemInfo::KindName(i->GetKind());
+    if (i->GetKind() != MIK_Sep) {
+      line += std::string(" ") + i->GetItemText(nullptr);
+      line += std::string(" | ") + i->GetItemHintText(nullptr);
+    }
+    if (i->GetKind() == MIK_Entry)
+      line += std::string(" | ") + (i->GetVerb() ? i->GetVerb() : "") + " " + std::to_string(i->GetState()) + " " +
+              std::to_string(i->GetAccelFlags()) + " " + std::to_string(i->GetAccelKey());
+    out.push_back(line);
+  }
+  return out;
+}
+
+std::string lang(unsigned id) { return qemLangStr(id) ? qemLangStr(id) : "?"; }
+
+TEST_F(ScatterGramPlotTest, TheMenuPopupAndItsToolsAsTheTablesGiveThem) {
+  open({"A", "B"}, 1, 2);
+  MenuItemInfoBuf* menu = server->EnumMenuItems();
+  ASSERT_NE(menu, nullptr);
+  MenuItemInfo* own = MenuItemAt(menu, MenuItemCount(menu) - 1);
+  ASSERT_EQ(own->GetOrder(), 900u);
+  EXPECT_EQ(std::string(own->GetItemText(nullptr)), lang(10500));
+  auto popupLine = [](unsigned order, unsigned text, unsigned hint) {
+    return std::to_string(order) + " " + MenuItemInfo::KindName(MIK_Popup) + " " + lang(text) + " | " + lang(hint);
+  };
+  auto commandLine = [](unsigned order, unsigned text, unsigned hint, const char* verb, int state, int flags, int key) {
+    return std::to_string(order) + " " + MenuItemInfo::KindName(MIK_Entry) + " " + lang(text) + " | " + lang(hint) +
+           " | " + verb + " " + std::to_string(state) + " " + std::to_string(flags) + " " + std::to_string(key);
+  };
+  auto separator = [](unsigned order) { return std::to_string(order) + " " + MenuItemInfo::KindName(MIK_Sep); };
+  std::vector<std::string> top = describe(own->GetPopupMenu());
+  std::vector<std::string> want = {popupLine(100, 10501, 10502), popupLine(120, 10509, 10510),
+                                   popupLine(140, 10515, 10516), separator(160),
+                                   commandLine(180, 10547, 10548, "ExpandSubPlot", 0, 0, 0),
+                                   commandLine(200, 10549, 10550, "ShrinkSubPlot", 0, 0, 0),
+                                   separator(220), popupLine(240, 10525, 10526), popupLine(260, 10537, 10538),
+                                   separator(280), commandLine(300, 10539, 10540, "Select2Axis", 1, 1, 0x7B),
+                                   separator(320), commandLine(340, 10541, 10542, "BlankTool", 1, 0, 0),
+                                   separator(350), commandLine(351, 10545, 10546, "SetLimits", 1, 9, 'B'),
+                                   separator(360), commandLine(361, 10551, 10552, "TextTool", 1, 9, 'L')};
+  EXPECT_EQ(top, want);
+  MenuItemInfoBuf* own_items = own->GetPopupMenu();
+  std::vector<std::string> tools = describe(MenuItemAt(own_items, 7)->GetPopupMenu());
+  EXPECT_EQ(tools, (std::vector<std::string>{commandLine(100, 10527, 10528, "SelectTool", 1, 1, 0x70),
+                                             commandLine(101, 10529, 10530, "", 0, 1, 0x71),
+                                             commandLine(102, 10531, 10532, "InfoTool", 1, 1, 0x72),
+                                             commandLine(103, 10533, 10534, "ZoomTool", 1, 1, 0x73)}));
+  std::vector<std::string> scaling = describe(MenuItemAt(own_items, 2)->GetPopupMenu());
+  EXPECT_EQ(scaling, (std::vector<std::string>{commandLine(100, 10517, 10518, "RangeScaling", 0, 0, 0),
+                                               commandLine(101, 10519, 10520, "DataScaling", 0, 0, 0), separator(102),
+                                               commandLine(103, 10521, 10522, "ScaleAllPts", 0, 0, 0),
+                                               commandLine(104, 10523, 10524, "ScaleIncPts", 0, 0, 0)}));
+  ReleaseMenuList(menu);
+}
+
+TEST_F(ScatterGramPlotTest, TheRibbonAsAMemberHoldsOnlyTheToolButtons) {
+  open({"A", "B"}, 1, 2);
+  RibbonGadgetInfoBuf* buffer = new RibbonGadgetInfoBuf;
+  ASSERT_EQ(server->EnumRibbonGadgets(buffer), buffer);
+  std::vector<std::pair<ULONG, std::string>> seen;
+  for (unsigned k = 0; buffer->Get(k); ++k) {
+    RibbonGadgetInfo* g = buffer->Get(k);
+    seen.push_back({buffer->GetPrecedence(k), g->isButton() ? std::string(g->GetVerb()) + " " + g->GetBitmapName() : ""});
+  }
+  std::vector<std::pair<ULONG, std::string>> want = {{40000, ""},
+                                                     {40200, "SelectTool SHARED_BMP_SELECT"},
+                                                     {40400, "InfoTool SHARED_BMP_INFO"},
+                                                     {40500, "ZoomTool SHARED_BMP_ZOOM"},
+                                                     {60000, ""},
+                                                     {60100, "BlankTool SHARED_BMP_BLANKING"},
+                                                     {60200, "TextTool SHARED_BMP_POINT_LBL"}};
+  EXPECT_EQ(seen, want);
+  delete buffer;
+  RibbonGadgetInfoBuf* own = server->EnumRibbonGadgets(nullptr);
+  ASSERT_NE(own, nullptr);
+  bool axis = false;
+  for (unsigned k = 0; own->Get(k); ++k)
+    axis |= own->Get(k)->isButton() && std::string(own->Get(k)->GetVerb()) == "Select2Axis" && own->GetPrecedence(k) == 50500;
+  EXPECT_TRUE(axis);
+  delete own;
 }
 
 }  // namespace
