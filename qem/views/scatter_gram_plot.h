@@ -42,6 +42,9 @@ class QEM_API ScatterGramPlot : public MatrixViewServer {
   ULONG GetEnabled(ULONG menuId);
   void ApplyPrefs();
   static void ApplyPrefsTo(ScatterGram* graph);
+  void ShowOptionPlot(MvDC& dc) override;
+  // The preview's graph over the rectangle, its data held by the graph; the caller deletes it.
+  static ScatterGram* NewPreviewGraph(const tagRECT& rect);
 
   ScatterGram* GetScatterGram() const { return graph_; }
   bool IsInitialized() const { return initialized_ != 0; }

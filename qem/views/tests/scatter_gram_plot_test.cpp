@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@
 #include "qem/views/scatter_gram.h"
 #include "qem/views/view_info.h"
 #include "qem/views/view_verb_info.h"
+#include "testing/mv_canvas.h"
+#include "velmar/data/text_string.h"
+#include "velmar/data/color_buffer.h"
+#include "qem/prefs/pref_functions.h"
 #include "qem/workspace/datum.h"
 #include "qem/workspace/selection_set_manager.h"
 #include "qem/workspace/ssm_receptor.h"
@@ -299,6 +304,35 @@ TEST_F(ScatterGramPlotTest, TheRibbonAsAMemberHoldsOnlyTheToolButtons) {
     axis |= own->Get(k)->isButton() && std::string(own->Get(k)->GetVerb()) == "Select2Axis" && own->GetPrecedence(k) == 50500;
   EXPECT_TRUE(axis);
   delete own;
+}
+
+TEST_F(ScatterGramPrefsTest, ThePreviewDrawsEachRowInItsColourAndTheThresholdLine) {
+  makePrefs();
+  auto* sequence = new ColorBuffer(3, 0, 1, 0);
+  for (ULONG c : {0x0000FFu, 0xFF0000u, 0xFF00FFu}) sequence->Add(c);
+  qemCSSet(sequence);
+  testkit::MvCanvas canvas(300, 300, 0xFFFFFF);
+  ScatterGram* g = ScatterGramPlot::NewPreviewGraph(tagRECT{0, 0, 299, 299});
+  g->DrawPlot(canvas.dc);
+  ASSERT_TRUE(g->IsOpened());
+  PlotAxis& ax = g->AxisX();
+  PlotAxis& ay = g->AxisY();
+  auto pixel = [](PlotAxis& a, float v) {
+    int p0 = a.ScaleCoordNoLimit(a.GetMin()), p1 = a.ScaleCoordNoLimit(a.GetMax());
+    return p0 + static_cast<int>(std::lround((v - a.GetMin()) / (a.GetMax() - a.GetMin()) * (p1 - p0)));
+  };
+  const int half = static_cast<int>(g->GetPointSize() / 2);
+  for (UINT i = 1; i <= 3; ++i) {
+    int x = pixel(ax, static_cast<float>(i)), y = pixel(ay, static_cast<float>(2 * i));
+    // The diamond's left corner is drawn whatever the symbol style.
+    ASSERT_FALSE(g->GetColorPoints()->IsEmpty());
+    EXPECT_EQ(canvas.at(x - half, y), g->GetColorPoints()->GetPtColor(i)) << "row " << i;
+  }
+  const tagRECT& plot = g->GetPlotRect();
+  EXPECT_EQ(canvas.at(plot.left + 3, pixel(ay, 4)), 0x00FF00u) << "the threshold line";
+  ASSERT_NE(g->InfoBox().GetText(), nullptr);
+  EXPECT_STREQ(g->InfoBox().GetText()->Text(), "3");
+  delete g;
 }
 
 }  // namespace
