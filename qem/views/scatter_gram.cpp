@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "grafon/drawing/clip_region.h"
+#include "grafon/plot/point_stamps.h"
 #include "grafon/plot/ref_line.h"
 #include "platform/user/window.h"
 #include "qem/charts/charts_functions.h"
@@ -83,6 +84,7 @@ bool ScatterGram::Shown(UINT i) const {
 
 void ScatterGram::SetScatterData(MappedMatrix* matrix) {
   ImPlot::SetPlotData(matrix, nullptr);
+  gridStale_ = true;
   if (!matrix) return;
   Span x = ColumnSpan(matrix, xColumn_), y = ColumnSpan(matrix, yColumn_);
   for (UINT k = 0; k < refLines_.Count(); ++k) {
@@ -161,7 +163,7 @@ void ScatterGram::DrawPlot(MvDC& dc) {
     const tagRECT& p = GetPlotRect();
     ClipRegion inner(tagRECT{p.left - 1, p.top - 1, p.right + 1, p.bottom + 1});
     if (printing_) inner.Use(dc);
-    PlotPoints(dc);
+    PlotScatterPoints(dc);
     DrawLabels(dc);
     ShowInfoBoxRect(dc);
     if (printing_) inner.Return(dc);
@@ -180,9 +182,67 @@ void ScatterGram::DrawZoom(MvDC& dc, RPOINT minimum, RPOINT maximum) {
   y_.SetLimits(static_cast<float>(minimum.y), static_cast<float>(maximum.y));
   SetLimitsY(static_cast<float>(minimum.y), static_cast<float>(maximum.y));
   Open(dc);
-  PlotPoints(dc);
+  PlotScatterPoints(dc);
   DrawLabels(dc);
   ShowInfoBoxRect(dc);
+}
+
+void ScatterGram::RebuildGrid() {
+  gridStale_ = false;
+  grid_.Clear();
+  if (!yData_) return;
+  std::vector<float> xs(numPoints_), ys(numPoints_);
+  for (UINT i = 1; i <= numPoints_; ++i) {
+    float row = static_cast<float>(yData_->GetSourceRow(i));
+    xs[i - 1] = xColumn_ ? yData_->Get(xColumn_, i) : row;
+    ys[i - 1] = yColumn_ ? yData_->Get(yColumn_, i) : row;
+  }
+  grid_.Build(xs, ys, kMissingFloat);
+}
+
+const std::vector<ULONG>& ScatterGram::RowColors() {
+  ColorPoints* groups = GetColorPoints();
+  if (groups && !groups->IsEmpty()) groups->FillColors(rowColors_, numPoints_, 0);
+  else rowColors_.assign(static_cast<size_t>(numPoints_) + 1, ptColor_);
+  return rowColors_;
+}
+
+template <class F>
+void ScatterGram::VisitPixels(const tagRECT& r, F f) {
+  if (gridStale_) RebuildGrid();
+  // The data range of the rectangle, widened by a pixel for the rounding of the pixel positions.
+  float ax = x_.UnscaleCoord(r.left - 1), bx = x_.UnscaleCoord(r.right + 1);
+  float ay = y_.UnscaleCoord(r.top - 1), by = y_.UnscaleCoord(r.bottom + 1);
+  grid_.Visit(std::min(ax, bx), std::max(ax, bx), std::min(ay, by), std::max(ay, by),
+              [&](uint32_t row, float, float) {
+                int x, y;
+                if (PointPixel(row, x, y)) f(row, x, y);
+              });
+}
+
+void ScatterGram::PlotScatterPoints(MvDC& dc) {
+  if (printing_ || !bitmapPoints_ || !usable_ || !yData_ || !ptMask_ || !selPtMask_) {
+    PlotPoints(dc);
+    return;
+  }
+  tagRECT area = plotRect_;
+  ++area.left, ++area.top;
+  ClipRegion clip(drawSubRegion_ ? subRegion_ : area);
+  clip.Use(dc);
+  const std::vector<ULONG>& colours = RowColors();
+  DataBitmap* selection = GetSelection(0);
+  ULONG base = selection ? selection->GetBaseIndex() : 0;
+  PointStamps stamps(dc.GetHDC(), ptSize_, ptMask_, selPtMask_, backColor_);
+  HDC h = dc.GetHDC();
+  // The symbol reaches half its size beyond the clip.
+  int half = static_cast<int>(ptSize_ / 2) + 1;
+  const tagRECT& c = drawSubRegion_ ? subRegion_ : area;
+  VisitPixels(tagRECT{c.left - half, c.top - half, c.right + half, c.bottom + half}, [&](uint32_t i, int x, int y) {
+    bool selected = selection && selection->TestBit(base + yData_->GetSourceRow(i) - 1);
+    if (!PointShown(selected)) return;
+    stamps.Stamp(h, x, y, colours[i], selected);
+  });
+  clip.Return(dc);
 }
 
 const char* ScatterGram::LabelText(UINT i, Vector* classes, char* buffer, size_t size) {

@@ -2,6 +2,9 @@
 // The graphic of the 2-D scatter plot: one point per row of a result matrix, x from one column
 // and y from another (or the row number), with point labels, reference shapes, zoom, the
 // information tool and rubber-band selections shared through the selection store.
+#include <vector>
+
+#include "grafon/plot/point_grid.h"
 #include "qem/qem_api.h"
 #include "qem/views/mv_plot_data.h"
 #include "qem/workspace/selection_functions.h"
@@ -34,8 +37,8 @@ class QEM_API ScatterGram : public MvPlotData {
 
   void SetScatterData(MappedMatrix* matrix);
   void SetAxisCaptions(const char* x, const char* y);
-  void SetXColumn(ULONG column) { xColumn_ = column; }
-  void SetYColumn(ULONG column) { yColumn_ = column; }
+  void SetXColumn(ULONG column) { xColumn_ = column, gridStale_ = true; }
+  void SetYColumn(ULONG column) { yColumn_ = column, gridStale_ = true; }
   ULONG GetXColumn() const { return xColumn_; }
   ULONG GetYColumn() const { return yColumn_; }
   void SetPointLabelType(ULONG type) { pointLabelType_ = type; }
@@ -70,6 +73,14 @@ class QEM_API ScatterGram : public MvPlotData {
   bool Shown(UINT i) const;
 
  private:
+  // The points the limits show, each set's symbol stamped; point by point when printing or
+  // drawing the symbols as lines.
+  void PlotScatterPoints(MvDC& dc);
+  void RebuildGrid();
+  const std::vector<ULONG>& RowColors();
+  // The plotted rows whose pixels may lie in the pixel rectangle, by the grid; f(row, x, y).
+  template <class F>
+  void VisitPixels(const tagRECT& r, F f);
   void ShowPointInfo(MvDC& dc, UINT i);
   void Publish(bool replace, DataBitmap* hit);
   void Broadcast();
@@ -88,4 +99,7 @@ class QEM_API ScatterGram : public MvPlotData {
   ULONG scaleType_ = 0, originScaling_ = 1, pointScaling_ = 0;
   float marginLimitX_ = 0, marginLimitY_ = 0;
   SelectionType selectionType_ = SELECT_REPLACE;
+  PointGrid grid_;
+  bool gridStale_ = true;
+  std::vector<ULONG> rowColors_;
 };
