@@ -274,19 +274,19 @@ void ScatterGram::DrawLabels(MvDC& dc) {
   UINT keptAlign = SetTextAlign(h, TA_LEFT);
   const tagRECT& plot = GetPlotRect();
   char buffer[32];
-  for (UINT i = 1; i <= numPoints_; ++i) {
-    int x, y;
-    if (!PointPixel(i, x, y) || x < plot.left || x >= plot.right || y < plot.top || y >= plot.bottom) continue;
-    if (!Shown(i)) continue;
+  const std::vector<ULONG>& colours = RowColors();
+  VisitPixels(plot, [&](uint32_t i, int x, int y) {
+    if (x < plot.left || x >= plot.right || y < plot.top || y >= plot.bottom) return;
+    if (!Shown(i)) return;
     const char* text = LabelText(i, classes, buffer, sizeof buffer);
-    if (!text || !*text) continue;
+    if (!text || !*text) return;
     tagPOINT at{x + static_cast<int>(ptSize_ / 2) + 4, y};
     SetLabelInRectPos(dc, text, at, plot);
-    font->SetColor(GroupColor(i));
+    font->SetColor(colours[i]);
     font->Use(dc);
     TextOutA(h, at.x, at.y, text, static_cast<int>(std::strlen(text)));
     font->Return(dc);
-  }
+  });
   SetTextAlign(h, keptAlign);
   if (classes) classes->Release();
 }
@@ -294,12 +294,26 @@ void ScatterGram::DrawLabels(MvDC& dc) {
 UINT ScatterGram::NearestPoint(tagPOINT p) {
   UINT best = 0;
   float bestDistance = 1e38f;
-  for (UINT i = 1; i <= numPoints_; ++i) {
-    int x, y;
-    if (!Shown(i) || !PointPixel(i, x, y)) continue;
+  auto consider = [&](uint32_t i, int x, int y) {
+    if (!Shown(i)) return;
     float dx = static_cast<float>(x - p.x), dy = static_cast<float>(y - p.y);
     float d = dx * dx + dy * dy;
-    if (d < bestDistance) bestDistance = d, best = i;
+    // The earliest row wins a tie, whatever order the cells are visited in.
+    if (d < bestDistance || (d == bestDistance && i < best)) bestDistance = d, best = i;
+  };
+  // Squares around the pointer grow until the best point lies within the square's inner circle,
+  // beyond which every point not visited is farther.
+  for (long radius = static_cast<long>(ptSize_) * 4; radius < (1L << 28); radius *= 4) {
+    tagRECT r{static_cast<int>(p.x - radius), static_cast<int>(p.y - radius), static_cast<int>(p.x + radius),
+              static_cast<int>(p.y + radius)};
+    best = 0, bestDistance = 1e38f;
+    VisitPixels(r, consider);
+    if (best && bestDistance <= static_cast<float>(radius) * static_cast<float>(radius)) return best;
+  }
+  best = 0, bestDistance = 1e38f;
+  for (UINT i = 1; i <= numPoints_; ++i) {
+    int x, y;
+    if (PointPixel(i, x, y)) consider(i, x, y);
   }
   return best;
 }
@@ -360,7 +374,7 @@ void ScatterGram::SelectPoints(MvDC& dc, tagRECT r, int add, int toggle) {
   selectionType_ = qemSelectionType(add != 0, toggle != 0);
   if (!selectionId_) return;
   bool click = r.left == r.right && r.top == r.bottom;
-  bool hits = RectContainsPoints(r);
+  bool hits = RectHasPoints(r);
   bool existing = PointSelectionsAlreadyExist();
   if (!hits && !existing) return;
   if (!hits && !add && !toggle && click) {
@@ -368,7 +382,9 @@ void ScatterGram::SelectPoints(MvDC& dc, tagRECT r, int add, int toggle) {
     DrawPlot(dc);
     return;
   }
-  ImPlot::SelectPoints(dc, r, add, toggle);
+  MarkPoints(r, add, toggle);
+  Open(dc);
+  PlotScatterPoints(dc);
   ShowInfoBoxRect(dc);
   Publish(false, GetInRect(0));
   Broadcast();
@@ -452,3 +468,28 @@ void ScatterGram::SetTickNames(MvNames* names) {
 }
 
 void ScatterGram::SetRowLabelsName(MvName* name) { hold(rowLabelsName_, name); }
+
+bool ScatterGram::RectHasPoints(const tagRECT& r) {
+  bool found = false;
+  VisitPixels(r, [&](uint32_t, int x, int y) {
+    found = found || (r.left <= x && x <= r.right && r.top <= y && y <= r.bottom);
+  });
+  return found;
+}
+
+void ScatterGram::MarkPoints(const tagRECT& r, int add, int toggle) {
+  DataBitmap* selection = GetSelection(0);
+  DataBitmap* inRect = GetInRect(0);
+  if (inRect) inRect->ClearAll();
+  if (!selection || !yData_) return;
+  // A plain drag replaces: every point outside is cleared, so only the inside needs visiting.
+  if (!add && !toggle) selection->ClearAll();
+  ULONG base = selection->GetBaseIndex();
+  VisitPixels(r, [&](uint32_t i, int x, int y) {
+    if (x < r.left || x > r.right || y < r.top || y > r.bottom) return;
+    ULONG m = base + yData_->GetSourceRow(i) - 1;
+    if (inRect) inRect->SetBit(m, true);
+    if (toggle && !add) selection->ToggleBit(m);
+    else selection->SetBit(m, true);
+  });
+}

@@ -77,6 +77,9 @@ class QEM_API ScatterGram : public MvPlotData {
   // drawing the symbols as lines.
   void PlotScatterPoints(MvDC& dc);
   void RebuildGrid();
+  bool RectHasPoints(const tagRECT& r);
+  // Marks the points inside in the second bitmap and updates the selection by the keys.
+  void MarkPoints(const tagRECT& r, int add, int toggle);
   const std::vector<ULONG>& RowColors();
   // The plotted rows whose pixels may lie in the pixel rectangle, by the grid; f(row, x, y).
   template <class F>
