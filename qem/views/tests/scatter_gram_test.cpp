@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <initializer_list>
 #include <vector>
 
@@ -182,6 +183,101 @@ TEST_F(ScatterGramTest, WithoutASelectionIdADragSelectsNothing) {
   drawn();
   graph->SelectPoints(canvas.dc, tagRECT{0, 0, 299, 299}, 0, 0);
   EXPECT_FALSE(graph->PointSelectionsAlreadyExist());
+}
+
+// The symbols as the point-by-point drawing makes them, drawn here over the same background.
+void drawSymbol(HDC h, int x, int y, unsigned size, ULONG colour, bool selected, bool bitmap, ULONG back) {
+  int c = static_cast<int>(size / 2);
+  if (bitmap) {
+    HDC stamp = CreateCompatibleDC(h);
+    HBITMAP bits = CreateCompatibleBitmap(h, size, size);
+    HGDIOBJ old = SelectObject(stamp, bits);
+    for (int row = 0; row < static_cast<int>(size); ++row)
+      for (int col = 0; col < static_cast<int>(size); ++col) {
+        int reach = c - std::abs(row - c);
+        bool on = selected ? std::abs(col - c) <= reach : std::abs(col - c) == reach;
+        SetPixel(stamp, col, row, on ? (colour ^ back) : 0);
+      }
+    BitBlt(h, x - c, y - c, size, size, stamp, 0, 0, SRCINVERT);
+    SelectObject(stamp, old);
+    DeleteObject(bits);
+    DeleteDC(stamp);
+    return;
+  }
+  if (selected) {
+    POINT diamond[4] = {{x - c, y}, {x, y - c}, {x + c, y}, {x, y + c}};
+    HRGN region = CreatePolygonRgn(diamond, 4, WINDING);
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRgn(h, region, brush);
+    DeleteObject(brush);
+    DeleteObject(region);
+  }
+  HPEN pen = CreatePen(PS_SOLID, 0, colour);
+  HGDIOBJ oldPen = SelectObject(h, pen);
+  MoveToEx(h, x - c, y, nullptr);
+  LineTo(h, x, y - c);
+  LineTo(h, x + c, y);
+  LineTo(h, x, y + c);
+  LineTo(h, x - c, y);
+  SelectObject(h, oldPen);
+  DeleteObject(pen);
+}
+
+TEST_F(ScatterGramTest, StampedSymbolsEqualThePointByPointDrawingInBothStyles) {
+  auto* colours = new ColorBuffer(16, 0, 1, 0);
+  for (ULONG k = 0; k < 16; ++k) colours->Add(0x0F0F0F * (k + 1) ^ (k * 0x3501));
+  graph->SetColorSequence(colours);
+  std::vector<float> xs, ys;
+  unsigned seed = 11;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8 & 0xFFFF; };
+  for (int i = 0; i < 200; ++i) xs.push_back(next() / 655.36f), ys.push_back(next() / 655.36f);
+  Matrix* m = new Matrix(2, 200);
+  m->AddRef();
+  for (ULONG i = 1; i <= 200; ++i) m->Set(1, i, xs[i - 1]), m->Set(2, i, ys[i - 1]);
+  DataBitmap included(200, false, 1);
+  data = new MappedMatrix(m, nullptr, nullptr, nullptr, &included);
+  data->AddRef();
+  m->Release();
+  graph->SetXColumn(1);
+  graph->SetYColumn(2);
+  graph->SetPointLabelType(0);
+  graph->SetPointSize(9);
+  graph->SetScatterData(data);
+  ASSERT_TRUE(graph->AssignPoints(data, 0));
+  DataBitmap* selection = graph->GetSelection(0);
+  for (ULONG i = 1; i <= 200; i += 7) selection->SetBit(selection->GetBaseIndex() + i - 1, true);
+  for (int bitmap : {1, 0}) {
+    graph->SetBitmapPointUsage(bitmap);
+    Canvas stamped(300, 300, 0xFFFFFF), byHand(300, 300, 0xFFFFFF);
+    graph->DrawPlot(stamped.dc);
+    // The background alone: nothing selected, and the unselected hidden.
+    DataBitmap kept(*selection);
+    selection->ClearAll();
+    graph->SetBlankState(kBlankUnselected);
+    graph->DrawPlot(byHand.dc);
+    graph->SetBlankState(kBlankNone);
+    selection->Copy(&kept);
+    int before = 0;
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 300; ++x) before += stamped.at(x, y) != byHand.at(x, y);
+    ASSERT_GT(before, 200) << "the points were drawn";
+    const tagRECT& plot = graph->GetPlotRect();
+    HDC h = byHand.hdc();
+    HRGN clip = CreateRectRgn(plot.left + 1, plot.top + 1, plot.right, plot.bottom);
+    SelectClipRgn(h, clip);
+    for (UINT i = 1; i <= 200; ++i) {
+      int x = graph->AxisX().ScaleCoord(xs[i - 1]), y = graph->AxisY().ScaleCoord(ys[i - 1]);
+      bool selected = selection->TestBit(selection->GetBaseIndex() + i - 1);
+      drawSymbol(h, x, y, graph->GetPointSize(), graph->GetColorPoints()->GetPtColor(i), selected, bitmap,
+                 graph->GetBackColor());
+    }
+    SelectClipRgn(h, 0);
+    DeleteObject(clip);
+    int differ = 0;
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 300; ++x) differ += stamped.at(x, y) != byHand.at(x, y);
+    EXPECT_EQ(differ, 0) << (bitmap ? "stamps" : "lines");
+  }
 }
 
 }  // namespace
