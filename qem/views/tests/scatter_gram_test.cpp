@@ -11,7 +11,10 @@
 #include "qem/library/library_state.h"
 #include "qem/views/view_info.h"
 #include "qem/workspace/selection_functions.h"
+#include "qem/workspace/handles.h"
+#include "qem/workspace/inv_id.h"
 #include "qem/workspace/selection_set_manager.h"
+#include "velmar/data/mv_names.h"
 #include "testing/mv_canvas.h"
 #include "velmar/containers/data_bitmap.h"
 #include "velmar/data/color_buffer.h"
@@ -278,6 +281,43 @@ TEST_F(ScatterGramTest, StampedSymbolsEqualThePointByPointDrawingInBothStyles) {
       for (int x = 0; x < 300; ++x) differ += stamped.at(x, y) != byHand.at(x, y);
     EXPECT_EQ(differ, 0) << (bitmap ? "stamps" : "lines");
   }
+}
+
+TEST_F(ScatterGramTest, ABroadcastSelectionIsCopiedAndAnInvalidatingNameRedefinesTheAxes) {
+  load({{1, 2, 3}, {1, 2, 3}});
+  drawn();
+  DataBitmap* incoming = new DataBitmap(3, false, 1);
+  incoming->AddRef();
+  incoming->SetBit(2, true);
+  ULONG changed = 0;
+  EXPECT_FALSE(graph->ModifySelections(nullptr, "Other", changed, incoming));
+  EXPECT_EQ(changed, 1u);
+  EXPECT_TRUE(graph->GetSelection(0)->IsEqual(incoming));
+
+  MvNames* names = new MvNames(1, 0u);
+  names->Set(0, "Scores");
+  graph->SetInvalidateID(new InvID(names, kNoHandle));
+  changed = 0;
+  ASSERT_TRUE(graph->AxisX().IsDefined());
+  EXPECT_TRUE(graph->ModifySelections(nullptr, "Scores", changed, incoming));
+  EXPECT_EQ(changed, 0u) << "an invalidating name leaves the flag";
+  EXPECT_FALSE(graph->AxisX().IsDefined() || graph->AxisY().IsDefined());
+  incoming->Release();
+}
+
+TEST_F(ScatterGramTest, SomeButNotAllSelectedAllowsAnExclude) {
+  load({{1, 2, 3}, {1, 2, 3}});
+  graph->SetNamesTypeFlag(true);
+  graph->SetSelection(new MvName("Picked", 0), nullptr);
+  drawn();
+  EXPECT_FALSE(graph->CanCreateExclude(0)) << "names type 0 never";
+  tagRECT one = around(1, 1);
+  graph->SelectPoints(canvas.dc, one, 0, 0);
+  struct Case {
+    ULONG namesType;
+    bool want;
+  } cases[] = {{1, true}, {2, true}, {3, false}};
+  for (const Case& c : cases) EXPECT_EQ(graph->CanCreateExclude(c.namesType), c.want) << c.namesType;
 }
 
 }  // namespace
