@@ -27,6 +27,10 @@
 #include "velmar/data/mv_name.h"
 #include "velmar/data/mv_names.h"
 #include "velmar/data/ulong.h"
+#include "velmar/containers/data_bitmap.h"
+#include "velmar/numerics/mapped_matrix.h"
+#include "velmar/numerics/matrix.h"
+#include "qem/workspace/selection_functions.h"
 
 namespace {
 
@@ -98,9 +102,9 @@ class ScatterGramPlotTest : public qemtest::ChartFixture {
 
   ScatterGramPlot* server = nullptr;
   ViewInfo* view = nullptr;
+  ULONG set_ = 0;
 
  private:
-  ULONG set_ = 0;
   int made_ = 0;
   MvPlot* plot_ = nullptr;
 };
@@ -217,6 +221,52 @@ TEST_F(ScatterGramPrefsTest, DefaultPreferencesReachTheColourRecord) {
   EXPECT_EQ(g.GetColor(MvPlotData::kRefLineColor), 0x00FF00u);
   EXPECT_EQ(g.GetColor(MvPlotData::kAxisLabelColor), 0x800000u) << "the axis-label font's colour (128 blue)";
   EXPECT_EQ(g.GetPointSize(), 9u);
+}
+
+// The sample bits of the set's "Sample" selection, from its base.
+std::vector<int> sampleBits(ULONG set) {
+  DataType* held = qemSELGet(set, "Sample", nullptr);
+  DataBitmap* b = dynamic_cast<DataBitmap*>(held);
+  std::vector<int> out;
+  for (ULONG k = 0; b && k < b->NumBits(); ++k) out.push_back(b->TestBit(b->GetBaseIndex() + k) ? 1 : 0);
+  if (held) held->Shake();
+  return out;
+}
+
+TEST_F(ScatterGramPlotTest, DragsUpdateTheSetsSelectionByTheirKeys) {
+  PlotDescriptor* pd = new PlotDescriptor(set_);
+  pd->AddRef();
+  ScatterGram g(tagRECT{0, 0, 299, 299}, 0, pd, nullptr);
+  Matrix* m = new Matrix(2, 3);
+  m->AddRef();
+  for (ULONG i = 1; i <= 3; ++i) m->Set(1, i, static_cast<float>(i)), m->Set(2, i, static_cast<float>(i));
+  DataBitmap included(3, false, 1);
+  MappedMatrix* data = new MappedMatrix(m, nullptr, nullptr, nullptr, &included);
+  data->AddRef();
+  g.SetXColumn(1);
+  g.SetYColumn(2);
+  g.SetScatterData(data);
+  g.SetSelection(new MvName("Sample", 0), nullptr);
+  testkit::MvCanvas canvas(300, 300);
+  g.DrawPlot(canvas.dc);
+  auto around = [&](float v) {
+    int x = g.AxisX().ScaleCoord(v), y = g.AxisY().ScaleCoord(v);
+    return tagRECT{x - 2, y - 2, x + 2, y + 2};
+  };
+  tagRECT a = around(1), b = around(2);
+  g.SelectPoints(canvas.dc, tagRECT{a.left, b.top, b.right, a.bottom}, 0, 0);
+  EXPECT_EQ(sampleBits(set_), (std::vector<int>{1, 1, 0})) << "replaced by the two hit";
+  g.SelectPoints(canvas.dc, around(3), 1, 0);
+  EXPECT_EQ(sampleBits(set_), (std::vector<int>{1, 1, 1})) << "Shift merges";
+  g.SelectPoints(canvas.dc, around(1), 0, 1);
+  EXPECT_EQ(sampleBits(set_), (std::vector<int>{0, 1, 1})) << "Control toggles";
+  tagRECT empty = around(1.5f);
+  empty.right = empty.left, empty.bottom = empty.top;
+  g.SelectPoints(canvas.dc, empty, 0, 0);
+  EXPECT_EQ(sampleBits(set_), (std::vector<int>{0, 0, 0})) << "a plain click on nothing clears";
+  data->Release();
+  m->Release();
+  pd->Release();
 }
 
 // One line per item: order, kind, then for commands the texts, verb, state and accelerator.
