@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "grafon/drawing/clip_region.h"
 #include "grafon/plot/point_stamps.h"
@@ -220,7 +223,47 @@ void ScatterGram::VisitPixels(const tagRECT& r, F f) {
               });
 }
 
+void ScatterGram::RecordPolygons(MvDC& dc) {
+  tagRECT area = plotRect_;
+  ++area.left, ++area.top;
+  ClipRegion clip(drawSubRegion_ ? subRegion_ : area);
+  clip.Use(dc);
+  const std::vector<ULONG>& colours = RowColors();
+  DataBitmap* selection = GetSelection(0);
+  ULONG base = selection ? selection->GetBaseIndex() : 0;
+  // Each colour's points together, so that its pen and brush are recorded once.
+  std::map<ULONG, std::vector<std::pair<tagPOINT, bool>>> sets;
+  int half = static_cast<int>(ptSize_ / 2) + 1;
+  const tagRECT& c = drawSubRegion_ ? subRegion_ : area;
+  VisitPixels(tagRECT{c.left - half, c.top - half, c.right + half, c.bottom + half}, [&](uint32_t i, int x, int y) {
+    bool selected = selection && selection->TestBit(base + yData_->GetSourceRow(i) - 1);
+    if (PointShown(selected)) sets[colours[i]].push_back({tagPOINT{x, y}, selected});
+  });
+  HDC h = dc.GetHDC();
+  int r = static_cast<int>(ptSize_ / 2);
+  for (auto& set : sets) {
+    HPEN pen = CreatePen(PS_SOLID, 0, set.first);
+    HBRUSH brush = CreateSolidBrush(set.first);
+    HGDIOBJ oldPen = SelectObject(h, pen), oldBrush = SelectObject(h, brush);
+    for (auto& point : set.second) {
+      const tagPOINT& p = point.first;
+      POINT diamond[5] = {{p.x - r, p.y}, {p.x, p.y - r}, {p.x + r, p.y}, {p.x, p.y + r}, {p.x - r, p.y}};
+      if (point.second) Polygon(h, diamond, 4);
+      else Polyline(h, diamond, 5);
+    }
+    SelectObject(h, oldPen);
+    SelectObject(h, oldBrush);
+    DeleteObject(pen);
+    DeleteObject(brush);
+  }
+  clip.Return(dc);
+}
+
 void ScatterGram::PlotScatterPoints(MvDC& dc) {
+  if (dc.GetType() == DC_METAFILE && usable_ && yData_) {
+    RecordPolygons(dc);
+    return;
+  }
   if (printing_ || !bitmapPoints_ || !usable_ || !yData_ || !ptMask_ || !selPtMask_) {
     PlotPoints(dc);
     return;

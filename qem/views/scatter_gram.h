@@ -77,6 +77,8 @@ class QEM_API ScatterGram : public MvPlotData {
   // drawing the symbols as lines.
   void PlotScatterPoints(MvDC& dc);
   void RebuildGrid();
+  // On a metafile each colour's points are recorded as polygons, never a bitmap a point.
+  void RecordPolygons(MvDC& dc);
   bool RectHasPoints(const tagRECT& r);
   // Marks the points inside in the second bitmap and updates the selection by the keys.
   void MarkPoints(const tagRECT& r, int add, int toggle);

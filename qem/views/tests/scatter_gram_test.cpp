@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
 #include "grafon/plot/ref_line.h"
+#include "platform/gdi/metafile.h"
 #include "qem/library/library_state.h"
 #include "qem/views/view_info.h"
 #include "qem/workspace/selection_functions.h"
@@ -318,6 +320,36 @@ TEST_F(ScatterGramTest, SomeButNotAllSelectedAllowsAnExclude) {
     bool want;
   } cases[] = {{1, true}, {2, true}, {3, false}};
   for (const Case& c : cases) EXPECT_EQ(graph->CanCreateExclude(c.namesType), c.want) << c.namesType;
+}
+
+TEST_F(ScatterGramTest, OnAMetafileThePointsAreRecordedAsPolygonsNotBitmaps) {
+  load({{1, 2, 3}, {1, 2, 3}});
+  graph->GetSelection(0)->SetBit(graph->GetSelection(0)->GetBaseIndex(), true);
+  tagRECT frame{0, 0, 300, 300};
+  HDC recorder = CreateEnhMetaFileA(canvas.hdc(), nullptr, &frame, nullptr);
+  ASSERT_NE(recorder, 0u);
+  MvDC dc;
+  dc.Set(0, recorder, 0);
+  dc.SetType(DC_METAFILE);
+  graph->DrawPlot(dc);
+  HENHMETAFILE emf = CloseEnhMetaFile(recorder);
+  std::vector<uint8_t> bits(GetEnhMetaFileBits(emf, 0, nullptr));
+  GetEnhMetaFileBits(emf, static_cast<UINT>(bits.size()), bits.data());
+  DeleteEnhMetaFile(emf);
+  constexpr uint32_t kPolygon = 3, kPolyline = 4, kBitBlt = 76, kStretchDib = 81, kDibToDevice = 80;
+  int polygons = 0, polylines = 0, blits = 0;
+  for (size_t at = 0; at + 8 <= bits.size();) {
+    uint32_t type, size;
+    std::memcpy(&type, &bits[at], 4);
+    std::memcpy(&size, &bits[at + 4], 4);
+    if (size < 8) break;
+    polygons += type == kPolygon, polylines += type == kPolyline;
+    blits += type == kBitBlt || type == kStretchDib || type == kDibToDevice;
+    at += size;
+  }
+  EXPECT_EQ(polygons, 1) << "the selected point";
+  EXPECT_GE(polylines, 2) << "the other two";
+  EXPECT_EQ(blits, 0);
 }
 
 }  // namespace
