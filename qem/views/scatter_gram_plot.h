@@ -40,6 +40,11 @@ class QEM_API ScatterGramPlot : public MatrixViewServer {
   void ToggleBlanks(MvDC* dc);
   void ModifySelections(ViewVerbInfo* info);
   ULONG GetEnabled(ULONG menuId);
+  // The state the view gives a command of its own; false for commands it leaves to the host.
+  bool IsCommandEnabled(const char* verb) {
+    bool known = false;
+    return CommandEnabled(verb, known) && known;
+  }
   void ApplyPrefs();
   static void ApplyPrefsTo(ScatterGram* graph);
   void ShowOptionPlot(MvDC& dc) override;

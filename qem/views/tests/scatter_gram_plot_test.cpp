@@ -269,6 +269,24 @@ TEST_F(ScatterGramPlotTest, DragsUpdateTheSetsSelectionByTheirKeys) {
   pd->Release();
 }
 
+TEST_F(ScatterGramPlotTest, EnabledStatesFollowTheGraphsChoices) {
+  open({"A", "B"}, 1, 2);
+  ScatterGram* g = server->GetScatterGram();
+  g->SetPointLabelType(4);
+  g->SetAxisLabelType(1);
+  verb("DataScaling");
+  verb("ScaleIncPts");
+  const std::pair<const char*, bool> states[] = {
+      {"NamePtLabel", true},  {"NumPtLabel", false}, {"ClassPtLabel", true}, {"NoPtLabel", true},
+      {"NameLabel", false},   {"NumLabel", true},    {"RangeScaling", true}, {"DataScaling", false},
+      {"ScaleAllPts", true},  {"ScaleIncPts", false}, {"EditCopyEMF", true}, {"EditCopyEMFFile", true},
+      {"Exclude", false},     {"CreateExclude", false}};
+  for (auto& s : states) EXPECT_EQ(server->IsCommandEnabled(s.first), s.second) << s.first;
+  g->SetPointLabelType(1);
+  EXPECT_FALSE(server->IsCommandEnabled("NoPtLabel")) << "labels already hidden";
+  EXPECT_EQ(verb("GetEnabled"), 0) << "menu id 0";
+}
+
 // One line per item: order, kind, then for commands the texts, verb, state and accelerator.
 std::vector<std::string> describe(MenuItemInfoBuf* list) {
   std::vector<std::string> out;
