@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 #include "grafon/plot/ref_line.h"
@@ -350,6 +351,36 @@ TEST_F(ScatterGramTest, OnAMetafileThePointsAreRecordedAsPolygonsNotBitmaps) {
   EXPECT_EQ(polygons, 1) << "the selected point";
   EXPECT_GE(polylines, 2) << "the other two";
   EXPECT_EQ(blits, 0);
+}
+
+// Pixels that differ between two canvases in the rectangle.
+int differing(Canvas& a, Canvas& b, const tagRECT& r) {
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) n += a.at(x, y) != b.at(x, y);
+  return n;
+}
+
+TEST_F(ScatterGramTest, LabelsBesideThePointsFollowTheTypeAndTheBlanks) {
+  load({{1, 2, 3}, {1, 2, 3}});
+  view->NamesTypeYSet(LNT_Variables);
+  graph->GetSelection(0)->SetBit(graph->GetSelection(0)->GetBaseIndex(), true);
+  auto drawnWith = [&](ULONG type, int blank) {
+    auto* c = new Canvas(300, 300, 0xFFFFFF);
+    graph->SetPointLabelType(type);
+    graph->SetBlankState(blank);
+    graph->DrawPlot(c->dc);
+    return std::unique_ptr<Canvas>(c);
+  };
+  auto none = drawnWith(0, kBlankNone);
+  int x = graph->AxisX().ScaleCoord(1), y = graph->AxisY().ScaleCoord(1);
+  int start = x + static_cast<int>(graph->GetPointSize() / 2) + 4;
+  tagRECT beside{start, y - 12, start + 20, y + 14};
+  EXPECT_GT(differing(*none, *drawnWith(4, kBlankNone), beside), 0) << "the row number of row 1";
+  EXPECT_EQ(differing(*none, *drawnWith(5, kBlankNone), tagRECT{0, 0, 300, 300}), 0)
+      << "class values only label samples";
+  auto blankedNone = drawnWith(0, kBlankSelected);
+  EXPECT_EQ(differing(*blankedNone, *drawnWith(4, kBlankSelected), beside), 0) << "row 1 is selected and hidden";
 }
 
 }  // namespace
