@@ -264,7 +264,7 @@ void ScatterGram::PlotScatterPoints(MvDC& dc) {
     RecordPolygons(dc);
     return;
   }
-  if (printing_ || !bitmapPoints_ || !usable_ || !yData_ || !ptMask_ || !selPtMask_) {
+  if (printing_ || !usable_ || !yData_ || !ptMask_ || !selPtMask_) {
     PlotPoints(dc);
     return;
   }
@@ -275,16 +275,36 @@ void ScatterGram::PlotScatterPoints(MvDC& dc) {
   const std::vector<ULONG>& colours = RowColors();
   DataBitmap* selection = GetSelection(0);
   ULONG base = selection ? selection->GetBaseIndex() : 0;
-  PointStamps stamps(dc.GetHDC(), ptSize_, ptMask_, selPtMask_, backColor_);
+  PointStamps::Symbol lines;
+  if (!bitmapPoints_)
+    lines = [this](HDC stamp, int c, ULONG colour, bool selected) {
+      MvDC on;
+      on.Set(0, stamp, 0);
+      ULONG kept = ptColor_;
+      ptColor_ = colour;
+      if (selected) DrawSelectedPoint(on, tagPOINT{c, c});
+      else DrawPoint(on, tagPOINT{c, c});
+      ptColor_ = kept;
+    };
+  PointStamps stamps(dc.GetHDC(), ptSize_, ptMask_, selPtMask_, backColor_, lines);
   HDC h = dc.GetHDC();
   // The symbol reaches half its size beyond the clip.
   int half = static_cast<int>(ptSize_ / 2) + 1;
   const tagRECT& c = drawSubRegion_ ? subRegion_ : area;
-  VisitPixels(tagRECT{c.left - half, c.top - half, c.right + half, c.bottom + half}, [&](uint32_t i, int x, int y) {
-    bool selected = selection && selection->TestBit(base + yData_->GetSourceRow(i) - 1);
-    if (!PointShown(selected)) return;
-    stamps.Stamp(h, x, y, colours[i], selected);
-  });
+  struct Shown {
+    uint32_t row;
+    int x, y;
+  };
+  std::vector<Shown> shown;
+  VisitPixels(tagRECT{c.left - half, c.top - half, c.right + half, c.bottom + half},
+              [&](uint32_t i, int x, int y) { shown.push_back(Shown{i, x, y}); });
+  // Opaque symbols cover each other in row order, as the point-by-point drawing leaves them.
+  if (!bitmapPoints_)
+    std::sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) { return a.row < b.row; });
+  for (const Shown& p : shown) {
+    bool selected = selection && selection->TestBit(base + yData_->GetSourceRow(p.row) - 1);
+    if (PointShown(selected)) stamps.Stamp(h, p.x, p.y, colours[p.row], selected);
+  }
   clip.Return(dc);
 }
 

@@ -48,6 +48,8 @@ struct Scene {
     data->AddRef();
     m->Release();
     graph.SetPointSize(kPointSize);
+    // The preferences' default symbol style: outlined diamonds.
+    graph.SetBitmapPointUsage(0);
     graph.SetPointLabelType(0);
     graph.SetColorSequence(sixteenColours());
     graph.SetXColumn(1);
