@@ -63,6 +63,9 @@ CASES = [
     ("BM_CsvSave", "Data file save 10000x1000 as CSV"),
     ("BM_CsvLoad", "Data file load 10000x1000 from CSV"),
     ("BM_McurveDrawThousandCurves", "Line plot draw 1000 curves x 1000 points, 1200x900"),
+    ("BM_ScatterDraw/100000", "2-D scatter draw 100000 points, 16 colours, 1000x800"),
+    ("BM_ScatterDrawZoomed", "2-D scatter redraw zoomed to ~1000 of 100000 points"),
+    ("BM_ScatterSelectZoomed", "2-D scatter select ~1000 of 100000 zoomed points and redraw"),
     ("BM_ScriptThroughTheRunner/iterations:5", "Batch script: load 10000x500 CSV, SNV, PCA 5 comps, save"),
 ]
 
@@ -72,6 +75,10 @@ OWN_REFERENCES = {
     "BM_ScriptThroughTheRunner/iterations:5": ("BM_TheSameQemCalls/iterations:5", "the same qem calls written out"),
     # Cairo's strokes are C work, timed in C in the same executable as the server's draw.
     "BM_McurveDrawThousandCurves": ("BM_CairoStrokeThousandCurves", "Cairo stroking the same 1000 polylines"),
+    "BM_ScatterDraw/100000": ("BM_CairoDiamonds/100000", "Cairo stroking the same diamonds"),
+    # What is visible costs as much as a scatter of that many points.
+    "BM_ScatterDrawZoomed": ("BM_ScatterDraw/1000", "a scatter of 1000 points"),
+    "BM_ScatterSelectZoomed": ("BM_ScatterDraw/1000", "a scatter of 1000 points"),
 }
 
 

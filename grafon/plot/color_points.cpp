@@ -117,3 +117,16 @@ ULONG ColorPoints::GetPtColor(UINT ordinal) const {
   }
   return 0;
 }
+
+void ColorPoints::FillColors(std::vector<ULONG>& out, UINT n, ULONG fallback) const {
+  out.assign(static_cast<size_t>(n) + 1, fallback);
+  if (!groups_ || !colours_) return;
+  // The first group that names a point gives its colour, as GetPtColor answers.
+  std::vector<bool> done(static_cast<size_t>(n) + 1, false);
+  for (UINT g = 0; g < groupCount_; ++g) {
+    const UINT* group = groups_[g];
+    ULONG colour = (*colours_)[group[group[0] + 1]];
+    for (UINT m = 1; m <= group[0]; ++m)
+      if (group[m] <= n && !done[group[m]]) out[group[m]] = colour, done[group[m]] = true;
+  }
+}

@@ -2,6 +2,8 @@
 // Splits plotted points into colour groups, by a class vector or by point number, and answers
 // the colour of a point. Colours repeat cyclically over the classes.
 #include "grafon/grafon_api.h"
+#include <vector>
+
 #include "platform/kernel/types.h"
 
 class ColorBuffer;
@@ -21,6 +23,9 @@ class GRAFON_API ColorPoints {
   bool AssignPoints(MappedMatrix* matrix, Vector* classes);
   ULONG GetPtColor(UINT ordinal) const;
   UINT GetGroupCount() const { return groupCount_; }
+  // The colour of every point 1..n at out[point], in one pass over the groups; a point of no
+  // group keeps the fallback.
+  void FillColors(std::vector<ULONG>& out, UINT n, ULONG fallback) const;
   bool IsEmpty() const { return !groups_; }
 
  private:

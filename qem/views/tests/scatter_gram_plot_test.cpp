@@ -1,0 +1,406 @@
+#include "qem/views/scatter_gram_plot.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "qem/charts/mv_plot.h"
+#include "qem/charts/plot_descriptor.h"
+#include "qem/tests/chart_fixture.h"
+#include "qem/tests/prefs_fixture.h"
+#include "qem/frame/menu_item_info.h"
+#include "qem/frame/ribbon_gadget_info.h"
+#include "qem/library/library_functions.h"
+#include "qem/views/scatter_gram.h"
+#include "qem/views/view_info.h"
+#include "qem/views/view_verb_info.h"
+#include "testing/mv_canvas.h"
+#include "velmar/data/text_string.h"
+#include "velmar/data/color_buffer.h"
+#include "qem/prefs/pref_functions.h"
+#include "qem/workspace/datum.h"
+#include "qem/workspace/selection_set_manager.h"
+#include "qem/workspace/ssm_receptor.h"
+#include "qem/workspace/workspace_functions.h"
+#include "velmar/data/mv_name.h"
+#include "velmar/data/mv_names.h"
+#include "velmar/data/ulong.h"
+#include "velmar/containers/data_bitmap.h"
+#include "velmar/numerics/mapped_matrix.h"
+#include "velmar/numerics/matrix.h"
+#include "qem/workspace/selection_functions.h"
+
+namespace {
+
+// A scatter view over a registered plot node of a table workspace, with a recording host.
+class ScatterGramPlotTest : public qemtest::ChartFixture {
+ protected:
+  void SetUp() override {
+    ChartFixture::SetUp();
+    LibraryState& s = qemLibraryState();
+    s.selections = new SelectionSetManager;
+    s.selections->AddRef();
+    s.selectionReceptor = new SSMReceptor(s.selections);
+    s.selectionReceptor->AddRef();
+    s.selectionReceptor->Subscribe(s.hub);
+    makeTable(3, 0, 0, 3);
+    set_ = makeSet("S1", {}, {});
+  }
+  void TearDown() override {
+    delete server;
+    delete plot_;
+    LibraryState& s = qemLibraryState();
+    s.selectionReceptor->Release();
+    s.selectionReceptor = nullptr;
+    s.selections->Release();
+    s.selections = nullptr;
+    ChartFixture::TearDown();
+  }
+  // The view over a plot whose settings name the given x-axis names.
+  void open(std::vector<const char*> columns, ULONG x, ULONG y) {
+    PlotDescriptor* pd = new PlotDescriptor(set_);
+    view = new ViewInfo(2);
+    MvNames* names = new MvNames(static_cast<ULONG>(columns.size()), 0u);
+    for (ULONG k = 0; k < columns.size(); ++k) names->Set(k, columns[k]);
+    names->AddRef();
+    view->AxisNamesXShareContents(names);
+    names->Release();
+    view->IdxAxisXScat_Set(x);
+    view->IdxAxisYScat_Set(y);
+    pd->SetViewInfo(view);
+    std::string name = "plot" + std::to_string(++made_);
+    Datum* node = new Datum(pd, name.c_str());
+    MvName* n = new MvName(name.c_str(), 0);
+    n->AddRef();
+    ULONG h = qemDSMAdd(node, pd, n);
+    n->Release();
+    ASSERT_NE(h, kNoHandle);
+    delete plot_;
+    plot_ = new MvPlot(kPlotSingle, qemDSMGet(h));
+    server = new ScatterGramPlot(plot_);
+    server->SetMvPlot(plot_);
+    ASSERT_NE(server->GetScatterGram(), nullptr);
+  }
+  // The answer of a verb as a number; -1 for no answer.
+  long verb(const char* text) {
+    ViewVerbInfo* info = new ViewVerbInfo;
+    info->AddRef();
+    DataType* answer = server->DoVerb(text, info);
+    info->Release();
+    Ulong* number = dynamic_cast<Ulong*>(answer);
+    long out = number ? static_cast<long>(number->Get()) : -1;
+    if (answer) answer->Shake();
+    return out;
+  }
+  std::vector<std::string> topics() {
+    std::vector<std::string> out;
+    for (auto& c : host().calls) out.push_back(c.topic);
+    return out;
+  }
+
+  ScatterGramPlot* server = nullptr;
+  ViewInfo* view = nullptr;
+  ULONG set_ = 0;
+
+ private:
+  int made_ = 0;
+  MvPlot* plot_ = nullptr;
+};
+
+TEST_F(ScatterGramPlotTest, TheVerbTableHoldsTheViewsOwnPlaces) {
+  ScatterGramPlot bare;
+  const std::pair<const char*, ULONG> places[] = {{"SetLimits", 102}, {"ZoomTool", 113}, {"InfoTool", 114},
+                                                  {"TextTool", 115},  {"SelectTool", 116}, {"BlankTool", 117},
+                                                  {"BrushTool", 118}, {"Select2Axis", 119}, {"SelectClass", 120}};
+  for (auto& p : places) EXPECT_EQ(bare.TranslateVerb(p.first), p.second) << p.first;
+  EXPECT_STREQ(bare.GetViewName(), "2D Plot");
+  EXPECT_EQ(bare.GetViewID(), 4u);
+}
+
+TEST_F(ScatterGramPlotTest, AxisDefaultsByTheNumberOfColumns) {
+  struct Case {
+    std::vector<const char*> columns;
+    ULONG x, y, wantX, wantY;
+  } cases[] = {{{"A"}, 0xFFFFFFFF, 0xFFFFFFFF, 0, 1},  // one column: the row number on x
+               {{"A"}, 1, 1, 1, 1},
+               {{"A", "B", "C"}, 0xFFFFFFFF, 3, 1, 2},
+               {{"A", "B", "C"}, 3, 1, 3, 1}};
+  for (const Case& c : cases) {
+    delete server;
+    server = nullptr;
+    open(c.columns, c.x, c.y);
+    EXPECT_EQ(view->IdxAxisXScat(), c.wantX) << c.columns.size() << " columns, x " << c.x;
+    EXPECT_EQ(view->IdxAxisYScat(), c.wantY) << c.columns.size() << " columns, y " << c.y;
+    EXPECT_EQ(server->GetScatterGram()->GetXColumn(), c.wantX);
+    EXPECT_TRUE(server->IsInitialized());
+  }
+}
+
+TEST_F(ScatterGramPlotTest, TextToolKeepsTheKindOfLabelAndNoPtLabelRemembersIt) {
+  open({"A", "B"}, 1, 2);
+  ScatterGram* g = server->GetScatterGram();
+  const std::pair<ULONG, ULONG> toggles[] = {{3, 0}, {0, 3}, {4, 1}, {1, 4}, {5, 2}, {2, 5}, {7, 0}};
+  for (auto& t : toggles) {
+    g->SetPointLabelType(t.first);
+    EXPECT_EQ(verb("TextTool"), -1);
+    EXPECT_EQ(g->GetPointLabelType(), t.second) << "from " << t.first;
+    EXPECT_EQ(view->PtLabelTypeScat(), t.second);
+  }
+  verb("NumPtLabel");
+  verb("NoPtLabel");
+  EXPECT_EQ(view->PtLabelTypeScat(), 1u);
+  verb("TextTool");
+  EXPECT_EQ(view->PtLabelTypeScat(), 4u) << "numbers again";
+  verb("ClassPtLabel");
+  verb("NoPtLabel");
+  EXPECT_EQ(view->PtLabelTypeScat(), 2u);
+}
+
+TEST_F(ScatterGramPlotTest, ScalingVerbsAnswerWhetherTheyWouldChangeAnything) {
+  open({"A", "B"}, 1, 2);
+  verb("DataScaling");
+  verb("ScaleAllPts");
+  EXPECT_EQ(verb("CanDataScale"), 0);
+  EXPECT_EQ(verb("CanRangeScale"), 1);
+  verb("RangeScaling");
+  EXPECT_EQ(verb("CanDataScale"), 1);
+  EXPECT_EQ(verb("CanRangeScale"), 0);
+  EXPECT_EQ(verb("CanScaleAllPts"), 0);
+  EXPECT_EQ(verb("CanScaleIncPts"), 1);
+  verb("ScaleIncPts");
+  EXPECT_EQ(verb("CanScaleAllPts"), 1);
+  EXPECT_EQ(verb("CanScaleIncPts"), 0);
+}
+
+TEST_F(ScatterGramPlotTest, LimitsAndAxisChoiceAskTheHost) {
+  open({"A", "B"}, 1, 2);
+  verb("SetLimits");
+  verb("Select2Axis");
+  EXPECT_EQ(topics(), (std::vector<std::string>{"SetLimits", "Select2AxisDlg"}));
+  EXPECT_FALSE(server->GetScatterGram()->ZoomEmpty() && server->GetScatterGram()->ZoomCount() == 0)
+      << "the zoom stack was seeded";
+}
+
+TEST_F(ScatterGramPlotTest, ToolsSetTheMouseModeAndBlanksCycleIntoTheSettings) {
+  open({"A", "B"}, 1, 2);
+  ScatterGram* g = server->GetScatterGram();
+  verb("ZoomTool");
+  EXPECT_EQ(g->GetCursorMode(), MvPlotData::kModeZoom);
+  verb("InfoTool");
+  EXPECT_EQ(g->GetCursorMode(), MvPlotData::kModeInfo);
+  verb("SelectTool");
+  EXPECT_EQ(g->GetCursorMode(), MvPlotData::kModeSelect);
+  const ULONG cycle[] = {2, 1, 0};
+  for (ULONG want : cycle) {
+    verb("BlankTool");
+    EXPECT_EQ(view->BlankStateScat(), want);
+  }
+}
+
+TEST_F(ScatterGramPlotTest, WithoutPreferencesThePointSizeStays) {
+  open({"A", "B"}, 1, 2);
+  ScatterGram* g = server->GetScatterGram();
+  unsigned size = g->GetPointSize();
+  server->ApplyPrefs();
+  EXPECT_EQ(g->GetPointSize(), size) << "a failed read is no size";
+}
+
+class ScatterGramPrefsTest : public qemtest::PrefsFixture {};
+
+TEST_F(ScatterGramPrefsTest, DefaultPreferencesReachTheColourRecord) {
+  makePrefs();
+  ScatterGram g(tagRECT{0, 0, 299, 299}, 0, nullptr, nullptr);
+  ScatterGramPlot::ApplyPrefsTo(&g);
+  EXPECT_EQ(g.GetColor(MvPlotData::kBorderColor), 0x808080u);
+  EXPECT_EQ(g.GetColor(MvPlotData::kTickColor), 0x808080u);
+  EXPECT_EQ(g.GetColor(MvPlotData::kInteriorColor), 0xFFFFFFu);
+  EXPECT_EQ(g.GetColor(MvPlotData::kGridColor), 0xFFFFFFu) << "the grid is off, so drawn in the interior colour";
+  EXPECT_EQ(g.GetColor(MvPlotData::kExteriorColor), 0xC0C0C0u);
+  EXPECT_EQ(g.GetColor(MvPlotData::kRefLineColor), 0x00FF00u);
+  EXPECT_EQ(g.GetColor(MvPlotData::kAxisLabelColor), 0x800000u) << "the axis-label font's colour (128 blue)";
+  EXPECT_EQ(g.GetPointSize(), 9u);
+}
+
+// The sample bits of the set's "Sample" selection, from its base.
+std::vector<int> sampleBits(ULONG set) {
+  DataType* held = qemSELGet(set, "Sample", nullptr);
+  DataBitmap* b = dynamic_cast<DataBitmap*>(held);
+  std::vector<int> out;
+  for (ULONG k = 0; b && k < b->NumBits(); ++k) out.push_back(b->TestBit(b->GetBaseIndex() + k) ? 1 : 0);
+  if (held) held->Shake();
+  return out;
+}
+
+TEST_F(ScatterGramPlotTest, DragsUpdateTheSetsSelectionByTheirKeys) {
+  PlotDescriptor* pd = new PlotDescriptor(set_);
+  pd->AddRef();
+  ScatterGram g(tagRECT{0, 0, 299, 299}, 0, pd, nullptr);
+  Matrix* m = new Matrix(2, 3);
+  m->AddRef();
+  for (ULONG i = 1; i <= 3; ++i) m->Set(1, i, static_cast<float>(i)), m->Set(2, i, static_cast<float>(i));
+  DataBitmap included(3, false, 1);
+  MappedMatrix* data = new MappedMatrix(m, nullptr, nullptr, nullptr, &included);
+  data->AddRef();
+  g.SetXColumn(1);
+  g.SetYColumn(2);
+  g.SetScatterData(data);
+  g.SetSelection(new MvName("Sample", 0), nullptr);
+  testkit::MvCanvas canvas(300, 300);
+  g.DrawPlot(canvas.dc);
+  auto around = [&](float v) {
+    int x = g.AxisX().ScaleCoord(v), y = g.AxisY().ScaleCoord(v);
+    return tagRECT{x - 2, y - 2, x + 2, y + 2};
+  };
+  tagRECT a = around(1), b = around(2);
+  g.SelectPoints(canvas.dc, tagRECT{a.left, b.top, b.right, a.bottom}, 0, 0);
+  EXPECT_EQ(sampleBits(set_), (std::vector<int>{1, 1, 0})) << "replaced by the two hit";
+  g.SelectPoints(canvas.dc, around(3), 1, 0);
+  EXPECT_EQ(sampleBits(set_), (std::vector<int>{1, 1, 1})) << "Shift merges";
+  g.SelectPoints(canvas.dc, around(1), 0, 1);
+  EXPECT_EQ(sampleBits(set_), (std::vector<int>{0, 1, 1})) << "Control toggles";
+  tagRECT empty = around(1.5f);
+  empty.right = empty.left, empty.bottom = empty.top;
+  g.SelectPoints(canvas.dc, empty, 0, 0);
+  EXPECT_EQ(sampleBits(set_), (std::vector<int>{0, 0, 0})) << "a plain click on nothing clears";
+  data->Release();
+  m->Release();
+  pd->Release();
+}
+
+TEST_F(ScatterGramPlotTest, EnabledStatesFollowTheGraphsChoices) {
+  open({"A", "B"}, 1, 2);
+  ScatterGram* g = server->GetScatterGram();
+  g->SetPointLabelType(4);
+  g->SetAxisLabelType(1);
+  verb("DataScaling");
+  verb("ScaleIncPts");
+  const std::pair<const char*, bool> states[] = {
+      {"NamePtLabel", true},  {"NumPtLabel", false}, {"ClassPtLabel", true}, {"NoPtLabel", true},
+      {"NameLabel", false},   {"NumLabel", true},    {"RangeScaling", true}, {"DataScaling", false},
+      {"ScaleAllPts", true},  {"ScaleIncPts", false}, {"EditCopyEMF", true}, {"EditCopyEMFFile", true},
+      {"Exclude", false},     {"CreateExclude", false}};
+  for (auto& s : states) EXPECT_EQ(server->IsCommandEnabled(s.first), s.second) << s.first;
+  g->SetPointLabelType(1);
+  EXPECT_FALSE(server->IsCommandEnabled("NoPtLabel")) << "labels already hidden";
+  EXPECT_EQ(verb("GetEnabled"), 0) << "menu id 0";
+}
+
+// One line per item: order, kind, then for commands the texts, verb, state and accelerator.
+std::vector<std::string> describe(MenuItemInfoBuf* list) {
+  std::vector<std::string> out;
+  for (UINT k = 0; k < MenuItemCount(list); ++k) {
+    MenuItemInfo* i = MenuItemAt(list, k);
+    std::string line = std::to_string(i->GetOrder()) + " " + MenuItemInfo::KindName(i->GetKind());
+    if (i->GetKind() != MIK_Sep) {
+      line += std::string(" ") + i->GetItemText(nullptr);
+      line += std::string(" | ") + i->GetItemHintText(nullptr);
+    }
+    if (i->GetKind() == MIK_Entry)
+      line += std::string(" | ") + (i->GetVerb() ? i->GetVerb() : "") + " " + std::to_string(i->GetState()) + " " +
+              std::to_string(i->GetAccelFlags()) + " " + std::to_string(i->GetAccelKey());
+    out.push_back(line);
+  }
+  return out;
+}
+
+std::string lang(unsigned id) { return qemLangStr(id) ? qemLangStr(id) : "?"; }
+
+TEST_F(ScatterGramPlotTest, TheMenuPopupAndItsToolsAsTheTablesGiveThem) {
+  open({"A", "B"}, 1, 2);
+  MenuItemInfoBuf* menu = server->EnumMenuItems();
+  ASSERT_NE(menu, nullptr);
+  MenuItemInfo* own = MenuItemAt(menu, MenuItemCount(menu) - 1);
+  ASSERT_EQ(own->GetOrder(), 900u);
+  EXPECT_EQ(std::string(own->GetItemText(nullptr)), lang(10500));
+  auto popupLine = [](unsigned order, unsigned text, unsigned hint) {
+    return std::to_string(order) + " " + MenuItemInfo::KindName(MIK_Popup) + " " + lang(text) + " | " + lang(hint);
+  };
+  auto commandLine = [](unsigned order, unsigned text, unsigned hint, const char* verb, int state, int flags, int key) {
+    return std::to_string(order) + " " + MenuItemInfo::KindName(MIK_Entry) + " " + lang(text) + " | " + lang(hint) +
+           " | " + verb + " " + std::to_string(state) + " " + std::to_string(flags) + " " + std::to_string(key);
+  };
+  auto separator = [](unsigned order) { return std::to_string(order) + " " + MenuItemInfo::KindName(MIK_Sep); };
+  std::vector<std::string> top = describe(own->GetPopupMenu());
+  std::vector<std::string> want = {popupLine(100, 10501, 10502), popupLine(120, 10509, 10510),
+                                   popupLine(140, 10515, 10516), separator(160),
+                                   commandLine(180, 10547, 10548, "ExpandSubPlot", 0, 0, 0),
+                                   commandLine(200, 10549, 10550, "ShrinkSubPlot", 0, 0, 0),
+                                   separator(220), popupLine(240, 10525, 10526), popupLine(260, 10537, 10538),
+                                   separator(280), commandLine(300, 10539, 10540, "Select2Axis", 1, 1, 0x7B),
+                                   separator(320), commandLine(340, 10541, 10542, "BlankTool", 1, 0, 0),
+                                   separator(350), commandLine(351, 10545, 10546, "SetLimits", 1, 9, 'B'),
+                                   separator(360), commandLine(361, 10551, 10552, "TextTool", 1, 9, 'L')};
+  EXPECT_EQ(top, want);
+  MenuItemInfoBuf* own_items = own->GetPopupMenu();
+  std::vector<std::string> tools = describe(MenuItemAt(own_items, 7)->GetPopupMenu());
+  EXPECT_EQ(tools, (std::vector<std::string>{commandLine(100, 10527, 10528, "SelectTool", 1, 1, 0x70),
+                                             commandLine(101, 10529, 10530, "", 0, 1, 0x71),
+                                             commandLine(102, 10531, 10532, "InfoTool", 1, 1, 0x72),
+                                             commandLine(103, 10533, 10534, "ZoomTool", 1, 1, 0x73)}));
+  std::vector<std::string> scaling = describe(MenuItemAt(own_items, 2)->GetPopupMenu());
+  EXPECT_EQ(scaling, (std::vector<std::string>{commandLine(100, 10517, 10518, "RangeScaling", 0, 0, 0),
+                                               commandLine(101, 10519, 10520, "DataScaling", 0, 0, 0), separator(102),
+                                               commandLine(103, 10521, 10522, "ScaleAllPts", 0, 0, 0),
+                                               commandLine(104, 10523, 10524, "ScaleIncPts", 0, 0, 0)}));
+  ReleaseMenuList(menu);
+}
+
+TEST_F(ScatterGramPlotTest, TheRibbonAsAMemberHoldsOnlyTheToolButtons) {
+  open({"A", "B"}, 1, 2);
+  RibbonGadgetInfoBuf* buffer = new RibbonGadgetInfoBuf;
+  ASSERT_EQ(server->EnumRibbonGadgets(buffer), buffer);
+  std::vector<std::pair<ULONG, std::string>> seen;
+  for (unsigned k = 0; buffer->Get(k); ++k) {
+    RibbonGadgetInfo* g = buffer->Get(k);
+    seen.push_back({buffer->GetPrecedence(k), g->isButton() ? std::string(g->GetVerb()) + " " + g->GetBitmapName() : ""});
+  }
+  std::vector<std::pair<ULONG, std::string>> want = {{40000, ""},
+                                                     {40200, "SelectTool SHARED_BMP_SELECT"},
+                                                     {40400, "InfoTool SHARED_BMP_INFO"},
+                                                     {40500, "ZoomTool SHARED_BMP_ZOOM"},
+                                                     {60000, ""},
+                                                     {60100, "BlankTool SHARED_BMP_BLANKING"},
+                                                     {60200, "TextTool SHARED_BMP_POINT_LBL"}};
+  EXPECT_EQ(seen, want);
+  delete buffer;
+  RibbonGadgetInfoBuf* own = server->EnumRibbonGadgets(nullptr);
+  ASSERT_NE(own, nullptr);
+  bool axis = false;
+  for (unsigned k = 0; own->Get(k); ++k)
+    axis |= own->Get(k)->isButton() && std::string(own->Get(k)->GetVerb()) == "Select2Axis" && own->GetPrecedence(k) == 50500;
+  EXPECT_TRUE(axis);
+  delete own;
+}
+
+TEST_F(ScatterGramPrefsTest, ThePreviewDrawsEachRowInItsColourAndTheThresholdLine) {
+  makePrefs();
+  auto* sequence = new ColorBuffer(3, 0, 1, 0);
+  for (ULONG c : {0x0000FFu, 0xFF0000u, 0xFF00FFu}) sequence->Add(c);
+  qemCSSet(sequence);
+  testkit::MvCanvas canvas(300, 300, 0xFFFFFF);
+  ScatterGram* g = ScatterGramPlot::NewPreviewGraph(tagRECT{0, 0, 299, 299});
+  g->DrawPlot(canvas.dc);
+  ASSERT_TRUE(g->IsOpened());
+  PlotAxis& ax = g->AxisX();
+  PlotAxis& ay = g->AxisY();
+  auto pixel = [](PlotAxis& a, float v) {
+    int p0 = a.ScaleCoordNoLimit(a.GetMin()), p1 = a.ScaleCoordNoLimit(a.GetMax());
+    return p0 + static_cast<int>(std::lround((v - a.GetMin()) / (a.GetMax() - a.GetMin()) * (p1 - p0)));
+  };
+  const int half = static_cast<int>(g->GetPointSize() / 2);
+  for (UINT i = 1; i <= 3; ++i) {
+    int x = pixel(ax, static_cast<float>(i)), y = pixel(ay, static_cast<float>(2 * i));
+    // The diamond's left corner is drawn whatever the symbol style.
+    ASSERT_FALSE(g->GetColorPoints()->IsEmpty());
+    EXPECT_EQ(canvas.at(x - half, y), g->GetColorPoints()->GetPtColor(i)) << "row " << i;
+  }
+  const tagRECT& plot = g->GetPlotRect();
+  EXPECT_EQ(canvas.at(plot.left + 3, pixel(ay, 4)), 0x00FF00u) << "the threshold line";
+  ASSERT_NE(g->InfoBox().GetText(), nullptr);
+  EXPECT_STREQ(g->InfoBox().GetText()->Text(), "3");
+  delete g;
+}
+
+}  // namespace

@@ -1,0 +1,386 @@
+#include "qem/views/scatter_gram.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+#include "grafon/plot/ref_line.h"
+#include "platform/gdi/metafile.h"
+#include "qem/library/library_state.h"
+#include "qem/views/view_info.h"
+#include "qem/workspace/selection_functions.h"
+#include "qem/workspace/handles.h"
+#include "qem/workspace/inv_id.h"
+#include "qem/workspace/selection_set_manager.h"
+#include "velmar/data/mv_names.h"
+#include "testing/mv_canvas.h"
+#include "velmar/containers/data_bitmap.h"
+#include "velmar/data/color_buffer.h"
+#include "velmar/data/mv_name.h"
+#include "velmar/numerics/mapped_matrix.h"
+#include "velmar/numerics/matrix.h"
+
+namespace {
+
+using Canvas = testkit::MvCanvas;
+
+// A scatter over a 300 x 300 canvas with its own selection store; columns are given as lists.
+class ScatterGramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kept_ = qemLibraryState().selections;
+    selections_ = new SelectionSetManager;
+    selections_->AddRef();
+    qemLibraryState().selections = selections_;
+    view = new ViewInfo(2);
+    view->AddRef();
+    graph = new ScatterGram(tagRECT{0, 0, 299, 299}, 0, nullptr, view);
+  }
+  void TearDown() override {
+    delete graph;
+    if (data) data->Release();
+    for (Matrix* m : held_) m->Release();
+    view->Release();
+    qemLibraryState().selections = kept_;
+    selections_->Release();
+  }
+  void load(std::initializer_list<std::initializer_list<float>> columns, ULONG x = 1, ULONG y = 2) {
+    ULONG rows = static_cast<ULONG>(columns.begin()->size());
+    auto* m = new Matrix(static_cast<ULONG>(columns.size()), rows);
+    m->AddRef();
+    held_.push_back(m);
+    ULONG c = 1;
+    for (auto& column : columns) {
+      ULONG r = 1;
+      for (float v : column) m->Set(c, r++, v);
+      ++c;
+    }
+    DataBitmap included(rows, false, 1);
+    data = new MappedMatrix(m, nullptr, nullptr, nullptr, &included);
+    data->AddRef();
+    graph->SetXColumn(x);
+    graph->SetYColumn(y);
+    graph->SetScatterData(data);
+  }
+  // The pixel of a value from the axis limits and the pixel span of the axis read back.
+  static int expectedPixel(PlotAxis& a, float v) {
+    int p0 = a.ScaleCoordNoLimit(a.GetMin()), p1 = a.ScaleCoordNoLimit(a.GetMax());
+    return p0 + static_cast<int>(std::lround((v - a.GetMin()) / (a.GetMax() - a.GetMin()) * (p1 - p0)));
+  }
+  void drawn() {
+    graph->DrawPlot(canvas.dc);
+    ASSERT_TRUE(graph->IsOpened());
+  }
+  tagRECT around(float x, float y, int pad = 3) {
+    int px = graph->AxisX().ScaleCoord(x), py = graph->AxisY().ScaleCoord(y);
+    return tagRECT{px - pad, py - pad, px + pad, py + pad};
+  }
+  DataBitmap* stored(const char* name) { return dynamic_cast<DataBitmap*>(qemSSMUnmarshalledSel(name)); }
+
+  Canvas canvas{300, 300};
+  ViewInfo* view = nullptr;
+  ScatterGram* graph = nullptr;
+  MappedMatrix* data = nullptr;
+
+ private:
+  SelectionSetManager* kept_ = nullptr;
+  SelectionSetManager* selections_ = nullptr;
+  std::vector<Matrix*> held_;
+};
+
+TEST_F(ScatterGramTest, ConstructionSetsTheFlagsAndTheSelectTool) {
+  EXPECT_EQ(graph->GetFlags(), 14u);
+  EXPECT_EQ(graph->GetFlagsX(), 16000u);
+  EXPECT_EQ(graph->GetFlagsY(), 13952u);
+  EXPECT_EQ(graph->GetCursorMode(), MvPlotData::kModeSelect);
+  EXPECT_EQ(graph->GetPointLabelType(), 3u);
+  EXPECT_EQ(graph->GetAxisLabelType(), 1u);
+}
+
+TEST_F(ScatterGramTest, OneRowSpansTwoAroundEachValueWithAMarginOfAWidthTwentieth) {
+  load({{5}, {7}});
+  EXPECT_FLOAT_EQ(graph->LimitMarginX(), 0.1f);
+  EXPECT_FLOAT_EQ(graph->LimitMarginY(), 0.1f);
+  graph->DefineLimits();
+  EXPECT_NEAR(graph->AxisX().GetMin(), 3.9f, 1e-5);
+  EXPECT_NEAR(graph->AxisX().GetMax(), 6.1f, 1e-5);
+  EXPECT_NEAR(graph->AxisY().GetMin(), 5.9f, 1e-5);
+  EXPECT_NEAR(graph->AxisY().GetMax(), 8.1f, 1e-5);
+}
+
+TEST_F(ScatterGramTest, OnlyAHorizontalOrVerticalLineWidensTheMargin) {
+  struct Case {
+    float angle, marginX, marginY;
+  } cases[] = {{0, 0.1f, 0.5f}, {45, 0.1f, 0.25f}, {90, 0.15f, 0.25f}};
+  for (const Case& c : cases) {
+    graph->RefLines().Clear();
+    graph->AddRefLine(3, 10, c.angle);
+    load({{0, 1, 2}, {0, 5, 2}});
+    EXPECT_FLOAT_EQ(graph->LimitMarginY(), c.marginY) << "angle " << c.angle;
+    EXPECT_FLOAT_EQ(graph->LimitMarginX(), c.marginX) << "angle " << c.angle;
+  }
+}
+
+TEST_F(ScatterGramTest, EachPointIsDrawnInItsGroupColourWhereTheAxesPutIt) {
+  auto* colours = new ColorBuffer(3, 0, 1, 0);
+  for (ULONG c : {0x0000FFu, 0x00FF00u, 0xFF0000u}) colours->Add(c);
+  graph->SetColorSequence(colours);
+  // Off the ticks, so that no grid line crosses a symbol.
+  const float xs[] = {1.3f, 2.2f, 3.1f}, ys[] = {2.3f, 4.1f, 5.7f};
+  load({{xs[0], xs[1], xs[2]}, {ys[0], ys[1], ys[2]}, {3, 6, 9}});
+  ASSERT_TRUE(graph->AssignPoints(data, 0));
+  drawn();
+  for (int i = 0; i < 3; ++i) {
+    int x = expectedPixel(graph->AxisX(), xs[i]), y = expectedPixel(graph->AxisY(), ys[i]);
+    EXPECT_EQ(canvas.at(x - 1, y), graph->GetColorPoints()->GetPtColor(i + 1)) << "row " << i + 1;
+  }
+}
+
+TEST_F(ScatterGramTest, NearestPointPrefersTheEarlierRowAndSkipsBlankedPoints) {
+  // Rows 1 and 2 at one place, equally near any pointer.
+  load({{2, 2, 5}, {2, 2, 5}});
+  drawn();
+  tagPOINT middle{graph->AxisX().ScaleCoord(2) + 7, graph->AxisY().ScaleCoord(2) - 3};
+  EXPECT_EQ(graph->NearestPoint(middle), 1u);
+  graph->GetSelection(0)->SetBit(graph->GetSelection(0)->GetBaseIndex(), true);
+  graph->SetBlankState(kBlankSelected);
+  EXPECT_EQ(graph->NearestPoint(middle), 2u) << "the selected row is hidden";
+  graph->SetBlankState(kBlankUnselected);
+  EXPECT_EQ(graph->NearestPoint(middle), 1u) << "only the selected row shows";
+  tagPOINT far{graph->AxisX().ScaleCoord(5), graph->AxisY().ScaleCoord(5)};
+  EXPECT_EQ(graph->NearestPoint(far), 1u) << "blank state 2 shows the selected row alone";
+  graph->SetBlankState(kBlankNone);
+  EXPECT_EQ(graph->NearestPoint(far), 3u);
+}
+
+TEST_F(ScatterGramTest, ADragPublishesTheWholeBitmapUnderTheSelectionIdAndAnEmptyClickClearsIt) {
+  load({{1, 2, 5}, {1, 2, 5}});
+  MvName* id = new MvName("Picked", 0);
+  graph->SetSelection(id, nullptr);
+  graph->SetNamesTypeFlag(true);
+  drawn();
+  tagRECT a = around(1, 1), b = around(2, 2);
+  graph->SelectPoints(canvas.dc, tagRECT{a.left, b.top, b.right, a.bottom}, 0, 0);
+  DataBitmap* sel = stored("Picked");
+  ASSERT_NE(sel, nullptr);
+  ULONG base = sel->GetBaseIndex();
+  EXPECT_TRUE(sel->TestBit(base) && sel->TestBit(base + 1));
+  EXPECT_FALSE(sel->TestBit(base + 2));
+
+  tagRECT empty = around(3.5f, 3.5f, 0);
+  empty.right = empty.left, empty.bottom = empty.top;
+  graph->SelectPoints(canvas.dc, empty, 1, 0);
+  sel = stored("Picked");
+  EXPECT_TRUE(sel->TestBit(base)) << "a Shift click on empty space changes nothing";
+  graph->SelectPoints(canvas.dc, empty, 0, 0);
+  sel = stored("Picked");
+  ASSERT_NE(sel, nullptr);
+  EXPECT_FALSE(sel->TestBit(base) || sel->TestBit(base + 1) || sel->TestBit(base + 2));
+  EXPECT_FALSE(graph->PointSelectionsAlreadyExist());
+}
+
+TEST_F(ScatterGramTest, WithoutASelectionIdADragSelectsNothing) {
+  load({{1, 2}, {1, 2}});
+  drawn();
+  graph->SelectPoints(canvas.dc, tagRECT{0, 0, 299, 299}, 0, 0);
+  EXPECT_FALSE(graph->PointSelectionsAlreadyExist());
+}
+
+// The symbols as the point-by-point drawing makes them, drawn here over the same background.
+void drawSymbol(HDC h, int x, int y, unsigned size, ULONG colour, bool selected, bool bitmap, ULONG back) {
+  int c = static_cast<int>(size / 2);
+  if (bitmap) {
+    HDC stamp = CreateCompatibleDC(h);
+    HBITMAP bits = CreateCompatibleBitmap(h, size, size);
+    HGDIOBJ old = SelectObject(stamp, bits);
+    for (int row = 0; row < static_cast<int>(size); ++row)
+      for (int col = 0; col < static_cast<int>(size); ++col) {
+        int reach = c - std::abs(row - c);
+        bool on = selected ? std::abs(col - c) <= reach : std::abs(col - c) == reach;
+        SetPixel(stamp, col, row, on ? (colour ^ back) : 0);
+      }
+    BitBlt(h, x - c, y - c, size, size, stamp, 0, 0, SRCINVERT);
+    SelectObject(stamp, old);
+    DeleteObject(bits);
+    DeleteDC(stamp);
+    return;
+  }
+  if (selected) {
+    POINT diamond[4] = {{x - c, y}, {x, y - c}, {x + c, y}, {x, y + c}};
+    HRGN region = CreatePolygonRgn(diamond, 4, WINDING);
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRgn(h, region, brush);
+    DeleteObject(brush);
+    DeleteObject(region);
+  }
+  HPEN pen = CreatePen(PS_SOLID, 0, colour);
+  HGDIOBJ oldPen = SelectObject(h, pen);
+  MoveToEx(h, x - c, y, nullptr);
+  LineTo(h, x, y - c);
+  LineTo(h, x + c, y);
+  LineTo(h, x, y + c);
+  LineTo(h, x - c, y);
+  SelectObject(h, oldPen);
+  DeleteObject(pen);
+}
+
+TEST_F(ScatterGramTest, StampedSymbolsEqualThePointByPointDrawingInBothStyles) {
+  auto* colours = new ColorBuffer(16, 0, 1, 0);
+  for (ULONG k = 0; k < 16; ++k) colours->Add(0x0F0F0F * (k + 1) ^ (k * 0x3501));
+  graph->SetColorSequence(colours);
+  std::vector<float> xs, ys;
+  unsigned seed = 11;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8 & 0xFFFF; };
+  for (int i = 0; i < 200; ++i) xs.push_back(next() / 655.36f), ys.push_back(next() / 655.36f);
+  Matrix* m = new Matrix(2, 200);
+  m->AddRef();
+  for (ULONG i = 1; i <= 200; ++i) m->Set(1, i, xs[i - 1]), m->Set(2, i, ys[i - 1]);
+  DataBitmap included(200, false, 1);
+  data = new MappedMatrix(m, nullptr, nullptr, nullptr, &included);
+  data->AddRef();
+  m->Release();
+  graph->SetXColumn(1);
+  graph->SetYColumn(2);
+  graph->SetPointLabelType(0);
+  graph->SetPointSize(9);
+  graph->SetScatterData(data);
+  ASSERT_TRUE(graph->AssignPoints(data, 0));
+  DataBitmap* selection = graph->GetSelection(0);
+  for (ULONG i = 1; i <= 200; i += 7) selection->SetBit(selection->GetBaseIndex() + i - 1, true);
+  for (int bitmap : {1, 0}) {
+    graph->SetBitmapPointUsage(bitmap);
+    Canvas stamped(300, 300, 0xFFFFFF), byHand(300, 300, 0xFFFFFF);
+    graph->DrawPlot(stamped.dc);
+    // The background alone: nothing selected, and the unselected hidden.
+    DataBitmap kept(*selection);
+    selection->ClearAll();
+    graph->SetBlankState(kBlankUnselected);
+    graph->DrawPlot(byHand.dc);
+    graph->SetBlankState(kBlankNone);
+    selection->Copy(&kept);
+    int before = 0;
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 300; ++x) before += stamped.at(x, y) != byHand.at(x, y);
+    ASSERT_GT(before, 200) << "the points were drawn";
+    const tagRECT& plot = graph->GetPlotRect();
+    HDC h = byHand.hdc();
+    HRGN clip = CreateRectRgn(plot.left + 1, plot.top + 1, plot.right, plot.bottom);
+    SelectClipRgn(h, clip);
+    for (UINT i = 1; i <= 200; ++i) {
+      int x = graph->AxisX().ScaleCoord(xs[i - 1]), y = graph->AxisY().ScaleCoord(ys[i - 1]);
+      bool selected = selection->TestBit(selection->GetBaseIndex() + i - 1);
+      drawSymbol(h, x, y, graph->GetPointSize(), graph->GetColorPoints()->GetPtColor(i), selected, bitmap,
+                 graph->GetBackColor());
+    }
+    SelectClipRgn(h, 0);
+    DeleteObject(clip);
+    int differ = 0;
+    for (int y = 0; y < 300; ++y)
+      for (int x = 0; x < 300; ++x) differ += stamped.at(x, y) != byHand.at(x, y);
+    EXPECT_EQ(differ, 0) << (bitmap ? "stamps" : "lines");
+  }
+}
+
+TEST_F(ScatterGramTest, ABroadcastSelectionIsCopiedAndAnInvalidatingNameRedefinesTheAxes) {
+  load({{1, 2, 3}, {1, 2, 3}});
+  drawn();
+  DataBitmap* incoming = new DataBitmap(3, false, 1);
+  incoming->AddRef();
+  incoming->SetBit(2, true);
+  ULONG changed = 0;
+  EXPECT_FALSE(graph->ModifySelections(nullptr, "Other", changed, incoming));
+  EXPECT_EQ(changed, 1u);
+  EXPECT_TRUE(graph->GetSelection(0)->IsEqual(incoming));
+
+  MvNames* names = new MvNames(1, 0u);
+  names->Set(0, "Scores");
+  graph->SetInvalidateID(new InvID(names, kNoHandle));
+  changed = 0;
+  ASSERT_TRUE(graph->AxisX().IsDefined());
+  EXPECT_TRUE(graph->ModifySelections(nullptr, "Scores", changed, incoming));
+  EXPECT_EQ(changed, 0u) << "an invalidating name leaves the flag";
+  EXPECT_FALSE(graph->AxisX().IsDefined() || graph->AxisY().IsDefined());
+  incoming->Release();
+}
+
+TEST_F(ScatterGramTest, SomeButNotAllSelectedAllowsAnExclude) {
+  load({{1, 2, 3}, {1, 2, 3}});
+  graph->SetNamesTypeFlag(true);
+  graph->SetSelection(new MvName("Picked", 0), nullptr);
+  drawn();
+  EXPECT_FALSE(graph->CanCreateExclude(0)) << "names type 0 never";
+  tagRECT one = around(1, 1);
+  graph->SelectPoints(canvas.dc, one, 0, 0);
+  struct Case {
+    ULONG namesType;
+    bool want;
+  } cases[] = {{1, true}, {2, true}, {3, false}};
+  for (const Case& c : cases) EXPECT_EQ(graph->CanCreateExclude(c.namesType), c.want) << c.namesType;
+}
+
+TEST_F(ScatterGramTest, OnAMetafileThePointsAreRecordedAsPolygonsNotBitmaps) {
+  load({{1, 2, 3}, {1, 2, 3}});
+  graph->GetSelection(0)->SetBit(graph->GetSelection(0)->GetBaseIndex(), true);
+  tagRECT frame{0, 0, 300, 300};
+  HDC recorder = CreateEnhMetaFileA(canvas.hdc(), nullptr, &frame, nullptr);
+  ASSERT_NE(recorder, 0u);
+  MvDC dc;
+  dc.Set(0, recorder, 0);
+  dc.SetType(DC_METAFILE);
+  graph->DrawPlot(dc);
+  HENHMETAFILE emf = CloseEnhMetaFile(recorder);
+  std::vector<uint8_t> bits(GetEnhMetaFileBits(emf, 0, nullptr));
+  GetEnhMetaFileBits(emf, static_cast<UINT>(bits.size()), bits.data());
+  DeleteEnhMetaFile(emf);
+  constexpr uint32_t kPolygon = 3, kPolyline = 4, kBitBlt = 76, kStretchDib = 81, kDibToDevice = 80;
+  int polygons = 0, polylines = 0, blits = 0;
+  for (size_t at = 0; at + 8 <= bits.size();) {
+    uint32_t type, size;
+    std::memcpy(&type, &bits[at], 4);
+    std::memcpy(&size, &bits[at + 4], 4);
+    if (size < 8) break;
+    polygons += type == kPolygon, polylines += type == kPolyline;
+    blits += type == kBitBlt || type == kStretchDib || type == kDibToDevice;
+    at += size;
+  }
+  EXPECT_EQ(polygons, 1) << "the selected point";
+  EXPECT_GE(polylines, 2) << "the other two";
+  EXPECT_EQ(blits, 0);
+}
+
+// Pixels that differ between two canvases in the rectangle.
+int differing(Canvas& a, Canvas& b, const tagRECT& r) {
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) n += a.at(x, y) != b.at(x, y);
+  return n;
+}
+
+TEST_F(ScatterGramTest, LabelsBesideThePointsFollowTheTypeAndTheBlanks) {
+  load({{1, 2, 3}, {1, 2, 3}});
+  view->NamesTypeYSet(LNT_Variables);
+  graph->GetSelection(0)->SetBit(graph->GetSelection(0)->GetBaseIndex(), true);
+  auto drawnWith = [&](ULONG type, int blank) {
+    auto* c = new Canvas(300, 300, 0xFFFFFF);
+    graph->SetPointLabelType(type);
+    graph->SetBlankState(blank);
+    graph->DrawPlot(c->dc);
+    return std::unique_ptr<Canvas>(c);
+  };
+  auto none = drawnWith(0, kBlankNone);
+  int x = graph->AxisX().ScaleCoord(1), y = graph->AxisY().ScaleCoord(1);
+  int start = x + static_cast<int>(graph->GetPointSize() / 2) + 4;
+  tagRECT beside{start, y - 12, start + 20, y + 14};
+  EXPECT_GT(differing(*none, *drawnWith(4, kBlankNone), beside), 0) << "the row number of row 1";
+  EXPECT_EQ(differing(*none, *drawnWith(5, kBlankNone), tagRECT{0, 0, 300, 300}), 0)
+      << "class values only label samples";
+  auto blankedNone = drawnWith(0, kBlankSelected);
+  EXPECT_EQ(differing(*blankedNone, *drawnWith(4, kBlankSelected), beside), 0) << "row 1 is selected and hidden";
+}
+
+}  // namespace
