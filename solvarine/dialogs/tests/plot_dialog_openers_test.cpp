@@ -31,8 +31,8 @@ class PlotDialogOpenersTest : public slvtest::PlotDialogFixture {
 
 TEST_F(PlotDialogOpenersTest, TwoAxesStoreTheScatterIndexesAndLeaveThe3DOnes) {
   ViewInfo* view = newView({"Na", "Mg", "Fe"});
-  view->IdxAxisXScat_Set(2);
   showInChart(plotOf(view, kScatter));
+  view->IdxAxisXScat_Set(2);  // after the scatter view has put its own defaults in
   platform::QueueDialogScript(kSelect3DlgTemplate, {DialogStep::SelectItems(201, {3}), DialogStep::Click(204),
                                                     DialogStep::Click(IDOK)});
   open("Select2AxisDlg");
@@ -79,10 +79,13 @@ TEST_F(PlotDialogOpenersTest, OriginalDataOffersTheColumnsTheExclusionSetShows) 
 TEST_F(PlotDialogOpenersTest, CancelLeavesTheAxes) {
   ViewInfo* view = newView({"Na", "Mg"});
   showInChart(plotOf(view, kScatter));
-  platform::QueueDialogScript(kSelect3DlgTemplate, {DialogStep::SelectItems(201, {1}), DialogStep::Click(202),
+  const ULONG x = view->IdxAxisXScat(), y = view->IdxAxisYScat();
+  platform::QueueDialogScript(kSelect3DlgTemplate, {DialogStep::SelectItems(201, {2}), DialogStep::Click(202),
                                                     DialogStep::Click(IDCANCEL)});
   open("Select2AxisDlg");
-  EXPECT_EQ(view->IdxAxisXScat(), kUnset);
+  EXPECT_EQ(onlyRun().closingId, IDCANCEL);
+  EXPECT_EQ(view->IdxAxisXScat(), x);
+  EXPECT_EQ(view->IdxAxisYScat(), y);
 }
 
 TEST_F(PlotDialogOpenersTest, TheMultiPlotSelectionReachesTheShownPlotsSettings) {
