@@ -50,6 +50,36 @@ TEST(FrameTest, DecorationsAreMadeAndDeletedWithTheFrame) {
   EXPECT_EQ(platform::WindowCount(), before);
 }
 
+// A bar given once the frame and its client exist takes the top of the frame's client area; the
+// WM_SIZE it brings lays the client out in what is left.
+TEST(FrameTest, AMenuBarGivenLaterLeavesTheClientTheAreaBelowIt) {
+  TApplication app("app", 0x99);
+  auto* frame = new TDecoratedFrame(nullptr, "frame", nullptr, false, &app);
+  frame->Attr.W = 400;
+  frame->Attr.H = 300;
+  ASSERT_TRUE(frame->Create());
+  auto* client = new TMDIClient(frame);
+  ASSERT_TRUE(client->Create());
+  frame->SetClientWindow(client);
+  app.SetMainWindow(frame);
+  RECT whole{};
+  GetClientRect(frame->GetHandle(), &whole);
+  HMENU bar = CreateMenu();
+  AppendMenu(bar, MF_STRING, 1, "File");
+  frame->SetMenu(bar);
+  const int barHeight = platform::MenuBarHeight(frame->GetHandle());
+  ASSERT_GT(barHeight, 0);
+  RECT area{}, placed{};
+  GetClientRect(frame->GetHandle(), &area);
+  EXPECT_EQ(area.bottom, whole.bottom - barHeight);
+  GetClientRect(client->GetHandle(), &placed);
+  EXPECT_EQ(placed.right, whole.right);
+  EXPECT_EQ(placed.bottom, area.bottom);
+  delete client;
+  delete frame;
+  DestroyMenu(bar);
+}
+
 class MdiTest : public ::testing::Test {
  protected:
   void SetUp() override {

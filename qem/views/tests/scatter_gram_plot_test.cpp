@@ -10,6 +10,7 @@
 #include "qem/charts/plot_descriptor.h"
 #include "qem/tests/chart_fixture.h"
 #include "qem/tests/prefs_fixture.h"
+#include "platform/user/menu.h"
 #include "qem/frame/menu_item_info.h"
 #include "qem/frame/ribbon_gadget_info.h"
 #include "qem/library/library_functions.h"
@@ -345,6 +346,61 @@ TEST_F(ScatterGramPlotTest, TheMenuPopupAndItsToolsAsTheTablesGiveThem) {
                                                commandLine(103, 10521, 10522, "ScaleAllPts", 0, 0, 0),
                                                commandLine(104, 10523, 10524, "ScaleIncPts", 0, 0, 0)}));
   ReleaseMenuList(menu);
+}
+
+// The view's menu as the host shows it in the frame's bar: an item asked by its id answers from the
+// graph's choices, a popup from its children, any other item from the state the host keeps.
+TEST_F(ScatterGramPlotTest, GetEnabledByMenuIdAnswersThroughTheHostsMenu) {
+  open({"A", "B"}, 1, 2);
+  ScatterGram* g = server->GetScatterGram();
+  g->SetPointLabelType(4);
+  g->SetAxisLabelType(1);
+  verb("DataScaling");
+  verb("ScaleIncPts");
+  HMENU bar = CreateMenu();
+  host().GetFrame()->SetMenu(bar);
+  MenuItemInfoBuf* menu = server->EnumMenuItems();
+  menu->AddRef();  // the host keeps its own reference
+  host().UpdateMenu(menu);
+  menu->Release();
+  auto enabledById = [&](ULONG id) {
+    ViewVerbInfo* info = new ViewVerbInfo;
+    info->AddRef();
+    info->SetMenuID(id);
+    DataType* answer = server->DoVerb("GetEnabled", info);
+    info->Release();
+    Ulong* number = dynamic_cast<Ulong*>(answer);
+    long out = number ? static_cast<long>(number->Get()) : -1;
+    if (answer) answer->Shake();
+    return out;
+  };
+  auto idOf = [&](const char* verbText) {
+    MenuItemInfo* item = host().GetMenuItem(verbText);
+    return item ? static_cast<ULONG>(item->GetMenuID()) : 0u;
+  };
+  host().EnableMenuItem("ExpandSubPlot", 1);
+  const std::pair<const char*, long> byVerb[] = {
+      {"NamePtLabel", 1}, {"NumPtLabel", 0}, {"NumLabel", 1},     {"NameLabel", 0},
+      {"DataScaling", 0}, {"ScaleAllPts", 1}, {"SelectTool", 1}, {"ShrinkSubPlot", 0},
+      {"ExpandSubPlot", 1}};
+  for (auto& c : byVerb) {
+    ULONG id = idOf(c.first);
+    ASSERT_GE(id, static_cast<ULONG>(kMenuDynamicBase)) << c.first;
+    EXPECT_EQ(enabledById(id), c.second) << c.first;
+  }
+  MenuItemInfoBuf* mine = host().GetVarMenuInfo();
+  MenuItemInfo* own = MenuItemAt(mine, MenuItemCount(mine) - 1);
+  MenuItemInfoBuf* items = own->GetPopupMenu();
+  MenuItemInfo* tools = MenuItemAt(items, 7);
+  MenuItemInfo* blank = MenuItemAt(tools->GetPopupMenu(), 1);  // no verb, never enabled
+  EXPECT_EQ(enabledById(static_cast<ULONG>(blank->GetMenuID())), 0);
+  EXPECT_EQ(enabledById(static_cast<ULONG>(tools->GetMenuID())), 1) << "a popup with an enabled child";
+  EXPECT_EQ(enabledById(static_cast<ULONG>(MenuItemAt(items, 2)->GetMenuID())), 1) << "scaling popup";
+  EXPECT_EQ(enabledById(static_cast<ULONG>(kMenuDynamicLast)), 0) << "an id the menu does not hold";
+  EXPECT_EQ(enabledById(0xFFFFFFFFu), 0);
+  host().RemoveMenuInfo();
+  host().GetFrame()->SetMenu(0);
+  DestroyMenu(bar);
 }
 
 TEST_F(ScatterGramPlotTest, TheRibbonAsAMemberHoldsOnlyTheToolButtons) {
