@@ -28,6 +28,7 @@
 #include "qem/workspace/result_functions.h"
 #include "qem/workspace/workspace_functions.h"
 #include "shared/n_string.h"
+#include "solvarine/dialogs/tests/module_dialog_fixture.h"
 #include "solvarine/frame/tests/app_fixture.h"
 #include "solvarine/resources/solvarine_resources.h"
 #include "testing/declared_errors.h"
@@ -107,23 +108,11 @@ bool placementStored() {
   return found;
 }
 
-class ConfigRunDlgTest : public slvtest::AppFixture {
+class ConfigRunDlgTest : public slvtest::ModuleDialogFixture {
  protected:
   void SetUp() override {
-    AppFixture::SetUp();
-    std::filesystem::create_directory(root_ / "prefs");
-    WritePrivateProfileString("Morvenhale Locations", "Solvarine 5.0", (root_ / "prefs").c_str(), "Morvenhale.ini");
-    useRecordingStore();
-    prefs_ = new UserPref;
-    prefs_->AddRef();
-    qemLibraryState().prefs = prefs_;
-    dialog_test::UseTestFace();
-    module_ = new TModule("solvarine", qemHInstance());
-    RegisterSolvarineResources(module_);
-    owner_.Attr.Style = WS_VISIBLE;
-    ASSERT_TRUE(owner_.Create());
-    platform::ClearDialogScripts();
-    platform::ClearDialogRuns();
+    ModuleDialogFixture::SetUp();
+    if (HasFatalFailure()) return;
     makeTable(12, 0, 0, 30);
     all_ = makeSet("All", {}, {});
     std::vector<ULONG> rows;
@@ -135,12 +124,7 @@ class ConfigRunDlgTest : public slvtest::AppFixture {
     LibraryState& s = qemLibraryState();
     if (s.algorithms) s.algorithms->Release();
     s.algorithms = nullptr;
-    platform::SetDialogTemplateFontOverride(nullptr);
-    delete module_;
-    qemLibraryState().prefs = nullptr;
-    prefs_->Release();
-    AppFixture::TearDown();
-    qemCSDestroy();
+    ModuleDialogFixture::TearDown();
   }
   // Opens the dialog on the steps; the checks run inside Inspect steps while it is open.
   int run(std::vector<DialogStep> steps, RunElemBuffer& runs) {
@@ -162,9 +146,6 @@ class ConfigRunDlgTest : public slvtest::AppFixture {
   TControl* control(const char* alg, ULONG id) const { return dialog_->Control(entryOf(alg), id); }
   TListBox* xfm(ULONG id) const { return dynamic_cast<TListBox*>(dialog_->Control(dialog_->TransformEntry(), id)); }
 
-  UserPref* prefs_ = nullptr;
-  TModule* module_ = nullptr;
-  TWindow owner_{nullptr, "Owner"};
   ConfigRunDlg* dialog_ = nullptr;
   ULONG all_ = 0, ten_ = 0;
 };

@@ -19,6 +19,7 @@
 #include "qem/prefs/pref_functions.h"
 #include "qem/prefs/user_pref.h"
 #include "solvarine/frame/app_functions.h"
+#include "solvarine/dialogs/tests/module_dialog_fixture.h"
 #include "solvarine/frame/tests/app_fixture.h"
 #include "solvarine/resources/solvarine_resources.h"
 #include "velmar/memory/heap_manager.h"
@@ -38,23 +39,11 @@ std::string took(char* text) {
   return s;
 }
 
-class HelpSetupDlgTest : public slvtest::AppFixture {
+class HelpSetupDlgTest : public slvtest::ModuleDialogFixture {
  protected:
   void SetUp() override {
-    AppFixture::SetUp();
-    std::filesystem::create_directory(root_ / "prefs");
-    WritePrivateProfileString("Morvenhale Locations", "Solvarine 5.0", (root_ / "prefs").c_str(), "Morvenhale.ini");
-    useRecordingStore();
-    prefs_ = new UserPref;
-    prefs_->AddRef();
-    qemLibraryState().prefs = prefs_;
-    dialog_test::UseTestFace();
-    module_ = new TModule("solvarine", qemHInstance());
-    RegisterSolvarineResources(module_);
-    owner_.Attr.Style = WS_VISIBLE;
-    ASSERT_TRUE(owner_.Create());
-    platform::ClearDialogScripts();
-    platform::ClearFileDialogAnswers();
+    ModuleDialogFixture::SetUp();
+    if (HasFatalFailure()) return;
     std::filesystem::create_directories(root_ / "pdf" / "bin");
     viewer_ = (root_ / "pdf" / "bin" / "viewer").string();
     std::ofstream(viewer_) << "#!/bin/sh\n";
@@ -62,12 +51,7 @@ class HelpSetupDlgTest : public slvtest::AppFixture {
     ASSERT_TRUE(SetBrowserName("reader"));
   }
   void TearDown() override {
-    platform::SetDialogTemplateFontOverride(nullptr);
-    delete module_;
-    qemLibraryState().prefs = nullptr;
-    prefs_->Release();
-    AppFixture::TearDown();
-    qemCSDestroy();
+    ModuleDialogFixture::TearDown();
   }
   int run(std::vector<DialogStep> steps) {
     HelpSetupDlg dialog(&owner_, module_);
@@ -75,9 +59,6 @@ class HelpSetupDlgTest : public slvtest::AppFixture {
     return dialog.Execute();
   }
   std::string stored() { return took(GetBrowserPath()) + "|" + took(GetBrowserName()); }
-  UserPref* prefs_ = nullptr;
-  TModule* module_ = nullptr;
-  TWindow owner_{nullptr, "Owner"};
   std::string viewer_;
 };
 

@@ -30,6 +30,7 @@
 #include "solvarine/dialogs/config_predict_dlg.h"
 #include "solvarine/dialogs/fsave_setup_dlg.h"
 #include "solvarine/frame/app_functions.h"
+#include "solvarine/dialogs/tests/module_dialog_fixture.h"
 #include "solvarine/frame/tests/app_fixture.h"
 #include "solvarine/resources/solvarine_resources.h"
 
@@ -92,23 +93,11 @@ std::string text(HWND control) {
   return buffer;
 }
 
-class ModelChoosersTest : public slvtest::AppFixture {
+class ModelChoosersTest : public slvtest::ModuleDialogFixture {
  protected:
   void SetUp() override {
-    AppFixture::SetUp();
-    std::filesystem::create_directory(root_ / "prefs");
-    WritePrivateProfileString("Morvenhale Locations", "Solvarine 5.0", (root_ / "prefs").c_str(), "Morvenhale.ini");
-    useRecordingStore();
-    prefs_ = new UserPref;
-    prefs_->AddRef();
-    qemLibraryState().prefs = prefs_;
-    dialog_test::UseTestFace();
-    module_ = new TModule("solvarine", qemHInstance());
-    RegisterSolvarineResources(module_);
-    owner_.Attr.Style = WS_VISIBLE;
-    ASSERT_TRUE(owner_.Create());
-    platform::ClearDialogScripts();
-    platform::ClearDialogRuns();
+    ModuleDialogFixture::SetUp();
+    if (HasFatalFailure()) return;
     makeTable(4, 0, 0, 40);
     full_ = qemXSMFind("Full Data") ? qemXSMFind("Full Data")->GetHandle() : makeSet("Full Data", {}, {});
     s2_ = makeSet("S2", {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
@@ -125,12 +114,7 @@ class ModelChoosersTest : public slvtest::AppFixture {
     for (MvModel* m : made_) m->Release();
     if (s.algorithms) s.algorithms->Release();
     s.algorithms = nullptr;
-    platform::SetDialogTemplateFontOverride(nullptr);
-    delete module_;
-    s.prefs = nullptr;
-    prefs_->Release();
-    AppFixture::TearDown();
-    qemCSDestroy();
+    ModuleDialogFixture::TearDown();
   }
   ChooserModel* model(const char* name, ULONG xVars, ULONG version) {
     auto* m = new ChooserModel(name, xVars, version);
@@ -158,9 +142,6 @@ class ModelChoosersTest : public slvtest::AppFixture {
   }
   static RunElem* at(RunElemBuffer& runs, int k) { return runs[runs.GetBaseIndex() + k]; }
 
-  UserPref* prefs_ = nullptr;
-  TModule* module_ = nullptr;
-  TWindow owner_{nullptr, "Owner"};
   ConfigPredictDlg* dialog_ = nullptr;
   std::vector<MvModel*> made_;
   ChooserModel *a_ = nullptr, *a2_ = nullptr, *b_ = nullptr, *c_ = nullptr;

@@ -18,6 +18,7 @@
 #include "qem/library/library_functions.h"
 #include "qem/prefs/pref_functions.h"
 #include "qem/prefs/user_pref.h"
+#include "solvarine/dialogs/tests/module_dialog_fixture.h"
 #include "solvarine/frame/tests/app_fixture.h"
 #include "solvarine/resources/solvarine_resources.h"
 #include "velmar/data/mv_name.h"
@@ -33,31 +34,14 @@ DialogStep setText(int id, const char* text) {
   return DialogStep::Inspect([id, t](HWND h) { SetDlgItemText(h, id, t.c_str()); });
 }
 
-class SelBestDlgTest : public slvtest::AppFixture {
+class SelBestDlgTest : public slvtest::ModuleDialogFixture {
  protected:
   void SetUp() override {
-    AppFixture::SetUp();
-    std::filesystem::create_directory(root_ / "prefs");
-    WritePrivateProfileString("Morvenhale Locations", "Solvarine 5.0", (root_ / "prefs").c_str(), "Morvenhale.ini");
-    useRecordingStore();
-    prefs_ = new UserPref;
-    prefs_->AddRef();
-    qemLibraryState().prefs = prefs_;
-    dialog_test::UseTestFace();
-    module_ = new TModule("solvarine", qemHInstance());
-    RegisterSolvarineResources(module_);
-    owner_.Attr.Style = WS_VISIBLE;
-    ASSERT_TRUE(owner_.Create());
-    platform::ClearDialogScripts();
-    platform::ClearDialogRuns();
+    ModuleDialogFixture::SetUp();
+    if (HasFatalFailure()) return;
   }
   void TearDown() override {
-    platform::SetDialogTemplateFontOverride(nullptr);
-    delete module_;
-    qemLibraryState().prefs = nullptr;
-    prefs_->Release();
-    AppFixture::TearDown();
-    qemCSDestroy();
+    ModuleDialogFixture::TearDown();
   }
   // x X variables and samples rows; the one class variable, when given, holds the values.
   void data(ULONG x, ULONG samples, std::vector<float> classValues = {}) {
@@ -89,9 +73,6 @@ class SelBestDlgTest : public slvtest::AppFixture {
     SelBestDlg dialog(mode, &owner_, module_);
     return run(dialog, std::move(steps));
   }
-  UserPref* prefs_ = nullptr;
-  TModule* module_ = nullptr;
-  TWindow owner_{nullptr, "Owner"};
 };
 
 TEST_F(SelBestDlgTest, AMethodNeedingAClassVariableFallsBackWithoutOne) {
