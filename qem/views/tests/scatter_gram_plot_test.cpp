@@ -406,7 +406,8 @@ TEST_F(ScatterGramPrefsTest, ThePreviewDrawsEachRowInItsColourAndTheThresholdLin
   delete g;
 }
 
-
+// Two charts of one plot, each with the library's own scatter view; each chart's view reads its
+// selection from the workspace, so its bitmap need not count from the base the graph uses.
 TEST_F(ScatterGramPlotTest, ADragInOneChartMarksTheSamePointsInASecondChartOfTheSameData) {
   Matrix* m = new Matrix(2, 3);
   for (ULONG i = 1; i <= 3; ++i) m->Set(1, i, static_cast<float>(i)), m->Set(2, i, static_cast<float>(i));
