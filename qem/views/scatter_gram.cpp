@@ -547,11 +547,13 @@ void ScatterGram::MarkPoints(const tagRECT& r, int add, int toggle) {
   if (!selection || !yData_) return;
   // A plain drag replaces: every point outside is cleared, so only the inside needs visiting.
   if (!add && !toggle) selection->ClearAll();
-  ULONG base = selection->GetBaseIndex();
+  // The two bitmaps need not count from the same base: a selection taken from the workspace may
+  // count from 0 while the graph's own in-rectangle bits count from 1.
+  ULONG base = selection->GetBaseIndex(), inBase = inRect ? inRect->GetBaseIndex() : 0;
   VisitPixels(r, [&](uint32_t i, int x, int y) {
     if (x < r.left || x > r.right || y < r.top || y > r.bottom) return;
-    ULONG m = base + yData_->GetSourceRow(i) - 1;
-    if (inRect) inRect->SetBit(m, true);
+    ULONG row = yData_->GetSourceRow(i) - 1, m = base + row;
+    if (inRect) inRect->SetBit(inBase + row, true);
     if (toggle && !add) selection->ToggleBit(m);
     else selection->SetBit(m, true);
   });

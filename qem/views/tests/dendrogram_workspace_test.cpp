@@ -9,7 +9,9 @@
 #include "qem/charts/mv_plot.h"
 #include "qem/charts/plot_descriptor.h"
 #include "qem/views/dendrogram_plot.h"
+#include "qem/views/view_factory.h"
 #include "qem/views/view_info.h"
+#include "qem/charts/charts_functions.h"
 #include "qem/views/view_verb_info.h"
 #include "qem/workspace/broadcast_packet.h"
 #include "qem/workspace/datum.h"
@@ -177,6 +179,54 @@ TEST_F(DendrogramWorkspaceTest, ChangeNoticeOfItsDataRebuildsTheDendrogram) {
     EXPECT_NE(server.GetDendrogram(), first) << "made again from the plot's data";
     EXPECT_EQ(server.GetDendrogram()->LeafCount(), 4u);
   }
+}
+
+
+TEST_F(DendrogramWorkspaceTest, ADragInOneChartMarksTheSameLeavesInASecondChartOfTheSameData) {
+  Datum* clusters = new Datum(data, "clusters");
+  MvName* clustersName = new MvName("clusters", 0);
+  clustersName->AddRef();
+  ULONG hd = qemDSMAdd(clusters, data, clustersName);
+  clustersName->Release();
+  ASSERT_NE(hd, kNoHandle);
+  PlotDescriptor* pd = new PlotDescriptor(xcl);
+  pd->SetViewInfo(new ViewInfo(3));
+  pd->SetViewID(VIEW_DENDROGRAM);
+  pd->SetDataHandle(hd);
+  pd->SetSelectionID("Sample", SEL_SAMPLES);
+  Datum* node = new Datum(pd, "tree");
+  MvName* nodeName = new MvName("tree", 0);
+  nodeName->AddRef();
+  ULONG hp = qemDSMAdd(node, pd, nodeName);
+  nodeName->Release();
+  ASSERT_NE(hp, kNoHandle);
+  ViewFactory kept = qemVSMSetViewFactory(nullptr);  // the library's own views
+  auto dendrogramOf = [](INT chart) -> Dendrogram* {
+    MvChart* c = qemLibraryState().chartSet->GetChart(chart);
+    auto* server = c ? dynamic_cast<DendrogramPlot*>(c->GetRootPlot()->GetViewObjectPtrForThisPlot()) : nullptr;
+    return server ? server->GetDendrogram() : nullptr;
+  };
+  INT first = qemOpenPlotDatum(hp), second = qemOpenPlotDatum(hp);
+  qemVSMSetViewFactory(kept);
+  ASSERT_GE(first, 0);
+  ASSERT_GE(second, 0);
+  Dendrogram* a = dendrogramOf(first);
+  Dendrogram* b = dendrogramOf(second);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(a, b);
+  for (ULONG leaf = 0; leaf < 4; ++leaf) ASSERT_FALSE(b->IsSelected(leaf));
+  testkit::MvCanvas canvas(640, 480);
+  a->Paint(canvas.dc);
+  a->SetAxes();
+  LONG y3 = a->NodePixel(a->Leaf(3)).y, y1 = a->NodePixel(a->Leaf(1)).y;
+  a->SelectPoints(canvas.dc, tagRECT{9, y3 - 2, 120, y1 + 2}, 0, 0);
+  ASSERT_TRUE(a->IsSelected(1) && a->IsSelected(3)) << "the drag took leaves 1 and 3";
+  b = dendrogramOf(second);
+  ASSERT_NE(b, nullptr);
+  std::vector<bool> got;
+  for (ULONG leaf = 0; leaf < 4; ++leaf) got.push_back(b->IsSelected(leaf));
+  EXPECT_EQ(got, (std::vector<bool>{false, true, false, true})) << "the broadcast reached the second chart";
 }
 
 }  // namespace

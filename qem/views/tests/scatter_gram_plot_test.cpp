@@ -15,7 +15,10 @@
 #include "qem/frame/ribbon_gadget_info.h"
 #include "qem/library/library_functions.h"
 #include "qem/views/scatter_gram.h"
+#include "qem/views/view_factory.h"
 #include "qem/views/view_info.h"
+#include "qem/charts/charts_functions.h"
+#include "qem/charts/mv_chart.h"
 #include "qem/views/view_verb_info.h"
 #include "testing/mv_canvas.h"
 #include "velmar/data/text_string.h"
@@ -457,6 +460,67 @@ TEST_F(ScatterGramPrefsTest, ThePreviewDrawsEachRowInItsColourAndTheThresholdLin
   ASSERT_NE(g->InfoBox().GetText(), nullptr);
   EXPECT_STREQ(g->InfoBox().GetText()->Text(), "3");
   delete g;
+}
+
+// Two charts of one plot, each with the library's own scatter view; each chart's view reads its
+// selection from the workspace, so its bitmap need not count from the base the graph uses.
+TEST_F(ScatterGramPlotTest, ADragInOneChartMarksTheSamePointsInASecondChartOfTheSameData) {
+  Matrix* m = new Matrix(2, 3);
+  for (ULONG i = 1; i <= 3; ++i) m->Set(1, i, static_cast<float>(i)), m->Set(2, i, static_cast<float>(i));
+  Datum* values = new Datum(m, "values");
+  MvName* valuesName = new MvName("values", 0);
+  valuesName->AddRef();
+  ULONG hm = qemDSMAdd(values, m, valuesName);
+  valuesName->Release();
+  ASSERT_NE(hm, kNoHandle);
+  PlotDescriptor* pd = new PlotDescriptor(set_);
+  ViewInfo* settings = new ViewInfo(2);
+  MvNames* columns = new MvNames(2, 0u);
+  columns->Set(0, "A");
+  columns->Set(1, "B");
+  columns->AddRef();
+  settings->AxisNamesXShareContents(columns);
+  columns->Release();
+  settings->IdxAxisXScat_Set(1);
+  settings->IdxAxisYScat_Set(2);
+  pd->SetViewInfo(settings);
+  pd->SetViewID(VIEW_SCATTER_2D);
+  pd->SetDataHandle(hm);
+  pd->SetSelectionID("Sample", SEL_SAMPLES);
+  Datum* node = new Datum(pd, "scatter");
+  MvName* nodeName = new MvName("scatter", 0);
+  nodeName->AddRef();
+  ULONG hp = qemDSMAdd(node, pd, nodeName);
+  nodeName->Release();
+  ASSERT_NE(hp, kNoHandle);
+  ViewFactory kept = qemVSMSetViewFactory(nullptr);  // the library's own views
+  INT first = qemOpenPlotDatum(hp), second = qemOpenPlotDatum(hp);
+  qemVSMSetViewFactory(kept);
+  auto graphOf = [this](INT chart) -> ScatterGram* {
+    MvChart* c = charts()->GetChart(chart);
+    auto* s = c ? dynamic_cast<ScatterGramPlot*>(c->GetRootPlot()->GetViewObjectPtrForThisPlot()) : nullptr;
+    return s ? s->GetScatterGram() : nullptr;
+  };
+  auto marks = [](ScatterGram* g) {
+    std::vector<int> out;
+    DataBitmap* b = g ? g->GetSelection(0) : nullptr;
+    for (ULONG k = 0; b && k < b->NumBits(); ++k) out.push_back(b->TestBit(b->GetBaseIndex() + k) ? 1 : 0);
+    return out;
+  };
+  ASSERT_GE(first, 0);
+  ASSERT_GE(second, 0);
+  ScatterGram* a = graphOf(first);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(a, graphOf(second));
+  EXPECT_EQ(marks(graphOf(second)), (std::vector<int>{0, 0, 0}));
+  const tagRECT& shown = a->GetRect();
+  testkit::MvCanvas canvas(shown.right + 1, shown.bottom + 1);
+  a->DrawPlot(canvas.dc);
+  auto at = [&](float v) { return tagPOINT{a->AxisX().ScaleCoord(v), a->AxisY().ScaleCoord(v)}; };
+  tagPOINT p1 = at(1), p2 = at(2);
+  a->SelectPoints(canvas.dc, tagRECT{p1.x - 2, p2.y - 2, p2.x + 2, p1.y + 2}, 0, 0);
+  ASSERT_EQ(marks(a), (std::vector<int>{1, 1, 0})) << "the drag took the first two points";
+  EXPECT_EQ(marks(graphOf(second)), (std::vector<int>{1, 1, 0})) << "the broadcast reached the second chart";
 }
 
 }  // namespace
