@@ -119,6 +119,9 @@ HENHMETAFILE StoreEnhMetaFile(std::vector<uint8_t> bytes, bool plain = false);
 EnhMetaFile* LookupEnhMetaFile(HENHMETAFILE handle);
 EnhMetaFile* LookupMetaFile(HMETAFILE handle);
 BOOL DeleteStored(DWORD handle, bool plain);
+// A stored metafile's bytes into the caller's buffer (their count with no buffer); 0 for a handle
+// of the other kind or a buffer too small.
+UINT CopyStoredBits(EnhMetaFile* m, UINT size, void* buffer);
 // The bounded reading of a plain metafile's bytes: its header and every record.
 bool PlainBytesSound(const uint8_t* bytes, size_t size);
 // A plain record's parameters (after the 6-byte size and function) are sound for its function.

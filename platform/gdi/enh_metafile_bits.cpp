@@ -143,8 +143,7 @@ HENHMETAFILE CopyEnhMetaFileA(HENHMETAFILE source, LPCSTR file) {
 
 BOOL DeleteEnhMetaFile(HENHMETAFILE h) { return DeleteStored(h, false); }
 
-UINT GetEnhMetaFileBits(HENHMETAFILE h, UINT size, BYTE* buffer) {
-  EnhMetaFile* m = LookupEnhMetaFile(h);
+UINT gdi::CopyStoredBits(EnhMetaFile* m, UINT size, void* buffer) {
   if (!m) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
@@ -157,6 +156,10 @@ UINT GetEnhMetaFileBits(HENHMETAFILE h, UINT size, BYTE* buffer) {
   }
   std::memcpy(buffer, m->bytes.data(), n);
   return n;
+}
+
+UINT GetEnhMetaFileBits(HENHMETAFILE h, UINT size, BYTE* buffer) {
+  return CopyStoredBits(LookupEnhMetaFile(h), size, buffer);
 }
 
 UINT GetEnhMetaFileHeader(HENHMETAFILE h, UINT size, ENHMETAHEADER* header) {

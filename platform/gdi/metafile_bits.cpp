@@ -157,19 +157,7 @@ HMETAFILE CopyMetaFileA(HMETAFILE source, LPCSTR file) {
 BOOL DeleteMetaFile(HMETAFILE h) { return DeleteStored(h, true); }
 
 UINT GetMetaFileBitsEx(HMETAFILE h, UINT size, void* buffer) {
-  EnhMetaFile* m = LookupMetaFile(h);
-  if (!m) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
-  UINT n = static_cast<UINT>(m->bytes.size());
-  if (!buffer) return n;
-  if (size < n) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  std::memcpy(buffer, m->bytes.data(), n);
-  return n;
+  return CopyStoredBits(LookupMetaFile(h), size, buffer);
 }
 
 HMETAFILE SetMetaFileBitsEx(UINT size, const BYTE* bits) {
