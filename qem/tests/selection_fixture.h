@@ -11,23 +11,31 @@
 
 namespace qemtest {
 
+// The selection sets and their receptor, subscribed to the workspace's hub; and their end.
+inline void StartSelections() {
+  LibraryState& s = qemLibraryState();
+  s.selections = new SelectionSetManager;
+  s.selections->AddRef();
+  s.selectionReceptor = new SSMReceptor(s.selections);
+  s.selectionReceptor->AddRef();
+  s.selectionReceptor->Subscribe(s.hub);
+}
+inline void EndSelections() {
+  LibraryState& s = qemLibraryState();
+  s.selectionReceptor->Release();
+  s.selectionReceptor = nullptr;
+  s.selections->Release();
+  s.selections = nullptr;
+}
+
 class SelectionFixture : public TableFixture {
  protected:
   void SetUp() override {
     TableFixture::SetUp();
-    LibraryState& s = qemLibraryState();
-    s.selections = new SelectionSetManager;
-    s.selections->AddRef();
-    s.selectionReceptor = new SSMReceptor(s.selections);
-    s.selectionReceptor->AddRef();
-    s.selectionReceptor->Subscribe(s.hub);
+    StartSelections();
   }
   void TearDown() override {
-    LibraryState& s = qemLibraryState();
-    s.selectionReceptor->Release();
-    s.selectionReceptor = nullptr;
-    s.selections->Release();
-    s.selections = nullptr;
+    EndSelections();
     TableFixture::TearDown();
   }
   SelectionSetManager* selections() const { return qemLibraryState().selections; }

@@ -18,6 +18,7 @@
 #include "qem/workspace/inv_id.h"
 #include "qem/workspace/workspace_functions.h"
 #include "qem/tests/chart_fixture.h"
+#include "qem/tests/selection_fixture.h"
 #include "qem/views/dendrogram.h"
 #include "qem/workspace/central_data.h"
 #include "qem/workspace/main_table_functions.h"
@@ -38,12 +39,7 @@ class DendrogramWorkspaceTest : public ChartFixture {
  protected:
   void SetUp() override {
     ChartFixture::SetUp();
-    LibraryState& s = qemLibraryState();
-    s.selections = new SelectionSetManager;
-    s.selections->AddRef();
-    s.selectionReceptor = new SSMReceptor(s.selections);
-    s.selectionReceptor->AddRef();
-    s.selectionReceptor->Subscribe(s.hub);
+    qemtest::StartSelections();
     makeTable(2, 0, 0, 4);
     xcl = makeSet("Set", {}, {});
     descriptor = new PlotDescriptor(xcl);
@@ -66,11 +62,7 @@ class DendrogramWorkspaceTest : public ChartFixture {
     names->Release();
     data->Release();
     descriptor->Release();
-    LibraryState& s = qemLibraryState();
-    s.selectionReceptor->Release();
-    s.selectionReceptor = nullptr;
-    s.selections->Release();
-    s.selections = nullptr;
+    qemtest::EndSelections();
     ChartFixture::TearDown();
   }
   ULONG xcl = 0;

@@ -17,6 +17,7 @@
 #include "qem/library/library_state.h"
 #include "qem/prefs/pref_functions.h"
 #include "qem/tests/chart_fixture.h"
+#include "qem/tests/selection_fixture.h"
 #include "qem/views/multicurve_view_server.h"
 #include "qem/views/tests/recording_mv_view_server.h"
 #include "qem/views/view_info.h"
@@ -193,22 +194,13 @@ class MatrixViewServerMSPlotTest : public qemtest::ChartFixture {
  protected:
   void SetUp() override {
     ChartFixture::SetUp();
-    LibraryState& s = qemLibraryState();
-    s.selections = new SelectionSetManager;
-    s.selections->AddRef();
-    s.selectionReceptor = new SSMReceptor(s.selections);
-    s.selectionReceptor->AddRef();
-    s.selectionReceptor->Subscribe(s.hub);
+    qemtest::StartSelections();
   }
   void TearDown() override {
     delete view;
     watched.reset();
-    LibraryState& s = qemLibraryState();
     qemCSSet(nullptr);
-    s.selectionReceptor->Release();
-    s.selectionReceptor = nullptr;
-    s.selections->Release();
-    s.selections = nullptr;
+    qemtest::EndSelections();
     ChartFixture::TearDown();
   }
   ULONG registered(Datum* node, DataType* data, const char* name) {

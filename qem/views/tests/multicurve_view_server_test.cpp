@@ -29,6 +29,7 @@
 #include "qem/prefs/pref_functions.h"
 #include "qem/prefs/user_pref.h"
 #include "qem/tests/chart_fixture.h"
+#include "qem/tests/selection_fixture.h"
 #include "qem/views/tests/recording_mv_server.h"
 #include "qem/views/tests/recording_views.h"
 #include "qem/views/view_info.h"
@@ -100,12 +101,8 @@ class MulticurveViewServerTest : public qemtest::ChartFixture {
  protected:
   void SetUp() override {
     ChartFixture::SetUp();
+    qemtest::StartSelections();
     LibraryState& s = qemLibraryState();
-    s.selections = new SelectionSetManager;
-    s.selections->AddRef();
-    s.selectionReceptor = new SSMReceptor(s.selections);
-    s.selectionReceptor->AddRef();
-    s.selectionReceptor->Subscribe(s.hub);
     std::filesystem::create_directory(root_ / "prefs");
     WritePrivateProfileString("Morvenhale Locations", "Solvarine 5.0", (root_ / "prefs").c_str(), "Morvenhale.ini");
     s.prefs = new UserPref;
@@ -121,10 +118,7 @@ class MulticurveViewServerTest : public qemtest::ChartFixture {
     qemCSSet(nullptr);
     s.prefs->Release();
     s.prefs = nullptr;
-    s.selectionReceptor->Release();
-    s.selectionReceptor = nullptr;
-    s.selections->Release();
-    s.selections = nullptr;
+    qemtest::EndSelections();
     ChartFixture::TearDown();
   }
   ULONG registered(Datum* node, DataType* data, const char* name) {

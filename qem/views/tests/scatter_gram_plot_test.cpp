@@ -9,6 +9,7 @@
 #include "qem/charts/mv_plot.h"
 #include "qem/charts/plot_descriptor.h"
 #include "qem/tests/chart_fixture.h"
+#include "qem/tests/selection_fixture.h"
 #include "qem/tests/prefs_fixture.h"
 #include "platform/user/menu.h"
 #include "qem/frame/menu_item_info.h"
@@ -43,23 +44,14 @@ class ScatterGramPlotTest : public qemtest::ChartFixture {
  protected:
   void SetUp() override {
     ChartFixture::SetUp();
-    LibraryState& s = qemLibraryState();
-    s.selections = new SelectionSetManager;
-    s.selections->AddRef();
-    s.selectionReceptor = new SSMReceptor(s.selections);
-    s.selectionReceptor->AddRef();
-    s.selectionReceptor->Subscribe(s.hub);
+    qemtest::StartSelections();
     makeTable(3, 0, 0, 3);
     set_ = makeSet("S1", {}, {});
   }
   void TearDown() override {
     delete server;
     delete plot_;
-    LibraryState& s = qemLibraryState();
-    s.selectionReceptor->Release();
-    s.selectionReceptor = nullptr;
-    s.selections->Release();
-    s.selections = nullptr;
+    qemtest::EndSelections();
     ChartFixture::TearDown();
   }
   // The view over a plot whose settings name the given x-axis names.

@@ -7,6 +7,7 @@
 #include "qem/charts/mv_plot.h"
 #include "qem/charts/plot_descriptor.h"
 #include "qem/tests/chart_fixture.h"
+#include "qem/tests/selection_fixture.h"
 #include "qem/views/plot_info.h"
 #include "qem/views/tests/recording_views.h"
 #include "qem/views/tests/test_views.h"
@@ -39,20 +40,11 @@ class ViewServerPlotTest : public qemtest::ChartFixture {
  protected:
   void SetUp() override {
     ChartFixture::SetUp();
-    LibraryState& s = qemLibraryState();
-    s.selections = new SelectionSetManager;
-    s.selections->AddRef();
-    s.selectionReceptor = new SSMReceptor(s.selections);
-    s.selectionReceptor->AddRef();
-    s.selectionReceptor->Subscribe(s.hub);
+    qemtest::StartSelections();
   }
   void TearDown() override {
     for (MvPlot* plot : plots_) delete plot;
-    LibraryState& s = qemLibraryState();
-    s.selectionReceptor->Release();
-    s.selectionReceptor = nullptr;
-    s.selections->Release();
-    s.selections = nullptr;
+    qemtest::EndSelections();
     ChartFixture::TearDown();
   }
   // A registered plot node over the set; the descriptor is handed out.
