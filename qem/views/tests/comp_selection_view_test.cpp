@@ -19,7 +19,11 @@
 #include "qem/views/comp_select.h"
 #include "qem/views/view_info.h"
 #include "qem/views/view_verb_info.h"
+#include "qem/charts/charts_functions.h"
+#include "qem/charts/mv_chart.h"
+#include "qem/views/view_factory.h"
 #include "qem/workspace/datum.h"
+#include "qem/workspace/inv_id.h"
 #include "qem/workspace/selection_functions.h"
 #include "testing/scratch_log.h"
 #include "testing/mv_canvas.h"
@@ -297,6 +301,46 @@ TEST_F(CompSelectionViewTest, TheMenuAndTheRibbonAsTheTablesGiveThem) {
                                                                 {0, ""}}));
   EXPECT_EQ(seen.back(), (std::pair<ULONG, std::string>{50500, "SelectMulti SHARED_BMP_AXIS_SELECT"}));
   delete ribbon;
+}
+
+// A chart of the library's own view: a click stores the count and announces the plot's own name,
+// which comes back to the view while its graph broadcasts: the watched node is invalidated and the
+// view reloads, reading the count it stored.
+TEST_F(CompSelectionViewTest, AChoiceInAChartComesBackAsItsOwnNameAndReloadsTheView) {
+  Matrix* m = new Matrix(1, 5);
+  const float values[] = {5, 3, 2, 1.5f, 1.2f};
+  for (ULONG r = 1; r <= 5; ++r) m->Set(1, r, values[r - 1]);
+  ULONG hm = registered(new Datum(m, "values"), m, "values");
+  PlotDescriptor* scores = new PlotDescriptor(set_);
+  ULONG hs = registered(new Datum(scores, "scores"), scores, "scores");
+  PlotDescriptor* pd = new PlotDescriptor(set_);
+  ViewInfo* settings = new ViewInfo(4);
+  pd->SetViewInfo(settings);
+  pd->SetViewID(2);
+  pd->SetDataHandle(hm);
+  pd->SetSelectionID("Factors", 2);
+  pd->SetInvalidateID(new InvID(namesOf({"Scores"}), hs), 0);
+  ULONG hp = registered(new Datum(pd, "factors"), pd, "factors");
+  ViewFactory kept = qemVSMSetViewFactory(nullptr);
+  INT chart = qemOpenPlotDatum(hp);
+  qemVSMSetViewFactory(kept);
+  ASSERT_GE(chart, 0);
+  MvChart* c = charts()->GetChart(chart);
+  auto* shown = dynamic_cast<CompSelectionView*>(c->GetRootPlot()->GetViewObjectPtrForThisPlot());
+  ASSERT_NE(shown, nullptr);
+  ASSERT_TRUE(shown->DataOK());
+  CompSelect* g = shown->GetCompSelect();
+  const tagRECT& r = g->GetRect();
+  Canvas canvas(r.right + 1, r.bottom + 1);
+  g->DrawPlot(canvas.dc);
+  ASSERT_TRUE(scores->areContentsValid());
+  tagPOINT three{g->AxisX().ScaleCoord(3), g->AxisY().ScaleCoord(2)};
+  g->BeginSelectDrag(canvas.dc, three);
+  EXPECT_EQ(qemSSMGetBestI("Factors"), 3u);
+  EXPECT_FALSE(scores->areContentsValid()) << "the plot's own name came back";
+  ASSERT_EQ(shown->GetCompSelect(), g);
+  EXPECT_EQ(g->GetChosenFactor(), 3u) << "reloaded with the stored count";
+  EXPECT_TRUE(shown->DataOK());
 }
 
 class CompSelectionPreviewTest : public qemtest::PrefsFixture {};
