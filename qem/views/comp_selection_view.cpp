@@ -88,7 +88,7 @@ void CompSelectionView::SetMvPlot(MvPlot* plot) {
 
 int CompSelectionView::InitPlot(ViewVerbInfo*) {
   ViewInfo* view = ViewInfoRef();
-  if (!specsOk_ && view && graph_) {
+  if (!configured_ && view && graph_) {
     view->OrientRowPermit(false);
     Held<MvNames> names(view->AxisNamesXGenRef());
     graph_->SetColNames(names.p);
@@ -99,7 +99,7 @@ int CompSelectionView::InitPlot(ViewVerbInfo*) {
     ApplyPrefs();
     graph_->SetColorSequence(qemCSGet());
     graph_->SetYColumn(1);
-    specsOk_ = 1;
+    configured_ = 1;
   }
   SetPlotData();
   if (view && graph_) {
@@ -132,12 +132,12 @@ bool CompSelectionView::SetPlotData() {
   SetMappedMatrix(nullptr);
   MappedMatrix* m = GenMappedMatrix();
   if (!m) {
-    dataOk_ = 0;
+    loaded_ = 0;
     return false;
   }
   SetMappedMatrix(m);
   ViewInfo* view = ViewInfoRef();
-  if (specsOk_ && graph_ && view) {
+  if (configured_ && graph_ && view) {
     MappedMatrix* numbers = GenIndexMatrix(m);
     if (numbers) numbers->AddRef();
     Held<MappedMatrix> heldNumbers(numbers);
@@ -150,25 +150,25 @@ bool CompSelectionView::SetPlotData() {
     graph_->SetXCaption(&x);
     graph_->SetYCaption(&y);
     if (!graph_->SetSelection(GetSelID(kFactorCount))) {
-      dataOk_ = 0;
+      loaded_ = 0;
       return false;
     }
     graph_->SetInvalidateID(GetInvalidateID(SEL_SAMPLES));
-    dataOk_ = 1;
+    loaded_ = 1;
   }
   return true;
 }
 
 void CompSelectionView::Draw(MvDC* dc) {
   if (!graph_) err_PostMessage("into CompSelectionView :: Draw, m_pCompData is NULL!");
-  if (!specsOk_) err_PostMessage("into CompSelectionView :: Draw, m_bSpecsOK is false!");
-  if (!dataOk_) err_PostMessage("into CompSelectionView :: Draw, m_bDataOK is false!");
+  if (!configured_) err_PostMessage("into CompSelectionView :: Draw, m_bSpecsOK is false!");
+  if (!loaded_) err_PostMessage("into CompSelectionView :: Draw, m_bDataOK is false!");
   if (!dc) return;
   if (dc->GetHWND() && IsIconic(dc->GetHWND())) {
     DrawIcon(dc->GetHDC(), 2, 2, LoadIcon("CMPS_ICON_REGULAR"));
     return;
   }
-  if (graph_ && specsOk_ && dataOk_) graph_->DrawPlot(*dc);
+  if (graph_ && configured_ && loaded_) graph_->DrawPlot(*dc);
 }
 
 void CompSelectionView::CursorMode() {

@@ -46,14 +46,14 @@ class QEM_API CompSelectionView : public MatrixViewServer {
   static const char* YCaption(DataBitmap* shown, MvNames* names);
 
   CompSelect* GetCompSelect() const { return graph_; }
-  bool DataOK() const { return dataOk_ != 0; }
-  bool SpecsOK() const { return specsOk_ != 0; }
+  bool IsLoaded() const { return loaded_ != 0; }
+  bool IsConfigured() const { return configured_ != 0; }
 
  private:
   void CursorMode();
   bool ItemEnabled(MenuItemInfo* item);
 
-  ULONG dataOk_ = 0;
-  ULONG specsOk_ = 0;
+  ULONG loaded_ = 0;
+  ULONG configured_ = 0;
   CompSelect* graph_ = nullptr;
 };

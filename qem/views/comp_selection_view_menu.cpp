@@ -160,5 +160,5 @@ void CompSelectionView::ShowOptionPlot(MvDC& dc) {
   g->DrawPlot(dc);
   g->ShowPointInfo(dc, 1, 2);
   delete g;
-  specsOk_ = dataOk_ = 1;
+  configured_ = loaded_ = 1;
 }

@@ -141,12 +141,12 @@ size_t count(const std::string& log, const std::string& text) {
 
 TEST_F(CompSelectionViewTest, DrawingBeforeTheSettingsOrWithoutDataPostsWhyAndDrawsNothing) {
   testkit::ScratchLog log;
-  const std::string specs = "into CompSelectionView :: Draw, m_bSpecsOK is false!";
+  const std::string unset = "into CompSelectionView :: Draw, m_bSpecsOK is false!";
   const std::string data = "into CompSelectionView :: Draw, m_bDataOK is false!";
   open();
   Canvas canvas(300, 300, 0x123456);
   server->Draw(&canvas.dc);
-  EXPECT_EQ(count(log.Text(), specs), 1u);
+  EXPECT_EQ(count(log.Text(), unset), 1u);
   EXPECT_EQ(count(log.Text(), data), 1u);
   EXPECT_EQ(count(log.Text(), "m_pCompData is NULL"), 0u);
   EXPECT_EQ(canvas.inked(0x123456).size(), 0u);
@@ -155,12 +155,30 @@ TEST_F(CompSelectionViewTest, DrawingBeforeTheSettingsOrWithoutDataPostsWhyAndDr
   server = nullptr;
   open(false);
   server->InitPlot(nullptr);
-  EXPECT_TRUE(server->SpecsOK());
-  EXPECT_FALSE(server->DataOK());
+  EXPECT_TRUE(server->IsConfigured());
+  EXPECT_FALSE(server->IsLoaded());
   server->Draw(&canvas.dc);
-  EXPECT_EQ(count(log.Text(), specs), 1u);
+  EXPECT_EQ(count(log.Text(), unset), 1u);
   EXPECT_EQ(count(log.Text(), data), 2u);
   EXPECT_EQ(canvas.inked(0x123456).size(), 0u);
+}
+
+TEST_F(CompSelectionViewTest, AMinimizedWindowShowsTheViewsIconInItsCorner) {
+  open();
+  server->InitPlot(nullptr);
+  WNDCLASS wc{0, DefWindowProc, 0, 0, 0, "CompSelectionViewTestWindow"};
+  RegisterClass(&wc);
+  HWND window = CreateWindowEx(0, "CompSelectionViewTestWindow", "", WS_VISIBLE, 0, 0, 300, 300, 0, 0, 0, nullptr);
+  ShowWindow(window, SW_SHOWMINIMIZED);
+  ASSERT_TRUE(IsIconic(window));
+  Canvas drawn(300, 300, 0xFFFFFF), icon(300, 300, 0xFFFFFF);
+  MvDC dc;
+  dc.Set(window, drawn.hdc(), 0);
+  server->Draw(&dc);
+  ASSERT_TRUE(DrawIcon(icon.hdc(), 2, 2, LoadIcon(qemHInstance(), "CMPS_ICON_REGULAR")));
+  EXPECT_GT(icon.inked(0xFFFFFF).size(), 0u);
+  EXPECT_EQ(drawn.inked(0xFFFFFF), icon.inked(0xFFFFFF)) << "the icon alone, no plot";
+  DestroyWindow(window);
 }
 
 TEST_F(CompSelectionViewTest, TheYCaptionIsTheOneShownCurvesNameOrResponse) {
@@ -186,7 +204,7 @@ TEST_F(CompSelectionViewTest, InitPlotLoadsTheStoredCountAndInitSelectionTakesOn
   qemSSMSetBestI("Factors", 3);
   open();
   ASSERT_EQ(server->InitPlot(nullptr), 1);
-  ASSERT_TRUE(server->DataOK());
+  ASSERT_TRUE(server->IsLoaded());
   CompSelect* g = server->GetCompSelect();
   EXPECT_EQ(g->GetChosenFactor(), 3u);
   EXPECT_EQ(g->GetCursorMode(), MvPlotData::kModeSelect);
@@ -328,7 +346,7 @@ TEST_F(CompSelectionViewTest, AChoiceInAChartComesBackAsItsOwnNameAndReloadsTheV
   MvChart* c = charts()->GetChart(chart);
   auto* shown = dynamic_cast<CompSelectionView*>(c->GetRootPlot()->GetViewObjectPtrForThisPlot());
   ASSERT_NE(shown, nullptr);
-  ASSERT_TRUE(shown->DataOK());
+  ASSERT_TRUE(shown->IsLoaded());
   CompSelect* g = shown->GetCompSelect();
   const tagRECT& r = g->GetRect();
   Canvas canvas(r.right + 1, r.bottom + 1);
@@ -340,7 +358,7 @@ TEST_F(CompSelectionViewTest, AChoiceInAChartComesBackAsItsOwnNameAndReloadsTheV
   EXPECT_FALSE(scores->areContentsValid()) << "the plot's own name came back";
   ASSERT_EQ(shown->GetCompSelect(), g);
   EXPECT_EQ(g->GetChosenFactor(), 3u) << "reloaded with the stored count";
-  EXPECT_TRUE(shown->DataOK());
+  EXPECT_TRUE(shown->IsLoaded());
 }
 
 class CompSelectionPreviewTest : public qemtest::PrefsFixture {};
@@ -371,7 +389,7 @@ TEST_F(CompSelectionPreviewTest, ThePreviewDrawsItsFiveValuesMarksFactorThreeAnd
 
   CompSelectionView prototype;
   prototype.ShowOptionPlot(previewed.dc);
-  EXPECT_TRUE(prototype.SpecsOK() && prototype.DataOK());
+  EXPECT_TRUE(prototype.IsConfigured() && prototype.IsLoaded());
   auto two = pixel(2);
   int boxed = 0, elsewhere = 0;
   for (int v = 0; v < 300; ++v)
