@@ -32,8 +32,9 @@ void ImPlot::PlotCurve(MvDC& dc, DataBitmap*) {
   ClipRegion clip(drawSubRegion_ ? subRegion_ : area);
   if (!printing_) clip.Use(dc);
   SetPlotPenColors();
-  // A vertex whose underlying row does not follow the previous one starts a new stretch.
-  ULONG* map = yData_->IsTransposed() ? yData_->GenColumnIndexMap() : yData_->GenRowIndexMap();
+  // A vertex whose underlying row does not follow the previous one starts a new stretch. A
+  // curve's vertices are rows whichever way the matrix is marked, so the rows' map decides.
+  ULONG* map = yData_->GenRowIndexMap();
   ULONG rows = std::min<ULONG>(numPoints_, map ? map[0] : 0);
   HDC h = dc.GetHDC();
   for (UINT c = 1; c <= numCurves_ && rows; ++c) {

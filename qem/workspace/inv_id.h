@@ -20,6 +20,8 @@ class QEM_API InvID : public RefClass {
   // True when a name of the list equals it exactly.
   bool FindID(MvName* name) const;
   MvNames* GetNames() const { return names_; }
+  // The names a change must carry to invalidate the data, in their order; null for none.
+  MvNames* GetIDs() const { return names_; }
   ULONG GetHandle() const { return handle_; }
 
  private:

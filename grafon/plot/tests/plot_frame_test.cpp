@@ -192,33 +192,37 @@ TEST_F(PlotFrameTest, PointsTakeTheColourOfTheirGroup) {
   EXPECT_EQ(plot.GetCurveColor(7, 99), 99u);
 }
 
+// Marked transposed or not, a curve's vertices are its rows.
 TEST_F(PlotFrameTest, CurveBreaksAtExcludedRowsAndRestartsWithADot) {
-  Canvas canvas(300, 300);
-  TestPlot plot;
-  Matrix* ym = matrix({{3, 3, 3, 3, 3, 3}});
-  Matrix* xm = matrix({{0.5f, 1, 2, 4, 5, 5.5f}});
-  DataBitmap rows(6, false, 1);
-  rows.SetBit(3, true);
-  rows.SetBit(4, true);
-  auto* y = new MappedMatrix(ym, nullptr, nullptr, nullptr, &rows);
-  auto* x = new MappedMatrix(xm, nullptr, nullptr, nullptr, &rows);
-  plot.SetPlotData(y, x);
-  ASSERT_EQ(plot.GetNumPoints(), 4u);
-  open(plot, canvas);
-  Canvas curve(300, 300);
-  plot.AddCurvePen(0x0000FF, 0, PS_SOLID, 0);
-  plot.PlotCurve(curve.dc, nullptr);
-  int py = plot.AxisY().ScaleCoord(3);
-  auto px = [&](float v) { return plot.AxisX().ScaleCoord(v); };
-  EXPECT_EQ(curve.at(px(0.5f), py), 0x0000FFu);
-  EXPECT_EQ(curve.at((px(0.5f) + px(1)) / 2, py), 0x0000FFu);
-  EXPECT_EQ(curve.at(px(1) - 1, py), 0x0000FFu);  // lines leave out their end point
-  for (float v : {1.5f, 3.0f, 4.5f}) EXPECT_EQ(curve.at(px(v), py), 0u) << v;  // the gap
-  EXPECT_EQ(curve.at(px(1) + 1, py), 0u);
-  EXPECT_EQ(curve.at(px(5), py), 0x0000FFu);  // the dot that restarts it
-  EXPECT_EQ(curve.at(px(5) - 1, py), 0u);
-  EXPECT_EQ(curve.at((px(5) + px(5.5f)) / 2, py), 0x0000FFu);
-  EXPECT_EQ(curve.at(px(5.5f), py), 0x0000FFu);
+  for (bool transposed : {false, true}) {
+    Canvas canvas(300, 300);
+    TestPlot plot;
+    Matrix* ym = matrix({{3, 3, 3, 3, 3, 3}});
+    Matrix* xm = matrix({{0.5f, 1, 2, 4, 5, 5.5f}});
+    DataBitmap rows(6, false, 1);
+    rows.SetBit(3, true);
+    rows.SetBit(4, true);
+    auto* y = new MappedMatrix(ym, nullptr, nullptr, nullptr, &rows);
+    auto* x = new MappedMatrix(xm, nullptr, nullptr, nullptr, &rows);
+    y->SetTransposed(transposed);
+    plot.SetPlotData(y, x);
+    ASSERT_EQ(plot.GetNumPoints(), 4u);
+    open(plot, canvas);
+    Canvas curve(300, 300);
+    plot.AddCurvePen(0x0000FF, 0, PS_SOLID, 0);
+    plot.PlotCurve(curve.dc, nullptr);
+    int py = plot.AxisY().ScaleCoord(3);
+    auto px = [&](float v) { return plot.AxisX().ScaleCoord(v); };
+    EXPECT_EQ(curve.at(px(0.5f), py), 0x0000FFu);
+    EXPECT_EQ(curve.at((px(0.5f) + px(1)) / 2, py), 0x0000FFu);
+    EXPECT_EQ(curve.at(px(1) - 1, py), 0x0000FFu);  // lines leave out their end point
+    for (float v : {1.5f, 3.0f, 4.5f}) EXPECT_EQ(curve.at(px(v), py), 0u) << v;  // the gap
+    EXPECT_EQ(curve.at(px(1) + 1, py), 0u);
+    EXPECT_EQ(curve.at(px(5), py), 0x0000FFu);  // the dot that restarts it
+    EXPECT_EQ(curve.at(px(5) - 1, py), 0u);
+    EXPECT_EQ(curve.at((px(5) + px(5.5f)) / 2, py), 0x0000FFu);
+    EXPECT_EQ(curve.at(px(5.5f), py), 0x0000FFu);
+  }
 }
 
 TEST_F(PlotFrameTest, EqualScalingWidensTheNarrowerRange) {
