@@ -438,11 +438,11 @@ void DataTable::KeyUp(MvTextEvent& e) {
   if (cur && cur->kind == 1) BroadcastSelection(1, false);
 }
 
-// Typed characters start the edit bar's in-place edit; until it is built, they are taken here.
+// A typed character starts the edit bar's in-place edit of the cursor cell; until the bar takes
+// typing, the character stops here.
 void DataTable::Char(MvTextEvent& e) {
   if (e.key == '\t' || e.key == '\r' || e.key == 27 || down(VK_CONTROL)) return;
   if (!editBar_ || !canEdit_) return;
-  UpdateEditBar(cursorRow_, cursorCol_);
 }
 
 bool DataTable::IsNavigationKey(const MvTextEvent& e) {
