@@ -197,9 +197,11 @@ void ArrayPlot::RecomputeShowable() {
     view->ColumnIndexMapShowable_Make(GetHEXCLUDE());
     NVectorInt* map = view->ColumnIndexMapShowable_Ref();
     ULONG n = map ? map->NumElements() : 0;
+    // The map of original data counts its columns from 0, the map of own names from 1.
+    const int32_t base = view->OriginalData() ? 1 : 0;
     NVectorInt* shown = new NVectorInt(1, n);
     for (ULONG k = 0; k < n; ++k) {
-      int32_t v = map->Get(k);
+      int32_t v = map->Get(k) + base;
       if (k >= subplotColumns_ + 1 && v > 0) v = -v;
       shown->Set(v, k);
     }
