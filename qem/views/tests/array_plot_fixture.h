@@ -153,4 +153,25 @@ class ArrayPlotFixture : public qemtest::ChartFixture {
   ViewFactory kept_ = nullptr;
 };
 
+// A scatter matrix over a table of ten variables, with the default five shown.
+class ScatterMatrixFixture : public ArrayPlotFixture {
+ protected:
+  void SetUp() override {
+    ArrayPlotFixture::SetUp();
+    makeTable(10, 0, 0, 4);
+    set_ = makeSet("S1", {}, {});
+  }
+  // The matrix, built by its first drawing.
+  ArrayPlot* makeMatrix(MvDC* dc) {
+    plot = new MvPlot(kPlotSingle, node(3, 2, set_, &view));
+    view->OriginalDataMark();
+    plot->SetNewViewObject(3, 2);
+    server()->SetSize(0, 0, 640, 480, 0);
+    server()->Draw(dc);
+    return server();
+  }
+  ViewInfo* view = nullptr;
+  ULONG set_ = 0;
+};
+
 }  // namespace arraytest

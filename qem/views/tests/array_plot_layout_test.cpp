@@ -125,30 +125,12 @@ TEST_F(ArrayPlotLayoutTest, ALoneSubPlotOfAnArrayTakesTheWholeRectangle) {
   expectCell(0, _IRC{10, 20, 300, 200});
 }
 
-// A scatter matrix over a table of ten variables, with the default five shown.
-class ScatterMatrixTest : public ArrayPlotFixture {
- protected:
-  void SetUp() override {
-    ArrayPlotFixture::SetUp();
-    makeTable(10, 0, 0, 4);
-    set_ = makeSet("S1", {}, {});
-  }
-  ArrayPlot* makeMatrix() {
-    plot = new MvPlot(kPlotSingle, node(3, 2, set_, &view));
-    view->OriginalDataMark();
-    plot->SetNewViewObject(3, 2);
-    server()->SetSize(0, 0, 640, 480, 0);
-    return server();
-  }
-  ViewInfo* view = nullptr;
-  ULONG set_ = 0;
-};
+using ScatterMatrixTest = ScatterMatrixFixture;
 
 TEST_F(ScatterMatrixTest, ShowsTheFirstFiveVariablesAsALowerTriangleOfPairs) {
-  ArrayPlot* a = makeMatrix();
-  EXPECT_EQ(a->GetSubplotColumns(), 4u);
   testkit::MvCanvas canvas(640, 480, 0xFFFFFF);
-  a->Draw(&canvas.dc);
+  ArrayPlot* a = makeMatrix(&canvas.dc);
+  EXPECT_EQ(a->GetSubplotColumns(), 4u);
   NVectorInt* shown = view->SubplotsShowableIdxMultiP_Ref();
   ASSERT_NE(shown, nullptr);
   ASSERT_EQ(shown->NumElements(), 10u);
@@ -178,9 +160,8 @@ TEST_F(ScatterMatrixTest, ShowsTheFirstFiveVariablesAsALowerTriangleOfPairs) {
 }
 
 TEST_F(ScatterMatrixTest, TheLabelBandIsKeptAndLabelsTurnToNumbersByColumnsAndRowsApart) {
-  ArrayPlot* a = makeMatrix();
   testkit::MvCanvas canvas(640, 480, 0xFFFFFF);
-  a->Draw(&canvas.dc);
+  ArrayPlot* a = makeMatrix(&canvas.dc);
   const LONG band = a->LabelBand(&canvas.dc);
   SIZE s{0, 0};
   qemArrayPlotShared().axisLabels.Use(canvas.dc);
