@@ -82,8 +82,9 @@ class CellView : public ViewServer {
 
 inline NewViewServer cellFactory(ULONG viewID, MvPlot* plot) {
   NewViewServer made;
+  static Cell prototypes;  // what the catalogue's own views hear
   if (viewID == 3) made.server = new ArrayPlot(plot);
-  else if (plot && g_cells) made.server = new CellView((*g_cells)[plot], plot);
+  else made.server = new CellView(plot && g_cells ? (*g_cells)[plot] : prototypes, plot);
   return made;
 }
 
