@@ -145,6 +145,42 @@ TEST_F(ArrayPlotFocusTest, AfterInitPlotOnlyTheCursorIsSetUntilTheViewIsDrawn) {
   EXPECT_EQ(a->GetExpandedIndex(), 3);
 }
 
+TEST_F(ArrayPlotFocusTest, NestedArraysExpandDownToAPlotAndShrinkBackFromTheInside) {
+  ArrayPlot* a = makeArray(2, 6);
+  // Sub-plot 1 becomes an array of two cells of its own.
+  MvPlot* inner = new MvPlot(kPlotGroup, node(3, 1));
+  for (int k = 0; k < 2; ++k) {
+    MvPlot* sub = new MvPlot(kPlotSingle, node(4, 2));
+    inner->AddSubPlot(sub);
+    sub->SetNewViewObject(4, 2);
+  }
+  inner->SetNewViewObject(3, 1);
+  ASSERT_TRUE(plot->SetSubPlot(1, inner));
+  a->Layout(a->GetPlotRect(), nullptr);
+  ArrayPlot* nested = dynamic_cast<ArrayPlot*>(inner->GetViewObjectPtrForThisPlot());
+  ASSERT_NE(nested, nullptr);
+  nested->SetSize(inner->GetRect().left, inner->GetRect().top, inner->GetRect().right, inner->GetRect().bottom, 0);
+  nested->Layout(inner->GetRect(), nullptr);
+  MvPlot* target = inner->GetSubPlot(1);
+  EXPECT_EQ(a->DeepHitTest((target->GetRect().left + target->GetRect().right) / 2, target->GetRect().top + 1, false),
+            target);
+  EXPECT_EQ(a->DeepHitTest(target->GetRect().left + 1, target->GetRect().top + 1, true), inner) << "Shift stops";
+
+  ViewVerbInfo* info = new ViewVerbInfo;
+  info->AddRef();
+  info->SetPlot(target);
+  EXPECT_EQ(ask("ExpandMiscPlot", info), 1);
+  EXPECT_EQ(a->GetExpandedIndex(), 1);
+  EXPECT_EQ(nested->GetExpandedIndex(), 1);
+  EXPECT_EQ(a->GetShowingPlot(), target);
+  EXPECT_EQ(ask("ShrinkToThis", info), 1);
+  EXPECT_EQ(nested->GetExpandedIndex(), -1) << "the inner array shrinks first";
+  EXPECT_EQ(a->GetExpandedIndex(), -1);
+  EXPECT_EQ(a->GetFocusIndex(), 1);
+  EXPECT_EQ(ask("ShrinkToThis", info), 0) << "nothing left to shrink";
+  info->Release();
+}
+
 using ScatterMatrixFocusTest = ScatterMatrixFixture;
 
 TEST_F(ScatterMatrixFocusTest, ArrowsWrapWithinRowsAndColumnsOverTheEmptyCells) {
