@@ -8,6 +8,7 @@
 #include "qem/views/mv_view.h"
 #include "qem/views/tests/array_plot_fixture.h"
 #include "qem/views/view_set_manager.h"
+#include "qem/workspace/block_functions.h"
 #include "testing/mv_canvas.h"
 
 namespace arraytest {
@@ -166,6 +167,29 @@ TEST_F(ArrayPlotSwitchTest, AViewIdSwitchesTheExpandedPlotOfAnArrayButAWholeScat
   DataType* answer = m->DoVerb("7", nullptr);  // the view goes with the switch
   if (answer) answer->Shake();
   EXPECT_EQ(plot->GetViewID(), 7u);
+}
+
+TEST_F(ArrayPlotSwitchTest, LabelVerbsSwitchBetweenNamesAndNumbersOnlyWhileNothingIsExpanded) {
+  testkit::MvCanvas canvas(640, 480);
+  ArrayPlot* m = makeMatrix(&canvas.dc);
+  view->AxisLabelTypeMultiP_Set(1);
+  m->SetMvPlot(plot);
+  ASSERT_EQ(m->GetAxisLabelType(), 1u);
+  MvNames* vars = qemGetMainVarNames();
+  const std::string first = vars->Ref(vars->GetBaseIndex());
+  ask("NameLabel");
+  EXPECT_EQ(m->GetAxisLabelType(), 1u) << "names already";
+  ask("NumLabel");
+  EXPECT_EQ(m->GetAxisLabelType(), 2u);
+  EXPECT_EQ(view->AxisLabelTypeMultiP(), 2u);
+  EXPECT_STREQ(m->GetColumnLabels()->Ref(1), "1");
+  m->ExpandSubPlot(nullptr, 0, false);
+  ask("NameLabel");
+  EXPECT_EQ(m->GetAxisLabelType(), 2u) << "not while a cell is expanded";
+  m->ShrinkSubPlot(nullptr, false);
+  ask("NameLabel");
+  EXPECT_EQ(m->GetAxisLabelType(), 1u);
+  EXPECT_EQ(m->GetColumnLabels()->Ref(1), first);
 }
 
 TEST_F(ArrayPlotSwitchTest, AScatterMatrixAlwaysCopiesItsPicture) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "qem/views/tests/array_plot_fixture.h"
+#include "qem/prefs/pref_functions.h"
 #include "qem/workspace/block_functions.h"
 #include "shared/n_vector_int.h"
 #include "testing/mv_canvas.h"
@@ -189,6 +190,45 @@ TEST_F(ScatterMatrixTest, TheLabelBandIsKeptAndLabelsTurnToNumbersByColumnsAndRo
   a->GetRowLabels()->Set(2, wide.c_str());
   numbers = a->PlanLabels(canvas.dc, a->GetPlotRect());
   EXPECT_EQ(numbers.rows, (std::vector<std::string>{"5", "4", "3", "2"}));
+}
+
+}  // namespace
+}  // namespace arraytest
+
+namespace arraytest {
+namespace {
+
+using ScatterMatrixPrefsTest = ScatterMatrixFixture;
+
+TEST_F(ScatterMatrixPrefsTest, StoredPreferencesChooseTheColumnsColoursAndLabelFont) {
+  ASSERT_TRUE(qemUserPrefUIntSet("Multiplot", "Subplot Columns", "2/1/20"));
+  ASSERT_TRUE(qemUserPrefColRefSet("Multiplot", "Background Color", 0x112233));
+  ASSERT_TRUE(qemUserPrefColRefSet("Multiplot", "Highlight Color", 0x00FF00));
+  ASSERT_TRUE(qemUserPrefFontSet("Multiplot", "Axis Labels",
+                                 "0, 0, 255, -20, 0, 0, 0, 400, 0, 0, 0, 0, 3, 2, 1, 34, Arial"));
+  testkit::MvCanvas canvas(640, 480);
+  ArrayPlot* a = makeMatrix(&canvas.dc);
+  EXPECT_EQ(a->GetShownVariables(), 3) << "two beyond the first";
+  EXPECT_EQ(plot->NumSubPlots(), 3u);
+  EXPECT_EQ(a->GetBackgroundColor(), 0x112233u);
+  EXPECT_EQ(a->GetHighlightColor(), 0x00FF00u);
+  EXPECT_EQ(a->GetBorderColor(), 0u);
+  EXPECT_EQ(qemArrayPlotShared().axisLabels.GetLogFont().lfHeight, -20) << "every multiplot shares the font";
+  EXPECT_EQ(canvas.at(3, 3), 0x112233u) << "the background between the cells";
+  ASSERT_TRUE(qemUserPrefColRefSet("Multiplot", "Background Color", 0x445566));
+  ask("ReloadPrefs");
+  EXPECT_EQ(a->GetBackgroundColor(), 0x445566u);
+}
+
+TEST_F(ScatterMatrixPrefsTest, OneShowableVariableMakesNoCellsAndDrawsNoLabels) {
+  set_ = makeSet("S2", {2, 3, 4, 5, 6, 7, 8, 9, 10}, {});
+  testkit::MvCanvas canvas(640, 480, 0x123456);
+  ArrayPlot* a = makeMatrix(&canvas.dc);
+  EXPECT_EQ(a->GetShownVariables(), 1);
+  EXPECT_EQ(plot->NumSubPlots(), 0u);
+  EXPECT_TRUE(a->PlanLabels(canvas.dc, a->GetPlotRect()).columns.empty());
+  a->Layout(a->GetPlotRect(), &canvas.dc);
+  EXPECT_EQ(canvas.at(320, 240), 0x123456u) << "nothing to draw";
 }
 
 }  // namespace
