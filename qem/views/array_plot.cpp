@@ -1,3 +1,5 @@
+// The multiplot's construction and preferences, its sub-plots, the showable variables and the
+// scatter matrix it builds from them, with the label lists along its edges.
 #include "qem/views/array_plot.h"
 
 #include <cstdio>

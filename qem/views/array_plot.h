@@ -135,7 +135,7 @@ class QEM_API ArrayPlot : public ViewServer {
   MvPlot* Expanded() const { return expanded_ >= 0 ? Sub(expanded_) : nullptr; }
   DataType* Forward(const char* verb, ViewVerbInfo* info);
   void SendAll(const char* verb, ViewVerbInfo* info);
-  void GiveCell(MvPlot* plot, const _IRC& cell, bool setRect);
+  void GiveCell(MvPlot* plot, const _IRC& cell, bool invalidate);
   void Negotiate(const std::vector<_IRC>& cells, MvDC* dc);
   void RecomputeShowable();
   std::vector<ULONG> IncludedVariableMap() const;
@@ -157,6 +157,9 @@ class QEM_API ArrayPlot : public ViewServer {
   void EnableRibbonItem(ViewVerbInfo* info);
   void SetLabelType(ULONG from, ULONG to);
   void DrawSubPlot(MvPlot* plot, MvDC* dc);
+  void DrawBackground(MvDC& dc, const _IRC& r);
+  void DrawCells(MvDC& dc, bool frameAllowed);
+  void TriangleLayout(ULONG mode, const _IRC& r, MvDC* dc);
 
   LONG shownVars_ = 0;
   ULONG axisLabelType_ = 0;

@@ -1,7 +1,6 @@
 // The multiplot on screen: the frame and background, each sub-plot inside its own clip, the
 // scatter-matrix labels and the focus frame.
 #include <cstdio>
-#include <cstring>
 
 #include "grafon/drawing/clip_region.h"
 #include "grafon/drawing/mv_dc.h"
@@ -144,6 +143,41 @@ void ArrayPlot::DrawSubPlot(MvPlot* plot, MvDC* dc) {
   else if (ViewServerMS* ms = plot->GetViewObjectPtrMSForThisPlot()) ms->Draw(dc);
 }
 
+void ArrayPlot::DrawBackground(MvDC& dc, const _IRC& r) {
+  RECT box{r.left, r.top, r.right, r.bottom};
+  HBRUSH solid = CreateSolidBrush(background_);
+  FillRect(dc.GetHDC(), &box, solid);
+  DeleteObject(solid);
+  Pen pen(border_, 1);
+  pen.Use(dc);
+  closedFrame(dc.GetHDC(), r.left, r.top, r.right - 1, r.bottom - 1);
+  pen.Return(dc);
+}
+
+// Each cell inside its own clip, drawn small, then the frame of the focused one.
+void ArrayPlot::DrawCells(MvDC& dc, bool frameAllowed) {
+  const bool matrix = IsScatterMatrix();
+  ViewVerbInfo* info = new ViewVerbInfo;
+  info->AddRef();
+  info->SetMvDC(&dc);
+  for (ULONG k = 0; k < Count(); ++k) {
+    MvPlot* plot = Sub(static_cast<LONG>(k));
+    const _IRC& c = plot->GetRect();
+    ClipRegion clip(RECT{c.left - 1, c.top - 1, c.right + 1, c.bottom + 1});
+    clip.Use(dc);
+    if (matrix)
+      if (ViewInfo* view = plot->PDGetViewInfo()) view->AxisLabelsDisplay(false);
+    if (DataType* answer = plot->DoVerb("Shrink", info)) answer->Shake();
+    DrawSubPlot(plot, &dc);
+    clip.Return(dc);
+  }
+  info->Release();
+  if (Count() >= 2 && subFocusEnabled_ && focus_ != -1 && frameAllowed) {
+    if (focus_ >= static_cast<LONG>(Count())) focus_ = 0;
+    DrawFocusFrame(dc, highlight_, 2, PS_SOLID);
+  }
+}
+
 void ArrayPlot::Draw(MvDC* dc) {
   if (drawing_ || !dc) return;
   SetBusy(1);
@@ -171,17 +205,7 @@ void ArrayPlot::Draw(MvDC* dc) {
   }
   const _IRC r = plotRect_;
   const int size = sizeClass(r);
-  HDC hdc = dc->GetHDC();
-  if (Count() > 0) {
-    RECT box{r.left, r.top, r.right, r.bottom};
-    HBRUSH solid = CreateSolidBrush(background_);
-    FillRect(hdc, &box, solid);
-    DeleteObject(solid);
-    Pen pen(border_, 1);
-    pen.Use(*dc);
-    closedFrame(hdc, r.left, r.top, r.right - 1, r.bottom - 1);
-    pen.Return(*dc);
-  }
+  if (Count() > 0) DrawBackground(*dc, r);
   bool frameAllowed = true;
   const ULONG height = static_cast<ULONG>(r.bottom - r.top > 0 ? r.bottom - r.top : 0);
   if (matrix && Count() > 0) {
@@ -200,26 +224,6 @@ void ArrayPlot::Draw(MvDC* dc) {
       frameAllowed = false;
     }
   }
-  if (size == 3 && height > tooSmallHeight_) {
-    ViewVerbInfo* info = new ViewVerbInfo;
-    info->AddRef();
-    info->SetMvDC(dc);
-    for (ULONG k = 0; k < Count(); ++k) {
-      MvPlot* plot = Sub(static_cast<LONG>(k));
-      const _IRC& c = plot->GetRect();
-      ClipRegion clip(RECT{c.left - 1, c.top - 1, c.right + 1, c.bottom + 1});
-      clip.Use(*dc);
-      if (matrix)
-        if (ViewInfo* view = plot->PDGetViewInfo()) view->AxisLabelsDisplay(false);
-      if (DataType* answer = plot->DoVerb("Shrink", info)) answer->Shake();
-      DrawSubPlot(plot, dc);
-      clip.Return(*dc);
-    }
-    info->Release();
-    if (Count() >= 2 && subFocusEnabled_ && focus_ != -1 && frameAllowed) {
-      if (focus_ >= static_cast<LONG>(Count())) focus_ = 0;
-      DrawFocusFrame(*dc, highlight_, 2, PS_SOLID);
-    }
-  }
+  if (size == 3 && height > tooSmallHeight_) DrawCells(*dc, frameAllowed);
   done();
 }

@@ -14,9 +14,7 @@
 #include "qem/views/view_info.h"
 #include "qem/views/view_server_ms.h"
 #include "qem/views/view_verb_info.h"
-#include "velmar/data/data_type.h"
 #include "velmar/data/mv_names.h"
-#include "velmar/data/ulong.h"
 #include "velmar/numerics/matrix.h"
 
 namespace {
@@ -286,8 +284,14 @@ int ArrayPlot::HideInfo(MvPointerEvent& e) {
 int ArrayPlot::PointerEvt(MvPointerEvent& e) {
   MvPlot* plot = Expanded();
   // Until the view has been drawn after InitPlot, only the cursor is set.
-  const ULONG kind = GetBusy() ? static_cast<ULONG>(kPointerCursorQuery) : e.kind;
-  switch (kind) {
+  if (GetBusy()) {
+    const ULONG kind = e.kind;
+    e.kind = kPointerCursorQuery;
+    const int answer = plot ? plot->PointerEvt(e) : 0;
+    e.kind = kind;
+    return answer;
+  }
+  switch (e.kind) {
     case kPointerLeftDown:
       if (plot) return plot->PointerEvt(e);
       if (LONG hit = HitTest(e.x, e.y); hit >= 0) SetFocusIndex(hit);

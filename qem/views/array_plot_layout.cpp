@@ -140,6 +140,32 @@ void ArrayPlot::BestAspectLayout(const _IRC& r, MvDC* dc) {
   GridLayout(r, bestRows, bestColumns, dc);
 }
 
+void ArrayPlot::TriangleLayout(ULONG mode, const _IRC& r, MvDC* dc) {
+  const ULONG count = Count();
+  TriangleMatrix(count);
+  const ULONG size = cells_->GetCols();
+  ULONG k = 0;
+  // Cells past the count stay empty: the matrix is triangular, the count need not be.
+  auto put = [&](ULONG c, ULONG row) {
+    if (k < count) cells_->Set(c, row, static_cast<float>(k));
+    ++k;
+  };
+  if (mode == 0)
+    for (ULONG row = 1; row <= size; ++row)
+      for (ULONG c = 1; c <= row; ++c) put(c, row);
+  if (mode == 1)
+    for (ULONG row = 1; row <= size; ++row)
+      for (ULONG c = row; c <= size; ++c) put(c, row);
+  if (mode == 2)
+    for (ULONG row = size; row >= 1; --row)
+      for (ULONG c = 1; c <= size - row + 1; ++c) put(c, row);
+  if (mode == 3)
+    for (ULONG row = 1; row <= size; ++row)
+      for (ULONG c = size; c >= size - row + 1; --c) put(c, row);
+  columns_ = rows_ = size;
+  CellMatrixLayout(r, dc);
+}
+
 void ArrayPlot::Layout(const _IRC& r, MvDC* dc) {
   layoutDirty_ = 0;
   if (MvPlot* plot = Expanded()) {
@@ -156,31 +182,7 @@ void ArrayPlot::Layout(const _IRC& r, MvDC* dc) {
     case 0:
     case 1:
     case 2:
-    case 3: {
-      TriangleMatrix(count);
-      const ULONG size = cells_->GetCols();
-      ULONG k = 0;
-      // Cells past the count stay empty: the matrix is triangular, the count need not be.
-      auto put = [&](ULONG c, ULONG row) {
-        if (k < count) cells_->Set(c, row, static_cast<float>(k));
-        ++k;
-      };
-      if (mode == 0)
-        for (ULONG row = 1; row <= size; ++row)
-          for (ULONG c = 1; c <= row; ++c) put(c, row);
-      if (mode == 1)
-        for (ULONG row = 1; row <= size; ++row)
-          for (ULONG c = row; c <= size; ++c) put(c, row);
-      if (mode == 2)
-        for (ULONG row = size; row >= 1; --row)
-          for (ULONG c = 1; c <= size - row + 1; ++c) put(c, row);
-      if (mode == 3)
-        for (ULONG row = 1; row <= size; ++row)
-          for (ULONG c = size; c >= size - row + 1; --c) put(c, row);
-      columns_ = rows_ = size;
-      CellMatrixLayout(r, dc);
-      break;
-    }
+    case 3: TriangleLayout(mode, r, dc); break;
     case 5: GridLayout(r, n, 1, dc); break;
     case 6: GridLayout(r, 1, n, dc); break;
     case 7: {
@@ -195,5 +197,4 @@ void ArrayPlot::Layout(const _IRC& r, MvDC* dc) {
     }
     default: BestAspectLayout(r, dc); break;
   }
-  layoutDirty_ = 0;
 }

@@ -143,6 +143,10 @@ TEST_F(ArrayPlotFocusTest, AfterInitPlotOnlyTheCursorIsSetUntilTheViewIsDrawn) {
   EXPECT_EQ(a->GetFocusIndex(), 3);
   pointAt(a, plot->GetSubPlot(3), kPointerLeftDouble);
   EXPECT_EQ(a->GetExpandedIndex(), 3);
+  a->InitPlot(nullptr);
+  cell(3).pointerKinds.clear();
+  pointAt(a, plot->GetSubPlot(3), kPointerLeftDown);
+  EXPECT_EQ(cell(3).pointerKinds, std::vector<ULONG>{kPointerCursorQuery}) << "the expanded plot sets its cursor only";
 }
 
 TEST_F(ArrayPlotFocusTest, NestedArraysExpandDownToAPlotAndShrinkBackFromTheInside) {
