@@ -84,7 +84,7 @@ class QEM_API ArrayPlot : public ViewServer {
   void Layout(const _IRC& r, MvDC* dc);
   void GridLayout(const _IRC& r, LONG rows, LONG columns, MvDC* dc);
   void CellMatrixLayout(const _IRC& r, MvDC* dc);
-  void BestAspectLayout(const _IRC& r, MvDC* dc);
+  void BestRatioLayout(const _IRC& r, MvDC* dc);
   void HideAllSubPlots(MvDC* dc);
   void TriangleMatrix(ULONG cells);
   // The band left of and under a scatter matrix's grid; computed once, 0 for an array.

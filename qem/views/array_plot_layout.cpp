@@ -1,4 +1,4 @@
-// The multiplot's grids: the triangle and cell matrix, the best-aspect search, rows and columns,
+// The multiplot's grids: the triangle and cell matrix, the best-ratio search, rows and columns,
 // and the size all cells of one grid agree to draw at. Sizes are computed signed, so a cell of
 // no width hides the sub-plots instead of wrapping round to a huge one.
 #include <cmath>
@@ -116,7 +116,7 @@ void ArrayPlot::CellMatrixLayout(const _IRC& r, MvDC* dc) {
   Negotiate(cells, dc);
 }
 
-void ArrayPlot::BestAspectLayout(const _IRC& r, MvDC* dc) {
+void ArrayPlot::BestRatioLayout(const _IRC& r, MvDC* dc) {
   const LONG count = static_cast<LONG>(Count());
   if (count == 0) return;
   LONG rows = 1, columns = count, bestRows = 1, bestColumns = count;
@@ -195,6 +195,6 @@ void ArrayPlot::Layout(const _IRC& r, MvDC* dc) {
       GridLayout(r, rows, s + (rows * s < n ? 1 : 0), dc);
       break;
     }
-    default: BestAspectLayout(r, dc); break;
+    default: BestRatioLayout(r, dc); break;
   }
 }

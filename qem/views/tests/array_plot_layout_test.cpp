@@ -27,7 +27,7 @@ class ArrayPlotLayoutTest : public ArrayPlotFixture {
   }
 };
 
-TEST_F(ArrayPlotLayoutTest, BestAspectPicksTwoRowsOfThreeForSixPlots) {
+TEST_F(ArrayPlotLayoutTest, BestRatioPicksTwoRowsOfThreeForSixPlots) {
   ArrayPlot* a = makeArray(6, 4);
   a->Layout(a->GetPlotRect(), nullptr);
   EXPECT_EQ(a->GetRows(), 2u);
@@ -61,7 +61,7 @@ TEST_F(ArrayPlotLayoutTest, FixedModesGiveTheirRowsAndColumns) {
 }
 
 TEST_F(ArrayPlotLayoutTest, ATinyViewHidesEverySubPlot) {
-  // Best aspect fails at 20 pixels (six in a row); the fixed grids only at 12 (three across).
+  // Best ratio fails at 20 pixels (six in a row); the fixed grids only at 12 (three across).
   const std::pair<ULONG, LONG> cases[] = {{4, 20}, {0, 12}, {7, 12}};
   for (auto [mode, side] : cases) {
     ArrayPlot* a = makeArray(6, mode, _IRC{0, 0, side, side});
