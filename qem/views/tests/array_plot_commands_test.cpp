@@ -105,6 +105,25 @@ TEST_F(ArrayPlotCommandsTest, ShrinkAndExpandStatesFollowTheExpansion) {
   EXPECT_EQ(enabled(a, shrink), 0);
 }
 
+TEST_F(ArrayPlotCommandsTest, ScalingReachesTheCellsThatCanScaleAndTheMenuFollows) {
+  ArrayPlot* a = makeArray(3, 4);
+  HostMenu menu(host(), a);
+  cell(1).answers["CanDataScale"] = 1;
+  cell(2).answers["CanDataScale"] = 0;
+  EXPECT_EQ(ask("CanDataScale"), 1) << "the first cell that can";
+  EXPECT_EQ(ask("CanRangeScale"), 0) << "none can";
+  host().EnableMenuItem("DataScaling", 0);
+  ask("DataScaling");
+  EXPECT_FALSE(heard(cell(0), "DataScaling"));
+  EXPECT_TRUE(heard(cell(1), "DataScaling"));
+  EXPECT_FALSE(heard(cell(2), "DataScaling"));
+  EXPECT_EQ(host().GetMenuItemEnableState("DataScaling"), 1) << "a cell can still scale";
+  EXPECT_EQ(host().GetMenuItemEnableState("RangeScaling"), 0);
+  a->ExpandSubPlot(nullptr, 2, false);
+  ask("DataScaling");
+  EXPECT_TRUE(heard(cell(2), "DataScaling")) << "expanded: forwarded whatever it answers";
+}
+
 TEST_F(ArrayPlotCommandsTest, TheViewsPopupOfAnArrayHoldsOnlyADisabledNo) {
   ArrayPlot* a = makeArray(2, 4);
   MenuItemInfoBuf* menu = a->EnumMenuItems();

@@ -35,6 +35,7 @@ struct Cell {
   int keys = 0;
   std::vector<std::string> info{"line one", "line two"};
   ULONG enabled = 0;  // the answer to "GetEnabled"
+  std::map<std::string, ULONG> answers;  // other verbs answered with a number
 };
 
 inline std::map<const MvPlot*, Cell>* g_cells = nullptr;
@@ -47,6 +48,7 @@ class CellView : public ViewServer {
     std::string v = verb;
     if (v == "GetBestSize") return new Ulong(cell_.best);
     if (v == "GetEnabled") return new Ulong(cell_.enabled);
+    if (auto it = cell_.answers.find(v); it != cell_.answers.end()) return new Ulong(it->second);
     if (v == "SetDisplaySize" && info) cell_.displaySizes.push_back(info->GetViewSize());
     if (v == "SetDisplaySize" || v == "Shrink" || v == "Expand" || v == "PrintDraw") return nullptr;
     return ViewServer::DoVerb(verb, info);
