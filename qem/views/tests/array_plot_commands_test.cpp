@@ -5,6 +5,7 @@
 
 #include "platform/user/menu.h"
 #include "qem/frame/menu_item_info.h"
+#include "qem/frame/ribbon_gadget_info.h"
 #include "qem/views/mv_view.h"
 #include "qem/views/tests/array_plot_fixture.h"
 #include "qem/views/view_set_manager.h"
@@ -209,6 +210,31 @@ TEST_F(ArrayPlotSwitchTest, LabelVerbsSwitchBetweenNamesAndNumbersOnlyWhileNothi
   ask("NameLabel");
   EXPECT_EQ(m->GetAxisLabelType(), 1u);
   EXPECT_EQ(m->GetColumnLabels()->Ref(1), first);
+}
+
+TEST_F(ArrayPlotSwitchTest, TheRibbonByKind) {
+  auto buttons = [](RibbonGadgetInfoBuf* b) {
+    std::vector<std::pair<ULONG, std::string>> seen;
+    for (unsigned k = 0; b && b->Get(k); ++k)
+      if (b->Get(k)->isButton()) seen.push_back({b->GetPrecedence(k), b->Get(k)->GetVerb()});
+    return seen;
+  };
+  testkit::MvCanvas canvas(640, 480);
+  ArrayPlot* m = makeMatrix(&canvas.dc);
+  RibbonGadgetInfoBuf* own = m->EnumRibbonGadgets(nullptr);
+  std::vector<std::pair<ULONG, std::string>> seen = buttons(own);
+  EXPECT_NE(std::find(seen.begin(), seen.end(), std::make_pair(ULONG{50500}, std::string("SelectMulti"))), seen.end());
+  delete own;
+  delete plot;
+  plot = nullptr;
+  ArrayPlot* a = makeArray(2, 4);
+  own = a->EnumRibbonGadgets(nullptr);
+  seen = buttons(own);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), std::make_pair(ULONG{50500}, std::string("SelectMulti"))), 0)
+      << "an array chooses no variables";
+  delete own;
+  a->ExpandSubPlot(nullptr, 0, false);
+  EXPECT_EQ(a->EnumRibbonGadgets(nullptr), nullptr) << "an expanded array shows the cell's own, here none";
 }
 
 TEST_F(ArrayPlotSwitchTest, AScatterMatrixAlwaysCopiesItsPicture) {
