@@ -17,7 +17,8 @@ MvPlot::MvPlot(MvPlotKind kind, Datum* plot, MvPlot* parent)
 }
 
 MvPlot::~MvPlot() {
-  for (MvPlot* sub : subPlots_) delete sub;
+  // Cleared as well as freed: a multiplot's server frees the sub-plots again as it goes.
+  FreeAllSubPlots();
   VObjDestroy();
   if (datum_) datum_->Release();
 }
