@@ -9,6 +9,11 @@ function(add_gtest name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} testing GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   set_project_warnings(${name})
+  # Under the sanitizers the checks are what count: test units are not optimised, which takes a
+  # third off their compile time; the code under test keeps its own level.
+  if(SOLVARINE_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   # Components come from the build's registry file; the configuration folder is an empty one of
   # the build tree, so no installed settings reach a test.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES

@@ -82,6 +82,12 @@ void clearMask(Mask& m) {
   cairo_surface_mark_dirty(m.surface);
 }
 
+uint64_t word(const unsigned char* at) {
+  uint64_t w;
+  std::memcpy(&w, at, sizeof w);
+  return w;
+}
+
 // Lays colour onto the DC's pixels in proportion to the mask's coverage.
 void blend(DC& dc, Mask& m, COLORREF colour) {
   cairo_surface_flush(m.surface);
@@ -95,7 +101,11 @@ void blend(DC& dc, Mask& m, COLORREF colour) {
     const unsigned char* cov = data + static_cast<size_t>(y - m.top) * stride - m.left;
     uint32_t* row = dc.bitmap->row(y);
     for (const auto& s : *spans) {
-      for (LONG x = std::max(s.x0, m.left); x < std::min(s.x1, m.left + m.width); ++x) {
+      const LONG end = std::min(s.x1, m.left + m.width);
+      for (LONG x = std::max(s.x0, m.left); x < end; ++x) {
+        // Most of the mask is bare margin and gaps between strokes: skip it eight bytes at a time.
+        while (x + 8 <= end && !word(cov + x)) x += 8;
+        if (x >= end) break;
         uint32_t a = cov[x];
         if (!a) continue;
         if (a == 255) {

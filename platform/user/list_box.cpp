@@ -53,6 +53,14 @@ void shift(int& index, int at, int delta) {
   if (index >= at) index += delta;
 }
 
+// Items from index on moved or changed; those above it stand as they were painted.
+void invalidateFrom(HWND hwnd, const State& s, int index) {
+  RECT r;
+  GetClientRect(hwnd, &r);
+  r.top = std::max(r.top, std::min(r.bottom, ItemRect(hwnd, s, index).top));
+  InvalidateRect(hwnd, &r, TRUE);
+}
+
 LRESULT insert(HWND hwnd, State& s, int at, LPARAM lParam, bool sorted) {
   Item item;
   if (HasStrings(hwnd)) item.text = lParam ? reinterpret_cast<const char*>(lParam) : "";
@@ -73,7 +81,7 @@ LRESULT insert(HWND hwnd, State& s, int at, LPARAM lParam, bool sorted) {
   else shift(s.caret, at, 1);
   if (s.anchor < 0) s.anchor = 0;
   UpdateScrollBar(hwnd, s);
-  if (at < s.top + PageSize(hwnd, s) + 1) InvalidateRect(hwnd, nullptr, TRUE);
+  if (at < s.top + PageSize(hwnd, s) + 1) invalidateFrom(hwnd, s, at);
   return at;
 }
 
@@ -88,9 +96,11 @@ LRESULT remove(HWND hwnd, State& s, WPARAM index) {
     if (*i > at) --*i;
   s.caret = std::min(s.caret, n - 1);
   s.anchor = std::min(s.anchor, n - 1);
+  int top = s.top;
   UpdateScrollBar(hwnd, s);
   SetTop(hwnd, s, s.top);
-  InvalidateRect(hwnd, nullptr, TRUE);
+  if (s.top != top) InvalidateRect(hwnd, nullptr, TRUE);
+  else invalidateFrom(hwnd, s, at);
   return n;
 }
 

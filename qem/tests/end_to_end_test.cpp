@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "grafon/windows/message_box.h"
+#include "qem/tests/reference_svd.h"
 #include "platform/kernel/ini_file.h"
 #include "platform/kernel/process.h"
 #include "qem/algorithms/alg_result_id.h"

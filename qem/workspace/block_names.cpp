@@ -31,10 +31,16 @@ MvNames* newNames(const char* source) {
   return names;
 }
 
-// The table's names at those 1-based positions, in order.
+// The table's names at those 1-based positions, in order. The list is sized once: growing it by
+// one name at a time copies it whole each time.
 MvNames* pick(MvNames* from, const std::vector<ULONG>& positions, const char* source) {
   MvNames* out = from ? newNames(source) : nullptr;
-  for (ULONG k = 0; out && k < positions.size(); ++k) out->Add(nameAt(from, positions[k]));
+  if (out && !out->Resize(static_cast<ULONG>(positions.size()))) {
+    NoMemoryFor(static_cast<MvNames*>(nullptr), source);
+    out->Release();
+    return nullptr;
+  }
+  for (ULONG k = 0; out && k < positions.size(); ++k) out->Set(k + 1, nameAt(from, positions[k]));
   return out;
 }
 

@@ -1,4 +1,5 @@
 #include "components/algservers/common/partial_decomposition.h"
+#include "components/algservers/common/bdc_svd.h"
 
 #include <algorithm>
 

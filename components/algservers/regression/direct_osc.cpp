@@ -1,4 +1,5 @@
 #include "components/algservers/regression/direct_osc.h"
+#include "components/algservers/common/bdc_svd.h"
 
 #include <algorithm>
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "interfaces/algservers/pcr.h"
+#include "qem/tests/reference_svd.h"
 #include "interfaces/algservers/pls.h"
 #include "qem/algorithms/calib_res.h"
 #include "qem/models/cal_model.h"

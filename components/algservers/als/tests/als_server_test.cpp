@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "components/algservers/als/tests/als_test_data.h"
+#include "components/algservers/common/bdc_svd.h"
 #include "components/algservers/common/server_arrays.h"
 #include "testing/run_tree.h"
 #include "interfaces/algservers/als.h"

@@ -1,5 +1,6 @@
 // The leading factors against Eigen's full SVD, on both paths and both orientations.
 #include "components/algservers/common/partial_decomposition.h"
+#include "components/algservers/common/bdc_svd.h"
 
 #include <gtest/gtest.h>
 

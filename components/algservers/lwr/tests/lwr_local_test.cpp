@@ -9,6 +9,7 @@
 #include <Eigen/Dense>
 
 #include "components/algservers/lwr/lwr_local.h"
+#include "components/algservers/common/bdc_svd.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <Eigen/Dense>
 
 #include "components/algservers/common/server_arrays.h"
+#include "components/algservers/common/bdc_svd.h"
 #include "testing/run_tree.h"
 #include "components/algservers/mcr/tests/mcr_test_data.h"
 #include "interfaces/algservers/mcr.h"

@@ -1,6 +1,7 @@
 // PCA runs on plain matrices, held to Eigen's full SVD of the test's own preprocessing and to
 // the diagnostic formulas written out here.
 #include "components/algservers/pca/pca_fit.h"
+#include "components/algservers/common/bdc_svd.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 // The PCA tables at their edges, against closed forms and published values.
 #include "components/algservers/pca/pca_numerics.h"
+#include "components/algservers/common/bdc_svd.h"
 
 #include <gtest/gtest.h>
 

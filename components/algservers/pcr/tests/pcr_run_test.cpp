@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
-#include <Eigen/SVD>
 
 #include "components/algservers/pcr/pcr_folds.h"
+#include "components/algservers/common/bdc_svd.h"
 #include "components/algservers/pcr/pcr_reload.h"
 #include "components/algservers/pcr/pcr_run.h"
 #include "testing/regression_test_data.h"

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
-#include <Eigen/SVD>
 
 #include "components/algservers/regression/tests/regression_predict_fixture.h"
+#include "components/algservers/common/bdc_svd.h"
 #include "testing/regression_test_data.h"
 #include "interfaces/algservers/pcr.h"
 

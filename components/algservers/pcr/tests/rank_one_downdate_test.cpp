@@ -7,9 +7,9 @@
 #include <functional>
 
 #include <Eigen/Dense>
-#include <Eigen/SVD>
 
 #include "components/algservers/pcr/pcr_folds.h"
+#include "components/algservers/common/bdc_svd.h"
 #include "components/algservers/pcr/rank_one_downdate.h"
 
 namespace {

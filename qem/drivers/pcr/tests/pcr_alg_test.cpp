@@ -3,6 +3,7 @@
 // computed here, the variance column names, the completion of stored results with its checks,
 // and predictions of the calibration set through a model of the run.
 #include "qem/drivers/pcr/pcr_alg.h"
+#include "qem/tests/reference_svd.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // scores), the scale k at a published F value, the degenerate classes, and agreement with the
 // reference points a SIMCA run gives for its classes.
 #include "qem/drivers/simca/simca_ellipsoid.h"
+#include "qem/tests/reference_svd.h"
 
 #include <gtest/gtest.h>
 

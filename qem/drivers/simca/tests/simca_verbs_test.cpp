@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "grafon/plot/ref_line.h"
+#include "qem/tests/reference_svd.h"
 #include "grafon/plot/ref_line_table.h"
 #include "interfaces/algservers/simca.h"
 #include "qem/charts/charts_functions.h"

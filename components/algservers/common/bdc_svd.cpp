@@ -1,0 +1,3 @@
+#include "components/algservers/common/bdc_svd.h"
+
+template class Eigen::BDCSVD<Eigen::MatrixXd>;
