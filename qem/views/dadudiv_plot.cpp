@@ -34,7 +34,8 @@ namespace {
 
 constexpr ULONG kErrRendererMissing = 10299;
 constexpr ULONG kVerbPlaces = 132;
-constexpr ULONG kModeInfo = 0, kModeSelect = 1, kModeSpin = 2, kModeZoom = 3;
+// Information and select have a second value each, chosen when the mode before was above spin.
+constexpr ULONG kModeInfo = 0, kModeSelect = 1, kModeSpin = 2, kModeZoom = 3, kModeInfoHigh = 4, kModeSelectHigh = 5;
 constexpr float kSpinStep = 0.01f;
 
 struct Place {
@@ -271,7 +272,7 @@ void DadudivPlot::PrintPreview(ViewVerbInfo*) {
   InvalidatePlot();
 }
 
-DataType* DadudivPlot::DoCommand(ULONG n, const char* verb, ViewVerbInfo* info) {
+DataType* DadudivPlot::DoCommand(ULONG n, const char*, ViewVerbInfo* info) {
   using E = DadudivEntryPoints;
   MvDC* dc = info ? info->GetMvDC() : nullptr;
   ViewInfo* view = ViewInfoRef();
@@ -367,18 +368,31 @@ DataType* DadudivPlot::DoCommand(ULONG n, const char* verb, ViewVerbInfo* info) 
     case VV_GetPrintPages:
       if (info) info->SetNumPages(1);
       break;
+    default:
+      if (DoToolCommand(n, dc)) break;
+      return new TryBaseClass;
+  }
+  return nullptr;
+}
+
+// The tools, the rotation schemes, the spin buttons and the axis dialog (places 113 to 131);
+// false for the places left to the base.
+bool DadudivPlot::DoToolCommand(ULONG n, MvDC* dc) {
+  using E = DadudivEntryPoints;
+  ViewInfo* view = ViewInfoRef();
+  switch (n) {
     case 113:
       SetMode(kModeSpin);
       Send(&E::SHWDefaultTool);
       CursorMode();
       break;
     case 114:
-      SetMode(CurrentMode() > kModeSpin ? kModeInfo + 4 : kModeInfo);
+      SetMode(CurrentMode() > kModeSpin ? kModeInfoHigh : kModeInfo);
       Send(&E::SHWInfoPoints);
       CursorMode();
       break;
     case 115:
-      SetMode(CurrentMode() > kModeSpin ? kModeSelect + 4 : kModeSelect);
+      SetMode(CurrentMode() > kModeSpin ? kModeSelectHigh : kModeSelect);
       Send(&E::SHWSlctPoints);
       CursorMode();
       break;
@@ -411,9 +425,9 @@ DataType* DadudivPlot::DoCommand(ULONG n, const char* verb, ViewVerbInfo* info) 
       }
       break;
     case 131: AskHost("Select3AxisDlg"); break;
-    default: (void)verb; return new TryBaseClass;
+    default: return false;
   }
-  return nullptr;
+  return true;
 }
 
 bool DadudivPlot::CommandEnabled(const char* verb, bool& known) {

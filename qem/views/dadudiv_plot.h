@@ -66,6 +66,7 @@ class QEM_API DadudivPlot : public MatrixViewServer {
   bool LoadRenderer();
   void ReleaseLibrary();
   void FillVerbTable();
+  bool DoToolCommand(ULONG n, MvDC* dc);
   // The current cursor mode (2 without settings), storing a new one and telling the renderer.
   ULONG CurrentMode();
   void SetMode(ULONG mode);
