@@ -42,6 +42,7 @@
 #include "velmar/data/mv_names.h"
 #include "velmar/data/ulong.h"
 #include "velmar/memory/heap_manager.h"
+#include "velmar/numerics/mapped_matrix.h"
 #include "velmar/numerics/matrix.h"
 
 namespace {
@@ -413,8 +414,11 @@ TEST_F(DadudivPlotTest, ASelectionBroadcastRetagsOneXNameAndReloads) {
   EXPECT_EQ(namesAmong({"_SHWNewSelectionBroadcast", "_SHWSetPlotData"}),
             (std::vector<std::string>{"_SHWNewSelectionBroadcast", "_SHWSetPlotData"}));
   log.reload = 0;
+  log.changedOut = 1;
+  EXPECT_FALSE(view->SelectionsChanged());
   broadcast("Fac:2");
   EXPECT_TRUE(log.of("_SHWSetPlotData").empty()) << "the renderer asked for no reload";
+  EXPECT_TRUE(view->SelectionsChanged()) << "the changed flag the renderer gave back is kept";
 }
 
 TEST_F(DadudivPlotTest, EnabledStatesComeFromTheRenderersGetters) {
@@ -433,11 +437,52 @@ TEST_F(DadudivPlotTest, EnabledStatesComeFromTheRenderersGetters) {
   EXPECT_EQ(verb("CanRangeScale"), 0);
   EXPECT_EQ(verb("CanScaleAllPts"), 0);
   EXPECT_EQ(verb("CanScaleIncPts"), 1);
+  log.printRect = _IRC{5, 6, 70, 80};
+  log.copyRect = _IRC{1, 1, 9, 9};
+  ViewVerbInfo* sized = new ViewVerbInfo;
+  sized->AddRef();
+  server->DoVerb("GetPrintSize", sized);
+  EXPECT_EQ(sized->RefRect().right, 70);
+  EXPECT_EQ(sized->RefRect().bottom, 80);
+  sized->Release();
+  RECT copy = server->GetCopyRect(0);
+  EXPECT_EQ(copy.right, 9);
   log.bestSize = 3;
   ViewVerbInfo* info = new ViewVerbInfo;
   info->SetRect(1, 2, 30, 40);
   EXPECT_EQ(verb("GetBestSize", info), 3);
   EXPECT_EQ(log.of("_SHWGetBestSize").back().numbers, (std::vector<double>{1, 2, 30, 40}));
+}
+
+TEST_F(DadudivPlotTest, InitPlotAndSetPlotDataHandOverTheSettingsAndTheData) {
+  open();
+  view->PtLabelTypeSpnr_Set(4);
+  view->AxisLabelTypeSpnr_Set(2);
+  clearLog();
+  ViewVerbInfo* info = new ViewVerbInfo;
+  info->SetMvDC(&canvas.dc);
+  EXPECT_EQ(verb("InitPlot", info), 1);
+  EXPECT_EQ(log.names(), (std::vector<std::string>{"_SHWInitPlot", "_SHWSetPointLabelState", "_SHWSetAxisLabelType",
+                                                   "_SHWSetAxisNames"}));
+  EXPECT_EQ(log.calls[0].pointers, (std::vector<const void*>{&canvas.dc}));
+  EXPECT_EQ(log.calls[1].numbers, (std::vector<double>{4}));
+  EXPECT_EQ(log.calls[2].numbers, (std::vector<double>{2}));
+  EXPECT_EQ(log.axisNames.size(), 3u);
+
+  for (ULONG namesType : {0u, 1u}) {
+    view->NamesTypeYSet(namesType);
+    clearLog();
+    ASSERT_TRUE(server->SetPlotData());
+    ASSERT_EQ(log.names(), (std::vector<std::string>{"_SHWSetPlotData", "_SHWSetYNamesLinkageProperty", "_SHWLoadCursors"}));
+    EXPECT_EQ(log.calls[0].pointers, (std::vector<const void*>{plot_->GetPlotDescriptor(), server->GetMappedMatrix()}));
+    EXPECT_EQ(log.calls[1].numbers, (std::vector<double>{double(namesType != 0)}));
+  }
+  EXPECT_FALSE(server->GetMappedMatrix()->IsTransposed());
+
+  clearLog();
+  EXPECT_EQ(server->SetSize(1, 2, 30, 40, 0), 1);
+  EXPECT_EQ(log.names(), (std::vector<std::string>{"_SHWSetSize"}));
+  EXPECT_EQ(log.calls[0].numbers, (std::vector<double>{1, 2, 30, 40}));
 }
 
 TEST_F(DadudivPlotTest, EventsReachTheRendererOnlyWhileAPlotIsShown) {

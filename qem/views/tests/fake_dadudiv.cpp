@@ -104,7 +104,9 @@ void _SHWDrawOptionDisplayDadudiv(DadudivContext* c, MvDC* dc, int32_t zero) {
 }
 int32_t _SHWNewSelectionBroadcast(DadudivContext* c, MvDC* dc, MvName* name, int32_t* changed, DataType* selection) {
   note("_SHWNewSelectionBroadcast", c, {changed ? double(*changed) : -1.0}, {dc, name, selection});
-  if (g_log) g_log->broadcastName = name && name->Text() ? name->Text() : "";
+  if (!g_log) return 0;
+  g_log->broadcastName = name && name->Text() ? name->Text() : "";
+  if (changed && g_log->changedOut >= 0) *changed = g_log->changedOut;
   return answer(&FakeDadudivLog::reload);
 }
 void _SHWSetPlotCursor(DadudivContext* c, int32_t mode) { note("_SHWSetPlotCursor", c, {double(mode)}); }

@@ -20,6 +20,7 @@ struct FakeDadudivLog {
   std::string broadcastName;           // the text of the last broadcast's name
   int32_t shown = 1, handled = 1, expanded = 0;
   int32_t axisLabelType = 1, scalingType = 0, scalingPoints = 0, excludeOK = 0, reload = 0;
+  int32_t changedOut = -1;  // written back through the broadcast's changed flag; -1 leaves it
   uint32_t bestSize = 0;
   _IRC printRect{0, 0, 0, 0}, copyRect{0, 0, 0, 0};
 
