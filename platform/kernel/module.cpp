@@ -2,7 +2,12 @@
 
 #include <dlfcn.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -20,6 +25,8 @@ struct Module {
 
 std::mutex lock;
 ULONG successfulLoads = 0;
+std::mutex folderLock;
+std::unique_ptr<std::string> moduleFolder;  // set by tests; empty pointer: the program's folder
 
 // Keyed by the loader's own handle, which is the same for every name of one file.
 std::map<void*, Module>& modules() {
@@ -47,11 +54,27 @@ bool stillLoaded(const std::string& file) {
   return probe != nullptr;
 }
 
+bool isBareName(const std::string& name) { return name.find_first_of("/\\") == std::string::npos; }
+
+std::string programFolder() {
+  std::string path(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
+  if (n <= 0) return ".";
+  path.resize(static_cast<size_t>(n));
+  size_t slash = path.rfind('/');
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string folderForModules() {
+  std::lock_guard<std::mutex> guard(folderLock);
+  return moduleFolder ? *moduleFolder : programFolder();
+}
+
 }  // namespace
 
 HMODULE LoadLibrary(const char* file) {
   if (!file || !*file) return notFound();
-  std::string native = platform::NativePath(file);
+  std::string native = platform::ModuleFileFor(file);
   void* loaded = dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!loaded) return notFound();
   std::lock_guard<std::mutex> guard(lock);
@@ -64,6 +87,8 @@ HMODULE LoadLibrary(const char* file) {
   ++successfulLoads;
   return m->handle;
 }
+
+HMODULE LoadLibraryA(const char* file) { return LoadLibrary(file); }
 
 BOOL FreeLibrary(HMODULE module) {
   std::lock_guard<std::mutex> guard(lock);
@@ -98,6 +123,21 @@ namespace platform {
 ULONG LoadLibraryCount() {
   std::lock_guard<std::mutex> guard(lock);
   return successfulLoads;
+}
+
+void SetModuleFolder(const char* folder) {
+  std::lock_guard<std::mutex> guard(folderLock);
+  moduleFolder.reset(folder ? new std::string(folder) : nullptr);
+}
+
+std::string ModuleFileFor(const char* file) {
+  std::string name = file ? file : "";
+  if (name.empty() || !isBareName(name)) return platform::NativePath(name.c_str());
+  std::string stem = name.substr(0, name.rfind('.'));
+  std::transform(stem.begin(), stem.end(), stem.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::string folder = folderForModules();
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder + "lib" + stem + ".so";
 }
 
 }  // namespace platform

@@ -5,10 +5,6 @@
 #include "platform/kernel/handle_table.h"
 #include "platform/kernel/last_error.h"
 
-namespace {
-constexpr DWORD kErrorProcNotFound = 127;
-}
-
 FARPROC GetProcAddress(HMODULE module, const char* name) {
   void* loaded = platform::HandleLookup(module, platform::HandleKind::Module);
   if (!loaded) {
@@ -17,7 +13,7 @@ FARPROC GetProcAddress(HMODULE module, const char* name) {
   }
   void* address = name ? dlsym(loaded, name) : nullptr;
   if (!address) {
-    SetLastError(kErrorProcNotFound);
+    SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
   return reinterpret_cast<FARPROC>(address);

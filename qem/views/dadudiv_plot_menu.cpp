@@ -1,0 +1,134 @@
+// The 3-D view's menu and ribbon: the 2-D view's, with the spin tool, the three-axis choice and
+// the spin buttons.
+#include "qem/charts/charts_functions.h"
+#include "qem/frame/menu_item_info.h"
+#include "qem/frame/ribbon_gadget_info.h"
+#include "qem/library/library_functions.h"
+#include "qem/views/dadudiv_plot.h"
+#include "qem/views/view_info.h"
+
+namespace {
+
+constexpr unsigned char kVirtKey = 1, kCtrlVirtKey = 9;
+constexpr unsigned short kF1 = 0x70, kF2 = 0x71, kF3 = 0x72, kF4 = 0x73, kF12 = 0x7B;
+constexpr ULONG kMatrixPlot = 2, kPlot3D = 5;
+
+// A command (text set), a separator (text 0, no children) or a popup (children given).
+struct Entry {
+  unsigned order, text;
+  const char* verb;
+  unsigned hint;
+  int state;
+  unsigned char flags;
+  unsigned short key;
+};
+
+MenuItemInfo* command(const Entry& e) {
+  if (!e.text) return new MenuItemInfo(e.order);
+  MenuItemInfo* item = new MenuItemInfo(e.text, e.verb, e.order, kMenuDynamicId, e.state, e.flags, e.key);
+  item->SetHintTextID(e.hint);
+  return item;
+}
+
+template <size_t N>
+MenuItemInfo* popup(unsigned order, unsigned text, unsigned hint, const Entry (&children)[N]) {
+  MenuItemInfoBuf* items = new MenuItemInfoBuf(0, 0, 1);
+  for (const Entry& e : children) AppendMenuItem(items, command(e));
+  MenuItemInfo* p = new MenuItemInfo(text, order, 1);
+  p->SetHintTextID(hint);
+  p->SetPopupMenu(items);
+  return p;
+}
+
+constexpr Entry kPointLabels[] = {{100, 10503, "NoPtLabel", 10504, 0, 0, 0},
+                                  {101, 10505, "NumPtLabel", 10506, 0, 0, 0},
+                                  {102, 10507, "NamePtLabel", 10508, 0, 0, 0},
+                                  {103, 10556, "ClassPtLabel", 10557, 0, 0, 0}};
+constexpr Entry kAxisLabels[] = {{100, 10511, "NumLabel", 10512, 0, 0, 0}, {101, 10513, "NameLabel", 10514, 0, 0, 0}};
+constexpr Entry kScaling[] = {{100, 10517, "RangeScaling", 10518, 0, 0, 0},
+                              {101, 10519, "DataScaling", 10520, 0, 0, 0},
+                              {102, 0, nullptr, 0, 0, 0, 0},
+                              {103, 10521, "ScaleAllPts", 10522, 0, 0, 0},
+                              {104, 10523, "ScaleIncPts", 10524, 0, 0, 0}};
+constexpr Entry kTools[] = {{100, 10527, "SelectTool", 10528, 1, kVirtKey, kF1},
+                            {101, 10529, "SpinTool", 10530, 1, kVirtKey, kF2},
+                            {102, 10531, "InfoTool", 10532, 1, kVirtKey, kF3},
+                            {103, 10533, "ZoomTool", 10534, 1, kVirtKey, kF4}};
+constexpr Entry kAfterViews[] = {{280, 0, nullptr, 0, 0, 0, 0},
+                                 {300, 10539, "Select3Axis", 10540, 1, kVirtKey, kF12},
+                                 {320, 0, nullptr, 0, 0, 0, 0},
+                                 {340, 10541, "BlankTool", 10542, 1, 0, 0},
+                                 {360, 10551, "TextTool", 10552, 1, kCtrlVirtKey, 'L'}};
+
+struct Button {
+  const char* bitmap;
+  const char* verb;
+  ULONG precedence;
+  ULONG hint;  // 0: none
+};
+constexpr Button kTools3D[] = {{"SHARED_BMP_SELECT", "SelectTool", 40200, 0},
+                               {"SCAT3_BMP_SPIN", "SpinTool", 40300, 0},
+                               {"SHARED_BMP_INFO", "InfoTool", 40400, 0},
+                               {"SHARED_BMP_ZOOM", "ZoomTool", 40500, 0}};
+constexpr Button kMarks[] = {{"SHARED_BMP_BLANKING", "BlankTool", 60100, 0},
+                             {"SHARED_BMP_POINT_LBL", "TextTool", 60200, 0}};
+constexpr Button kSpins[] = {{"SCAT3_BMP_SPINUP", "SpinUp", 80100, 10705},
+                             {"SCAT3_BMP_SPINDOWN", "SpinDown", 80200, 10706},
+                             {"SCAT3_BMP_SPINLEFT", "SpinLeft", 80300, 10707},
+                             {"SCAT3_BMP_SPINRIGHT", "SpinRight", 80400, 10708},
+                             {"SCAT3_BMP_SPINCW", "SpinClockwise", 80500, 10709},
+                             {"SCAT3_BMP_SPINCCW", "SpinCtrClockwise", 80600, 10710}};
+
+template <size_t N>
+void addButtons(RibbonGadgetInfoBuf* buffer, const Button (&buttons)[N]) {
+  for (const Button& b : buttons) {
+    auto* gadget = new RibbonGadgetInfo(qemHInstance(), b.bitmap, b.verb, 1, 0, 100);
+    if (b.hint) gadget->SetHintText(qemLangStr(b.hint));
+    buffer->Add(gadget, b.precedence);
+  }
+}
+
+void addSeparator(RibbonGadgetInfoBuf* buffer, ULONG precedence) {
+  buffer->Add(new RibbonGadgetInfo(static_cast<int>(qemRibbonSeparation())), precedence);
+}
+
+}  // namespace
+
+MenuItemInfoBuf* DadudivPlot::EnumMenuItems() {
+  MenuItemInfoBuf* menu = qemGenCommonMenuItems();
+  if (!menu) menu = new MenuItemInfoBuf(0, 0, 1);
+  MenuItemInfoBuf* items = new MenuItemInfoBuf(0, 0, 1);
+  AppendMenuItem(items, popup(100, 10501, 10502, kPointLabels));
+  AppendMenuItem(items, popup(120, 10509, 10510, kAxisLabels));
+  AppendMenuItem(items, popup(140, 10515, 10516, kScaling));
+  AppendMenuItem(items, new MenuItemInfo(160));
+  AppendMenuItem(items, CreateZoomMenuItem());
+  AppendMenuItem(items, CreateUnZoomMenuItem());
+  AppendMenuItem(items, new MenuItemInfo(220));
+  AppendMenuItem(items, popup(240, 10525, 10526, kTools));
+  MenuItemInfoBuf* views = new MenuItemInfoBuf(0, 0, 1);
+  qemVSMAddViewSelectionMenuItems(GetHEXCLUDE(), ViewInfoRef(), views, kMatrixPlot, kPlot3D);
+  MenuItemInfo* viewPopup = new MenuItemInfo(10537, 260, 1);
+  viewPopup->SetHintTextID(10538);
+  viewPopup->SetPopupMenu(views);
+  AppendMenuItem(items, viewPopup);
+  for (const Entry& e : kAfterViews) AppendMenuItem(items, command(e));
+  MenuItemInfo* own = new MenuItemInfo(10500, 900, 1);
+  own->SetPopupMenu(items);
+  AppendMenuItem(menu, own);
+  return menu;
+}
+
+// Every entry, whether or not the view is a member of another's ribbon; a buffer given is filled.
+RibbonGadgetInfoBuf* DadudivPlot::EnumRibbonGadgets(RibbonGadgetInfoBuf* buffer) {
+  if (!buffer) buffer = new RibbonGadgetInfoBuf;
+  addSeparator(buffer, 40000);
+  addButtons(buffer, kTools3D);
+  addSeparator(buffer, 60000);
+  addButtons(buffer, kMarks);
+  qemVSMAddViewSelectionGadgets(GetHEXCLUDE(), ViewInfoRef(), buffer, kMatrixPlot, kPlot3D);
+  buffer->Add(new RibbonGadgetInfo(qemHInstance(), "SHARED_BMP_AXIS_SELECT", "Select3Axis", 1, 0, 100), 50500);
+  addSeparator(buffer, 80000);
+  addButtons(buffer, kSpins);
+  return buffer;
+}
