@@ -229,7 +229,8 @@ void SpinCloud::AssignPoints(MappedMatrix* data) {
   colorPoints_.reset();
   rowColors_.clear();
   if (!data) return;
-  colorPoints_ = std::make_unique<ColorPoints>(colours_, data->GetRows());
+  // The library's sequence until the view hands one over.
+  colorPoints_ = std::make_unique<ColorPoints>(colours_ ? colours_ : qemCSGet(), data->GetRows());
   Vector* classes = view_ && view_->NamesTypeY() == LNT_Samples ? qemGenClassData(0, nullptr) : nullptr;
   if (classes) classes->AddRef();
   colorPoints_->AssignPoints(data, classes);
