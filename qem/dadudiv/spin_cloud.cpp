@@ -7,6 +7,7 @@
 #include "grafon/drawing/font.h"
 #include "platform/user/window.h"
 #include "qem/charts/plot_descriptor.h"
+#include "qem/library/library_state.h"
 #include "qem/prefs/pref_functions.h"
 #include "qem/views/view_info.h"
 #include "qem/workspace/block_functions.h"
@@ -104,6 +105,8 @@ void SpinCloud::SetCursorMode(ULONG mode) {
 
 void SpinCloud::LoadPreferences() {
   static const char kSection[] = "3D Plot";
+  // Without a preference set the renderer keeps its own defaults, which are the section's.
+  if (!qemLibraryState().prefs) return;
   background_ = qemUserPrefColRefGet(kSection, "Background Color", RGB(255, 255, 255));
   axisColor_ = qemUserPrefColRefGet(kSection, "Axis Color", RGB(0, 0, 255));
   depthCueing_ = qemUserPrefBoolGet(kSection, "Depth Cueing", true);

@@ -188,7 +188,7 @@ class SpinCloud {
   unsigned ptSize_ = 9;
   std::vector<unsigned char> outline_, filled_;
   bool depthCueing_ = true;
-  ULONG background_ = 0xFFFFFF, axisColor_ = 0xFF0000;
+  ULONG background_ = RGB(255, 255, 255), axisColor_ = RGB(0, 0, 255);
   int blankState_ = 0;
   bool expanded_ = false;
   tagRECT savedRect_{0, 0, 0, 0};

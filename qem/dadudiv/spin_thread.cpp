@@ -68,8 +68,8 @@ void SpinThread::Run() {
   for (;;) {
     if (state_ == kStopping) return;
     if (state_ == kPaused) {
+      // Resume restarts the count from its own moment, so no period of the pause is made up.
       wake_.wait(lock, [this] { return state_ != kPaused; });
-      last_ = GetTickCount();
       continue;
     }
     DWORD elapsed = GetTickCount() - last_;
