@@ -9,6 +9,7 @@
 #include "platform/user/input.h"
 #include "qem/charts/charts_functions.h"
 #include "qem/charts/plot_descriptor.h"
+#include "qem/library/library_state.h"
 #include "qem/dadudiv/spin_cloud.h"
 #include "qem/workspace/broadcast_packet.h"
 #include "qem/workspace/inv_id.h"
@@ -34,7 +35,7 @@ tagRECT spanned(tagPOINT a, tagPOINT b) {
 }  // namespace
 
 void SpinCloud::LoadCursors() {
-  HINSTANCE module = 0;
+  HINSTANCE module = qemLibraryState().module;
   cursors_[kToolInfo] = LoadCursor(module, "SHARED_CUR_INFO");
   cursors_[kToolSelect] = LoadCursor(module, "SHARED_CUR_SELECT");
   cursors_[kToolZoom] = LoadCursor(module, "SHARED_CUR_ZOOM");

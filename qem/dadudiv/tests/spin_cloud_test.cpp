@@ -151,6 +151,37 @@ TEST(RotationTest, TheRotationVectorComesBackForAnglesUpToAHalfTurn) {
     }
 }
 
+// A drag by the spin tool: the cylinder turns about the vertical by pi dx / w, the sphere rolls a
+// ball of radius min(w, h) / 2 from one point of it to the other.
+TEST_F(SpinCloudTest, ADragTurnsByCylinderOrSphere) {
+  load(cloudtest::cubeCorners());
+  struct Case {
+    bool sphere;
+    tagPOINT from, to;
+    Eigen::Matrix3d expected;
+  } cases[] = {
+      {false, {50, 100}, {150, 100}, Eigen::AngleAxisd(kPi / 2, Eigen::Vector3d::UnitY()).toRotationMatrix()},
+      {false, {120, 30}, {70, 160}, Eigen::AngleAxisd(-kPi / 4, Eigen::Vector3d::UnitY()).toRotationMatrix()},
+      {true, {100, 100}, {148, 100}, Eigen::AngleAxisd(std::asin(0.48), Eigen::Vector3d::UnitY()).toRotationMatrix()},
+      {true, {100, 100}, {100, 70}, Eigen::AngleAxisd(std::asin(0.3), -Eigen::Vector3d::UnitX()).toRotationMatrix()},
+  };
+  for (const Case& c : cases) {
+    SpinCloud cloud;
+    prepare(cloud, sequence());
+    cloud.SetSphereDrag(c.sphere);
+    Canvas canvas(kSide, kSide, 0);
+    MvPointerEvent down, up;
+    down.x = c.from.x, down.y = c.from.y, down.dc.Set(0, canvas.hdc(), 0);
+    up.x = c.to.x, up.y = c.to.y, up.dc.Set(0, canvas.hdc(), 0);
+    EXPECT_EQ(cloud.LButtonDown(down), 1);
+    EXPECT_EQ(cloud.LButtonUp(up), 1);
+    down.dc.Clear(), up.dc.Clear();
+    Rotation r = cloud.GetRotation();
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) EXPECT_NEAR(r.m[i][j], c.expected(i, j), 1e-9) << "sphere " << c.sphere;
+  }
+}
+
 TEST_F(SpinCloudTest, TheNearestPointIsStrictlyNearerAndTheEarliestRowKeepsATie) {
   // Rows 2 and 3 share a pixel; row 1 is a corner away.
   load({{1, 1, 1}, {-1, -1, 0}, {-1, -1, 0}, {-1, 1, -1}});
