@@ -9,6 +9,7 @@
 #include "qem/charts/plot_descriptor.h"
 #include "qem/library/library_state.h"
 #include "qem/prefs/pref_functions.h"
+#include "qem/prefs/user_pref.h"
 #include "qem/views/view_info.h"
 #include "qem/workspace/block_functions.h"
 #include "qem/workspace/workspace_functions.h"
@@ -110,12 +111,23 @@ void SpinCloud::LoadPreferences() {
   background_ = qemUserPrefColRefGet(kSection, "Background Color", RGB(255, 255, 255));
   axisColor_ = qemUserPrefColRefGet(kSection, "Axis Color", RGB(0, 0, 255));
   depthCueing_ = qemUserPrefBoolGet(kSection, "Depth Cueing", true);
-  // Written as a flag and then as a real: a real form counts as true when its first value is
-  // not 0.
-  sphere_ = qemUserPrefBoolGet(kSection, "Rotation Scheme", true);
+  sphere_ = SphereScheme(kSection);
   SetPointSize(qemUserPrefUIntGet(kSection, "Point Size", "9"));
   qemUserPrefFontGet(kSection, "Axis Labels", nullptr, axisFont_);
   qemUserPrefFontGet(kSection, "Point Labels", nullptr, labelFont_);
+}
+
+// "Rotation Scheme" is written as a flag and then as a real, so it may hold either: a real counts
+// as true when its value is not 0. Read as a flag, a real's bytes would say false.
+bool SpinCloud::SphereScheme(const char* section) {
+  static const char kKey[] = "Rotation Scheme";
+  UserPref* prefs = qemLibraryState().prefs;
+  STOR_VANE_ID entry = prefs->GetPrefEntry(section, kKey);
+  if (entry && prefs->GetPrefType(entry) == 'F') {
+    float value = 0, lo = 0, hi = 0;
+    return prefs->GetPrefFloatParams(section, kKey, value, lo, hi) ? value != 0 : true;
+  }
+  return qemUserPrefBoolGet(section, kKey, true);
 }
 
 // ---- data ----

@@ -148,6 +148,7 @@ class SpinCloud {
   struct View {
     double cx = 0, cy = 0, half;  // the window of projected coordinates, square
   };
+  static bool SphereScheme(const char* section);
   void LoadColumns();
   void LoadSelection();
   void LoadLabels();
