@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "grafon/plot/point_graph.h"
+#include "platform/user/input.h"
 #include "qem/dadudiv/tests/cloud_fixture.h"
 #include "qem/workspace/selection_functions.h"
 #include "velmar/containers/data_bitmap.h"
@@ -180,6 +181,43 @@ TEST_F(SpinCloudTest, ADragTurnsByCylinderOrSphere) {
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) EXPECT_NEAR(r.m[i][j], c.expected(i, j), 1e-9) << "sphere " << c.sphere;
   }
+}
+
+// Numbers are written to the right of their points; the hidden types draw none.
+TEST_F(SpinCloudTest, PointLabelsShowForTypesThreeToFiveOnly) {
+  load({{-1, -1, 0}, {1, 1, 0}});
+  Eigen::Vector2i p = pixel(Eigen::Vector3d(-1, -1, 0));
+  for (ULONG type : {1u, 4u}) {
+    SpinCloud cloud;
+    view->PtLabelTypeSpnr_Set(type);
+    prepare(cloud, sequence());
+    Canvas canvas(kSide, kSide, 0);
+    cloud.Draw(canvas.dc);
+    int inked = 0;
+    for (int y = p.y() - 12; y <= p.y() + 12; ++y)
+      for (int x = p.x() + 8; x <= p.x() + 30; ++x) inked += canvas.at(x, y) != cloudtest::kWhite;
+    EXPECT_EQ(inked > 0, type == 4) << "type " << type;
+  }
+}
+
+TEST_F(SpinCloudTest, TheArrowKeysTurnByTheStepAboutTheScreenAxes) {
+  load(cloudtest::cubeCorners());
+  SpinCloud cloud;
+  prepare(cloud, sequence());
+  Canvas canvas(kSide, kSide, 0);
+  MvTextEvent key;
+  key.dc.Set(0, canvas.hdc(), 0);
+  key.key = VK_UP;
+  EXPECT_EQ(cloud.KeyDown(key), 1);
+  key.key = VK_LEFT;
+  EXPECT_EQ(cloud.KeyDown(key), 1);
+  key.key = 'A';
+  EXPECT_EQ(cloud.KeyDown(key), 0);
+  key.dc.Clear();
+  Eigen::Matrix3d expected = composed({{Eigen::Vector3d(1, 0, 0), 0.01}, {Eigen::Vector3d(0, -1, 0), 0.01}});
+  Rotation r = cloud.GetRotation();
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(r.m[i][j], expected(i, j), 1e-12);
 }
 
 TEST_F(SpinCloudTest, TheNearestPointIsStrictlyNearerAndTheEarliestRowKeepsATie) {
