@@ -171,6 +171,7 @@ void SpinCloud::LoadColumns() {
 void SpinCloud::Rescale() {
   points_.clear();
   plotted_.clear();
+  samples_.clear();
   pixels_.clear();
   if (!data_ || !columns_[0] || !columns_[1] || !columns_[2]) return;
   ULONG rows = data_->GetRows();
@@ -198,6 +199,8 @@ void SpinCloud::Rescale() {
   }
   points_.assign(static_cast<size_t>(rows) + 1, Vec3{0, 0, 0});
   plotted_.assign(static_cast<size_t>(rows) + 1, false);
+  samples_.assign(static_cast<size_t>(rows) + 1, 0);
+  for (ULONG r = 1; r <= rows; ++r) samples_[r] = data_->GetSourceRow(r);
   for (ULONG r = 1; r <= rows; ++r) {
     float v[3];
     bool ok = true;
@@ -265,7 +268,10 @@ const std::vector<ULONG>& SpinCloud::RowColors() {
   return rowColors_;
 }
 
-ULONG SpinCloud::SampleOf(UINT row) const { return data_ ? data_->GetSourceRow(row) : row; }
+ULONG SpinCloud::SampleOf(UINT row) const {
+  if (row < samples_.size()) return samples_[row];
+  return data_ ? data_->GetSourceRow(row) : row;
+}
 
 bool SpinCloud::Shown(UINT row) const {
   if (row >= plotted_.size() || !plotted_[row]) return false;

@@ -178,6 +178,8 @@ class SpinCloud {
   // The cloud by plotted row (from 1; entry 0 unused); rows with a missing value are not plotted.
   std::vector<Vec3> points_;
   std::vector<bool> plotted_;
+  // The source row (from 1) of each plotted row, looked up once per data.
+  std::vector<ULONG> samples_;
   // The last drawing's pixels, the nearest point's and the boxes' source.
   std::vector<Projected> pixels_;
   std::vector<uint32_t> order_;
