@@ -49,6 +49,12 @@ class SpinCloud {
   bool IsShown() const { return data_ != nullptr && !points_.empty(); }
   // Rescales by the current scaling settings.
   void Rescale();
+  // Plotted row i (from 1) scaled into [-1, 1]; false when the row is not plotted.
+  bool ScaledPoint(UINT row, Vec3& p) const {
+    if (row >= plotted_.size() || !plotted_[row]) return false;
+    p = points_[row];
+    return true;
+  }
 
   // Settings.
   void SetSize(int left, int top, int right, int bottom);

@@ -134,6 +134,46 @@ TEST_F(SpinCloudTest, TheSettingsRecordHoldsTheComposedRotationAfterThreeSteps) 
   EXPECT_DOUBLE_EQ(view->UpdateThetaSpnr(), 2.5);
 }
 
+// Each axis to [-1, 1] by its own range, or all by the widest so the cloud keeps its shape; over
+// all points or the included ones; the axes from the chosen columns, a missing value unplotted.
+TEST_F(SpinCloudTest, ScalingByRangeOrDataOverAllOrIncludedPointsOfTheChosenColumns) {
+  // Columns: x in [0, 4], y in [0, 2], z in [0, 1]; row 3 is excluded and holds the extremes.
+  auto* m = new Matrix(3, 4);
+  const float values[4][3] = {{0, 0, 0}, {4, 2, 1}, {8, 6, 5}, {2, kMissingFloat, 0.5f}};
+  for (ULONG r = 0; r < 4; ++r)
+    for (ULONG c = 0; c < 3; ++c) m->Set(c + 1, r + 1, values[r][c]);
+  DataBitmap excluded(4, false, 1);
+  excluded.SetBit(excluded.GetBaseIndex() + 2, true);
+  data = new MappedMatrix(m, nullptr, nullptr, nullptr, &excluded);
+  data->AddRef();
+  ASSERT_EQ(data->GetRows(), 3u) << "the excluded row is mapped out";
+  struct Case {
+    ULONG type, points, x, y, z;
+    Vec3 second;  // where the mapped row 2, values (4, 2, 1), lands
+  } cases[] = {
+      {1, 1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, {1, 1, 1}},
+      {0, 1, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, {1, 0.5, 0.25}},
+      {1, 0, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, {0, -1 / 3.0, -0.6}},
+      {0, 0, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, {0, -0.25, -0.375}},
+      {1, 1, 3, 1, 2, {1, 1, 1}},
+      {0, 1, 3, 1, 9, {0.25, 1, 0.25}},
+  };
+  for (const Case& c : cases) {
+    view->ScalingTypeSpnr_Set(c.type);
+    view->ScalingPointsSpnr_Set(c.points);
+    view->IdxAxisXSpnr_Set(c.x), view->IdxAxisYSpnr_Set(c.y), view->IdxAxisZSpnr_Set(c.z);
+    SpinCloud cloud;
+    cloud.SetPlotData(plot, data);
+    Vec3 p{0, 0, 0};
+    ASSERT_TRUE(cloud.ScaledPoint(2, p));
+    EXPECT_NEAR(p.x, c.second.x, 1e-6) << "type " << c.type << " points " << c.points << " x " << c.x;
+    EXPECT_NEAR(p.y, c.second.y, 1e-6) << "type " << c.type << " points " << c.points << " x " << c.x;
+    EXPECT_NEAR(p.z, c.second.z, 1e-6) << "type " << c.type << " points " << c.points << " x " << c.x;
+    EXPECT_EQ(cloud.ScaledPoint(3, p), c.x == 3 && c.z == 9) << "a missing value is not plotted";
+  }
+  m->Release();
+}
+
 // Rotation vectors near a half turn lose the skew part the axis is usually read from.
 TEST(RotationTest, TheRotationVectorComesBackForAnglesUpToAHalfTurn) {
   const Eigen::Vector3d axes[] = {{1, 0, 0}, {0, -1, 0}, {0.3, 0.4, -0.5}, {-2, 1, 1}};
