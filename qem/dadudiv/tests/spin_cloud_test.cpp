@@ -139,6 +139,7 @@ TEST_F(SpinCloudTest, TheSettingsRecordHoldsTheComposedRotationAfterThreeSteps) 
 TEST_F(SpinCloudTest, ScalingByRangeOrDataOverAllOrIncludedPointsOfTheChosenColumns) {
   // Columns: x in [0, 4], y in [0, 2], z in [0, 1]; row 3 is excluded and holds the extremes.
   auto* m = new Matrix(3, 4);
+  m->AddRef();
   const float values[4][3] = {{0, 0, 0}, {4, 2, 1}, {8, 6, 5}, {2, kMissingFloat, 0.5f}};
   for (ULONG r = 0; r < 4; ++r)
     for (ULONG c = 0; c < 3; ++c) m->Set(c + 1, r + 1, values[r][c]);
