@@ -255,11 +255,13 @@ void SpinCloud::Print(MvDC& dc, MvName* title) {
   SetSize(kept.left, kept.top, kept.right, kept.bottom);
 }
 
+// As the 2-D plots answer: none, too small below the minimum, small below twice it, and full
+// when the plot is three minimums each way (the cloud's plot is its whole rectangle).
 unsigned SpinCloud::GetBestSize(const _IRC& r) const {
   constexpr int kMinimum = 50;
   int w = std::max(0, r.right - r.left), h = std::max(0, r.bottom - r.top);
   if (w < 2 || h < 2) return 0;
   if (w < kMinimum || h < kMinimum) return 1;
   if (w < 2 * kMinimum || h < 2 * kMinimum) return 2;
-  return 3;
+  return w >= 3 * kMinimum && h >= 3 * kMinimum ? 3 : 2;
 }

@@ -140,6 +140,12 @@ TEST_F(DadudivEntryPointsTest, GettersEchoTheirSettersAndScalingIsWrittenBack) {
   EXPECT_EQ(view->ScalingTypeSpnr(), 1u);
   EXPECT_EQ(view->ScalingPointsSpnr(), 1u);
   EXPECT_EQ(shw.SHWIsShown(c), 0) << "no data";
+  struct Size {
+    int w, h;
+    uint32_t best;
+  } sizes[] = {{1, 300, 0}, {2, 2, 1}, {49, 300, 1}, {50, 99, 2}, {120, 120, 2}, {149, 400, 2}, {150, 150, 3}};
+  for (const Size& s : sizes)
+    EXPECT_EQ(shw.SHWGetBestSize(c, 10, 20, 10 + s.w, 20 + s.h), s.best) << s.w << " x " << s.h;
   DadudivContext empty{};
   EXPECT_EQ(shw.SHWGetScalingType(&empty), 0) << "a context without a renderer answers 0";
 }
