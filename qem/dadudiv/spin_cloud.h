@@ -152,17 +152,16 @@ class SpinCloud {
 
  private:
   struct View {
-    double cx = 0, cy = 0, half;  // the window of projected coordinates, square
+    double cx = 0, cy = 0, half = 0;  // the window of projected coordinates, square
   };
   static bool SphereScheme(const char* section);
   void LoadColumns();
   void LoadSelection();
   void LoadLabels();
   const std::vector<ULONG>& RowColors();
-  void DrawFrame(MvDC& dc, bool printing);
   void DrawAxes(MvDC& dc, const Rotation& r);
-  void DrawPoints(MvDC& dc, const Rotation& r);
-  void DrawLabels(MvDC& dc, const Rotation& r);
+  void DrawPoints(MvDC& dc);
+  void DrawLabels(MvDC& dc);
   void ProjectAll(const Rotation& r);
   void Publish(bool replace, DataBitmap* hit);
   void Broadcast();

@@ -107,8 +107,8 @@ void SpinCloud::Draw(MvDC& dc) {
   WriteBack(view_);
   ProjectAll(r);
   DrawAxes(dc, r);
-  DrawPoints(dc, r);
-  DrawLabels(dc, r);
+  DrawPoints(dc);
+  DrawLabels(dc);
   clip.Return(dc);
 }
 
@@ -138,7 +138,7 @@ void SpinCloud::DrawAxes(MvDC& dc, const Rotation& r) {
   SetTextAlign(h, kept);
 }
 
-void SpinCloud::DrawPoints(MvDC& dc, const Rotation&) {
+void SpinCloud::DrawPoints(MvDC& dc) {
   if (order_.empty()) return;
   HDC h = dc.GetHDC();
   const std::vector<ULONG>& colours = RowColors();
@@ -180,7 +180,7 @@ const char* SpinCloud::LabelText(UINT row, Vector* classes, char* buffer, size_t
   return nullptr;
 }
 
-void SpinCloud::DrawLabels(MvDC& dc, const Rotation&) {
+void SpinCloud::DrawLabels(MvDC& dc) {
   if (labelType_ < kLabelNames || labelType_ > kLabelClasses || order_.empty()) return;
   Vector* classes = nullptr;
   if (labelType_ == kLabelClasses) {
