@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/kernel/local_time.h"
 #include "platform/kernel/process.h"
@@ -29,11 +30,18 @@ struct Entry {
   std::unique_ptr<InputExtra> input;  // null for a plain post
 };
 
+struct Invalidation {
+  HWND hwnd;
+  RECT rect;
+  bool whole, erase;
+};
+
 struct Queue {
   explicit Queue(DWORD id) : thread(id) {}
   const DWORD thread;
   std::mutex mutex;
   std::deque<Entry> messages;
+  std::vector<Invalidation> invalidations;  // from other threads, applied by this one
   bool waiting = false;
   int wakeFd = -1;  // made on the first wait
 };
@@ -174,8 +182,20 @@ bool findTimer(MSG* msg, HWND hwnd, UINT first, UINT last, bool remove) {
   return true;
 }
 
+// The invalidations other threads left for this one, made now on the windows' own thread.
+void applyInvalidations(Queue& q) {
+  std::vector<Invalidation> taken;
+  {
+    std::lock_guard<std::mutex> lock(q.mutex);
+    if (q.invalidations.empty()) return;
+    taken.swap(q.invalidations);
+  }
+  for (const Invalidation& i : taken) InvalidateRect(i.hwnd, i.whole ? nullptr : &i.rect, i.erase ? TRUE : FALSE);
+}
+
 bool find(MSG* msg, HWND hwnd, UINT first, UINT last, bool remove) {
   if (platform::DisplayPoll poll = displayPoll.load(std::memory_order_relaxed)) poll();
+  applyInvalidations(mine());
   return takePosted(mine(), msg, hwnd, first, last, remove) || findPaint(msg, hwnd, first, last) ||
          findTimer(msg, hwnd, first, last, remove);
 }
@@ -192,6 +212,7 @@ void sleepUntilSomething(HWND hwnd, UINT first, UINT last) {
     std::lock_guard<std::mutex> lock(q.mutex);
     for (const Entry& e : q.messages)
       if (matches(e.msg, hwnd, first, last)) return;
+    if (!q.invalidations.empty()) return;
     if (q.wakeFd < 0) q.wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     q.waiting = true;
   }
@@ -294,6 +315,18 @@ BOOL PostInputMessage(const MSG& msg, const KeyStates& keys, const std::string& 
 
 MessageWait SetMessageWait(MessageWait wait) { return messageWait.exchange(wait); }
 DisplayPoll SetDisplayPoll(DisplayPoll poll) { return displayPoll.exchange(poll); }
+
+BOOL QueueInvalidation(DWORD thread, HWND hwnd, const RECT* rect, BOOL erase) {
+  Queue& q = queueFor(thread);
+  bool waiting;
+  {
+    std::lock_guard<std::mutex> lock(q.mutex);
+    q.invalidations.push_back(Invalidation{hwnd, rect ? *rect : RECT{0, 0, 0, 0}, rect == nullptr, erase != 0});
+    waiting = q.waiting;
+  }
+  if (waiting) wake(q);
+  return TRUE;
+}
 
 void WakeMessageQueue(DWORD thread) {
   Queue& q = queueFor(thread);

@@ -74,6 +74,9 @@ using DisplayPoll = void (*)();
 DisplayPoll SetDisplayPoll(DisplayPoll poll);
 // Wakes the thread's waiting GetMessage or WaitMessage so it looks at its queue again.
 void WakeMessageQueue(DWORD thread);
+// Keeps an invalidation made on another thread for the window's thread, which applies it the next
+// time it looks at its queue, and wakes that thread.
+BOOL QueueInvalidation(DWORD thread, HWND hwnd, const RECT* rect, BOOL erase);
 }  // namespace platform
 
 #pragma GCC visibility pop

@@ -15,6 +15,7 @@
 #include "platform/user/menu.h"
 #include "platform/user/menu_bar.h"
 #include "platform/user/menu_loop.h"
+#include "platform/user/message.h"
 #include "platform/user/not_covered.h"
 #include "platform/user/scroll_bar.h"
 #include "platform/user/system_menu.h"
@@ -723,6 +724,10 @@ BOOL IsWindowVisible(HWND hwnd) {
 UINT GetDoubleClickTime() { return 500; }
 
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+  // The windows belong to their thread: another thread's invalidation waits in that thread's
+  // queue, which applies it the next time it looks for messages.
+  DWORD owner = platform::WindowThread(hwnd);
+  if (owner && owner != GetCurrentThreadId()) return platform::QueueInvalidation(owner, hwnd, rect, erase);
   Window* w = find(hwnd);
   if (!w) return FALSE;
   RECT all = clientOf(*w);

@@ -148,6 +148,31 @@ TEST_F(QueueOrder, AWaitingGetMessageWakesForAnotherThreadsPost) {
   quitter.join();
 }
 
+// A window's update box belongs to its thread: another thread's invalidation waits in the queue
+// and wakes the waiting thread, whose GetMessage then finds the paint of exactly that box.
+TEST_F(QueueOrder, AnotherThreadsInvalidationWakesTheWindowsThreadAndPaintsThere) {
+  RECT part{3, 4, 9, 12};
+  std::thread painter([this, &part] {
+    Sleep(30);  // so that the main thread is already waiting
+    EXPECT_TRUE(InvalidateRect(w, &part, FALSE));
+  });
+  MSG m;
+  ASSERT_TRUE(GetMessage(&m, w, WM_PAINT, WM_PAINT));
+  painter.join();
+  EXPECT_EQ(m.hwnd, w);
+  RECT box;
+  ASSERT_TRUE(GetUpdateRect(w, &box, FALSE));
+  EXPECT_EQ((std::vector<LONG>{box.left, box.top, box.right, box.bottom}), (std::vector<LONG>{3, 4, 9, 12}));
+  ValidateRect(w, nullptr);
+  std::thread whole([this] { InvalidateRect(w, nullptr, FALSE); });
+  whole.join();
+  EXPECT_FALSE(GetUpdateRect(w, &box, FALSE)) << "nothing changes before the window's thread looks";
+  ASSERT_TRUE(PeekMessage(&m, w, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+  ASSERT_TRUE(GetUpdateRect(w, &box, FALSE));
+  EXPECT_EQ((std::vector<LONG>{box.left, box.top, box.right, box.bottom}), (std::vector<LONG>{0, 0, 20, 20}));
+  ValidateRect(w, nullptr);
+}
+
 TEST_F(QueueOrder, AWaitingGetMessageWakesAtTheNextDueTimer) {
   SetTimer(w, 2, 20, nullptr);
   MSG m;
