@@ -107,4 +107,13 @@ class QEM_API ScatterGram : public MvPlotData {
   PointGrid grid_;
   bool gridStale_ = true;
   std::vector<ULONG> rowColors_;
+  struct ColoursKey {
+    unsigned long serial;
+    UINT points;
+    ULONG colour;
+    bool operator==(const ColoursKey& o) const {
+      return serial == o.serial && points == o.points && colour == o.colour;
+    }
+  };
+  ColoursKey coloursKey_{~0ul, 0, 0};
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "grafon/plot/ref_line.h"
+#include "grafon/printing/mv_printer.h"
 #include "platform/gdi/metafile.h"
 #include "qem/library/library_state.h"
 #include "qem/views/view_info.h"
@@ -212,6 +213,7 @@ void drawSymbol(HDC h, int x, int y, unsigned size, ULONG colour, bool selected,
   }
   if (selected) {
     POINT diamond[4] = {{x - c, y}, {x, y - c}, {x + c, y}, {x, y + c}};
+    LPtoDP(h, diamond, 4);  // a region is filled in device units
     HRGN region = CreatePolygonRgn(diamond, 4, WINDING);
     HBRUSH brush = CreateSolidBrush(colour);
     FillRgn(h, region, brush);
@@ -229,18 +231,18 @@ void drawSymbol(HDC h, int x, int y, unsigned size, ULONG colour, bool selected,
   DeleteObject(pen);
 }
 
-TEST_F(ScatterGramTest, StampedSymbolsEqualThePointByPointDrawingInBothStyles) {
+// n points spread over the plot in 16 colours, every seventh selected, labels off.
+void scattered(ScatterGram* graph, MappedMatrix*& data, std::vector<float>& xs, std::vector<float>& ys, int n) {
   auto* colours = new ColorBuffer(16, 0, 1, 0);
   for (ULONG k = 0; k < 16; ++k) colours->Add(0x0F0F0F * (k + 1) ^ (k * 0x3501));
   graph->SetColorSequence(colours);
-  std::vector<float> xs, ys;
   unsigned seed = 11;
   auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8 & 0xFFFF; };
-  for (int i = 0; i < 200; ++i) xs.push_back(next() / 655.36f), ys.push_back(next() / 655.36f);
-  Matrix* m = new Matrix(2, 200);
+  for (int i = 0; i < n; ++i) xs.push_back(next() / 655.36f), ys.push_back(next() / 655.36f);
+  Matrix* m = new Matrix(2, static_cast<ULONG>(n));
   m->AddRef();
-  for (ULONG i = 1; i <= 200; ++i) m->Set(1, i, xs[i - 1]), m->Set(2, i, ys[i - 1]);
-  DataBitmap included(200, false, 1);
+  for (ULONG i = 1; i <= static_cast<ULONG>(n); ++i) m->Set(1, i, xs[i - 1]), m->Set(2, i, ys[i - 1]);
+  DataBitmap included(static_cast<ULONG>(n), false, 1);
   data = new MappedMatrix(m, nullptr, nullptr, nullptr, &included);
   data->AddRef();
   m->Release();
@@ -251,39 +253,97 @@ TEST_F(ScatterGramTest, StampedSymbolsEqualThePointByPointDrawingInBothStyles) {
   graph->SetScatterData(data);
   ASSERT_TRUE(graph->AssignPoints(data, 0));
   DataBitmap* selection = graph->GetSelection(0);
-  for (ULONG i = 1; i <= 200; i += 7) selection->SetBit(selection->GetBaseIndex() + i - 1, true);
+  for (ULONG i = 1; i <= static_cast<ULONG>(n); i += 7) selection->SetBit(selection->GetBaseIndex() + i - 1, true);
+}
+
+// The graph drawn with its points hidden: nothing selected, and the unselected blanked.
+template <class Draw>
+void withoutPoints(ScatterGram* graph, Draw draw) {
+  DataBitmap* selection = graph->GetSelection(0);
+  DataBitmap kept(*selection);
+  selection->ClearAll();
+  graph->SetBlankState(kBlankUnselected);
+  draw();
+  graph->SetBlankState(kBlankNone);
+  selection->Copy(&kept);
+}
+
+// Every symbol drawn by hand in the test, clipped to the device rectangle.
+void drawSymbols(ScatterGram* graph, HDC h, const tagRECT& device, const std::vector<float>& xs,
+                 const std::vector<float>& ys, bool bitmap) {
+  HRGN clip = CreateRectRgn(device.left, device.top, device.right, device.bottom);
+  SelectClipRgn(h, clip);
+  DataBitmap* selection = graph->GetSelection(0);
+  for (UINT i = 1; i <= xs.size(); ++i) {
+    int x = graph->AxisX().ScaleCoord(xs[i - 1]), y = graph->AxisY().ScaleCoord(ys[i - 1]);
+    bool selected = selection->TestBit(selection->GetBaseIndex() + i - 1);
+    drawSymbol(h, x, y, graph->GetPointSize(), graph->GetColorPoints()->GetPtColor(i), selected, bitmap,
+               graph->GetBackColor());
+  }
+  SelectClipRgn(h, 0);
+  DeleteObject(clip);
+}
+
+// Pixels that differ between two canvases, as their bitmaps hold them.
+int differingAll(Canvas& a, Canvas& b) {
+  std::vector<uint32_t> p = a.pixels(), q = b.pixels();
+  int n = 0;
+  for (size_t k = 0; k < p.size(); ++k) n += p[k] != q[k];
+  return n;
+}
+
+TEST_F(ScatterGramTest, StampedSymbolsEqualThePointByPointDrawingInBothStyles) {
+  std::vector<float> xs, ys;
+  scattered(graph, data, xs, ys, 200);
   for (int bitmap : {1, 0}) {
     graph->SetBitmapPointUsage(bitmap);
     Canvas stamped(300, 300, 0xFFFFFF), byHand(300, 300, 0xFFFFFF);
     graph->DrawPlot(stamped.dc);
-    // The background alone: nothing selected, and the unselected hidden.
-    DataBitmap kept(*selection);
-    selection->ClearAll();
-    graph->SetBlankState(kBlankUnselected);
-    graph->DrawPlot(byHand.dc);
-    graph->SetBlankState(kBlankNone);
-    selection->Copy(&kept);
-    int before = 0;
-    for (int y = 0; y < 300; ++y)
-      for (int x = 0; x < 300; ++x) before += stamped.at(x, y) != byHand.at(x, y);
-    ASSERT_GT(before, 200) << "the points were drawn";
+    withoutPoints(graph, [&] { graph->DrawPlot(byHand.dc); });
+    ASSERT_GT(differingAll(stamped, byHand), 200) << "the points were drawn";
     const tagRECT& plot = graph->GetPlotRect();
-    HDC h = byHand.hdc();
-    HRGN clip = CreateRectRgn(plot.left + 1, plot.top + 1, plot.right, plot.bottom);
-    SelectClipRgn(h, clip);
-    for (UINT i = 1; i <= 200; ++i) {
-      int x = graph->AxisX().ScaleCoord(xs[i - 1]), y = graph->AxisY().ScaleCoord(ys[i - 1]);
-      bool selected = selection->TestBit(selection->GetBaseIndex() + i - 1);
-      drawSymbol(h, x, y, graph->GetPointSize(), graph->GetColorPoints()->GetPtColor(i), selected, bitmap,
-                 graph->GetBackColor());
-    }
-    SelectClipRgn(h, 0);
-    DeleteObject(clip);
-    int differ = 0;
-    for (int y = 0; y < 300; ++y)
-      for (int x = 0; x < 300; ++x) differ += stamped.at(x, y) != byHand.at(x, y);
-    EXPECT_EQ(differ, 0) << (bitmap ? "stamps" : "lines");
+    drawSymbols(graph, byHand.hdc(), tagRECT{plot.left + 1, plot.top + 1, plot.right, plot.bottom}, xs, ys, bitmap);
+    EXPECT_EQ(differingAll(stamped, byHand), 0) << (bitmap ? "stamps" : "lines");
   }
+}
+
+// A printed page shows the line symbols whatever the screen's style, clipped to the plot a pixel
+// wider, at the page's own mapping: one to one, moved, or scaled.
+TEST_F(ScatterGramTest, APrintedPageDrawsTheLineSymbolsAsThePenDrawsThem) {
+  // A colour page printer, so that the points keep their colours.
+  MvPrinter* kept = qemLibraryState().printer;
+  MvPrinter* printer = new MvPrinter;
+  printer->AddRef();
+  qemLibraryState().printer = printer;
+  std::vector<float> xs, ys;
+  scattered(graph, data, xs, ys, 120);
+  graph->SetBitmapPointUsage(1);
+  struct Case {
+    const char* name;
+    int mode, originX, originY, scale;
+  } cases[] = {{"one to one", MM_TEXT, 0, 0, 1}, {"moved", MM_TEXT, 17, 9, 1}, {"scaled", MM_ANISOTROPIC, 0, 0, 2}};
+  for (const Case& c : cases) {
+    auto mapped = [&](Canvas& canvas) {
+      HDC h = canvas.hdc();
+      SetMapMode(h, c.mode);
+      if (c.mode != MM_TEXT) SetWindowExtEx(h, 300, 300, nullptr), SetViewportExtEx(h, 300 * c.scale, 300 * c.scale, nullptr);
+      SetViewportOrgEx(h, c.originX, c.originY, nullptr);
+    };
+    Canvas printed(640, 640, 0xFFFFFF), byHand(640, 640, 0xFFFFFF);
+    mapped(printed);
+    mapped(byHand);
+    graph->PrintDraw(printed.dc, nullptr);
+    withoutPoints(graph, [&] { graph->PrintDraw(byHand.dc, nullptr); });
+    EXPECT_GT(differingAll(printed, byHand), 100) << c.name << ": the points were drawn";
+    // The drawing inside the plot rectangle a pixel wider, in device units.
+    const tagRECT& plot = graph->GetPlotRect();
+    POINT corners[2] = {{plot.left - 1, plot.top - 1}, {plot.right + 1, plot.bottom + 1}};
+    LPtoDP(byHand.hdc(), corners, 2);
+    drawSymbols(graph, byHand.hdc(), tagRECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y}, xs, ys, false);
+    EXPECT_EQ(differingAll(printed, byHand), 0) << c.name;
+  }
+  qemLibraryState().printer = kept;
+  printer->Release();
 }
 
 TEST_F(ScatterGramTest, ABroadcastSelectionIsCopiedAndAnInvalidatingNameRedefinesTheAxes) {
