@@ -7,8 +7,10 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "grafon/plot/info_rect.h"
 #include "grafon/plot/ref_line.h"
 #include "grafon/printing/mv_printer.h"
 #include "platform/gdi/metafile.h"
@@ -25,6 +27,7 @@
 #include "velmar/data/mv_name.h"
 #include "velmar/numerics/mapped_matrix.h"
 #include "velmar/numerics/matrix.h"
+#include "velmar/numerics/vector.h"
 
 namespace {
 
@@ -441,6 +444,101 @@ TEST_F(ScatterGramTest, LabelsBesideThePointsFollowTheTypeAndTheBlanks) {
       << "class values only label samples";
   auto blankedNone = drawnWith(0, kBlankSelected);
   EXPECT_EQ(differing(*blankedNone, *drawnWith(4, kBlankSelected), beside), 0) << "row 1 is selected and hidden";
+  auto othersNone = drawnWith(0, kBlankUnselected);
+  EXPECT_GT(differing(*othersNone, *drawnWith(4, kBlankUnselected), beside), 0) << "row 1 alone shows";
+  int x2 = graph->AxisX().ScaleCoord(2) + static_cast<int>(graph->GetPointSize() / 2) + 4, y2 = graph->AxisY().ScaleCoord(2);
+  EXPECT_EQ(differing(*othersNone, *drawnWith(4, kBlankUnselected), tagRECT{x2, y2 - 12, x2 + 20, y2 + 14}), 0)
+      << "row 2 is not selected and hidden";
+}
+
+// The information tool names the point nearest the pointer among those the blank state shows,
+// in the point's colour, beside the point.
+TEST_F(ScatterGramTest, TheInformationToolNamesTheNearestShownPointInItsColour) {
+  auto* colours = new ColorBuffer(3, 0, 1, 0);
+  for (ULONG c : {0x0000FFu, 0x00FF00u, 0xFF0000u}) colours->Add(c);
+  graph->SetColorSequence(colours);
+  load({{1, 2, 4}, {1, 2, 4}});
+  MvNames* names = new MvNames(3, 1u);
+  names->Set(1, "Alpha"), names->Set(2, "Beta"), names->Set(3, "Gamma");
+  graph->SetPointLabels(names);
+  ASSERT_TRUE(graph->AssignPoints(data, 0));
+  drawn();
+  auto at = [&](float v) { return tagPOINT{graph->AxisX().ScaleCoord(v), graph->AxisY().ScaleCoord(v)}; };
+  auto shown = [&] {
+    InfoRect& box = graph->LabelBox();
+    return box.GetLineCount() == 1 ? std::string(box.LineAt(0)) : std::to_string(box.GetLineCount()) + " lines";
+  };
+  graph->SetInfoMode();
+  graph->BeginInfo(canvas.dc, at(2), 0);
+  EXPECT_EQ(shown(), "#2: Beta");
+  EXPECT_TRUE(graph->IsDragging());
+  EXPECT_EQ(graph->InfoBoxFont()->GetColor(), graph->GetColorPoints()->GetPtColor(2));
+  graph->UpdateInfo(canvas.dc, at(3.8f), 0);
+  EXPECT_EQ(shown(), "#3: Gamma") << "the box holds the new point alone";
+  EXPECT_EQ(graph->InfoBoxFont()->GetColor(), graph->GetColorPoints()->GetPtColor(3));
+  graph->EndInfo(canvas.dc, at(3.8f), 0);
+  EXPECT_FALSE(graph->IsDragging());
+
+  graph->GetSelection(0)->SetBit(graph->GetSelection(0)->GetBaseIndex() + 1, true);
+  const struct {
+    int blank;
+    const char* want;
+  } cases[] = {{kBlankSelected, "#1: Alpha"}, {kBlankUnselected, "#2: Beta"}};
+  for (const auto& c : cases) {
+    graph->SetBlankState(c.blank);
+    graph->BeginInfo(canvas.dc, at(2), 0);
+    EXPECT_EQ(shown(), c.want) << "blank state " << c.blank;
+    graph->EndInfo(canvas.dc, at(2), 0);
+  }
+  graph->BeginInfo(canvas.dc, tagPOINT{1, 1}, 0);
+  EXPECT_FALSE(graph->IsDragging()) << "outside the axes nothing is shown";
+}
+
+// Two labels at one place: the set drawn later covers the earlier, whatever the rows' order.
+TEST_F(ScatterGramTest, LabelsAreDrawnColourSetByColourSet) {
+  const ULONG red = 0x0000FF, blue = 0xFF0000;
+  auto* colours = new ColorBuffer(2, 0, 1, 0);
+  colours->Add(red);
+  colours->Add(blue);
+  graph->SetColorSequence(colours);
+  // Rows 1 and 2 at one place; rows 4 and 5 only span the axes and are hidden as selected.
+  load({{2, 2, 3.5f, 0, 5}, {2, 2, 3.5f, 0, 5}});
+  Vector* classes = new Vector(5, 0);
+  classes->AddRef();
+  const float classOf[] = {2, 1, 1, 1, 1};
+  for (ULONG i = 1; i <= 5; ++i) classes->Set(i, classOf[i - 1]);
+  graph->SetClassVar(classes);
+  classes->Release();
+  ASSERT_TRUE(graph->AssignPoints(data, 1));
+  ASSERT_EQ(graph->GetColorPoints()->GetPtColor(1), blue);
+  DataBitmap* selection = graph->GetSelection(0);
+  selection->SetBit(selection->GetBaseIndex() + 3, true);
+  selection->SetBit(selection->GetBaseIndex() + 4, true);
+  graph->SetBlankState(kBlankSelected);
+  Canvas labelled(300, 300, 0xFFFFFF), byHand(300, 300, 0xFFFFFF);
+  graph->SetPointLabelType(ScatterGram::kLabelNumbers);
+  graph->DrawPlot(labelled.dc);
+  graph->SetPointLabelType(0);
+  graph->DrawPlot(byHand.dc);
+  ASSERT_GT(differingAll(labelled, byHand), 0);
+  // The red set holds rows 2 and 3, the blue set row 1.
+  const struct {
+    float at;
+    const char* text;
+    ULONG colour;
+  } labels[] = {{2, "2", red}, {3.5f, "3", red}, {2, "1", blue}};
+  Font* font = graph->PointLabelFont();
+  ASSERT_NE(font, nullptr);
+  HDC h = byHand.hdc();
+  SetTextAlign(h, TA_LEFT);
+  for (const auto& l : labels) {
+    font->SetColor(l.colour);
+    font->Use(byHand.dc);
+    int x = graph->AxisX().ScaleCoord(l.at) + static_cast<int>(graph->GetPointSize() / 2) + 4;
+    TextOutA(h, x, graph->AxisY().ScaleCoord(l.at), l.text, 1);
+    font->Return(byHand.dc);
+  }
+  EXPECT_EQ(differingAll(labelled, byHand), 0);
 }
 
 }  // namespace
