@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "grafon/printing/mv_printer.h"
 #include "qem/charts/mv_plot.h"
 #include "qem/charts/plot_descriptor.h"
 #include "qem/tests/chart_fixture.h"
@@ -25,6 +28,8 @@
 #include "velmar/data/text_string.h"
 #include "velmar/data/color_buffer.h"
 #include "qem/prefs/pref_functions.h"
+#include "qem/prefs/user_pref.h"
+#include "platform/kernel/ini_file.h"
 #include "qem/workspace/datum.h"
 #include "qem/workspace/selection_set_manager.h"
 #include "qem/workspace/ssm_receptor.h"
@@ -90,6 +95,70 @@ class ScatterGramPlotTest : public qemtest::ChartFixture {
     if (answer) answer->Shake();
     return out;
   }
+  // A plot node over a result matrix of the rows (x, y), shown as a 2-D scatter of the
+  // "Sample" selection, its settings naming the columns; tweak sees both before they are stored.
+  ULONG scatterNode(std::vector<std::pair<float, float>> rows, std::vector<const char*> columns = {"A", "B"},
+                    std::function<void(PlotDescriptor*, ViewInfo*)> tweak = nullptr) {
+    Matrix* m = new Matrix(2, static_cast<ULONG>(rows.size()));
+    for (ULONG i = 1; i <= rows.size(); ++i) m->Set(1, i, rows[i - 1].first), m->Set(2, i, rows[i - 1].second);
+    std::string name = "values" + std::to_string(++made_);
+    Datum* values = new Datum(m, name.c_str());
+    MvName* valuesName = new MvName(name.c_str(), 0);
+    valuesName->AddRef();
+    ULONG hm = qemDSMAdd(values, m, valuesName);
+    valuesName->Release();
+    EXPECT_NE(hm, kNoHandle);
+    PlotDescriptor* pd = new PlotDescriptor(set_);
+    ViewInfo* settings = new ViewInfo(2);
+    if (!columns.empty()) {
+      MvNames* names = new MvNames(static_cast<ULONG>(columns.size()), 0u);
+      for (ULONG k = 0; k < columns.size(); ++k) names->Set(k, columns[k]);
+      names->AddRef();
+      settings->AxisNamesXShareContents(names);
+      names->Release();
+    }
+    settings->IdxAxisXScat_Set(1);
+    settings->IdxAxisYScat_Set(2);
+    pd->SetViewID(VIEW_SCATTER_2D);
+    pd->SetDataHandle(hm);
+    pd->SetSelectionID("Sample", SEL_SAMPLES);
+    if (tweak) tweak(pd, settings);
+    pd->SetViewInfo(settings);
+    name = "scatter" + std::to_string(made_);
+    Datum* node = new Datum(pd, name.c_str());
+    MvName* nodeName = new MvName(name.c_str(), 0);
+    nodeName->AddRef();
+    ULONG hp = qemDSMAdd(node, pd, nodeName);
+    nodeName->Release();
+    EXPECT_NE(hp, kNoHandle);
+    return hp;
+  }
+  // The library's own scatter view over the node, with its data loaded.
+  bool openNode(ULONG node) {
+    delete server;
+    delete plot_;
+    plot_ = new MvPlot(kPlotSingle, qemDSMGet(node));
+    server = new ScatterGramPlot(plot_);
+    server->SetMvPlot(plot_);
+    view = server->GetScatterGram() ? plot_->GetPlotDescriptor()->GetViewInfo() : nullptr;
+    server->SetSize(0, 0, 299, 299, 0);  // as the pane sizes its view
+    return server->SetPlotData();
+  }
+  // A verb with a record over the DC; its answer as a number, -1 for none.
+  long verbOn(const char* text, testkit::MvCanvas* canvas, std::function<void(ViewVerbInfo*)> fill = nullptr) {
+    ViewVerbInfo* info = new ViewVerbInfo;
+    info->AddRef();
+    if (canvas) info->SetMvDC(&canvas->dc);
+    if (fill) fill(info);
+    DataType* answer = server->DoVerb(text, info);
+    last_ = info->RefRect();
+    pages_ = info->GetNumPages();
+    info->Release();
+    Ulong* number = dynamic_cast<Ulong*>(answer);
+    long out = number ? static_cast<long>(number->Get()) : -1;
+    if (answer) answer->Shake();
+    return out;
+  }
   std::vector<std::string> topics() {
     std::vector<std::string> out;
     for (auto& c : host().calls) out.push_back(c.topic);
@@ -99,6 +168,8 @@ class ScatterGramPlotTest : public qemtest::ChartFixture {
   ScatterGramPlot* server = nullptr;
   ViewInfo* view = nullptr;
   ULONG set_ = 0;
+  _IRC last_{0, 0, 0, 0};  // the rectangle of the last record
+  ULONG pages_ = 0;
 
  private:
   int made_ = 0;
@@ -513,6 +584,104 @@ TEST_F(ScatterGramPlotTest, ADragInOneChartMarksTheSamePointsInASecondChartOfThe
   a->SelectPoints(canvas.dc, tagRECT{p1.x - 2, p2.y - 2, p2.x + 2, p1.y + 2}, 0, 0);
   ASSERT_EQ(marks(a), (std::vector<int>{1, 1, 0})) << "the drag took the first two points";
   EXPECT_EQ(marks(graphOf(second)), (std::vector<int>{1, 1, 0})) << "the broadcast reached the second chart";
+}
+
+ColorBuffer* sequenceOf(std::vector<ULONG> colours) {
+  auto* c = new ColorBuffer(static_cast<ULONG>(colours.size()), 0, 1, 0);
+  for (ULONG k : colours) c->Add(k);
+  return c;
+}
+
+// The print rectangle is the graph's own grown by a twentieth on each side; the best size follows
+// the rectangle of the record; the display size and the page count answer the graph's.
+TEST_F(ScatterGramPlotTest, PrintAndSizeVerbsAnswerFromTheGraph) {
+  ASSERT_TRUE(openNode(scatterNode({{1, 1}, {2, 4}, {3, 9}})));
+  ScatterGram* g = server->GetScatterGram();
+  testkit::MvCanvas canvas(400, 400, 0xFFFFFF);
+  const tagRECT r = g->GetRect();
+  const int mx = (r.right - r.left) / 20, my = (r.bottom - r.top) / 20;
+  EXPECT_EQ(verbOn("GetPrintSize", nullptr), -1);
+  EXPECT_EQ(last_.left, r.left - mx);
+  EXPECT_EQ(last_.right, r.right + mx);
+  EXPECT_EQ(last_.top, r.top - my);
+  EXPECT_EQ(last_.bottom, r.bottom + my);
+  verbOn("GetPrintPages", nullptr);
+  EXPECT_EQ(pages_, 1u);
+  const struct {
+    _IRC rect;
+    long want;
+  } sizes[] = {{{0, 0, 1, 1}, kSizeNone}, {{0, 0, 380, 380}, kSizeFull}};
+  for (const auto& c : sizes)
+    EXPECT_EQ(verbOn("GetBestSize", &canvas, [&](ViewVerbInfo* i) { i->SetRect(c.rect); }), c.want)
+        << c.rect.right << " wide";
+  verbOn("SetDisplaySize", nullptr, [](ViewVerbInfo* i) { i->SetViewSize(kSizeSmall); });
+  EXPECT_EQ(verbOn("GetDisplaySize", nullptr), kSizeSmall);
+  verbOn("Expand", nullptr);
+  EXPECT_EQ(verbOn("GetDisplaySize", nullptr), kSizeFull) << "a titled print is drawn whole";
+}
+
+// The printed drawing shows every point in its colour as the line symbol, and leaves the graph's
+// rectangle as it was.
+TEST_F(ScatterGramPlotTest, PrintDrawDrawsEachPointInItsColour) {
+  MvPrinter* kept = qemLibraryState().printer;
+  MvPrinter* printer = new MvPrinter;  // in colour
+  printer->AddRef();
+  qemLibraryState().printer = printer;
+  qemCSSet(sequenceOf({0x0000FF, 0x00FF00, 0xFF0000}));
+  ASSERT_TRUE(openNode(scatterNode({{1.3f, 2.3f}, {2.2f, 4.1f}, {3.1f, 5.7f}})));
+  ScatterGram* g = server->GetScatterGram();
+  const tagRECT before = g->GetRect();
+  testkit::MvCanvas canvas(before.right + 1, before.bottom + 1, 0xFFFFFF);
+  verbOn("PrintDraw", &canvas);
+  EXPECT_EQ(g->GetRect().right, before.right);
+  EXPECT_EQ(g->GetRect().bottom, before.bottom);
+  const int half = static_cast<int>(g->GetPointSize() / 2);
+  const float xs[] = {1.3f, 2.2f, 3.1f}, ys[] = {2.3f, 4.1f, 5.7f};
+  for (UINT i = 1; i <= 3; ++i) {
+    int x = g->AxisX().ScaleCoord(xs[i - 1]), y = g->AxisY().ScaleCoord(ys[i - 1]);
+    EXPECT_EQ(canvas.at(x - half, y), g->GetColorPoints()->GetPtColor(i)) << "row " << i;
+    EXPECT_NE(canvas.at(x, y), g->GetColorPoints()->GetPtColor(i)) << "row " << i << " is outlined";
+  }
+  qemCSDestroy();
+  qemLibraryState().printer = kept;
+  printer->Release();
+}
+
+TEST_F(ScatterGramPlotTest, ReloadColorSequenceRecoloursThePoints) {
+  qemCSSet(sequenceOf({0x0000FF, 0x00FF00}));
+  ASSERT_TRUE(openNode(scatterNode({{1, 1}, {2, 2}, {3, 3}})));
+  ScatterGram* g = server->GetScatterGram();
+  ASSERT_EQ(g->GetColorPoints()->GetPtColor(2), 0x00FF00u);
+  qemCSSet(sequenceOf({0x123456, 0x654321, 0xABCDEF}));
+  verbOn("ReloadColorSequence", nullptr);
+  const ULONG want[] = {0x123456, 0x654321, 0xABCDEF};
+  for (UINT i = 1; i <= 3; ++i) EXPECT_EQ(g->GetColorPoints()->GetPtColor(i), want[i - 1]) << "row " << i;
+  qemCSDestroy();
+}
+
+// Preferences of the library's own, in a folder of the test's.
+TEST_F(ScatterGramPlotTest, ReloadPrefsTakesTheChangedPreferences) {
+  std::filesystem::create_directory(root_ / "prefs");
+  WritePrivateProfileString("Morvenhale Locations", "Solvarine 5.0", (root_ / "prefs").string().c_str(),
+                            "Morvenhale.ini");
+  useRecordingStore();
+  UserPref* prefs = new UserPref;
+  prefs->AddRef();
+  UserPref* kept = qemLibraryState().prefs;
+  qemLibraryState().prefs = prefs;
+  ASSERT_TRUE(openNode(scatterNode({{1, 1}, {2, 2}})));
+  ScatterGram* g = server->GetScatterGram();
+  EXPECT_EQ(g->GetColor(MvPlotData::kRefLineColor), 0x00FF00u);
+  ASSERT_TRUE(qemUserPrefColRefSet("2D Plot", "Threshold Color", 0x123456));
+  ASSERT_TRUE(qemUserPrefUIntSet("2D Plot", "Point Size", "13/2/201"));
+  ASSERT_TRUE(qemUserPrefBoolSet("2D Plot", "Grid On/Off", true));
+  ASSERT_TRUE(qemUserPrefColRefSet("2D Plot", "Grid Color", 0x0000AA));
+  verbOn("ReloadPrefs", nullptr);
+  EXPECT_EQ(g->GetColor(MvPlotData::kRefLineColor), 0x123456u);
+  EXPECT_EQ(g->GetColor(MvPlotData::kGridColor), 0x0000AAu) << "the grid is on";
+  EXPECT_EQ(g->GetPointSize(), 13u);
+  qemLibraryState().prefs = kept;
+  prefs->Release();
 }
 
 }  // namespace
