@@ -10,6 +10,14 @@
 
 #include "grafon/printing/mv_printer.h"
 #include "qem/charts/mv_plot.h"
+#include "grafon/plot/info_rect.h"
+#include "grafon/plot/ref_line_table.h"
+#include "grafon/windows/mv_event.h"
+#include "qem/workspace/block_functions.h"
+#include "qem/workspace/broadcast_packet.h"
+#include "qem/workspace/inv_id.h"
+#include "qem/workspace/main_table_functions.h"
+#include "velmar/numerics/vector.h"
 #include "qem/charts/plot_descriptor.h"
 #include "qem/tests/chart_fixture.h"
 #include "qem/tests/selection_fixture.h"
@@ -50,7 +58,7 @@ class ScatterGramPlotTest : public qemtest::ChartFixture {
   void SetUp() override {
     ChartFixture::SetUp();
     qemtest::StartSelections();
-    makeTable(3, 0, 0, 3);
+    makeTable(3, 1, 0, 3);  // one class variable
     set_ = makeSet("S1", {}, {});
   }
   void TearDown() override {
@@ -298,42 +306,6 @@ std::vector<int> sampleBits(ULONG set) {
   for (ULONG k = 0; b && k < b->NumBits(); ++k) out.push_back(b->TestBit(b->GetBaseIndex() + k) ? 1 : 0);
   if (held) held->Shake();
   return out;
-}
-
-TEST_F(ScatterGramPlotTest, DragsUpdateTheSetsSelectionByTheirKeys) {
-  PlotDescriptor* pd = new PlotDescriptor(set_);
-  pd->AddRef();
-  ScatterGram g(tagRECT{0, 0, 299, 299}, 0, pd, nullptr);
-  Matrix* m = new Matrix(2, 3);
-  m->AddRef();
-  for (ULONG i = 1; i <= 3; ++i) m->Set(1, i, static_cast<float>(i)), m->Set(2, i, static_cast<float>(i));
-  DataBitmap included(3, false, 1);
-  MappedMatrix* data = new MappedMatrix(m, nullptr, nullptr, nullptr, &included);
-  data->AddRef();
-  g.SetXColumn(1);
-  g.SetYColumn(2);
-  g.SetScatterData(data);
-  g.SetSelection(new MvName("Sample", 0), nullptr);
-  testkit::MvCanvas canvas(300, 300);
-  g.DrawPlot(canvas.dc);
-  auto around = [&](float v) {
-    int x = g.AxisX().ScaleCoord(v), y = g.AxisY().ScaleCoord(v);
-    return tagRECT{x - 2, y - 2, x + 2, y + 2};
-  };
-  tagRECT a = around(1), b = around(2);
-  g.SelectPoints(canvas.dc, tagRECT{a.left, b.top, b.right, a.bottom}, 0, 0);
-  EXPECT_EQ(sampleBits(set_), (std::vector<int>{1, 1, 0})) << "replaced by the two hit";
-  g.SelectPoints(canvas.dc, around(3), 1, 0);
-  EXPECT_EQ(sampleBits(set_), (std::vector<int>{1, 1, 1})) << "Shift merges";
-  g.SelectPoints(canvas.dc, around(1), 0, 1);
-  EXPECT_EQ(sampleBits(set_), (std::vector<int>{0, 1, 1})) << "Control toggles";
-  tagRECT empty = around(1.5f);
-  empty.right = empty.left, empty.bottom = empty.top;
-  g.SelectPoints(canvas.dc, empty, 0, 0);
-  EXPECT_EQ(sampleBits(set_), (std::vector<int>{0, 0, 0})) << "a plain click on nothing clears";
-  data->Release();
-  m->Release();
-  pd->Release();
 }
 
 TEST_F(ScatterGramPlotTest, EnabledStatesFollowTheGraphsChoices) {
@@ -682,6 +654,193 @@ TEST_F(ScatterGramPlotTest, ReloadPrefsTakesTheChangedPreferences) {
   EXPECT_EQ(g->GetPointSize(), 13u);
   qemLibraryState().prefs = kept;
   prefs->Release();
+}
+
+// A press at one point and a release at the other with the keys held, through the view's events.
+void dragThrough(ScatterGramPlot* view, testkit::MvCanvas& canvas, tagPOINT from, tagPOINT to, ULONG keys) {
+  const std::pair<ULONG, tagPOINT> steps[] = {{kPointerLeftDown, from}, {kPointerMove, to}, {kPointerLeftUp, to}};
+  for (const auto& step : steps) {
+    MvPointerEvent e;
+    e.kind = step.first;
+    e.x = step.second.x;
+    e.y = step.second.y;
+    e.keyFlags = keys;
+    e.dc.Set(0, CreateDCForBitmap(canvas.bitmap), 0);
+    view->PointerEvt(e);
+  }
+}
+
+// Rows of samples: the active class variable colours them, the table's sample names label them,
+// and a drag stores the whole bitmap under the selection id as it is.
+TEST_F(ScatterGramPlotTest, RowsOfSamplesTakeTheActiveClassColoursTheSampleNamesAndStoreWholeBitmaps) {
+  Matrix* t = table()->GetMatrix();
+  const float classes[] = {2, 1, 2};
+  for (ULONG r = 1; r <= 3; ++r) t->Set(4, r, classes[r - 1]);
+  ASSERT_TRUE(qemACActivate(1));
+  qemCSSet(sequenceOf({0x0000FF, 0x00FF00, 0xFF0000}));
+  ASSERT_TRUE(openNode(scatterNode({{1, 1}, {2, 2}, {3, 3}}, {"A", "B"},
+                                   [](PlotDescriptor*, ViewInfo* v) { v->NamesTypeYSet(LNT_Samples); })));
+  ScatterGram* g = server->GetScatterGram();
+  EXPECT_TRUE(g->GetNamesTypeFlag());
+  const ULONG want[] = {0x00FF00, 0x0000FF, 0x00FF00};
+  for (UINT i = 1; i <= 3; ++i) EXPECT_EQ(g->GetColorPoints()->GetPtColor(i), want[i - 1]) << "row " << i;
+  testkit::MvCanvas canvas(300, 300);
+  g->DrawPlot(canvas.dc);
+  auto at = [&](float v) { return tagPOINT{g->AxisX().ScaleCoord(v), g->AxisY().ScaleCoord(v)}; };
+  MvNames* names = qemGenInclSampleNames(set_);
+  names->AddRef();
+  g->SetInfoMode();
+  g->BeginInfo(canvas.dc, at(1), 0);
+  ASSERT_EQ(g->LabelBox().GetLineCount(), 1u);
+  EXPECT_EQ(std::string(g->LabelBox().LineAt(0)), std::string("#1: ") + names->Ref(names->GetBaseIndex()));
+  g->EndInfo(canvas.dc, at(1), 0);
+  names->Release();
+  g->SetSelectMode();
+  tagPOINT p1 = at(1), p2 = at(2);
+  dragThrough(server, canvas, tagPOINT{p1.x - 2, p2.y - 2}, tagPOINT{p2.x + 2, p1.y + 2}, 0);
+  DataBitmap* stored = dynamic_cast<DataBitmap*>(qemSSMUnmarshalledSel("Sample"));
+  ASSERT_NE(stored, nullptr);
+  EXPECT_TRUE(stored->IsEqual(g->GetSelection(0))) << "the graph's own bitmap, whole";
+  EXPECT_EQ(stored->TotalSet(), 2u);
+  qemCSDestroy();
+}
+
+// A plot's own data: the matrix its descriptor names, its reference shapes, and the selection
+// the set already holds.
+TEST_F(ScatterGramPlotTest, ThePlotsDataShapesAndStoredSelectionReachTheGraph) {
+  DataBitmap* held = bits(3, {2});
+  held->AddRef();
+  qemSELSet(set_, "Sample", held, nullptr);
+  held->Release();
+  ULONG node = scatterNode({{1, 1}, {2, 4}, {3, 9}}, {"A", "B"}, [](PlotDescriptor* pd, ViewInfo*) {
+    auto* lines = new RefLineTable;
+    lines->add(0, 20, 0, 1, 2);
+    pd->SetRefLines(lines);
+  });
+  ASSERT_TRUE(openNode(node));
+  ScatterGram* g = server->GetScatterGram();
+  ASSERT_NE(g->GetYData(), nullptr);
+  EXPECT_EQ(g->GetYData()->GetRows(), 3u);
+  EXPECT_EQ(g->RefLines().Count(), 1u);
+  EXPECT_FLOAT_EQ(g->LimitMarginY(), 0.05f * (20 - 1)) << "the line at y 20 widens the y range";
+  DataBitmap* shown = g->GetSelection(0);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->TestBit(shown->GetBaseIndex() + 1));
+  EXPECT_EQ(shown->TotalSet(), 1u);
+  EXPECT_FALSE(g->GetNamesTypeFlag());
+}
+
+// The drag keys through the view's events, each published through the plot's sample map; a plain
+// click on nothing clears and broadcasts, a Shift click on nothing keeps the selection and still
+// broadcasts it, and with nothing selected such a click does nothing.
+TEST_F(ScatterGramPlotTest, DragsThroughTheEventsPublishByTheirKeysAndTheSampleMap) {
+  Vector* map = new Vector(3, 0);
+  map->AddRef();
+  const float sampleOf[] = {3, 1, 2};
+  for (ULONG k = 1; k <= 3; ++k) map->Set(k, sampleOf[k - 1]);
+  ULONG node = scatterNode({{1, 1}, {2, 2}, {3, 3}}, {"A", "B"},
+                           [map](PlotDescriptor* pd, ViewInfo*) { pd->SetSampleMap(map); });
+  map->Release();
+  ASSERT_TRUE(openNode(node));
+  ScatterGram* g = server->GetScatterGram();
+  testkit::MvCanvas canvas(300, 300);
+  g->DrawPlot(canvas.dc);
+  auto at = [&](float v) { return tagPOINT{g->AxisX().ScaleCoord(v), g->AxisY().ScaleCoord(v)}; };
+  auto around = [&](float a, float b, ULONG keys) {
+    tagPOINT p = at(a), q = at(b);
+    dragThrough(server, canvas, tagPOINT{p.x - 2, q.y - 2}, tagPOINT{q.x + 2, p.y + 2}, keys);
+  };
+  auto click = [&](float v, ULONG keys) { dragThrough(server, canvas, at(v), at(v), keys); };
+  // A chart of the same plot hears the broadcasts: each marks its view's settings as changed.
+  ViewFactory kept = qemVSMSetViewFactory(nullptr);  // the library's own views
+  INT chart = qemOpenPlotDatum(node);
+  qemVSMSetViewFactory(kept);
+  ASSERT_GE(chart, 0);
+  auto* listener = dynamic_cast<ScatterGramPlot*>(charts()->GetChart(chart)->GetRootPlot()->GetViewObjectPtrForThisPlot());
+  ASSERT_NE(listener, nullptr);
+  ViewInfo* heard = listener->ViewInfoRef();
+  ASSERT_NE(heard, nullptr);
+  auto broadcastSince = [&](std::function<void()> act) {
+    heard->SelectionsChangedMark(false);
+    act();
+    return heard->SelectionsChanged();
+  };
+  EXPECT_FALSE(broadcastSince([&] { click(1.5f, 0); })) << "nothing selected, nothing under the click";
+  EXPECT_TRUE(broadcastSince([&] { around(1, 2, 0); }));
+  EXPECT_EQ(sampleBits(set_), (std::vector<int>{1, 0, 1})) << "rows 1 and 2 are samples 3 and 1";
+  around(3, 3, MvPlotData::kShiftKey);
+  EXPECT_EQ(sampleBits(set_), (std::vector<int>{1, 1, 1})) << "Shift merges";
+  around(1, 1, MvPlotData::kControlKey);
+  EXPECT_EQ(sampleBits(set_), (std::vector<int>{1, 1, 0})) << "Control toggles";
+  EXPECT_TRUE(broadcastSince([&] { click(1.5f, MvPlotData::kShiftKey); }));
+  EXPECT_EQ(sampleBits(set_), (std::vector<int>{1, 1, 0})) << "a Shift click on nothing keeps the selection";
+  EXPECT_TRUE(broadcastSince([&] { click(1.5f, 0); }));
+  EXPECT_EQ(sampleBits(set_), (std::vector<int>{0, 0, 0})) << "a plain click on nothing clears";
+  EXPECT_FALSE(g->PointSelectionsAlreadyExist());
+}
+
+void selChange(ScatterGramPlot* server, const char* name) {
+  BroadcastPacket packet;
+  packet.SetText(name);
+  ViewVerbInfo* info = new ViewVerbInfo;
+  info->AddRef();
+  info->SetBroadcast(&packet);
+  DataType* answer = server->DoVerb("SelChange", info);
+  info->SetBroadcast(nullptr);
+  info->Release();
+  EXPECT_EQ(answer, nullptr);
+}
+
+// A broadcast name the plot invalidates by retags the x-axis names with the value of the
+// selection of that name and reloads; any other name copies the view's changed selection in.
+TEST_F(ScatterGramPlotTest, SelChangeRetagsTheAxisNamesOrTakesTheChangedSelection) {
+  ULONG node = scatterNode({{1, 1}, {2, 2}, {3, 3}}, {"Score@1", "Load@1"}, [](PlotDescriptor* pd, ViewInfo* v) {
+    MvNames* ids = new MvNames(1, 0u);
+    ids->Set(0, "Factors");
+    pd->SetInvalidateID(new InvID(ids, kNoHandle), SEL_SAMPLES);
+    v->NamesXModPermit(true);
+  });
+  ASSERT_TRUE(openNode(node));
+  ScatterGram* g = server->GetScatterGram();
+  Ulong* factors = new Ulong(5);
+  factors->AddRef();
+  qemSELSet(set_, "Factors", factors, nullptr);
+  factors->Release();
+  g->DefineLimits();
+  selChange(server, "Factors");
+  MvNames* names = view->AxisNamesXGenRef();
+  ASSERT_NE(names, nullptr);
+  EXPECT_STREQ(names->Ref(1), "Score@5");
+  EXPECT_STREQ(names->Ref(2), "Load@5");
+  names->Release();
+  EXPECT_EQ(g->GetYData()->GetRows(), 3u) << "reloaded";
+
+  DataBitmap* picked = bits(3, {3});
+  picked->AddRef();
+  qemSELSet(set_, "Sample", picked, nullptr);
+  picked->Release();
+  view->SelectionsChangedMark(false);
+  selChange(server, "Sample");
+  DataBitmap* shown = g->GetSelection(0);
+  EXPECT_TRUE(shown->TestBit(shown->GetBaseIndex() + 2));
+  EXPECT_EQ(shown->TotalSet(), 1u);
+  EXPECT_TRUE(view->SelectionsChanged());
+}
+
+TEST_F(ScatterGramPlotTest, RetaggingWithoutAxisNamesIsLogged) {
+  ULONG node = scatterNode({{1, 1}, {2, 2}}, {}, [](PlotDescriptor* pd, ViewInfo* v) {
+    MvNames* ids = new MvNames(1, 0u);
+    ids->Set(0, "Factors");
+    pd->SetInvalidateID(new InvID(ids, kNoHandle), SEL_SAMPLES);
+    v->NamesXModPermit(true);
+  });
+  ASSERT_TRUE(openNode(node));
+  Ulong* factors = new Ulong(5);
+  factors->AddRef();
+  qemSELSet(set_, "Factors", factors, nullptr);
+  factors->Release();
+  selChange(server, "Factors");
+  EXPECT_NE(logText().find("Bad pXNames pointer in ScatterGramPlot::ModifySelections."), std::string::npos);
 }
 
 }  // namespace
