@@ -10,6 +10,9 @@
 
 #include "grafon/printing/mv_printer.h"
 #include "qem/charts/mv_plot.h"
+#include "grafon/printing/framework_print.h"
+#include "platform/gdi/printer.h"
+#include "platform/user/window.h"
 #include "grafon/plot/info_rect.h"
 #include "grafon/plot/ref_line_table.h"
 #include "grafon/windows/mv_event.h"
@@ -323,6 +326,9 @@ TEST_F(ScatterGramPlotTest, EnabledStatesFollowTheGraphsChoices) {
   for (auto& s : states) EXPECT_EQ(server->IsCommandEnabled(s.first), s.second) << s.first;
   g->SetPointLabelType(1);
   EXPECT_FALSE(server->IsCommandEnabled("NoPtLabel")) << "labels already hidden";
+  EXPECT_FALSE(server->IsCommandEnabled("NoClass"));
+  ASSERT_TRUE(qemACActivate(1));
+  EXPECT_TRUE(server->IsCommandEnabled("NoClass")) << "a class variable is active";
   EXPECT_EQ(verb("GetEnabled"), 0) << "menu id 0";
 }
 
@@ -378,6 +384,14 @@ TEST_F(ScatterGramPlotTest, TheMenuPopupAndItsToolsAsTheTablesGiveThem) {
                                              commandLine(101, 10529, 10530, "", 0, 1, 0x71),
                                              commandLine(102, 10531, 10532, "InfoTool", 1, 1, 0x72),
                                              commandLine(103, 10533, 10534, "ZoomTool", 1, 1, 0x73)}));
+  std::vector<std::string> pointLabels = describe(MenuItemAt(own_items, 0)->GetPopupMenu());
+  EXPECT_EQ(pointLabels, (std::vector<std::string>{commandLine(100, 10503, 10504, "NoPtLabel", 0, 0, 0),
+                                                   commandLine(101, 10505, 10506, "NumPtLabel", 0, 0, 0),
+                                                   commandLine(102, 10507, 10508, "NamePtLabel", 0, 0, 0),
+                                                   commandLine(103, 10556, 10557, "ClassPtLabel", 0, 0, 0)}));
+  std::vector<std::string> axisLabels = describe(MenuItemAt(own_items, 1)->GetPopupMenu());
+  EXPECT_EQ(axisLabels, (std::vector<std::string>{commandLine(100, 10511, 10512, "NumLabel", 0, 0, 0),
+                                                  commandLine(101, 10513, 10514, "NameLabel", 0, 0, 0)}));
   std::vector<std::string> scaling = describe(MenuItemAt(own_items, 2)->GetPopupMenu());
   EXPECT_EQ(scaling, (std::vector<std::string>{commandLine(100, 10517, 10518, "RangeScaling", 0, 0, 0),
                                                commandLine(101, 10519, 10520, "DataScaling", 0, 0, 0), separator(102),
@@ -433,6 +447,8 @@ TEST_F(ScatterGramPlotTest, GetEnabledByMenuIdAnswersThroughTheHostsMenu) {
   MenuItemInfo* blank = MenuItemAt(tools->GetPopupMenu(), 1);  // no verb, never enabled
   EXPECT_EQ(enabledById(static_cast<ULONG>(blank->GetMenuID())), 0);
   EXPECT_EQ(enabledById(static_cast<ULONG>(tools->GetMenuID())), 1) << "a popup with an enabled child";
+  for (const char* tool : {"SelectTool", "InfoTool", "ZoomTool"}) host().EnableMenuItem(tool, 0);
+  EXPECT_EQ(enabledById(static_cast<ULONG>(tools->GetMenuID())), 0) << "a popup whose children are all disabled";
   EXPECT_EQ(enabledById(static_cast<ULONG>(MenuItemAt(items, 2)->GetMenuID())), 1) << "scaling popup";
   EXPECT_EQ(enabledById(static_cast<ULONG>(kMenuDynamicLast)), 0) << "an id the menu does not hold";
   EXPECT_EQ(enabledById(0xFFFFFFFFu), 0);
@@ -702,6 +718,7 @@ TEST_F(ScatterGramPlotTest, RowsOfSamplesTakeTheActiveClassColoursTheSampleNames
   ASSERT_NE(stored, nullptr);
   EXPECT_TRUE(stored->IsEqual(g->GetSelection(0))) << "the graph's own bitmap, whole";
   EXPECT_EQ(stored->TotalSet(), 2u);
+  EXPECT_TRUE(server->IsCommandEnabled("CreateExclude")) << "two of three samples selected";
   qemCSDestroy();
 }
 
@@ -841,6 +858,85 @@ TEST_F(ScatterGramPlotTest, RetaggingWithoutAxisNamesIsLogged) {
   factors->Release();
   selChange(server, "Factors");
   EXPECT_NE(logText().find("Bad pXNames pointer in ScatterGramPlot::ModifySelections."), std::string::npos);
+}
+
+TEST_F(ScatterGramPlotTest, SetLimitsRedrawsAtTheZoomTop) {
+  ASSERT_TRUE(openNode(scatterNode({{1, 1}, {2, 2}, {3, 3}})));
+  ScatterGram* g = server->GetScatterGram();
+  testkit::MvCanvas canvas(300, 300);
+  g->DrawPlot(canvas.dc);
+  server->SetLimits(RPOINT{1.5, 1.25, 0}, RPOINT{2.5, 2.75, 0});
+  verbOn("SetLimits", &canvas);
+  EXPECT_EQ(topics(), (std::vector<std::string>{"SetLimits"}));
+  EXPECT_FLOAT_EQ(g->AxisX().GetMin(), 1.5f);
+  EXPECT_FLOAT_EQ(g->AxisX().GetMax(), 2.5f);
+  EXPECT_FLOAT_EQ(g->AxisY().GetMin(), 1.25f);
+  EXPECT_FLOAT_EQ(g->AxisY().GetMax(), 2.75f);
+}
+
+// A minimised window shows the view's icon at (2, 2) and nothing of the graph.
+TEST_F(ScatterGramPlotTest, AMinimisedWindowShowsOnlyTheIcon) {
+  ASSERT_TRUE(openNode(scatterNode({{1, 1}, {2, 2}, {3, 3}})));
+  HICON icon = server->LoadIcon("SCAT2_ICON_REGULAR");
+  ASSERT_NE(icon, 0u);
+  HWND window = host().GetFrame()->GetHandle();
+  testkit::MvCanvas drawn(300, 300, 0xFFFFFF), iconOnly(300, 300, 0xFFFFFF);
+  DrawIcon(iconOnly.hdc(), 2, 2, icon);
+  MvDC on;
+  on.Set(window, drawn.hdc(), 0);
+  ShowWindow(window, SW_SHOWMINIMIZED);
+  ASSERT_TRUE(IsIconic(window));
+  server->Draw(&on);
+  EXPECT_EQ(drawn.pixels(), iconOnly.pixels());
+  ShowWindow(window, SW_SHOWNORMAL);
+  server->Draw(&on);
+  EXPECT_NE(drawn.pixels(), iconOnly.pixels()) << "restored, the graph is drawn";
+}
+
+int printDialogs = 0;
+bool countPrintDialog(TPrintData&) {
+  ++printDialogs;
+  return true;
+}
+
+// Printing goes through the active chart's print job and its preview, then leaves the graph's
+// rectangle as it was and draws into the record.
+TEST_F(ScatterGramPlotTest, PrintAndPreviewGoThroughTheActiveChart) {
+  platform::SetPagePrinter(platform::PagePrinter{});
+  MvPrinter* kept = qemLibraryState().printer;
+  MvPrinter* printer = new MvPrinter;
+  printer->AddRef();
+  qemLibraryState().printer = printer;
+  TPrinter::DialogUser keptUser = TPrinter::SetDialogUser(countPrintDialog);
+  ULONG node = scatterNode({{1, 1}, {2, 2}, {3, 3}});
+  ViewFactory keptFactory = qemVSMSetViewFactory(nullptr);
+  INT chart = qemOpenPlotDatum(node);
+  qemVSMSetViewFactory(keptFactory);
+  ASSERT_GE(chart, 0);
+  MvChart* c = charts()->GetChart(chart);
+  auto* shown = dynamic_cast<ScatterGramPlot*>(c->GetRootPlot()->GetViewObjectPtrForThisPlot());
+  ASSERT_NE(shown, nullptr);
+  qemLibraryState().activeChart = c;
+  ScatterGram* g = shown->GetScatterGram();
+  const tagRECT before = g->GetRect();
+  testkit::MvCanvas canvas(before.right + 1, before.bottom + 1, 0xFFFFFF), blank(before.right + 1, before.bottom + 1, 0xFFFFFF);
+  ViewVerbInfo* info = new ViewVerbInfo;
+  info->AddRef();
+  info->SetMvDC(&canvas.dc);
+  printDialogs = 0;
+  shown->Print(info);
+  EXPECT_EQ(printDialogs, 1);
+  EXPECT_EQ(g->GetRect().right, before.right);
+  EXPECT_EQ(g->GetRect().bottom, before.bottom);
+  EXPECT_NE(canvas.pixels(), blank.pixels()) << "drawn into the record";
+  shown->PrintPreview(info);
+  EXPECT_EQ(g->GetRect().right, before.right);
+  EXPECT_EQ(g->GetRect().bottom, before.bottom);
+  info->Release();
+  TPrinter::SetDialogUser(keptUser);
+  qemLibraryState().activeChart = nullptr;
+  qemLibraryState().printer = kept;
+  printer->Release();
 }
 
 }  // namespace
