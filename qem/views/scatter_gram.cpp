@@ -531,10 +531,6 @@ bool ScatterGram::ModifySelections(MvDC* dc, const char* name, ULONG& changed, D
       ShowSelectionNumber(infoBoxId_, descriptor_ ? descriptor_->GetExclude() : 0);
     return true;
   }
-  if (infoBoxId_ && name && infoBoxId_->Text() && std::strcmp(infoBoxId_->Text(), name) == 0) {
-    ShowSelectionNumber(infoBoxId_, descriptor_ ? descriptor_->GetExclude() : 0);
-    return true;
-  }
   if (selection) {
     DataBitmap* bits = dynamic_cast<DataBitmap*>(selection);
     DataBitmap* points = GetSelection(0);

@@ -25,6 +25,8 @@
 #include "velmar/containers/data_bitmap.h"
 #include "velmar/data/color_buffer.h"
 #include "velmar/data/mv_name.h"
+#include "velmar/data/text_string.h"
+#include "velmar/data/ulong.h"
 #include "velmar/numerics/mapped_matrix.h"
 #include "velmar/numerics/matrix.h"
 #include "velmar/numerics/vector.h"
@@ -369,6 +371,33 @@ TEST_F(ScatterGramTest, ABroadcastSelectionIsCopiedAndAnInvalidatingNameRedefine
   EXPECT_EQ(changed, 0u) << "an invalidating name leaves the flag";
   EXPECT_FALSE(graph->AxisX().IsDefined() || graph->AxisY().IsDefined());
   incoming->Release();
+}
+
+// The information box shows the value of its selection again when its name invalidates the graph,
+// and only then.
+TEST_F(ScatterGramTest, TheInformationBoxFollowsItsSelectionWhenItsNameInvalidates) {
+  load({{1, 2, 3}, {1, 2, 3}});
+  MvName* box = new MvName("Count", 0);
+  box->AddRef();
+  graph->SetInfoBoxName(box);
+  box->Release();
+  auto stores = [](const char* name, ULONG value) {
+    Ulong* v = new Ulong(value);
+    v->AddRef();
+    qemSSMUnmarshalledSelSet(name, v);
+    v->Release();
+  };
+  stores("Count", 3);
+  ULONG changed = 0;
+  EXPECT_FALSE(graph->ModifySelections(nullptr, "Count", changed, nullptr)) << "not one of the graph's ids";
+  EXPECT_EQ(graph->InfoBox().GetText(), nullptr);
+  MvNames* names = new MvNames(1, 0u);
+  names->Set(0, "Count");
+  graph->SetInvalidateID(new InvID(names, kNoHandle));
+  stores("Count", 4);
+  EXPECT_TRUE(graph->ModifySelections(nullptr, "Count", changed, nullptr));
+  ASSERT_NE(graph->InfoBox().GetText(), nullptr);
+  EXPECT_STREQ(graph->InfoBox().GetText()->Text(), "4");
 }
 
 TEST_F(ScatterGramTest, SomeButNotAllSelectedAllowsAnExclude) {
