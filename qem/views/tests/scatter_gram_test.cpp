@@ -120,15 +120,20 @@ TEST_F(ScatterGramTest, OneRowSpansTwoAroundEachValueWithAMarginOfAWidthTwentiet
 }
 
 TEST_F(ScatterGramTest, OnlyAHorizontalOrVerticalLineWidensTheMargin) {
+  // Through (3, 10) over x data 0..2 and y data 0..5: the y range, then its margin, then the limits.
   struct Case {
-    float angle, marginX, marginY;
-  } cases[] = {{0, 0.1f, 0.5f}, {45, 0.1f, 0.25f}, {90, 0.15f, 0.25f}};
+    float angle, marginX, marginY, yMax;
+  } cases[] = {{0, 0.1f, 0.5f, 10.5f}, {45, 0.1f, 0.25f, 5.25f}, {90, 0.15f, 0.25f, 5.25f}};
   for (const Case& c : cases) {
     graph->RefLines().Clear();
     graph->AddRefLine(3, 10, c.angle);
     load({{0, 1, 2}, {0, 5, 2}});
     EXPECT_FLOAT_EQ(graph->LimitMarginY(), c.marginY) << "angle " << c.angle;
     EXPECT_FLOAT_EQ(graph->LimitMarginX(), c.marginX) << "angle " << c.angle;
+    graph->InvalidateAxes();
+    graph->DefineLimits();
+    EXPECT_NEAR(graph->AxisY().GetMin(), -c.marginY, 1e-5) << "angle " << c.angle;
+    EXPECT_NEAR(graph->AxisY().GetMax(), c.yMax, 1e-5) << "angle " << c.angle;
   }
 }
 
