@@ -227,6 +227,17 @@ const std::vector<ULONG>& ScatterGram::RowColors() {
   return rowColors_;
 }
 
+const std::vector<UINT>& ScatterGram::RowSets() {
+  ColorPoints* groups = GetColorPoints();
+  bool assigned = groups && !groups->IsEmpty();
+  ColoursKey key{assigned ? groups->Serial() : 0, numPoints_, 0};
+  if (key == setsKey_ && rowSets_.size() == static_cast<size_t>(numPoints_) + 1) return rowSets_;
+  setsKey_ = key;
+  if (assigned) groups->FillGroups(rowSets_, numPoints_);
+  else rowSets_.assign(static_cast<size_t>(numPoints_) + 1, 0);
+  return rowSets_;
+}
+
 template <class F>
 void ScatterGram::VisitPixels(const tagRECT& r, F f) {
   if (gridStale_) RebuildGrid();
@@ -367,10 +378,7 @@ void ScatterGram::DrawLabels(MvDC& dc) {
   const tagRECT& plot = GetPlotRect();
   // Colour set by colour set, each set's points in row order, so that the font takes each
   // set's colour once; points of no set follow in the point colour they are drawn in.
-  std::vector<UINT> sets;
-  ColorPoints* groups = GetColorPoints();
-  if (groups && !groups->IsEmpty()) groups->FillGroups(sets, numPoints_);
-  else sets.assign(static_cast<size_t>(numPoints_) + 1, 0);
+  const std::vector<UINT>& sets = RowSets();
   struct Label {
     UINT set;
     uint32_t row;
