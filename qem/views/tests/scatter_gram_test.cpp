@@ -138,17 +138,20 @@ TEST_F(ScatterGramTest, OnlyAHorizontalOrVerticalLineWidensTheMargin) {
 }
 
 TEST_F(ScatterGramTest, EachPointIsDrawnInItsGroupColourWhereTheAxesPutIt) {
-  auto* colours = new ColorBuffer(3, 0, 1, 0);
-  for (ULONG c : {0x0000FFu, 0x00FF00u, 0xFF0000u}) colours->Add(c);
-  graph->SetColorSequence(colours);
   // Off the ticks, so that no grid line crosses a symbol.
   const float xs[] = {1.3f, 2.2f, 3.1f}, ys[] = {2.3f, 4.1f, 5.7f};
   load({{xs[0], xs[1], xs[2]}, {ys[0], ys[1], ys[2]}, {3, 6, 9}});
-  ASSERT_TRUE(graph->AssignPoints(data, 0));
-  drawn();
-  for (int i = 0; i < 3; ++i) {
-    int x = expectedPixel(graph->AxisX(), xs[i]), y = expectedPixel(graph->AxisY(), ys[i]);
-    EXPECT_EQ(canvas.at(x - 1, y), graph->GetColorPoints()->GetPtColor(i + 1)) << "row " << i + 1;
+  // Drawn again after the colours are assigned anew, the points take the new colours.
+  for (ULONG first : {0x0000FFu, 0x808000u}) {
+    auto* sequence = new ColorBuffer(3, 0, 1, 0);
+    for (ULONG c : {first, 0x00FF00u, 0xFF0000u}) sequence->Add(c);
+    graph->SetColorSequence(sequence);
+    ASSERT_TRUE(graph->AssignPoints(data, 0));
+    drawn();
+    for (int i = 0; i < 3; ++i) {
+      int x = expectedPixel(graph->AxisX(), xs[i]), y = expectedPixel(graph->AxisY(), ys[i]);
+      EXPECT_EQ(canvas.at(x - 1, y), graph->GetColorPoints()->GetPtColor(i + 1)) << "row " << i + 1;
+    }
   }
 }
 
