@@ -939,4 +939,31 @@ TEST_F(ScatterGramPlotTest, PrintAndPreviewGoThroughTheActiveChart) {
   printer->Release();
 }
 
+// The captions follow the axis label type: the columns' names or numbers; an axis of row numbers
+// is captioned by what the rows are, or "Index".
+TEST_F(ScatterGramPlotTest, AxisCaptionsFollowTheLabelType) {
+  const struct {
+    std::vector<const char*> columns;
+    ULONG index;
+    const char *names[2], *numbers[2];
+  } cases[] = {{{"Alpha", "Beta"}, 1, {"Alpha", "Beta"}, {"1", "2"}},
+               {{"Only"}, 0xFFFFFFFF, {"Other", "Only"}, {"Index", "1"}}};
+  for (const auto& c : cases) {
+    ULONG index = c.index;
+    ASSERT_TRUE(openNode(scatterNode({{1, 1}, {2, 2}}, c.columns, [index](PlotDescriptor*, ViewInfo* v) {
+      v->IdxAxisXScat_Set(index);
+      v->IdxAxisYScat_Set(index == 1 ? 2 : index);
+    })));
+    ScatterGram* g = server->GetScatterGram();
+    testkit::MvCanvas canvas(300, 300);
+    server->Draw(&canvas.dc);
+    EXPECT_STREQ(g->GetXCaption()->Text(), c.names[0]);
+    EXPECT_STREQ(g->GetYCaption()->Text(), c.names[1]);
+    verbOn("NumLabel", &canvas);
+    EXPECT_EQ(view->AxisLabelTypeScat(), 2u);
+    EXPECT_STREQ(g->GetXCaption()->Text(), c.numbers[0]);
+    EXPECT_STREQ(g->GetYCaption()->Text(), c.numbers[1]);
+  }
+}
+
 }  // namespace
