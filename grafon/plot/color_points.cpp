@@ -1,5 +1,6 @@
 #include "grafon/plot/color_points.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 
@@ -57,8 +58,14 @@ int classOf(float v) {
 }
 }  // namespace
 
+unsigned long ColorPoints::NextSerial() {
+  static std::atomic<unsigned long> last{0};
+  return ++last;
+}
+
 bool ColorPoints::AssignPoints(const UINT* points, Vector* classes) {
   if (!groups_ || !points) return true;
+  serial_ = NextSerial();
   const int groups = static_cast<int>(groupCount_);
   for (UINT k = 1; k <= points[0]; ++k) {
     UINT p = points[k];
@@ -128,5 +135,15 @@ void ColorPoints::FillColors(std::vector<ULONG>& out, UINT n, ULONG fallback) co
     ULONG colour = (*colours_)[group[group[0] + 1]];
     for (UINT m = 1; m <= group[0]; ++m)
       if (group[m] <= n && !done[group[m]]) out[group[m]] = colour, done[group[m]] = true;
+  }
+}
+
+void ColorPoints::FillGroups(std::vector<UINT>& out, UINT n) const {
+  out.assign(static_cast<size_t>(n) + 1, groupCount_);
+  if (!groups_) return;
+  for (UINT g = groupCount_; g-- > 0;) {
+    const UINT* group = groups_[g];
+    for (UINT m = 1; m <= group[0]; ++m)
+      if (group[m] <= n) out[group[m]] = g;
   }
 }

@@ -26,7 +26,12 @@ class GRAFON_API ColorPoints {
   // The colour of every point 1..n at out[point], in one pass over the groups; a point of no
   // group keeps the fallback.
   void FillColors(std::vector<ULONG>& out, UINT n, ULONG fallback) const;
+  // The place of every point's group in the drawing order at out[point]; a point of no group
+  // gets the group count.
+  void FillGroups(std::vector<UINT>& out, UINT n) const;
   bool IsEmpty() const { return !groups_; }
+  // Differs between objects and changes with every assignment: what a cache of colours keys on.
+  unsigned long Serial() const { return serial_; }
 
  private:
   void Allocate(UINT points);
@@ -37,4 +42,6 @@ class GRAFON_API ColorPoints {
   UINT** groups_ = nullptr;
   UINT groupCount_ = 0;
   ColorBuffer* colours_ = nullptr;
+  unsigned long serial_ = NextSerial();
+  static unsigned long NextSerial();
 };

@@ -30,9 +30,10 @@ class GRAFON_API InfoRect {
   void Invalidate();
   UINT GetLineCount() const { return lineCount_; }
   UINT GetLongest() const { return longest_; }
+  // Line i from 0, or null.
+  const char* LineAt(UINT i) const;
 
  private:
-  const char* LineAt(UINT i) const;
 
   MvNames* lines_ = nullptr;
   UINT longest_ = 0, longestLength_ = 0;

@@ -94,6 +94,8 @@ void ImGraph::DrawPt(MvDC& dc, tagPOINT p) {
 void ImGraph::DrawSelPt(MvDC& dc, tagPOINT p) {
   int c = ptSize_ / 2;
   POINT diamond[4] = {{p.x - c, p.y}, {p.x, p.y - c}, {p.x + c, p.y}, {p.x, p.y + c}};
+  // A region counts in device units: on a mapped page the fill must land inside the outline.
+  LPtoDP(dc.GetHDC(), diamond, 4);
   HRGN region = CreatePolygonRgn(diamond, 4, WINDING);
   HBRUSH brush = CreateSolidBrush(ptColor_);
   if (region && brush) FillRgn(dc.GetHDC(), region, brush);

@@ -5,6 +5,7 @@
 #include "grafon/grafon_api.h"
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #pragma GCC visibility push(default)
@@ -16,7 +17,8 @@ class GRAFON_API PointGrid {
   void Build(const std::vector<float>& x, const std::vector<float>& y, float missing);
   void Clear();
   bool Empty() const { return order_.empty(); }
-  // The rows whose cells meet the range, cell by cell; f(row, x, y).
+  // The rows whose cells meet the range, cell by cell; f(row, x, y). An f answering bool ends
+  // the visit when it answers true.
   template <class F>
   void Visit(float xMin, float xMax, float yMin, float yMax, F f) const {
     if (order_.empty() || xMax < x0_ || yMax < y0_ || xMin > x1_ || yMin > y1_) return;
@@ -25,8 +27,11 @@ class GRAFON_API PointGrid {
       for (int c = c0; c <= c1; ++c) {
         size_t cell = static_cast<size_t>(r) * side_ + c;
         for (uint32_t k = start_[cell]; k < start_[cell + 1]; ++k) {
-          uint32_t row = order_[k];
-          f(row, xs_[k], ys_[k]);
+          if constexpr (std::is_same_v<decltype(f(order_[k], xs_[k], ys_[k])), bool>) {
+            if (f(order_[k], xs_[k], ys_[k])) return;
+          } else {
+            f(order_[k], xs_[k], ys_[k]);
+          }
         }
       }
   }

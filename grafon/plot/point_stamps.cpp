@@ -71,3 +71,10 @@ void PointStamps::Stamp(HDC dc, int x, int y, ULONG colour, bool selected) {
   BitBlt(dc, x - c, y - c, size_, size_, mask.dc, 0, 0, SRCAND);
   BitBlt(dc, x - c, y - c, size_, size_, m.dc, 0, 0, SRCPAINT);
 }
+
+bool PointStamps::CopiesAsDrawn(HDC dc) {
+  if (GetMapMode(dc) == MM_TEXT) return true;
+  SIZE window{0, 0}, viewport{0, 0};
+  if (!GetWindowExtEx(dc, &window) || !GetViewportExtEx(dc, &viewport)) return false;
+  return window.cx == viewport.cx && window.cy == viewport.cy && window.cx > 0 && window.cy > 0;
+}

@@ -22,6 +22,9 @@ class GRAFON_API PointStamps {
   PointStamps(const PointStamps&) = delete;
   PointStamps& operator=(const PointStamps&) = delete;
   void Stamp(HDC dc, int x, int y, ULONG colour, bool selected);
+  // Whether a stamp copied to the DC lands pixel for pixel: one logical unit a device pixel,
+  // neither axis turned.
+  static bool CopiesAsDrawn(HDC dc);
 
  private:
   struct Made {

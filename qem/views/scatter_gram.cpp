@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,16 @@
 #include "velmar/numerics/vector.h"
 
 namespace {
+
+bool InPixels(int v) { return v >= -kPixelClampHigh && v < kPixelClampHigh; }
+
+// A clip region counts in device units; a printed page maps the logical ones.
+tagRECT DeviceRect(MvDC& dc, tagRECT r) {
+  LPtoDP(dc.GetHDC(), reinterpret_cast<POINT*>(&r), 2);
+  if (r.left > r.right) std::swap(r.left, r.right);
+  if (r.top > r.bottom) std::swap(r.top, r.bottom);
+  return r;
+}
 
 template <class T>
 void hold(T*& slot, T* value) {
@@ -157,14 +168,14 @@ void ScatterGram::DrawPlot(MvDC& dc) {
     return;
   }
   const tagRECT& c = GetDisplayRect().right > GetDisplayRect().left ? GetDisplayRect() : rect_;
-  ClipRegion clip(tagRECT{c.left - 1, c.top - 1, c.right + 2, c.bottom + 2});
+  ClipRegion clip(DeviceRect(dc, tagRECT{c.left - 1, c.top - 1, c.right + 2, c.bottom + 2}));
   clip.Use(dc);
   if (!Open(dc)) {
     if (!printing_) OutlineClient(dc);
   } else {
     SetDisplayRect(rect_);
     const tagRECT& p = GetPlotRect();
-    ClipRegion inner(tagRECT{p.left - 1, p.top - 1, p.right + 1, p.bottom + 1});
+    ClipRegion inner(DeviceRect(dc, tagRECT{p.left - 1, p.top - 1, p.right + 1, p.bottom + 1}));
     if (printing_) inner.Use(dc);
     PlotScatterPoints(dc);
     DrawLabels(dc);
@@ -205,9 +216,26 @@ void ScatterGram::RebuildGrid() {
 
 const std::vector<ULONG>& ScatterGram::RowColors() {
   ColorPoints* groups = GetColorPoints();
-  if (groups && !groups->IsEmpty()) groups->FillColors(rowColors_, numPoints_, 0);
+  bool assigned = groups && !groups->IsEmpty();
+  // Made again only when the assignment, the point count or the plain point colour changed, so
+  // that a drawing of a few points of many costs no pass over them all.
+  ColoursKey key{assigned ? groups->Serial() : 0, numPoints_, assigned ? 0 : ptColor_};
+  if (key == coloursKey_ && rowColors_.size() == static_cast<size_t>(numPoints_) + 1) return rowColors_;
+  coloursKey_ = key;
+  if (assigned) groups->FillColors(rowColors_, numPoints_, 0);
   else rowColors_.assign(static_cast<size_t>(numPoints_) + 1, ptColor_);
   return rowColors_;
+}
+
+const std::vector<UINT>& ScatterGram::RowSets() {
+  ColorPoints* groups = GetColorPoints();
+  bool assigned = groups && !groups->IsEmpty();
+  ColoursKey key{assigned ? groups->Serial() : 0, numPoints_, 0};
+  if (key == setsKey_ && rowSets_.size() == static_cast<size_t>(numPoints_) + 1) return rowSets_;
+  setsKey_ = key;
+  if (assigned) groups->FillGroups(rowSets_, numPoints_);
+  else rowSets_.assign(static_cast<size_t>(numPoints_) + 1, 0);
+  return rowSets_;
 }
 
 template <class F>
@@ -217,9 +245,14 @@ void ScatterGram::VisitPixels(const tagRECT& r, F f) {
   float ax = x_.UnscaleCoord(r.left - 1), bx = x_.UnscaleCoord(r.right + 1);
   float ay = y_.UnscaleCoord(r.top - 1), by = y_.UnscaleCoord(r.bottom + 1);
   grid_.Visit(std::min(ax, bx), std::max(ax, bx), std::min(ay, by), std::max(ay, by),
-              [&](uint32_t row, float, float) {
-                int x, y;
-                if (PointPixel(row, x, y)) f(row, x, y);
+              [&](uint32_t row, float vx, float vy) {
+                // The values the grid holds are those the point drawing reads from the matrix.
+                int x = x_.ScaleCoord(vx), y = y_.ScaleCoord(vy);
+                if constexpr (std::is_same_v<decltype(f(row, x, y)), bool>) {
+                  return InPixels(x) && InPixels(y) && f(row, x, y);
+                } else {
+                  if (InPixels(x) && InPixels(y)) f(row, x, y);
+                }
               });
 }
 
@@ -264,20 +297,29 @@ void ScatterGram::PlotScatterPoints(MvDC& dc) {
     RecordPolygons(dc);
     return;
   }
-  if (printing_ || !usable_ || !yData_ || !ptMask_ || !selPtMask_) {
+  // A printed page always shows the line symbols, unclipped here, as the point-by-point
+  // drawing prints them; stamps copy pixel for pixel, so a page mapped at another scale is drawn
+  // point by point.
+  bool lines = printing_ || !bitmapPoints_;
+  if (!usable_ || !yData_ || (!lines && (!ptMask_ || !selPtMask_)) ||
+      (printing_ && !PointStamps::CopiesAsDrawn(dc.GetHDC()))) {
     PlotPoints(dc);
     return;
   }
   tagRECT area = plotRect_;
   ++area.left, ++area.top;
-  ClipRegion clip(drawSubRegion_ ? subRegion_ : area);
-  clip.Use(dc);
+  if (printing_) area = tagRECT{plotRect_.left - 1, plotRect_.top - 1, plotRect_.right + 1, plotRect_.bottom + 1};
+  else if (drawSubRegion_) area = subRegion_;
+  ClipRegion clip(area);
+  if (!printing_) clip.Use(dc);
   const std::vector<ULONG>& colours = RowColors();
   DataBitmap* selection = GetSelection(0);
   ULONG base = selection ? selection->GetBaseIndex() : 0;
-  PointStamps::Symbol lines;
-  if (!bitmapPoints_)
-    lines = [this](HDC stamp, int c, ULONG colour, bool selected) {
+  int keptUsage = bitmapPoints_;
+  if (printing_) SetBitmapPointUsage(0);
+  PointStamps::Symbol symbol;
+  if (lines)
+    symbol = [this](HDC stamp, int c, ULONG colour, bool selected) {
       MvDC on;
       on.Set(0, stamp, 0);
       ULONG kept = ptColor_;
@@ -286,11 +328,11 @@ void ScatterGram::PlotScatterPoints(MvDC& dc) {
       else DrawPoint(on, tagPOINT{c, c});
       ptColor_ = kept;
     };
-  PointStamps stamps(dc.GetHDC(), ptSize_, ptMask_, selPtMask_, backColor_, lines);
+  PointStamps stamps(dc.GetHDC(), ptSize_, ptMask_, selPtMask_, backColor_, symbol);
   HDC h = dc.GetHDC();
   // The symbol reaches half its size beyond the clip.
   int half = static_cast<int>(ptSize_ / 2) + 1;
-  const tagRECT& c = drawSubRegion_ ? subRegion_ : area;
+  const tagRECT& c = area;
   struct Shown {
     uint32_t row;
     int x, y;
@@ -299,13 +341,14 @@ void ScatterGram::PlotScatterPoints(MvDC& dc) {
   VisitPixels(tagRECT{c.left - half, c.top - half, c.right + half, c.bottom + half},
               [&](uint32_t i, int x, int y) { shown.push_back(Shown{i, x, y}); });
   // Opaque symbols cover each other in row order, as the point-by-point drawing leaves them.
-  if (!bitmapPoints_)
+  if (lines)
     std::sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) { return a.row < b.row; });
   for (const Shown& p : shown) {
     bool selected = selection && selection->TestBit(base + yData_->GetSourceRow(p.row) - 1);
     if (PointShown(selected)) stamps.Stamp(h, p.x, p.y, colours[p.row], selected);
   }
-  clip.Return(dc);
+  if (printing_) SetBitmapPointUsage(keptUsage);
+  if (!printing_) clip.Return(dc);
 }
 
 const char* ScatterGram::LabelText(UINT i, Vector* classes, char* buffer, size_t size) {
@@ -332,24 +375,43 @@ void ScatterGram::DrawLabels(MvDC& dc) {
     classes = qemGenClassData(0, nullptr);
     if (classes) classes->AddRef();
   }
+  const tagRECT& plot = GetPlotRect();
+  // Colour set by colour set, each set's points in row order, so that the font takes each
+  // set's colour once; points of no set follow in the point colour they are drawn in.
+  const std::vector<UINT>& sets = RowSets();
+  struct Label {
+    UINT set;
+    uint32_t row;
+    int x, y;
+  };
+  std::vector<Label> labels;
+  VisitPixels(plot, [&](uint32_t i, int x, int y) {
+    if (x < plot.left || x >= plot.right || y < plot.top || y >= plot.bottom) return;
+    if (Shown(i)) labels.push_back(Label{sets[i], i, x, y});
+  });
+  std::sort(labels.begin(), labels.end(),
+            [](const Label& a, const Label& b) { return a.set != b.set ? a.set < b.set : a.row < b.row; });
+  const std::vector<ULONG>& colours = RowColors();
   Font* font = PointLabelFont();
   HDC h = dc.GetHDC();
   UINT keptAlign = SetTextAlign(h, TA_LEFT);
-  const tagRECT& plot = GetPlotRect();
   char buffer[32];
-  const std::vector<ULONG>& colours = RowColors();
-  VisitPixels(plot, [&](uint32_t i, int x, int y) {
-    if (x < plot.left || x >= plot.right || y < plot.top || y >= plot.bottom) return;
-    if (!Shown(i)) return;
-    const char* text = LabelText(i, classes, buffer, sizeof buffer);
-    if (!text || !*text) return;
-    tagPOINT at{x + static_cast<int>(ptSize_ / 2) + 4, y};
+  bool selected = false;
+  for (size_t k = 0; k < labels.size(); ++k) {
+    const Label& l = labels[k];
+    if (!selected || l.set != labels[k - 1].set) {
+      if (selected) font->Return(dc);
+      font->SetColor(colours[l.row]);
+      font->Use(dc);
+      selected = true;
+    }
+    const char* text = LabelText(l.row, classes, buffer, sizeof buffer);
+    if (!text || !*text) continue;
+    tagPOINT at{l.x + static_cast<int>(ptSize_ / 2) + 4, l.y};
     SetLabelInRectPos(dc, text, at, plot);
-    font->SetColor(colours[i]);
-    font->Use(dc);
     TextOutA(h, at.x, at.y, text, static_cast<int>(std::strlen(text)));
-    font->Return(dc);
-  });
+  }
+  if (selected) font->Return(dc);
   SetTextAlign(h, keptAlign);
   if (classes) classes->Release();
 }
@@ -477,10 +539,6 @@ bool ScatterGram::ModifySelections(MvDC* dc, const char* name, ULONG& changed, D
       ShowSelectionNumber(infoBoxId_, descriptor_ ? descriptor_->GetExclude() : 0);
     return true;
   }
-  if (infoBoxId_ && name && infoBoxId_->Text() && std::strcmp(infoBoxId_->Text(), name) == 0) {
-    ShowSelectionNumber(infoBoxId_, descriptor_ ? descriptor_->GetExclude() : 0);
-    return true;
-  }
   if (selection) {
     DataBitmap* bits = dynamic_cast<DataBitmap*>(selection);
     DataBitmap* points = GetSelection(0);
@@ -535,7 +593,8 @@ void ScatterGram::SetRowLabelsName(MvName* name) { hold(rowLabelsName_, name); }
 bool ScatterGram::RectHasPoints(const tagRECT& r) {
   bool found = false;
   VisitPixels(r, [&](uint32_t, int x, int y) {
-    found = found || (r.left <= x && x <= r.right && r.top <= y && y <= r.bottom);
+    found = r.left <= x && x <= r.right && r.top <= y && y <= r.bottom;
+    return found;
   });
   return found;
 }

@@ -83,6 +83,8 @@ class QEM_API ScatterGram : public MvPlotData {
   // Marks the points inside in the second bitmap and updates the selection by the keys.
   void MarkPoints(const tagRECT& r, int add, int toggle);
   const std::vector<ULONG>& RowColors();
+  // The place of every row's colour set in the drawing order.
+  const std::vector<UINT>& RowSets();
   // The plotted rows whose pixels may lie in the pixel rectangle, by the grid; f(row, x, y).
   template <class F>
   void VisitPixels(const tagRECT& r, F f);
@@ -107,4 +109,14 @@ class QEM_API ScatterGram : public MvPlotData {
   PointGrid grid_;
   bool gridStale_ = true;
   std::vector<ULONG> rowColors_;
+  struct ColoursKey {
+    unsigned long serial;
+    UINT points;
+    ULONG colour;
+    bool operator==(const ColoursKey& o) const {
+      return serial == o.serial && points == o.points && colour == o.colour;
+    }
+  };
+  ColoursKey coloursKey_{~0ul, 0, 0}, setsKey_{~0ul, 0, 0};
+  std::vector<UINT> rowSets_;
 };

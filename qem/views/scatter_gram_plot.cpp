@@ -172,6 +172,7 @@ bool ScatterGramPlot::LoadPlotData() {
   SetMappedMatrix(m);
   m->SetTransposed(false);
   if (RefLineTable* lines = GetRefLines()) graph_->RefLines().Replace(lines);
+  ApplyPrefs();
   graph_->SetColorSequence(qemCSGet());
   ViewInfo* view = ViewInfoRef();
   if (graph_ && initialized_) {

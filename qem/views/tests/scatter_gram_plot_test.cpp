@@ -3,10 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "grafon/printing/mv_printer.h"
 #include "qem/charts/mv_plot.h"
+#include "grafon/printing/framework_print.h"
+#include "platform/gdi/printer.h"
+#include "platform/user/window.h"
+#include "grafon/plot/info_rect.h"
+#include "grafon/plot/ref_line_table.h"
+#include "grafon/windows/mv_event.h"
+#include "qem/workspace/block_functions.h"
+#include "qem/workspace/broadcast_packet.h"
+#include "qem/workspace/inv_id.h"
+#include "qem/workspace/main_table_functions.h"
+#include "velmar/numerics/vector.h"
 #include "qem/charts/plot_descriptor.h"
 #include "qem/tests/chart_fixture.h"
 #include "qem/tests/selection_fixture.h"
@@ -25,6 +39,8 @@
 #include "velmar/data/text_string.h"
 #include "velmar/data/color_buffer.h"
 #include "qem/prefs/pref_functions.h"
+#include "qem/prefs/user_pref.h"
+#include "platform/kernel/ini_file.h"
 #include "qem/workspace/datum.h"
 #include "qem/workspace/selection_set_manager.h"
 #include "qem/workspace/ssm_receptor.h"
@@ -45,7 +61,7 @@ class ScatterGramPlotTest : public qemtest::ChartFixture {
   void SetUp() override {
     ChartFixture::SetUp();
     qemtest::StartSelections();
-    makeTable(3, 0, 0, 3);
+    makeTable(3, 1, 0, 3);  // one class variable
     set_ = makeSet("S1", {}, {});
   }
   void TearDown() override {
@@ -90,6 +106,70 @@ class ScatterGramPlotTest : public qemtest::ChartFixture {
     if (answer) answer->Shake();
     return out;
   }
+  // A plot node over a result matrix of the rows (x, y), shown as a 2-D scatter of the
+  // "Sample" selection, its settings naming the columns; tweak sees both before they are stored.
+  ULONG scatterNode(std::vector<std::pair<float, float>> rows, std::vector<const char*> columns = {"A", "B"},
+                    std::function<void(PlotDescriptor*, ViewInfo*)> tweak = nullptr) {
+    Matrix* m = new Matrix(2, static_cast<ULONG>(rows.size()));
+    for (ULONG i = 1; i <= rows.size(); ++i) m->Set(1, i, rows[i - 1].first), m->Set(2, i, rows[i - 1].second);
+    std::string name = "values" + std::to_string(++made_);
+    Datum* values = new Datum(m, name.c_str());
+    MvName* valuesName = new MvName(name.c_str(), 0);
+    valuesName->AddRef();
+    ULONG hm = qemDSMAdd(values, m, valuesName);
+    valuesName->Release();
+    EXPECT_NE(hm, kNoHandle);
+    PlotDescriptor* pd = new PlotDescriptor(set_);
+    ViewInfo* settings = new ViewInfo(2);
+    if (!columns.empty()) {
+      MvNames* names = new MvNames(static_cast<ULONG>(columns.size()), 0u);
+      for (ULONG k = 0; k < columns.size(); ++k) names->Set(k, columns[k]);
+      names->AddRef();
+      settings->AxisNamesXShareContents(names);
+      names->Release();
+    }
+    settings->IdxAxisXScat_Set(1);
+    settings->IdxAxisYScat_Set(2);
+    pd->SetViewID(VIEW_SCATTER_2D);
+    pd->SetDataHandle(hm);
+    pd->SetSelectionID("Sample", SEL_SAMPLES);
+    if (tweak) tweak(pd, settings);
+    pd->SetViewInfo(settings);
+    name = "scatter" + std::to_string(made_);
+    Datum* node = new Datum(pd, name.c_str());
+    MvName* nodeName = new MvName(name.c_str(), 0);
+    nodeName->AddRef();
+    ULONG hp = qemDSMAdd(node, pd, nodeName);
+    nodeName->Release();
+    EXPECT_NE(hp, kNoHandle);
+    return hp;
+  }
+  // The library's own scatter view over the node, with its data loaded.
+  bool openNode(ULONG node) {
+    delete server;
+    delete plot_;
+    plot_ = new MvPlot(kPlotSingle, qemDSMGet(node));
+    server = new ScatterGramPlot(plot_);
+    server->SetMvPlot(plot_);
+    view = server->GetScatterGram() ? plot_->GetPlotDescriptor()->GetViewInfo() : nullptr;
+    server->SetSize(0, 0, 299, 299, 0);  // as the pane sizes its view
+    return server->SetPlotData();
+  }
+  // A verb with a record over the DC; its answer as a number, -1 for none.
+  long verbOn(const char* text, testkit::MvCanvas* canvas, std::function<void(ViewVerbInfo*)> fill = nullptr) {
+    ViewVerbInfo* info = new ViewVerbInfo;
+    info->AddRef();
+    if (canvas) info->SetMvDC(&canvas->dc);
+    if (fill) fill(info);
+    DataType* answer = server->DoVerb(text, info);
+    last_ = info->RefRect();
+    pages_ = info->GetNumPages();
+    info->Release();
+    Ulong* number = dynamic_cast<Ulong*>(answer);
+    long out = number ? static_cast<long>(number->Get()) : -1;
+    if (answer) answer->Shake();
+    return out;
+  }
   std::vector<std::string> topics() {
     std::vector<std::string> out;
     for (auto& c : host().calls) out.push_back(c.topic);
@@ -99,6 +179,8 @@ class ScatterGramPlotTest : public qemtest::ChartFixture {
   ScatterGramPlot* server = nullptr;
   ViewInfo* view = nullptr;
   ULONG set_ = 0;
+  _IRC last_{0, 0, 0, 0};  // the rectangle of the last record
+  ULONG pages_ = 0;
 
  private:
   int made_ = 0;
@@ -229,42 +311,6 @@ std::vector<int> sampleBits(ULONG set) {
   return out;
 }
 
-TEST_F(ScatterGramPlotTest, DragsUpdateTheSetsSelectionByTheirKeys) {
-  PlotDescriptor* pd = new PlotDescriptor(set_);
-  pd->AddRef();
-  ScatterGram g(tagRECT{0, 0, 299, 299}, 0, pd, nullptr);
-  Matrix* m = new Matrix(2, 3);
-  m->AddRef();
-  for (ULONG i = 1; i <= 3; ++i) m->Set(1, i, static_cast<float>(i)), m->Set(2, i, static_cast<float>(i));
-  DataBitmap included(3, false, 1);
-  MappedMatrix* data = new MappedMatrix(m, nullptr, nullptr, nullptr, &included);
-  data->AddRef();
-  g.SetXColumn(1);
-  g.SetYColumn(2);
-  g.SetScatterData(data);
-  g.SetSelection(new MvName("Sample", 0), nullptr);
-  testkit::MvCanvas canvas(300, 300);
-  g.DrawPlot(canvas.dc);
-  auto around = [&](float v) {
-    int x = g.AxisX().ScaleCoord(v), y = g.AxisY().ScaleCoord(v);
-    return tagRECT{x - 2, y - 2, x + 2, y + 2};
-  };
-  tagRECT a = around(1), b = around(2);
-  g.SelectPoints(canvas.dc, tagRECT{a.left, b.top, b.right, a.bottom}, 0, 0);
-  EXPECT_EQ(sampleBits(set_), (std::vector<int>{1, 1, 0})) << "replaced by the two hit";
-  g.SelectPoints(canvas.dc, around(3), 1, 0);
-  EXPECT_EQ(sampleBits(set_), (std::vector<int>{1, 1, 1})) << "Shift merges";
-  g.SelectPoints(canvas.dc, around(1), 0, 1);
-  EXPECT_EQ(sampleBits(set_), (std::vector<int>{0, 1, 1})) << "Control toggles";
-  tagRECT empty = around(1.5f);
-  empty.right = empty.left, empty.bottom = empty.top;
-  g.SelectPoints(canvas.dc, empty, 0, 0);
-  EXPECT_EQ(sampleBits(set_), (std::vector<int>{0, 0, 0})) << "a plain click on nothing clears";
-  data->Release();
-  m->Release();
-  pd->Release();
-}
-
 TEST_F(ScatterGramPlotTest, EnabledStatesFollowTheGraphsChoices) {
   open({"A", "B"}, 1, 2);
   ScatterGram* g = server->GetScatterGram();
@@ -280,6 +326,9 @@ TEST_F(ScatterGramPlotTest, EnabledStatesFollowTheGraphsChoices) {
   for (auto& s : states) EXPECT_EQ(server->IsCommandEnabled(s.first), s.second) << s.first;
   g->SetPointLabelType(1);
   EXPECT_FALSE(server->IsCommandEnabled("NoPtLabel")) << "labels already hidden";
+  EXPECT_FALSE(server->IsCommandEnabled("NoClass"));
+  ASSERT_TRUE(qemACActivate(1));
+  EXPECT_TRUE(server->IsCommandEnabled("NoClass")) << "a class variable is active";
   EXPECT_EQ(verb("GetEnabled"), 0) << "menu id 0";
 }
 
@@ -335,6 +384,14 @@ TEST_F(ScatterGramPlotTest, TheMenuPopupAndItsToolsAsTheTablesGiveThem) {
                                              commandLine(101, 10529, 10530, "", 0, 1, 0x71),
                                              commandLine(102, 10531, 10532, "InfoTool", 1, 1, 0x72),
                                              commandLine(103, 10533, 10534, "ZoomTool", 1, 1, 0x73)}));
+  std::vector<std::string> pointLabels = describe(MenuItemAt(own_items, 0)->GetPopupMenu());
+  EXPECT_EQ(pointLabels, (std::vector<std::string>{commandLine(100, 10503, 10504, "NoPtLabel", 0, 0, 0),
+                                                   commandLine(101, 10505, 10506, "NumPtLabel", 0, 0, 0),
+                                                   commandLine(102, 10507, 10508, "NamePtLabel", 0, 0, 0),
+                                                   commandLine(103, 10556, 10557, "ClassPtLabel", 0, 0, 0)}));
+  std::vector<std::string> axisLabels = describe(MenuItemAt(own_items, 1)->GetPopupMenu());
+  EXPECT_EQ(axisLabels, (std::vector<std::string>{commandLine(100, 10511, 10512, "NumLabel", 0, 0, 0),
+                                                  commandLine(101, 10513, 10514, "NameLabel", 0, 0, 0)}));
   std::vector<std::string> scaling = describe(MenuItemAt(own_items, 2)->GetPopupMenu());
   EXPECT_EQ(scaling, (std::vector<std::string>{commandLine(100, 10517, 10518, "RangeScaling", 0, 0, 0),
                                                commandLine(101, 10519, 10520, "DataScaling", 0, 0, 0), separator(102),
@@ -390,6 +447,8 @@ TEST_F(ScatterGramPlotTest, GetEnabledByMenuIdAnswersThroughTheHostsMenu) {
   MenuItemInfo* blank = MenuItemAt(tools->GetPopupMenu(), 1);  // no verb, never enabled
   EXPECT_EQ(enabledById(static_cast<ULONG>(blank->GetMenuID())), 0);
   EXPECT_EQ(enabledById(static_cast<ULONG>(tools->GetMenuID())), 1) << "a popup with an enabled child";
+  for (const char* tool : {"SelectTool", "InfoTool", "ZoomTool"}) host().EnableMenuItem(tool, 0);
+  EXPECT_EQ(enabledById(static_cast<ULONG>(tools->GetMenuID())), 0) << "a popup whose children are all disabled";
   EXPECT_EQ(enabledById(static_cast<ULONG>(MenuItemAt(items, 2)->GetMenuID())), 1) << "scaling popup";
   EXPECT_EQ(enabledById(static_cast<ULONG>(kMenuDynamicLast)), 0) << "an id the menu does not hold";
   EXPECT_EQ(enabledById(0xFFFFFFFFu), 0);
@@ -513,6 +572,398 @@ TEST_F(ScatterGramPlotTest, ADragInOneChartMarksTheSamePointsInASecondChartOfThe
   a->SelectPoints(canvas.dc, tagRECT{p1.x - 2, p2.y - 2, p2.x + 2, p1.y + 2}, 0, 0);
   ASSERT_EQ(marks(a), (std::vector<int>{1, 1, 0})) << "the drag took the first two points";
   EXPECT_EQ(marks(graphOf(second)), (std::vector<int>{1, 1, 0})) << "the broadcast reached the second chart";
+}
+
+ColorBuffer* sequenceOf(std::vector<ULONG> colours) {
+  auto* c = new ColorBuffer(static_cast<ULONG>(colours.size()), 0, 1, 0);
+  for (ULONG k : colours) c->Add(k);
+  return c;
+}
+
+// The print rectangle is the graph's own grown by a twentieth on each side; the best size follows
+// the rectangle of the record; the display size and the page count answer the graph's.
+TEST_F(ScatterGramPlotTest, PrintAndSizeVerbsAnswerFromTheGraph) {
+  ASSERT_TRUE(openNode(scatterNode({{1, 1}, {2, 4}, {3, 9}})));
+  ScatterGram* g = server->GetScatterGram();
+  testkit::MvCanvas canvas(400, 400, 0xFFFFFF);
+  const tagRECT r = g->GetRect();
+  const int mx = (r.right - r.left) / 20, my = (r.bottom - r.top) / 20;
+  EXPECT_EQ(verbOn("GetPrintSize", nullptr), -1);
+  EXPECT_EQ(last_.left, r.left - mx);
+  EXPECT_EQ(last_.right, r.right + mx);
+  EXPECT_EQ(last_.top, r.top - my);
+  EXPECT_EQ(last_.bottom, r.bottom + my);
+  verbOn("GetPrintPages", nullptr);
+  EXPECT_EQ(pages_, 1u);
+  const struct {
+    _IRC rect;
+    long want;
+  } sizes[] = {{{0, 0, 1, 1}, kSizeNone}, {{0, 0, 380, 380}, kSizeFull}};
+  for (const auto& c : sizes)
+    EXPECT_EQ(verbOn("GetBestSize", &canvas, [&](ViewVerbInfo* i) { i->SetRect(c.rect); }), c.want)
+        << c.rect.right << " wide";
+  verbOn("SetDisplaySize", nullptr, [](ViewVerbInfo* i) { i->SetViewSize(kSizeSmall); });
+  EXPECT_EQ(verbOn("GetDisplaySize", nullptr), kSizeSmall);
+  verbOn("Expand", nullptr);
+  EXPECT_EQ(verbOn("GetDisplaySize", nullptr), kSizeFull) << "a titled print is drawn whole";
+}
+
+// The printed drawing shows every point in its colour as the line symbol, and leaves the graph's
+// rectangle as it was.
+TEST_F(ScatterGramPlotTest, PrintDrawDrawsEachPointInItsColour) {
+  MvPrinter* kept = qemLibraryState().printer;
+  MvPrinter* printer = new MvPrinter;  // in colour
+  printer->AddRef();
+  qemLibraryState().printer = printer;
+  qemCSSet(sequenceOf({0x0000FF, 0x00FF00, 0xFF0000}));
+  ASSERT_TRUE(openNode(scatterNode({{1.3f, 2.3f}, {2.2f, 4.1f}, {3.1f, 5.7f}})));
+  ScatterGram* g = server->GetScatterGram();
+  const tagRECT before = g->GetRect();
+  testkit::MvCanvas canvas(before.right + 1, before.bottom + 1, 0xFFFFFF);
+  verbOn("PrintDraw", &canvas);
+  EXPECT_EQ(g->GetRect().right, before.right);
+  EXPECT_EQ(g->GetRect().bottom, before.bottom);
+  const int half = static_cast<int>(g->GetPointSize() / 2);
+  const float xs[] = {1.3f, 2.2f, 3.1f}, ys[] = {2.3f, 4.1f, 5.7f};
+  for (UINT i = 1; i <= 3; ++i) {
+    int x = g->AxisX().ScaleCoord(xs[i - 1]), y = g->AxisY().ScaleCoord(ys[i - 1]);
+    EXPECT_EQ(canvas.at(x - half, y), g->GetColorPoints()->GetPtColor(i)) << "row " << i;
+    EXPECT_NE(canvas.at(x, y), g->GetColorPoints()->GetPtColor(i)) << "row " << i << " is outlined";
+  }
+  qemCSDestroy();
+  qemLibraryState().printer = kept;
+  printer->Release();
+}
+
+TEST_F(ScatterGramPlotTest, ReloadColorSequenceRecoloursThePoints) {
+  qemCSSet(sequenceOf({0x0000FF, 0x00FF00}));
+  ASSERT_TRUE(openNode(scatterNode({{1, 1}, {2, 2}, {3, 3}})));
+  ScatterGram* g = server->GetScatterGram();
+  ASSERT_EQ(g->GetColorPoints()->GetPtColor(2), 0x00FF00u);
+  qemCSSet(sequenceOf({0x123456, 0x654321, 0xABCDEF}));
+  verbOn("ReloadColorSequence", nullptr);
+  const ULONG want[] = {0x123456, 0x654321, 0xABCDEF};
+  for (UINT i = 1; i <= 3; ++i) EXPECT_EQ(g->GetColorPoints()->GetPtColor(i), want[i - 1]) << "row " << i;
+  qemCSDestroy();
+}
+
+// Preferences of the library's own, in a folder of the test's.
+TEST_F(ScatterGramPlotTest, ReloadPrefsTakesTheChangedPreferences) {
+  std::filesystem::create_directory(root_ / "prefs");
+  WritePrivateProfileString("Morvenhale Locations", "Solvarine 5.0", (root_ / "prefs").string().c_str(),
+                            "Morvenhale.ini");
+  useRecordingStore();
+  UserPref* prefs = new UserPref;
+  prefs->AddRef();
+  UserPref* kept = qemLibraryState().prefs;
+  qemLibraryState().prefs = prefs;
+  ASSERT_TRUE(openNode(scatterNode({{1, 1}, {2, 2}})));
+  ScatterGram* g = server->GetScatterGram();
+  EXPECT_EQ(g->GetColor(MvPlotData::kRefLineColor), 0x00FF00u);
+  ASSERT_TRUE(qemUserPrefColRefSet("2D Plot", "Threshold Color", 0x123456));
+  ASSERT_TRUE(qemUserPrefUIntSet("2D Plot", "Point Size", "13/2/201"));
+  ASSERT_TRUE(qemUserPrefBoolSet("2D Plot", "Grid On/Off", true));
+  ASSERT_TRUE(qemUserPrefColRefSet("2D Plot", "Grid Color", 0x0000AA));
+  verbOn("ReloadPrefs", nullptr);
+  EXPECT_EQ(g->GetColor(MvPlotData::kRefLineColor), 0x123456u);
+  EXPECT_EQ(g->GetColor(MvPlotData::kGridColor), 0x0000AAu) << "the grid is on";
+  EXPECT_EQ(g->GetPointSize(), 13u);
+  qemLibraryState().prefs = kept;
+  prefs->Release();
+}
+
+// A press at one point and a release at the other with the keys held, through the view's events.
+void dragThrough(ScatterGramPlot* view, testkit::MvCanvas& canvas, tagPOINT from, tagPOINT to, ULONG keys) {
+  const std::pair<ULONG, tagPOINT> steps[] = {{kPointerLeftDown, from}, {kPointerMove, to}, {kPointerLeftUp, to}};
+  for (const auto& step : steps) {
+    MvPointerEvent e;
+    e.kind = step.first;
+    e.x = step.second.x;
+    e.y = step.second.y;
+    e.keyFlags = keys;
+    e.dc.Set(0, CreateDCForBitmap(canvas.bitmap), 0);
+    view->PointerEvt(e);
+  }
+}
+
+// Rows of samples: the active class variable colours them, the table's sample names label them,
+// and a drag stores the whole bitmap under the selection id as it is.
+TEST_F(ScatterGramPlotTest, RowsOfSamplesTakeTheActiveClassColoursTheSampleNamesAndStoreWholeBitmaps) {
+  Matrix* t = table()->GetMatrix();
+  const float classes[] = {2, 1, 2};
+  for (ULONG r = 1; r <= 3; ++r) t->Set(4, r, classes[r - 1]);
+  ASSERT_TRUE(qemACActivate(1));
+  qemCSSet(sequenceOf({0x0000FF, 0x00FF00, 0xFF0000}));
+  ASSERT_TRUE(openNode(scatterNode({{1, 1}, {2, 2}, {3, 3}}, {"A", "B"},
+                                   [](PlotDescriptor*, ViewInfo* v) { v->NamesTypeYSet(LNT_Samples); })));
+  ScatterGram* g = server->GetScatterGram();
+  EXPECT_TRUE(g->GetNamesTypeFlag());
+  const ULONG want[] = {0x00FF00, 0x0000FF, 0x00FF00};
+  for (UINT i = 1; i <= 3; ++i) EXPECT_EQ(g->GetColorPoints()->GetPtColor(i), want[i - 1]) << "row " << i;
+  testkit::MvCanvas canvas(300, 300);
+  g->DrawPlot(canvas.dc);
+  auto at = [&](float v) { return tagPOINT{g->AxisX().ScaleCoord(v), g->AxisY().ScaleCoord(v)}; };
+  MvNames* names = qemGenInclSampleNames(set_);
+  names->AddRef();
+  g->SetInfoMode();
+  g->BeginInfo(canvas.dc, at(1), 0);
+  ASSERT_EQ(g->LabelBox().GetLineCount(), 1u);
+  EXPECT_EQ(std::string(g->LabelBox().LineAt(0)), std::string("#1: ") + names->Ref(names->GetBaseIndex()));
+  g->EndInfo(canvas.dc, at(1), 0);
+  names->Release();
+  g->SetSelectMode();
+  tagPOINT p1 = at(1), p2 = at(2);
+  dragThrough(server, canvas, tagPOINT{p1.x - 2, p2.y - 2}, tagPOINT{p2.x + 2, p1.y + 2}, 0);
+  DataBitmap* stored = dynamic_cast<DataBitmap*>(qemSSMUnmarshalledSel("Sample"));
+  ASSERT_NE(stored, nullptr);
+  EXPECT_TRUE(stored->IsEqual(g->GetSelection(0))) << "the graph's own bitmap, whole";
+  EXPECT_EQ(stored->TotalSet(), 2u);
+  EXPECT_TRUE(server->IsCommandEnabled("CreateExclude")) << "two of three samples selected";
+  qemCSDestroy();
+}
+
+// A plot's own data: the matrix its descriptor names, its reference shapes, and the selection
+// the set already holds.
+TEST_F(ScatterGramPlotTest, ThePlotsDataShapesAndStoredSelectionReachTheGraph) {
+  DataBitmap* held = bits(3, {2});
+  held->AddRef();
+  qemSELSet(set_, "Sample", held, nullptr);
+  held->Release();
+  ULONG node = scatterNode({{1, 1}, {2, 4}, {3, 9}}, {"A", "B"}, [](PlotDescriptor* pd, ViewInfo*) {
+    auto* lines = new RefLineTable;
+    lines->add(0, 20, 0, 1, 2);
+    pd->SetRefLines(lines);
+  });
+  ASSERT_TRUE(openNode(node));
+  ScatterGram* g = server->GetScatterGram();
+  ASSERT_NE(g->GetYData(), nullptr);
+  EXPECT_EQ(g->GetYData()->GetRows(), 3u);
+  EXPECT_EQ(g->RefLines().Count(), 1u);
+  EXPECT_FLOAT_EQ(g->LimitMarginY(), 0.05f * (20 - 1)) << "the line at y 20 widens the y range";
+  DataBitmap* shown = g->GetSelection(0);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->TestBit(shown->GetBaseIndex() + 1));
+  EXPECT_EQ(shown->TotalSet(), 1u);
+  EXPECT_FALSE(g->GetNamesTypeFlag());
+}
+
+// The drag keys through the view's events, each published through the plot's sample map; a plain
+// click on nothing clears and broadcasts, a Shift click on nothing keeps the selection and still
+// broadcasts it, and with nothing selected such a click does nothing.
+TEST_F(ScatterGramPlotTest, DragsThroughTheEventsPublishByTheirKeysAndTheSampleMap) {
+  Vector* map = new Vector(3, 0);
+  map->AddRef();
+  const float sampleOf[] = {3, 1, 2};
+  for (ULONG k = 1; k <= 3; ++k) map->Set(k, sampleOf[k - 1]);
+  ULONG node = scatterNode({{1, 1}, {2, 2}, {3, 3}}, {"A", "B"},
+                           [map](PlotDescriptor* pd, ViewInfo*) { pd->SetSampleMap(map); });
+  map->Release();
+  ASSERT_TRUE(openNode(node));
+  ScatterGram* g = server->GetScatterGram();
+  testkit::MvCanvas canvas(300, 300);
+  g->DrawPlot(canvas.dc);
+  auto at = [&](float v) { return tagPOINT{g->AxisX().ScaleCoord(v), g->AxisY().ScaleCoord(v)}; };
+  auto around = [&](float a, float b, ULONG keys) {
+    tagPOINT p = at(a), q = at(b);
+    dragThrough(server, canvas, tagPOINT{p.x - 2, q.y - 2}, tagPOINT{q.x + 2, p.y + 2}, keys);
+  };
+  auto click = [&](float v, ULONG keys) { dragThrough(server, canvas, at(v), at(v), keys); };
+  // A chart of the same plot hears the broadcasts: each marks its view's settings as changed.
+  ViewFactory kept = qemVSMSetViewFactory(nullptr);  // the library's own views
+  INT chart = qemOpenPlotDatum(node);
+  qemVSMSetViewFactory(kept);
+  ASSERT_GE(chart, 0);
+  auto* listener = dynamic_cast<ScatterGramPlot*>(charts()->GetChart(chart)->GetRootPlot()->GetViewObjectPtrForThisPlot());
+  ASSERT_NE(listener, nullptr);
+  ViewInfo* heard = listener->ViewInfoRef();
+  ASSERT_NE(heard, nullptr);
+  auto broadcastSince = [&](std::function<void()> act) {
+    heard->SelectionsChangedMark(false);
+    act();
+    return heard->SelectionsChanged();
+  };
+  EXPECT_FALSE(broadcastSince([&] { click(1.5f, 0); })) << "nothing selected, nothing under the click";
+  EXPECT_TRUE(broadcastSince([&] { around(1, 2, 0); }));
+  EXPECT_EQ(sampleBits(set_), (std::vector<int>{1, 0, 1})) << "rows 1 and 2 are samples 3 and 1";
+  around(3, 3, MvPlotData::kShiftKey);
+  EXPECT_EQ(sampleBits(set_), (std::vector<int>{1, 1, 1})) << "Shift merges";
+  around(1, 1, MvPlotData::kControlKey);
+  EXPECT_EQ(sampleBits(set_), (std::vector<int>{1, 1, 0})) << "Control toggles";
+  EXPECT_TRUE(broadcastSince([&] { click(1.5f, MvPlotData::kShiftKey); }));
+  EXPECT_EQ(sampleBits(set_), (std::vector<int>{1, 1, 0})) << "a Shift click on nothing keeps the selection";
+  EXPECT_TRUE(broadcastSince([&] { click(1.5f, 0); }));
+  EXPECT_EQ(sampleBits(set_), (std::vector<int>{0, 0, 0})) << "a plain click on nothing clears";
+  EXPECT_FALSE(g->PointSelectionsAlreadyExist());
+}
+
+void selChange(ScatterGramPlot* server, const char* name) {
+  BroadcastPacket packet;
+  packet.SetText(name);
+  ViewVerbInfo* info = new ViewVerbInfo;
+  info->AddRef();
+  info->SetBroadcast(&packet);
+  DataType* answer = server->DoVerb("SelChange", info);
+  info->SetBroadcast(nullptr);
+  info->Release();
+  EXPECT_EQ(answer, nullptr);
+}
+
+// A broadcast name the plot invalidates by retags the x-axis names with the value of the
+// selection of that name and reloads; any other name copies the view's changed selection in.
+TEST_F(ScatterGramPlotTest, SelChangeRetagsTheAxisNamesOrTakesTheChangedSelection) {
+  ULONG node = scatterNode({{1, 1}, {2, 2}, {3, 3}}, {"Score@1", "Load@1"}, [](PlotDescriptor* pd, ViewInfo* v) {
+    MvNames* ids = new MvNames(1, 0u);
+    ids->Set(0, "Factors");
+    pd->SetInvalidateID(new InvID(ids, kNoHandle), SEL_SAMPLES);
+    v->NamesXModPermit(true);
+  });
+  ASSERT_TRUE(openNode(node));
+  ScatterGram* g = server->GetScatterGram();
+  Ulong* factors = new Ulong(5);
+  factors->AddRef();
+  qemSELSet(set_, "Factors", factors, nullptr);
+  factors->Release();
+  g->DefineLimits();
+  selChange(server, "Factors");
+  MvNames* names = view->AxisNamesXGenRef();
+  ASSERT_NE(names, nullptr);
+  EXPECT_STREQ(names->Ref(1), "Score@5");
+  EXPECT_STREQ(names->Ref(2), "Load@5");
+  names->Release();
+  EXPECT_EQ(g->GetYData()->GetRows(), 3u) << "reloaded";
+
+  DataBitmap* picked = bits(3, {3});
+  picked->AddRef();
+  qemSELSet(set_, "Sample", picked, nullptr);
+  picked->Release();
+  view->SelectionsChangedMark(false);
+  selChange(server, "Sample");
+  DataBitmap* shown = g->GetSelection(0);
+  EXPECT_TRUE(shown->TestBit(shown->GetBaseIndex() + 2));
+  EXPECT_EQ(shown->TotalSet(), 1u);
+  EXPECT_TRUE(view->SelectionsChanged());
+}
+
+TEST_F(ScatterGramPlotTest, RetaggingWithoutAxisNamesIsLogged) {
+  ULONG node = scatterNode({{1, 1}, {2, 2}}, {}, [](PlotDescriptor* pd, ViewInfo* v) {
+    MvNames* ids = new MvNames(1, 0u);
+    ids->Set(0, "Factors");
+    pd->SetInvalidateID(new InvID(ids, kNoHandle), SEL_SAMPLES);
+    v->NamesXModPermit(true);
+  });
+  ASSERT_TRUE(openNode(node));
+  Ulong* factors = new Ulong(5);
+  factors->AddRef();
+  qemSELSet(set_, "Factors", factors, nullptr);
+  factors->Release();
+  selChange(server, "Factors");
+  EXPECT_NE(logText().find("Bad pXNames pointer in ScatterGramPlot::ModifySelections."), std::string::npos);
+}
+
+TEST_F(ScatterGramPlotTest, SetLimitsRedrawsAtTheZoomTop) {
+  ASSERT_TRUE(openNode(scatterNode({{1, 1}, {2, 2}, {3, 3}})));
+  ScatterGram* g = server->GetScatterGram();
+  testkit::MvCanvas canvas(300, 300);
+  g->DrawPlot(canvas.dc);
+  server->SetLimits(RPOINT{1.5, 1.25, 0}, RPOINT{2.5, 2.75, 0});
+  verbOn("SetLimits", &canvas);
+  EXPECT_EQ(topics(), (std::vector<std::string>{"SetLimits"}));
+  EXPECT_FLOAT_EQ(g->AxisX().GetMin(), 1.5f);
+  EXPECT_FLOAT_EQ(g->AxisX().GetMax(), 2.5f);
+  EXPECT_FLOAT_EQ(g->AxisY().GetMin(), 1.25f);
+  EXPECT_FLOAT_EQ(g->AxisY().GetMax(), 2.75f);
+}
+
+// A minimised window shows the view's icon at (2, 2) and nothing of the graph.
+TEST_F(ScatterGramPlotTest, AMinimisedWindowShowsOnlyTheIcon) {
+  ASSERT_TRUE(openNode(scatterNode({{1, 1}, {2, 2}, {3, 3}})));
+  HICON icon = server->LoadIcon("SCAT2_ICON_REGULAR");
+  ASSERT_NE(icon, 0u);
+  HWND window = host().GetFrame()->GetHandle();
+  testkit::MvCanvas drawn(300, 300, 0xFFFFFF), iconOnly(300, 300, 0xFFFFFF);
+  DrawIcon(iconOnly.hdc(), 2, 2, icon);
+  MvDC on;
+  on.Set(window, drawn.hdc(), 0);
+  ShowWindow(window, SW_SHOWMINIMIZED);
+  ASSERT_TRUE(IsIconic(window));
+  server->Draw(&on);
+  EXPECT_EQ(drawn.pixels(), iconOnly.pixels());
+  ShowWindow(window, SW_SHOWNORMAL);
+  server->Draw(&on);
+  EXPECT_NE(drawn.pixels(), iconOnly.pixels()) << "restored, the graph is drawn";
+}
+
+int printDialogs = 0;
+bool countPrintDialog(TPrintData&) {
+  ++printDialogs;
+  return true;
+}
+
+// Printing goes through the active chart's print job and its preview, then leaves the graph's
+// rectangle as it was and draws into the record.
+TEST_F(ScatterGramPlotTest, PrintAndPreviewGoThroughTheActiveChart) {
+  platform::SetPagePrinter(platform::PagePrinter{});
+  MvPrinter* kept = qemLibraryState().printer;
+  MvPrinter* printer = new MvPrinter;
+  printer->AddRef();
+  qemLibraryState().printer = printer;
+  TPrinter::DialogUser keptUser = TPrinter::SetDialogUser(countPrintDialog);
+  ULONG node = scatterNode({{1, 1}, {2, 2}, {3, 3}});
+  ViewFactory keptFactory = qemVSMSetViewFactory(nullptr);
+  INT chart = qemOpenPlotDatum(node);
+  qemVSMSetViewFactory(keptFactory);
+  ASSERT_GE(chart, 0);
+  MvChart* c = charts()->GetChart(chart);
+  auto* shown = dynamic_cast<ScatterGramPlot*>(c->GetRootPlot()->GetViewObjectPtrForThisPlot());
+  ASSERT_NE(shown, nullptr);
+  qemLibraryState().activeChart = c;
+  ScatterGram* g = shown->GetScatterGram();
+  const tagRECT before = g->GetRect();
+  testkit::MvCanvas canvas(before.right + 1, before.bottom + 1, 0xFFFFFF), blank(before.right + 1, before.bottom + 1, 0xFFFFFF);
+  ViewVerbInfo* info = new ViewVerbInfo;
+  info->AddRef();
+  info->SetMvDC(&canvas.dc);
+  printDialogs = 0;
+  shown->Print(info);
+  EXPECT_EQ(printDialogs, 1);
+  EXPECT_EQ(g->GetRect().right, before.right);
+  EXPECT_EQ(g->GetRect().bottom, before.bottom);
+  EXPECT_NE(canvas.pixels(), blank.pixels()) << "drawn into the record";
+  shown->PrintPreview(info);
+  EXPECT_EQ(g->GetRect().right, before.right);
+  EXPECT_EQ(g->GetRect().bottom, before.bottom);
+  info->Release();
+  TPrinter::SetDialogUser(keptUser);
+  qemLibraryState().activeChart = nullptr;
+  qemLibraryState().printer = kept;
+  printer->Release();
+}
+
+// The captions follow the axis label type: the columns' names or numbers; an axis of row numbers
+// is captioned by what the rows are, or "Index".
+TEST_F(ScatterGramPlotTest, AxisCaptionsFollowTheLabelType) {
+  const struct {
+    std::vector<const char*> columns;
+    ULONG index;
+    const char *names[2], *numbers[2];
+  } cases[] = {{{"Alpha", "Beta"}, 1, {"Alpha", "Beta"}, {"1", "2"}},
+               {{"Only"}, 0xFFFFFFFF, {"Other", "Only"}, {"Index", "1"}}};
+  for (const auto& c : cases) {
+    ULONG index = c.index;
+    ASSERT_TRUE(openNode(scatterNode({{1, 1}, {2, 2}}, c.columns, [index](PlotDescriptor*, ViewInfo* v) {
+      v->IdxAxisXScat_Set(index);
+      v->IdxAxisYScat_Set(index == 1 ? 2 : index);
+    })));
+    ScatterGram* g = server->GetScatterGram();
+    testkit::MvCanvas canvas(300, 300);
+    server->Draw(&canvas.dc);
+    EXPECT_STREQ(g->GetXCaption()->Text(), c.names[0]);
+    EXPECT_STREQ(g->GetYCaption()->Text(), c.names[1]);
+    verbOn("NumLabel", &canvas);
+    EXPECT_EQ(view->AxisLabelTypeScat(), 2u);
+    EXPECT_STREQ(g->GetXCaption()->Text(), c.numbers[0]);
+    EXPECT_STREQ(g->GetYCaption()->Text(), c.numbers[1]);
+  }
 }
 
 }  // namespace

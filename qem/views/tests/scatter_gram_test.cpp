@@ -7,9 +7,12 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "grafon/plot/info_rect.h"
 #include "grafon/plot/ref_line.h"
+#include "grafon/printing/mv_printer.h"
 #include "platform/gdi/metafile.h"
 #include "qem/library/library_state.h"
 #include "qem/views/view_info.h"
@@ -22,8 +25,11 @@
 #include "velmar/containers/data_bitmap.h"
 #include "velmar/data/color_buffer.h"
 #include "velmar/data/mv_name.h"
+#include "velmar/data/text_string.h"
+#include "velmar/data/ulong.h"
 #include "velmar/numerics/mapped_matrix.h"
 #include "velmar/numerics/matrix.h"
+#include "velmar/numerics/vector.h"
 
 namespace {
 
@@ -114,30 +120,38 @@ TEST_F(ScatterGramTest, OneRowSpansTwoAroundEachValueWithAMarginOfAWidthTwentiet
 }
 
 TEST_F(ScatterGramTest, OnlyAHorizontalOrVerticalLineWidensTheMargin) {
+  // Through (3, 10) over x data 0..2 and y data 0..5: the y range, then its margin, then the limits.
   struct Case {
-    float angle, marginX, marginY;
-  } cases[] = {{0, 0.1f, 0.5f}, {45, 0.1f, 0.25f}, {90, 0.15f, 0.25f}};
+    float angle, marginX, marginY, yMax;
+  } cases[] = {{0, 0.1f, 0.5f, 10.5f}, {45, 0.1f, 0.25f, 5.25f}, {90, 0.15f, 0.25f, 5.25f}};
   for (const Case& c : cases) {
     graph->RefLines().Clear();
     graph->AddRefLine(3, 10, c.angle);
     load({{0, 1, 2}, {0, 5, 2}});
     EXPECT_FLOAT_EQ(graph->LimitMarginY(), c.marginY) << "angle " << c.angle;
     EXPECT_FLOAT_EQ(graph->LimitMarginX(), c.marginX) << "angle " << c.angle;
+    graph->InvalidateAxes();
+    graph->DefineLimits();
+    EXPECT_NEAR(graph->AxisY().GetMin(), -c.marginY, 1e-5) << "angle " << c.angle;
+    EXPECT_NEAR(graph->AxisY().GetMax(), c.yMax, 1e-5) << "angle " << c.angle;
   }
 }
 
 TEST_F(ScatterGramTest, EachPointIsDrawnInItsGroupColourWhereTheAxesPutIt) {
-  auto* colours = new ColorBuffer(3, 0, 1, 0);
-  for (ULONG c : {0x0000FFu, 0x00FF00u, 0xFF0000u}) colours->Add(c);
-  graph->SetColorSequence(colours);
   // Off the ticks, so that no grid line crosses a symbol.
   const float xs[] = {1.3f, 2.2f, 3.1f}, ys[] = {2.3f, 4.1f, 5.7f};
   load({{xs[0], xs[1], xs[2]}, {ys[0], ys[1], ys[2]}, {3, 6, 9}});
-  ASSERT_TRUE(graph->AssignPoints(data, 0));
-  drawn();
-  for (int i = 0; i < 3; ++i) {
-    int x = expectedPixel(graph->AxisX(), xs[i]), y = expectedPixel(graph->AxisY(), ys[i]);
-    EXPECT_EQ(canvas.at(x - 1, y), graph->GetColorPoints()->GetPtColor(i + 1)) << "row " << i + 1;
+  // Drawn again after the colours are assigned anew, the points take the new colours.
+  for (ULONG first : {0x0000FFu, 0x808000u}) {
+    auto* sequence = new ColorBuffer(3, 0, 1, 0);
+    for (ULONG c : {first, 0x00FF00u, 0xFF0000u}) sequence->Add(c);
+    graph->SetColorSequence(sequence);
+    ASSERT_TRUE(graph->AssignPoints(data, 0));
+    drawn();
+    for (int i = 0; i < 3; ++i) {
+      int x = expectedPixel(graph->AxisX(), xs[i]), y = expectedPixel(graph->AxisY(), ys[i]);
+      EXPECT_EQ(canvas.at(x - 1, y), graph->GetColorPoints()->GetPtColor(i + 1)) << "row " << i + 1;
+    }
   }
 }
 
@@ -212,6 +226,7 @@ void drawSymbol(HDC h, int x, int y, unsigned size, ULONG colour, bool selected,
   }
   if (selected) {
     POINT diamond[4] = {{x - c, y}, {x, y - c}, {x + c, y}, {x, y + c}};
+    LPtoDP(h, diamond, 4);  // a region is filled in device units
     HRGN region = CreatePolygonRgn(diamond, 4, WINDING);
     HBRUSH brush = CreateSolidBrush(colour);
     FillRgn(h, region, brush);
@@ -229,18 +244,18 @@ void drawSymbol(HDC h, int x, int y, unsigned size, ULONG colour, bool selected,
   DeleteObject(pen);
 }
 
-TEST_F(ScatterGramTest, StampedSymbolsEqualThePointByPointDrawingInBothStyles) {
+// n points spread over the plot in 16 colours, every seventh selected, labels off.
+void scattered(ScatterGram* graph, MappedMatrix*& data, std::vector<float>& xs, std::vector<float>& ys, int n) {
   auto* colours = new ColorBuffer(16, 0, 1, 0);
   for (ULONG k = 0; k < 16; ++k) colours->Add(0x0F0F0F * (k + 1) ^ (k * 0x3501));
   graph->SetColorSequence(colours);
-  std::vector<float> xs, ys;
   unsigned seed = 11;
   auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8 & 0xFFFF; };
-  for (int i = 0; i < 200; ++i) xs.push_back(next() / 655.36f), ys.push_back(next() / 655.36f);
-  Matrix* m = new Matrix(2, 200);
+  for (int i = 0; i < n; ++i) xs.push_back(next() / 655.36f), ys.push_back(next() / 655.36f);
+  Matrix* m = new Matrix(2, static_cast<ULONG>(n));
   m->AddRef();
-  for (ULONG i = 1; i <= 200; ++i) m->Set(1, i, xs[i - 1]), m->Set(2, i, ys[i - 1]);
-  DataBitmap included(200, false, 1);
+  for (ULONG i = 1; i <= static_cast<ULONG>(n); ++i) m->Set(1, i, xs[i - 1]), m->Set(2, i, ys[i - 1]);
+  DataBitmap included(static_cast<ULONG>(n), false, 1);
   data = new MappedMatrix(m, nullptr, nullptr, nullptr, &included);
   data->AddRef();
   m->Release();
@@ -251,39 +266,97 @@ TEST_F(ScatterGramTest, StampedSymbolsEqualThePointByPointDrawingInBothStyles) {
   graph->SetScatterData(data);
   ASSERT_TRUE(graph->AssignPoints(data, 0));
   DataBitmap* selection = graph->GetSelection(0);
-  for (ULONG i = 1; i <= 200; i += 7) selection->SetBit(selection->GetBaseIndex() + i - 1, true);
+  for (ULONG i = 1; i <= static_cast<ULONG>(n); i += 7) selection->SetBit(selection->GetBaseIndex() + i - 1, true);
+}
+
+// The graph drawn with its points hidden: nothing selected, and the unselected blanked.
+template <class Draw>
+void withoutPoints(ScatterGram* graph, Draw draw) {
+  DataBitmap* selection = graph->GetSelection(0);
+  DataBitmap kept(*selection);
+  selection->ClearAll();
+  graph->SetBlankState(kBlankUnselected);
+  draw();
+  graph->SetBlankState(kBlankNone);
+  selection->Copy(&kept);
+}
+
+// Every symbol drawn by hand in the test, clipped to the device rectangle.
+void drawSymbols(ScatterGram* graph, HDC h, const tagRECT& device, const std::vector<float>& xs,
+                 const std::vector<float>& ys, bool bitmap) {
+  HRGN clip = CreateRectRgn(device.left, device.top, device.right, device.bottom);
+  SelectClipRgn(h, clip);
+  DataBitmap* selection = graph->GetSelection(0);
+  for (UINT i = 1; i <= xs.size(); ++i) {
+    int x = graph->AxisX().ScaleCoord(xs[i - 1]), y = graph->AxisY().ScaleCoord(ys[i - 1]);
+    bool selected = selection->TestBit(selection->GetBaseIndex() + i - 1);
+    drawSymbol(h, x, y, graph->GetPointSize(), graph->GetColorPoints()->GetPtColor(i), selected, bitmap,
+               graph->GetBackColor());
+  }
+  SelectClipRgn(h, 0);
+  DeleteObject(clip);
+}
+
+// Pixels that differ between two canvases, as their bitmaps hold them.
+int differingAll(Canvas& a, Canvas& b) {
+  std::vector<uint32_t> p = a.pixels(), q = b.pixels();
+  int n = 0;
+  for (size_t k = 0; k < p.size(); ++k) n += p[k] != q[k];
+  return n;
+}
+
+TEST_F(ScatterGramTest, StampedSymbolsEqualThePointByPointDrawingInBothStyles) {
+  std::vector<float> xs, ys;
+  scattered(graph, data, xs, ys, 200);
   for (int bitmap : {1, 0}) {
     graph->SetBitmapPointUsage(bitmap);
     Canvas stamped(300, 300, 0xFFFFFF), byHand(300, 300, 0xFFFFFF);
     graph->DrawPlot(stamped.dc);
-    // The background alone: nothing selected, and the unselected hidden.
-    DataBitmap kept(*selection);
-    selection->ClearAll();
-    graph->SetBlankState(kBlankUnselected);
-    graph->DrawPlot(byHand.dc);
-    graph->SetBlankState(kBlankNone);
-    selection->Copy(&kept);
-    int before = 0;
-    for (int y = 0; y < 300; ++y)
-      for (int x = 0; x < 300; ++x) before += stamped.at(x, y) != byHand.at(x, y);
-    ASSERT_GT(before, 200) << "the points were drawn";
+    withoutPoints(graph, [&] { graph->DrawPlot(byHand.dc); });
+    ASSERT_GT(differingAll(stamped, byHand), 200) << "the points were drawn";
     const tagRECT& plot = graph->GetPlotRect();
-    HDC h = byHand.hdc();
-    HRGN clip = CreateRectRgn(plot.left + 1, plot.top + 1, plot.right, plot.bottom);
-    SelectClipRgn(h, clip);
-    for (UINT i = 1; i <= 200; ++i) {
-      int x = graph->AxisX().ScaleCoord(xs[i - 1]), y = graph->AxisY().ScaleCoord(ys[i - 1]);
-      bool selected = selection->TestBit(selection->GetBaseIndex() + i - 1);
-      drawSymbol(h, x, y, graph->GetPointSize(), graph->GetColorPoints()->GetPtColor(i), selected, bitmap,
-                 graph->GetBackColor());
-    }
-    SelectClipRgn(h, 0);
-    DeleteObject(clip);
-    int differ = 0;
-    for (int y = 0; y < 300; ++y)
-      for (int x = 0; x < 300; ++x) differ += stamped.at(x, y) != byHand.at(x, y);
-    EXPECT_EQ(differ, 0) << (bitmap ? "stamps" : "lines");
+    drawSymbols(graph, byHand.hdc(), tagRECT{plot.left + 1, plot.top + 1, plot.right, plot.bottom}, xs, ys, bitmap);
+    EXPECT_EQ(differingAll(stamped, byHand), 0) << (bitmap ? "stamps" : "lines");
   }
+}
+
+// A printed page shows the line symbols whatever the screen's style, clipped to the plot a pixel
+// wider, at the page's own mapping: one to one, moved, or scaled.
+TEST_F(ScatterGramTest, APrintedPageDrawsTheLineSymbolsAsThePenDrawsThem) {
+  // A colour page printer, so that the points keep their colours.
+  MvPrinter* kept = qemLibraryState().printer;
+  MvPrinter* printer = new MvPrinter;
+  printer->AddRef();
+  qemLibraryState().printer = printer;
+  std::vector<float> xs, ys;
+  scattered(graph, data, xs, ys, 120);
+  graph->SetBitmapPointUsage(1);
+  struct Case {
+    const char* name;
+    int mode, originX, originY, scale;
+  } cases[] = {{"one to one", MM_TEXT, 0, 0, 1}, {"moved", MM_TEXT, 17, 9, 1}, {"scaled", MM_ANISOTROPIC, 0, 0, 2}};
+  for (const Case& c : cases) {
+    auto mapped = [&](Canvas& canvas) {
+      HDC h = canvas.hdc();
+      SetMapMode(h, c.mode);
+      if (c.mode != MM_TEXT) SetWindowExtEx(h, 300, 300, nullptr), SetViewportExtEx(h, 300 * c.scale, 300 * c.scale, nullptr);
+      SetViewportOrgEx(h, c.originX, c.originY, nullptr);
+    };
+    Canvas printed(640, 640, 0xFFFFFF), byHand(640, 640, 0xFFFFFF);
+    mapped(printed);
+    mapped(byHand);
+    graph->PrintDraw(printed.dc, nullptr);
+    withoutPoints(graph, [&] { graph->PrintDraw(byHand.dc, nullptr); });
+    EXPECT_GT(differingAll(printed, byHand), 100) << c.name << ": the points were drawn";
+    // The drawing inside the plot rectangle a pixel wider, in device units.
+    const tagRECT& plot = graph->GetPlotRect();
+    POINT corners[2] = {{plot.left - 1, plot.top - 1}, {plot.right + 1, plot.bottom + 1}};
+    LPtoDP(byHand.hdc(), corners, 2);
+    drawSymbols(graph, byHand.hdc(), tagRECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y}, xs, ys, false);
+    EXPECT_EQ(differingAll(printed, byHand), 0) << c.name;
+  }
+  qemLibraryState().printer = kept;
+  printer->Release();
 }
 
 TEST_F(ScatterGramTest, ABroadcastSelectionIsCopiedAndAnInvalidatingNameRedefinesTheAxes) {
@@ -306,6 +379,33 @@ TEST_F(ScatterGramTest, ABroadcastSelectionIsCopiedAndAnInvalidatingNameRedefine
   EXPECT_EQ(changed, 0u) << "an invalidating name leaves the flag";
   EXPECT_FALSE(graph->AxisX().IsDefined() || graph->AxisY().IsDefined());
   incoming->Release();
+}
+
+// The information box shows the value of its selection again when its name invalidates the graph,
+// and only then.
+TEST_F(ScatterGramTest, TheInformationBoxFollowsItsSelectionWhenItsNameInvalidates) {
+  load({{1, 2, 3}, {1, 2, 3}});
+  MvName* box = new MvName("Count", 0);
+  box->AddRef();
+  graph->SetInfoBoxName(box);
+  box->Release();
+  auto stores = [](const char* name, ULONG value) {
+    Ulong* v = new Ulong(value);
+    v->AddRef();
+    qemSSMUnmarshalledSelSet(name, v);
+    v->Release();
+  };
+  stores("Count", 3);
+  ULONG changed = 0;
+  EXPECT_FALSE(graph->ModifySelections(nullptr, "Count", changed, nullptr)) << "not one of the graph's ids";
+  EXPECT_EQ(graph->InfoBox().GetText(), nullptr);
+  MvNames* names = new MvNames(1, 0u);
+  names->Set(0, "Count");
+  graph->SetInvalidateID(new InvID(names, kNoHandle));
+  stores("Count", 4);
+  EXPECT_TRUE(graph->ModifySelections(nullptr, "Count", changed, nullptr));
+  ASSERT_NE(graph->InfoBox().GetText(), nullptr);
+  EXPECT_STREQ(graph->InfoBox().GetText()->Text(), "4");
 }
 
 TEST_F(ScatterGramTest, SomeButNotAllSelectedAllowsAnExclude) {
@@ -381,6 +481,101 @@ TEST_F(ScatterGramTest, LabelsBesideThePointsFollowTheTypeAndTheBlanks) {
       << "class values only label samples";
   auto blankedNone = drawnWith(0, kBlankSelected);
   EXPECT_EQ(differing(*blankedNone, *drawnWith(4, kBlankSelected), beside), 0) << "row 1 is selected and hidden";
+  auto othersNone = drawnWith(0, kBlankUnselected);
+  EXPECT_GT(differing(*othersNone, *drawnWith(4, kBlankUnselected), beside), 0) << "row 1 alone shows";
+  int x2 = graph->AxisX().ScaleCoord(2) + static_cast<int>(graph->GetPointSize() / 2) + 4, y2 = graph->AxisY().ScaleCoord(2);
+  EXPECT_EQ(differing(*othersNone, *drawnWith(4, kBlankUnselected), tagRECT{x2, y2 - 12, x2 + 20, y2 + 14}), 0)
+      << "row 2 is not selected and hidden";
+}
+
+// The information tool names the point nearest the pointer among those the blank state shows,
+// in the point's colour, beside the point.
+TEST_F(ScatterGramTest, TheInformationToolNamesTheNearestShownPointInItsColour) {
+  auto* colours = new ColorBuffer(3, 0, 1, 0);
+  for (ULONG c : {0x0000FFu, 0x00FF00u, 0xFF0000u}) colours->Add(c);
+  graph->SetColorSequence(colours);
+  load({{1, 2, 4}, {1, 2, 4}});
+  MvNames* names = new MvNames(3, 1u);
+  names->Set(1, "Alpha"), names->Set(2, "Beta"), names->Set(3, "Gamma");
+  graph->SetPointLabels(names);
+  ASSERT_TRUE(graph->AssignPoints(data, 0));
+  drawn();
+  auto at = [&](float v) { return tagPOINT{graph->AxisX().ScaleCoord(v), graph->AxisY().ScaleCoord(v)}; };
+  auto shown = [&] {
+    InfoRect& box = graph->LabelBox();
+    return box.GetLineCount() == 1 ? std::string(box.LineAt(0)) : std::to_string(box.GetLineCount()) + " lines";
+  };
+  graph->SetInfoMode();
+  graph->BeginInfo(canvas.dc, at(2), 0);
+  EXPECT_EQ(shown(), "#2: Beta");
+  EXPECT_TRUE(graph->IsDragging());
+  EXPECT_EQ(graph->InfoBoxFont()->GetColor(), graph->GetColorPoints()->GetPtColor(2));
+  graph->UpdateInfo(canvas.dc, at(3.8f), 0);
+  EXPECT_EQ(shown(), "#3: Gamma") << "the box holds the new point alone";
+  EXPECT_EQ(graph->InfoBoxFont()->GetColor(), graph->GetColorPoints()->GetPtColor(3));
+  graph->EndInfo(canvas.dc, at(3.8f), 0);
+  EXPECT_FALSE(graph->IsDragging());
+
+  graph->GetSelection(0)->SetBit(graph->GetSelection(0)->GetBaseIndex() + 1, true);
+  const struct {
+    int blank;
+    const char* want;
+  } cases[] = {{kBlankSelected, "#1: Alpha"}, {kBlankUnselected, "#2: Beta"}};
+  for (const auto& c : cases) {
+    graph->SetBlankState(c.blank);
+    graph->BeginInfo(canvas.dc, at(2), 0);
+    EXPECT_EQ(shown(), c.want) << "blank state " << c.blank;
+    graph->EndInfo(canvas.dc, at(2), 0);
+  }
+  graph->BeginInfo(canvas.dc, tagPOINT{1, 1}, 0);
+  EXPECT_FALSE(graph->IsDragging()) << "outside the axes nothing is shown";
+}
+
+// Two labels at one place: the set drawn later covers the earlier, whatever the rows' order.
+TEST_F(ScatterGramTest, LabelsAreDrawnColourSetByColourSet) {
+  const ULONG red = 0x0000FF, blue = 0xFF0000;
+  auto* colours = new ColorBuffer(2, 0, 1, 0);
+  colours->Add(red);
+  colours->Add(blue);
+  graph->SetColorSequence(colours);
+  // Rows 1 and 2 at one place; rows 4 and 5 only span the axes and are hidden as selected.
+  load({{2, 2, 3.5f, 0, 5}, {2, 2, 3.5f, 0, 5}});
+  Vector* classes = new Vector(5, 0);
+  classes->AddRef();
+  const float classOf[] = {2, 1, 1, 1, 1};
+  for (ULONG i = 1; i <= 5; ++i) classes->Set(i, classOf[i - 1]);
+  graph->SetClassVar(classes);
+  classes->Release();
+  ASSERT_TRUE(graph->AssignPoints(data, 1));
+  ASSERT_EQ(graph->GetColorPoints()->GetPtColor(1), blue);
+  DataBitmap* selection = graph->GetSelection(0);
+  selection->SetBit(selection->GetBaseIndex() + 3, true);
+  selection->SetBit(selection->GetBaseIndex() + 4, true);
+  graph->SetBlankState(kBlankSelected);
+  Canvas labelled(300, 300, 0xFFFFFF), byHand(300, 300, 0xFFFFFF);
+  graph->SetPointLabelType(ScatterGram::kLabelNumbers);
+  graph->DrawPlot(labelled.dc);
+  graph->SetPointLabelType(0);
+  graph->DrawPlot(byHand.dc);
+  ASSERT_GT(differingAll(labelled, byHand), 0);
+  // The red set holds rows 2 and 3, the blue set row 1.
+  const struct {
+    float at;
+    const char* text;
+    ULONG colour;
+  } labels[] = {{2, "2", red}, {3.5f, "3", red}, {2, "1", blue}};
+  Font* font = graph->PointLabelFont();
+  ASSERT_NE(font, nullptr);
+  HDC h = byHand.hdc();
+  SetTextAlign(h, TA_LEFT);
+  for (const auto& l : labels) {
+    font->SetColor(l.colour);
+    font->Use(byHand.dc);
+    int x = graph->AxisX().ScaleCoord(l.at) + static_cast<int>(graph->GetPointSize() / 2) + 4;
+    TextOutA(h, x, graph->AxisY().ScaleCoord(l.at), l.text, 1);
+    font->Return(byHand.dc);
+  }
+  EXPECT_EQ(differingAll(labelled, byHand), 0);
 }
 
 }  // namespace
