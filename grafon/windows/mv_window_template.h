@@ -41,6 +41,7 @@ class GRAFON_API MvWindowTemplate : public Base, public MvWindowLink {
   void GetWindowClass(WNDCLASS& wc) override {
     Base::GetWindowClass(wc);
     wc.hCursor = 0;  // set per WM_SETCURSOR instead
+    wc.style |= CS_DBLCLKS;  // the views take double clicks (expand, full view, pick)
   }
 
   bool CanClose() override { return Base::CanClose() && (!window || window->CanClose()); }

@@ -160,9 +160,10 @@ TEST_F(MvChartTest, TheGrabDragsTheShowingPlotOutOnlyPastFivePixels) {
   DropID open{kDropOpen, static_cast<ULONG>(window), 77};
   ASSERT_GE(qemDNDSMAdd(open, zone), 0);
   chart->DoVerb("GrabObjectCursor", nullptr);
-  input(50, 50, platform::MouseKind::Press);
-  input(60, 60, platform::MouseKind::Move);
-  input(70, 70, platform::MouseKind::Release);
+  // Away from the first press, which a press at its place would make a double click.
+  input(20, 20, platform::MouseKind::Press);
+  input(30, 30, platform::MouseKind::Move);
+  input(40, 40, platform::MouseKind::Release);
   EXPECT_EQ(chart->GetCursorMode(), 1u);
   ASSERT_EQ(openCharts().size(), before + 1) << "the showing plot opened in a new chart";
   EXPECT_EQ(openCharts()[0]->GetDescriptorHandle(), chart->GetShowingPlot()->GetPlotHandle());

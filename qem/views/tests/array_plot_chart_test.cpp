@@ -85,12 +85,11 @@ TEST_F(ArrayPlotChartTest, AClickFramesTheCellAndADoubleClickExpandsIt) {
   EXPECT_NE(GetPixel(dc, c.left - 4, (c.top + c.bottom) / 2), red) << "the gap between cells stays background";
   ReleaseDC(pane, dc);
 
-  // The pane's class does not ask for double clicks, so the second click comes as the message the
-  // window would get for it.
+  // Two clicks at one place in quick succession: the pane's class takes double clicks.
   MvPlot* second = root->GetSubPlot(1);
   POINT at = centre(second);
   click(pane, at);
-  SendMessage(pane, WM_LBUTTONDBLCLK, 0, static_cast<LPARAM>((at.y << 16) | (at.x & 0xFFFF)));
+  click(pane, at);
   pump();
   ASSERT_EQ(a->GetExpandedIndex(), 1) << "a double-click expands the cell under it";
   EXPECT_EQ(second->GetRect().right - second->GetRect().left, a->GetPlotRect().right - a->GetPlotRect().left);
