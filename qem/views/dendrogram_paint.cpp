@@ -121,17 +121,18 @@ void Dendrogram::DrawBranches(MvDC& dc, DgNode* top, ULONG colour) {
     tagRECT r{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1};
     FillRect(hdc, &r, brush);
   };
-  std::vector<DgNode*> stack{top};
+  // Each node's pixel is found once, as a child, and travels with it on the stack.
+  if (!top || top->IsLeaf()) return;
+  std::vector<std::pair<DgNode*, tagPOINT>> stack{{top, NodePixel(top)}};
   while (!stack.empty()) {
-    DgNode* n = stack.back();
+    auto [n, p] = stack.back();
     stack.pop_back();
-    if (!n || n->IsLeaf()) continue;
-    tagPOINT p = NodePixel(n), c1 = NodePixel(n->first), c2 = NodePixel(n->second);
+    tagPOINT c1 = NodePixel(n->first), c2 = NodePixel(n->second);
     span(c1.x, c1.y, p.x, c1.y);
     span(p.x, c1.y, p.x, c2.y);
     span(p.x, c2.y, c2.x, c2.y);
-    stack.push_back(n->second);
-    stack.push_back(n->first);
+    if (!n->second->IsLeaf()) stack.push_back({n->second, c2});
+    if (!n->first->IsLeaf()) stack.push_back({n->first, c1});
   }
   DeleteObject(brush);
 }
