@@ -260,8 +260,11 @@ void Dendrogram::DrawInformation(MvDC& dc, bool nodePart) {
   const tagRECT& a = information_;
   const double L = (a.bottom - a.top - 1) / 10.0;
   int saved = SaveDC(hdc);
-  if (!printing_) IntersectClipRect(hdc, a.left, a.top, a.right, a.bottom);
-  fill(dc, nodePart ? a : tagRECT{a.left, a.top, a.right, a.top + static_cast<LONG>(3.5 * L)}, info_.backColor);
+  // Without the node's part only the cursor's lines are filled again, and only they are drawn:
+  // text drawn again over itself would thicken its smoothed edges.
+  const tagRECT part = nodePart ? a : tagRECT{a.left, a.top, a.right, a.top + static_cast<LONG>(3.5 * L)};
+  if (!printing_) IntersectClipRect(hdc, part.left, part.top, part.right, part.bottom);
+  fill(dc, part, info_.backColor);
   Font& font = qemDendrogramFonts().info;
   font.Use(dc);
   const int x = a.left + static_cast<int>(info_.infoCharWidth) / 2, indent = static_cast<int>(info_.infoCharWidth);
