@@ -35,20 +35,17 @@
 #include "qem/workspace/inv_id.h"
 #include "qem/workspace/selection_functions.h"
 #include "qem/workspace/workspace_functions.h"
-#include "testing/mv_canvas.h"
+#include "qem/views/tests/dendrogram_test_text.h"
 #include "velmar/containers/data_bitmap.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/data/mv_names.h"
 
 namespace {
 
-// The pixels of a window's client area, row by row.
-struct Shot {
-  int width = 0, height = 0;
-  std::vector<COLORREF> pixels;
-  COLORREF at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
+using dgtest::Shot;
+using dgtest::shows;
 
+// The client area of a window once it has painted.
 Shot shoot(HWND window) {
   UpdateWindow(window);
   RECT c{};
@@ -61,42 +58,6 @@ Shot shoot(HWND window) {
     for (int x = 0; x < s.width; ++x) s.pixels.push_back(GetPixel(dc, x, y));
   ReleaseDC(window, dc);
   return s;
-}
-
-// The text drawn by itself in the font over the background, cut to the pixels it changes.
-Shot rendered(Font& font, const char* text, COLORREF background) {
-  testkit::MvCanvas canvas(400, 60, background);
-  font.Use(canvas.dc);
-  TextOutA(canvas.hdc(), 4, 4, text, static_cast<int>(std::string(text).size()));
-  font.Return(canvas.dc);
-  int left = 400, top = 60, right = -1, bottom = -1;
-  for (int y = 0; y < 60; ++y)
-    for (int x = 0; x < 400; ++x)
-      if (canvas.at(x, y) != background) {
-        left = std::min(left, x), top = std::min(top, y);
-        right = std::max(right, x), bottom = std::max(bottom, y);
-      }
-  Shot s;
-  if (right < 0) return s;
-  s.width = right - left + 1;
-  s.height = bottom - top + 1;
-  for (int y = top; y <= bottom; ++y)
-    for (int x = left; x <= right; ++x) s.pixels.push_back(canvas.at(x, y));
-  return s;
-}
-
-// Whether the text, as the font draws it over the background, lies wholly within the area.
-bool shows(const Shot& screen, const tagRECT& area, Font& font, const char* text, COLORREF background) {
-  Shot t = rendered(font, text, background);
-  if (t.width == 0) return false;
-  for (int y = std::max<LONG>(area.top, 0); y + t.height <= std::min<LONG>(area.bottom, screen.height); ++y)
-    for (int x = std::max<LONG>(area.left, 0); x + t.width <= std::min<LONG>(area.right, screen.width); ++x) {
-      bool same = true;
-      for (int j = 0; j < t.height && same; ++j)
-        for (int i = 0; i < t.width && same; ++i) same = screen.at(x + i, y + j) == t.at(i, j);
-      if (same) return true;
-    }
-  return false;
 }
 
 constexpr const char* kCursorNames[] = {"DEND_CUR_QUESTION", "SHARED_CUR_SELECT", "DEND_CUR_CRNDE", "DEND_CUR_CRNDW"};
