@@ -318,4 +318,53 @@ TEST_F(DendrogramChartTest, ItsOwnSelectionNoticeInsideItsDragRebuildsIt) {
   EXPECT_EQ(selected(dendrogramOf(chart)), (std::vector<ULONG>{0, 2}));
 }
 
+// The cursor's handle dragged past the zoom pane stops at the pane's interior edge and the
+// clusters are numbered again only when the button comes up; Enter zooms to the picked node and
+// the Right key on the zoom node zooms out one level.
+TEST_F(DendrogramChartTest, CursorDragAndZoomKeysThroughTheWindow) {
+  MvChart* chart = open(0, 660, 520);
+  ASSERT_NE(chart, nullptr);
+  HWND pane = paneOf(chart);
+  shoot(pane);
+  Dendrogram* d = dendrogramOf(chart);
+  ASSERT_NE(d, nullptr);
+  const tagRECT z = d->Interior(d->Zoom());
+  const tagRECT handle = d->ZoomHandle();
+  const LONG y = (handle.top + handle.bottom) / 2, past = d->Zoom().right + 40;
+  mouse(pane, (handle.left + handle.right) / 2, y, 0, platform::MouseKind::Move);
+  mouse(pane, (handle.left + handle.right) / 2, y, MK_LBUTTON, platform::MouseKind::Press);
+  mouse(pane, past, y, MK_LBUTTON, platform::MouseKind::Move);
+  EXPECT_EQ(d->CursorPixel(false), z.right) << "stopped at the pane's interior edge";
+  // Just left of the root: two clusters, numbered only on release.
+  const LONG x = d->GetAxis(Dendrogram::kZoomX).ScaleCoord(0.99f);
+  mouse(pane, x, y, MK_LBUTTON, platform::MouseKind::Move);
+  EXPECT_EQ(d->ClusterOf(3), 0u) << "no renumbering while dragging";
+  mouse(pane, x, y, MK_LBUTTON, platform::MouseKind::Release);
+  std::vector<unsigned> clusters;
+  for (ULONG leaf : {3u, 1u, 2u, 0u}) clusters.push_back(d->ClusterOf(leaf));
+  EXPECT_EQ(clusters, (std::vector<unsigned>{1, 1, 2, 2}));
+
+  // A click picks the join of leaves 3 and 1, Enter zooms to it, the Right key zooms out again.
+  d->SetAxes();
+  DgNode* join = d->Leaf(3)->parent;
+  tagPOINT at = d->NodePixel(join);
+  mouse(pane, at.x, at.y, 0, platform::MouseKind::Move);
+  mouse(pane, at.x, at.y, MK_LBUTTON, platform::MouseKind::Press);
+  mouse(pane, at.x, at.y, MK_LBUTTON, platform::MouseKind::Release);
+  EXPECT_EQ(d->CurrentNode(), join);
+  SetFocus(pane);
+  ASSERT_TRUE(platform::InjectKey(VK_RETURN, true));
+  pump();
+  ASSERT_TRUE(platform::InjectKey(VK_RETURN, false));
+  pump();
+  EXPECT_EQ(d->ZoomNode(), join);
+  SetFocus(pane);
+  ASSERT_TRUE(platform::InjectKey(VK_RIGHT, true));
+  pump();
+  ASSERT_TRUE(platform::InjectKey(VK_RIGHT, false));
+  pump();
+  EXPECT_EQ(d->ZoomNode(), d->Root());
+  EXPECT_EQ(d->CurrentNode(), d->Root());
+}
+
 }  // namespace
