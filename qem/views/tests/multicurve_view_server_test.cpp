@@ -709,11 +709,13 @@ TEST_F(MulticurveViewServerTest, IrisInAChartWindowDrawsSelectsAndZooms) {
   MoveWindow(charts()->GetChart(other)->GetWindowHandle(), 490, 0, 480, 360, TRUE);
 
   HWND pane = lines->GetPaneWindow()->GetWindowHandle();
-  int64_t now = 1000000;
+  // On the real counter: a draw the server drops too soon after another asks for the next one.
   auto paint = [&] {
-    platform::InjectPerformanceCounter(now += 1000000);  // every draw admitted
     InvalidateRect(pane, nullptr, FALSE);
-    UpdateWindow(pane);
+    for (int k = 0; k < 3; ++k) {
+      UpdateWindow(pane);
+      pump();
+    }
   };
   auto at = [&](int x, int y) {
     HDC dc = GetDC(pane);
@@ -801,7 +803,6 @@ TEST_F(MulticurveViewServerTest, IrisInAChartWindowDrawsSelectsAndZooms) {
   EXPECT_EQ(limits(), before);
   server->SetLimits(lower, upper);
   EXPECT_EQ(limits(), (std::vector<double>{lower.x, lower.y, upper.x, upper.y}));
-  platform::ClearInjectedCounter();
 }
 
 }  // namespace
