@@ -67,6 +67,7 @@ CASES = [
     ("BM_ScatterDrawZoomed", "2-D scatter redraw zoomed to ~1000 of 100000 points"),
     ("BM_ScatterSelectZoomed", "2-D scatter select ~1000 of 100000 zoomed points and redraw"),
     ("BM_ScriptThroughTheRunner/iterations:5", "Batch script: load 10000x500 CSV, SNV, PCA 5 comps, save"),
+    ("BM_DendrogramPaint/2000", "Dendrogram paint 2000 leaves at full size, 1000x800"),
 ]
 
 # Cases whose reference is another benchmark of ours: what a user would write instead of the
@@ -76,6 +77,7 @@ OWN_REFERENCES = {
     # Cairo's strokes are C work, timed in C in the same executable as the server's draw.
     "BM_McurveDrawThousandCurves": ("BM_CairoStrokeThousandCurves", "Cairo stroking the same 1000 polylines"),
     "BM_ScatterDraw/100000": ("BM_CairoDiamonds/100000", "Cairo stroking the same diamonds"),
+    "BM_DendrogramPaint/2000": ("BM_CairoBranches/2000", "Cairo stroking the same three tree passes"),
     # What is visible costs as much as a scatter of that many points.
     "BM_ScatterDrawZoomed": ("BM_ScatterDraw/1000", "a scatter of 1000 points"),
     "BM_ScatterSelectZoomed": ("BM_ScatterDraw/1000", "a scatter of 1000 points"),

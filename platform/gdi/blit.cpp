@@ -164,19 +164,26 @@ static BOOL stretchBlt(HDC dest, int x, int y, int width, int height, HDC source
   if (&sb == dc->bitmap) copy.assign(sb.data(), sb.data() + sb.count());
   const uint32_t* base = copy.empty() ? sb.data() : copy.data();
   std::vector<uint32_t> line(dw > i1 ? i1 : dw);
+  // The source column of each destination column is the same on every row: found once.
+  std::vector<LONG> columns(i1 - i0);
+  LONG first = dw, last = -1;
+  for (LONG i = i0; i < i1; ++i) {
+    LONG sx = sl + sample(i, dw, sw, flipX);
+    columns[i - i0] = sx;
+    if (sx < 0 || sx >= sb.width) continue;
+    first = std::min(first, i);
+    last = i;
+  }
+  if (first > last) return TRUE;
   for (LONG r = r0; r < r1; ++r) {
     LONG sy = st + sample(r, dh, sh, flipY);
     if (sy < 0 || sy >= sb.height) continue;
     const uint32_t* from = base + static_cast<size_t>(sy) * sb.width;
-    LONG first = dw, last = -1;
-    for (LONG i = i0; i < i1; ++i) {
-      LONG sx = sl + sample(i, dw, sw, flipX);
-      if (sx < 0 || sx >= sb.width) continue;
-      line[i] = from[sx];
-      first = std::min(first, i);
-      last = i;
+    for (LONG i = first; i <= last; ++i) {
+      LONG sx = columns[i - i0];
+      if (sx >= 0 && sx < sb.width) line[i] = from[sx];
     }
-    if (first <= last) writeRow(*dc, index, dt + r, dl + first, line.data() + first, last - first + 1, pattern);
+    writeRow(*dc, index, dt + r, dl + first, line.data() + first, last - first + 1, pattern);
   }
   return TRUE;
 }

@@ -133,9 +133,16 @@ void thinLine(DC& dc, const LineWalk& w, const Paint& paint) {
   if (!w.clip(clipBox(dc), lo, hi)) return;
   MinorStepper m(w, lo);
   if (!w.xMajor) {
-    for (int64_t i = lo; i <= hi; ++i, m.next()) {
-      LONG x = static_cast<LONG>(w.ax + w.sx * m.q);
-      FillSpan(dc, static_cast<LONG>(w.ay + w.sy * i), x, x + 1, paint);
+    // Runs of pixels in one column become one block (a vertical line is a single one).
+    int64_t runStart = lo;
+    for (int64_t i = lo; i <= hi; ++i) {
+      int64_t column = m.q;
+      m.next();
+      if (i < hi && m.q == column) continue;
+      LONG x = static_cast<LONG>(w.ax + w.sx * column);
+      LONG y0 = static_cast<LONG>(w.yAt(runStart)), y1 = static_cast<LONG>(w.yAt(i));
+      FillBlock(dc, x, std::min(y0, y1), x + 1, std::max(y0, y1) + 1, paint);
+      runStart = i + 1;
     }
     return;
   }
@@ -201,8 +208,7 @@ void segment(DC& dc, POINT a, POINT b) {
 
 void fillRect(DC& dc, LONG l, LONG t, LONG r, LONG b, const Paint& paint) {
   if (paint.none) return;
-  Box box = clipBox(dc);
-  for (LONG y = std::max(t, box.top); y < std::min(b, box.bottom); ++y) FillSpan(dc, y, l, r, paint);
+  FillBlock(dc, l, t, r, b, paint);
 }
 
 // The pixels of a frame of thickness k inside [l, r) x [t, b), each once.

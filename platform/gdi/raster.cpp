@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#ifndef SOLVARINE_KERNEL
+#define SOLVARINE_KERNEL
+#endif
+
 namespace gdi {
 namespace {
 
@@ -116,18 +120,27 @@ Paint BrushPaint(const DC& dc, const Brush* brush, unsigned table) {
 
 namespace {
 
-void paintRun(uint32_t* row, LONG y, LONG x0, LONG x1, const Paint& paint) {
-  if (!paint.brush) {
+// A constant colour under a pattern operation reduces to d' = (d & a) ^ b for the whole run.
+struct SolidInk {
+  uint32_t a, b;
+  explicit SolidInk(const Paint& paint) {
     const PdOp& op = paint.op;
-    uint32_t a = (paint.colour & op.a1) | (~paint.colour & op.a0);
-    uint32_t b = (paint.colour & op.b1) | (~paint.colour & op.b0);
-    if (a == 0) {
-      std::fill(row + x0, row + x1, b & 0xFFFFFF);
-      return;
-    }
-    for (LONG x = x0; x < x1; ++x) row[x] = ((row[x] & a) ^ b) & 0xFFFFFF;
+    a = (paint.colour & op.a1) | (~paint.colour & op.a0);
+    b = ((paint.colour & op.b1) | (~paint.colour & op.b0)) & 0xFFFFFF;
+  }
+};
+
+// The stores of a run: plain copies of b when a is 0 (most drawing), else the bitwise step.
+// Long runs (backgrounds, horizontal lines) are where the time goes, so this loop is vectorised.
+SOLVARINE_KERNEL void solidRun(uint32_t* p, LONG n, uint32_t a, uint32_t b) {
+  if (a == 0) {
+    for (LONG i = 0; i < n; ++i) p[i] = b;
     return;
   }
+  for (LONG i = 0; i < n; ++i) p[i] = ((p[i] & a) ^ b) & 0xFFFFFF;
+}
+
+void brushRun(uint32_t* row, LONG y, LONG x0, LONG x1, const Paint& paint) {
   const Brush& br = *paint.brush;
   int py = wrap(y - paint.origin.y, br.patHeight);
   const uint32_t* pat = br.pattern.data() + py * br.patWidth;
@@ -144,20 +157,68 @@ void paintRun(uint32_t* row, LONG y, LONG x0, LONG x1, const Paint& paint) {
   }
 }
 
+// Rows [y0, y1) of one run of columns [x0, x1), already inside the drawable area.
+void paintRows(Bitmap& bitmap, LONG y0, LONG y1, LONG x0, LONG x1, const Paint& paint) {
+  if (paint.brush) {
+    for (LONG y = y0; y < y1; ++y) {
+      brushRun(bitmap.row(y), y, x0, x1, paint);
+      bitmap.written(y, x0, x1);
+    }
+    return;
+  }
+  SolidInk ink(paint);
+  uint32_t* row = bitmap.row(y0) + x0;
+  const LONG n = x1 - x0;
+  if (n == 1) {
+    // A column: one store a row.
+    for (LONG y = y0; y < y1; ++y, row += bitmap.width) {
+      *row = ink.a ? ((*row & ink.a) ^ ink.b) & 0xFFFFFF : ink.b;
+      bitmap.written(y, x0, x1);
+    }
+    return;
+  }
+  for (LONG y = y0; y < y1; ++y, row += bitmap.width) {
+    solidRun(row, n, ink.a, ink.b);
+    bitmap.written(y, x0, x1);
+  }
+}
+
+// The first band of the clip that ends below row y.
+std::vector<Band>::const_iterator bandAt(const RegionData& region, LONG y) {
+  const auto& bands = region.bands();
+  return std::upper_bound(bands.begin(), bands.end(), y, [](LONG v, const Band& b) { return v < b.bottom; });
+}
+
 }  // namespace
 
 void FillSpan(DC& dc, LONG y, LONG x0, LONG x1, const Paint& paint) {
   if (paint.none || x0 >= x1 || !dc.bitmap) return;
   const auto* spans = dc.drawable.row(y);
   if (!spans) return;
-  uint32_t* row = dc.bitmap->row(y);
   for (const auto& s : *spans) {
     if (s.x0 >= x1) break;
     LONG a = std::max(x0, s.x0), b = std::min(x1, s.x1);
-    if (a < b) {
-      paintRun(row, y, a, b, paint);
-      dc.bitmap->written(y, a, b);
+    if (a < b) paintRows(*dc.bitmap, y, y + 1, a, b, paint);
+  }
+}
+
+void FillBlock(DC& dc, LONG x0, LONG y0, LONG x1, LONG y1, const Paint& paint) {
+  if (paint.none || x0 >= x1 || y0 >= y1 || !dc.bitmap) return;
+  const auto end = dc.drawable.bands().end();
+  for (auto band = bandAt(dc.drawable, y0); band != end && band->top < y1; ++band) {
+    LONG top = std::max(y0, band->top), bottom = std::min(y1, band->bottom);
+    const auto& spans = band->spans;
+    // One span of the band holds the block (a column, or a clip of one rectangle): rows at once.
+    auto first = std::upper_bound(spans.begin(), spans.end(), x0, [](LONG v, const Span& s) { return v < s.x1; });
+    if (first == spans.end() || first->x0 >= x1) continue;
+    if (first + 1 == spans.end() || (first + 1)->x0 >= x1) {
+      paintRows(*dc.bitmap, top, bottom, std::max(x0, first->x0), std::min(x1, first->x1), paint);
+      continue;
     }
+    // Several spans: row-major, as a row's runs come in order.
+    for (LONG y = top; y < bottom; ++y)
+      for (auto s = first; s != spans.end() && s->x0 < x1; ++s)
+        paintRows(*dc.bitmap, y, y + 1, std::max(x0, s->x0), std::min(x1, s->x1), paint);
   }
 }
 

@@ -51,6 +51,9 @@ Paint ColourPaint(COLORREF colour, unsigned table);
 
 // Paints [x0, x1) of row y within the DC's drawable area.
 void FillSpan(DC& dc, LONG y, LONG x0, LONG x1, const Paint& paint);
+// Paints [x0, x1) of rows [y0, y1) within the drawable area, row by row as FillSpan would; the
+// clip's bands are found once for the block, so a one-pixel column costs a store per row.
+void FillBlock(DC& dc, LONG x0, LONG y0, LONG x1, LONG y1, const Paint& paint);
 void FillRows(DC& dc, LONG firstRow, const std::vector<std::vector<Span>>& rows, const Paint& paint);
 void FillRegion(DC& dc, const RegionData& region, const Paint& paint);
 // Rows of a polygon sampled at pixel centres (ALTERNATE or WINDING), limited to rows [clipTop, clipBottom).

@@ -96,6 +96,7 @@ void Dendrogram::buildTree() {
     DgNode* node = new DgNode;
     nodes_.push_back(node);
     node->index = k;
+    node->similarity = data_->MrDist(k);
     node->first = slots[high - 1];
     node->second = slots[low - 1];
     if (node->first == node->second) break;
@@ -139,8 +140,7 @@ DgNode* Dendrogram::LastLeaf(DgNode* n) {
 }
 
 float Dendrogram::Similarity(const DgNode* n) const {
-  if (!n || n->IsLeaf() || !data_) return 1.0f;
-  return data_->MrDist(n->index);
+  return n ? n->similarity : 1.0f;
 }
 
 DgNode* Dendrogram::LowestNode(DgNode* n) const {

@@ -205,6 +205,11 @@ class QEM_API Dendrogram : public ImGraph {
 
  private:
   void buildTree();
+  // The height a printed page's title takes above its lines.
+  LONG titleRoom() const { return 2 * static_cast<LONG>(info_.infoCharHeight); }
+  // The leaves printed on pages 1 to page, and the top of the label of leaf k in drawing order.
+  ULONG leavesThrough(ULONG page);
+  LONG labelTop(ULONG k);
   void numberFrom(DgNode* n, unsigned& counter);
   void fill(MvDC& dc, tagRECT r, ULONG colour);
   void line(MvDC& dc, int x1, int y1, int x2, int y2);

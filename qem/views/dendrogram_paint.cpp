@@ -121,17 +121,18 @@ void Dendrogram::DrawBranches(MvDC& dc, DgNode* top, ULONG colour) {
     tagRECT r{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1};
     FillRect(hdc, &r, brush);
   };
-  std::vector<DgNode*> stack{top};
+  // Each node's pixel is found once, as a child, and travels with it on the stack.
+  if (!top || top->IsLeaf()) return;
+  std::vector<std::pair<DgNode*, tagPOINT>> stack{{top, NodePixel(top)}};
   while (!stack.empty()) {
-    DgNode* n = stack.back();
+    auto [n, p] = stack.back();
     stack.pop_back();
-    if (!n || n->IsLeaf()) continue;
-    tagPOINT p = NodePixel(n), c1 = NodePixel(n->first), c2 = NodePixel(n->second);
+    tagPOINT c1 = NodePixel(n->first), c2 = NodePixel(n->second);
     span(c1.x, c1.y, p.x, c1.y);
     span(p.x, c1.y, p.x, c2.y);
     span(p.x, c2.y, c2.x, c2.y);
-    stack.push_back(n->second);
-    stack.push_back(n->first);
+    if (!n->second->IsLeaf()) stack.push_back({n->second, c2});
+    if (!n->first->IsLeaf()) stack.push_back({n->first, c1});
   }
   DeleteObject(brush);
 }
@@ -259,8 +260,11 @@ void Dendrogram::DrawInformation(MvDC& dc, bool nodePart) {
   const tagRECT& a = information_;
   const double L = (a.bottom - a.top - 1) / 10.0;
   int saved = SaveDC(hdc);
-  if (!printing_) IntersectClipRect(hdc, a.left, a.top, a.right, a.bottom);
-  fill(dc, nodePart ? a : tagRECT{a.left, a.top, a.right, a.top + static_cast<LONG>(3.5 * L)}, info_.backColor);
+  // Without the node's part only the cursor's lines are filled again, and only they are drawn:
+  // text drawn again over itself would thicken its smoothed edges.
+  const tagRECT part = nodePart ? a : tagRECT{a.left, a.top, a.right, a.top + static_cast<LONG>(3.5 * L)};
+  if (!printing_) IntersectClipRect(hdc, part.left, part.top, part.right, part.bottom);
+  fill(dc, part, info_.backColor);
   Font& font = qemDendrogramFonts().info;
   font.Use(dc);
   const int x = a.left + static_cast<int>(info_.infoCharWidth) / 2, indent = static_cast<int>(info_.infoCharWidth);

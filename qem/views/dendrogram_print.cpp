@@ -56,13 +56,28 @@ LONG Dendrogram::PageEnd(ULONG page) {
   LONG end = 0;
   for (ULONG a = 1; a <= page; ++a) {
     const LONG start = a == 1 ? header : end;
-    const LONG limit = a == 1 ? static_cast<LONG>(pageStep_) : start + static_cast<LONG>(pageStep_);
+    // A later page gives the room of the title above its lines too.
+    const LONG limit = a == 1 ? static_cast<LONG>(pageStep_) : start + static_cast<LONG>(pageStep_) - titleRoom();
     LONG lines = 0;
     // Whole lines only, so no leaf is split between pages.
     while (placed < leaves && start + (lines + 1) * lh < limit) ++lines, ++placed;
     end = start + lines * lh;
   }
   return end;
+}
+
+ULONG Dendrogram::leavesThrough(ULONG page) {
+  if (page == 0) return 0;
+  const LONG lh = static_cast<LONG>(info_.leafLineHeight);
+  const LONG header = std::labs(strip_.bottom - strip_.top) + 2 * static_cast<LONG>(info_.infoCharHeight) + 1;
+  return lh > 0 ? static_cast<ULONG>(std::max<LONG>(PageEnd(page) - header, 0) / lh) : 0;
+}
+
+LONG Dendrogram::labelTop(ULONG k) {
+  SetAxes();
+  DgNode* leaf = FirstLeaf(zoom_);
+  for (ULONG i = 0; i < k && leaf; ++i) leaf = leaf->second;
+  return leaf ? NodePixel(leaf).y - static_cast<LONG>(info_.leafLineHeight) / 2 : whole_.bottom;
 }
 
 void Dendrogram::RestoreRect() {
@@ -80,8 +95,10 @@ void Dendrogram::PrintPage(MvDC& dc, ULONG page, const char* title) {
     r.left += leftMargin_;
     r.right += leftMargin_;
     Layout(r, true);
-    r.top += topMargin_ - before;
-    r.bottom += topMargin_ - before;
+    // Every page is headed by the title: later pages move their lines below its room.
+    const LONG room = page > 1 ? titleRoom() : 0;
+    r.top += topMargin_ - before + room;
+    r.bottom += topMargin_ - before + room;
     if (title) {
       Font& font = qemDendrogramFonts().info;
       ULONG colour = font.GetColor();
@@ -89,21 +106,39 @@ void Dendrogram::PrintPage(MvDC& dc, ULONG page, const char* title) {
       font.Use(dc);
       SIZE extent{0, 0};
       GetTextExtentPoint32A(hdc, title, static_cast<int>(std::strlen(title)), &extent);
-      TextOutA(hdc, (r.right - extent.cx) / 2, r.top, title, static_cast<int>(std::strlen(title)));
+      TextOutA(hdc, (r.right - extent.cx) / 2, kept.top + topMargin_, title, static_cast<int>(std::strlen(title)));
       font.Return(dc);
       font.SetColor(colour);
     }
-    r.top += 2 * static_cast<LONG>(info_.infoCharHeight);
+    r.top += titleRoom();
   }
   Layout(r, true);
   tagRECT clip = whole_;
+  // The clip reaches one pixel past the rectangle, but not over a neighbouring page's label.
+  LONG widenTop = 1, widenBottom = 1;
   if (expanded_) {
-    clip.top = topMargin_ + (page > 1 ? 1 : 0);
-    clip.bottom = std::min(clip.bottom, PageEnd(page) + topMargin_ - before);
+    // The page holds whole label lines: its first label starts below the title's room and the
+    // clip ends where the next page's first label starts, so no label is cut or shown twice.
+    const ULONG first = leavesThrough(page - 1), next = leavesThrough(page);
+    const LONG top = kept.top + topMargin_ + (page > 1 ? titleRoom() : 0);
+    if (page > 1 && first < Descendants(zoom_)) {
+      const LONG shift = top - labelTop(first);
+      r.top += shift;
+      r.bottom += shift;
+      Layout(r, true);
+      clip = whole_;
+    }
+    clip.top = page > 1 ? top : topMargin_;
+    if (page > 1) widenTop = 0;
+    if (next < Descendants(zoom_)) {
+      clip.bottom = std::min(clip.bottom, labelTop(next));
+      widenBottom = 0;
+    }
   }
   POINT corners[2] = {{clip.left, clip.top}, {clip.right, clip.bottom}};
   LPtoDP(hdc, corners, 2);
-  HRGN region = CreateRectRgn(corners[0].x - 1, corners[0].y - 1, corners[1].x + 1, corners[1].y + 1);
+  HRGN region =
+      CreateRectRgn(corners[0].x - 1, corners[0].y - widenTop, corners[1].x + 1, corners[1].y + widenBottom);
   SelectClipRgn(hdc, region);
   DeleteObject(region);
   const bool mono = !qemPrinterColorOk();

@@ -26,6 +26,8 @@ class QEM_API DgNode : public DataType {
 
   ULONG index = 0;
   float position = 0;
+  // The merge's similarity, read once when the tree is built (a leaf's is 1).
+  float similarity = 1.0f;
   ULONG leaf = 0;
   DgNode* first = nullptr;
   DgNode* second = nullptr;

@@ -2,6 +2,9 @@
 // in XOR mode restores the pixels.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+
 #include "testing/canvas.h"
 
 namespace {
@@ -154,6 +157,63 @@ TEST(Shapes, XorRectangleDrawnTwiceLeavesThePixels) {
   EXPECT_EQ(c.pixels(), before);
   SelectObject(c.dc, old);
   DeleteObject(b);
+}
+
+// Steep and vertical lines (each way) and rectangles under a clip of several spans per row, in
+// XOR mode over varied pixels: exactly the ideal pixels inside the clip flip, and a second pass
+// restores every pixel.
+TEST(LineTo, SteepLinesAndRectanglesUnderAComplexClipFlipExactlyTheirPixels) {
+  const int w = 40, h = 40;
+  Canvas c(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) SetPixel(c.dc, x, y, RGB(x * 6, y * 6, (x * y) & 0xFF));
+  // Two columns of the canvas with a bar cut out of both.
+  auto inClip = [](int x, int y) {
+    bool column = (x >= 2 && x < 18) || (x >= 22 && x < 38);
+    return column && y >= 2 && y < 38 && !(x >= 5 && x < 35 && y >= 10 && y < 14);
+  };
+  HRGN clip = CreateRectRgn(2, 2, 18, 38), right = CreateRectRgn(22, 2, 38, 38), bar = CreateRectRgn(5, 10, 35, 14);
+  CombineRgn(clip, clip, right, RGN_OR);
+  CombineRgn(clip, clip, bar, RGN_DIFF);
+  SelectClipRgn(c.dc, clip);
+  struct Line {
+    int x0, y0, x1, y1;
+  } lines[] = {{10, 0, 10, 40}, {30, 39, 30, -1}, {0, 0, 12, 39}, {38, 39, 3, 1}, {25, 1, 24, 39}, {16, 30, 20, 5}};
+  struct Rect {
+    int l, t, r, b;
+  } rects[] = {{0, 5, 40, 8}, {12, 0, 13, 40}, {15, 8, 25, 30}};
+  std::vector<std::pair<int, int>> ideal;  // a pixel two figures share flips twice
+  for (const auto& l : lines) {
+    int dx = l.x1 - l.x0, dy = l.y1 - l.y0, steps = std::abs(dy);
+    for (int i = 0; i < steps; ++i) {
+      // The ideal column at row step i, rounded half up.
+      double t = double(i) * std::abs(dx) / steps;
+      int x = l.x0 + (dx < 0 ? -1 : 1) * static_cast<int>(std::floor(t + 0.5));
+      ideal.push_back({x, l.y0 + (dy < 0 ? -i : i)});
+    }
+  }
+  std::vector<uint32_t> before = c.pixels(), expected = before;
+  auto flip = [&](int x, int y) {
+    if (x >= 0 && x < w && y >= 0 && y < h && inClip(x, y)) expected[y * w + x] ^= 0xFFFFFF;
+  };
+  for (auto& q : ideal) flip(q.first, q.second);
+  for (const auto& r : rects)
+    for (int y = r.t; y < r.b; ++y)
+      for (int x = r.l; x < r.r; ++x) flip(x, y);
+  SetROP2(c.dc, R2_XORPEN);
+  for (int pass = 0; pass < 2; ++pass) {
+    PenIn p(c.dc, PS_SOLID, 0, kWhite);
+    for (const auto& l : lines) {
+      MoveToEx(c.dc, l.x0, l.y0, nullptr);
+      LineTo(c.dc, l.x1, l.y1);
+    }
+    for (const auto& r : rects) {
+      RECT box{r.l, r.t, r.r, r.b};
+      InvertRect(c.dc, &box);
+    }
+    EXPECT_EQ(c.pixels(), pass == 0 ? expected : before) << "pass " << pass;
+  }
+  for (HRGN r : {clip, right, bar}) DeleteObject(r);
 }
 
 TEST(Shapes, PolygonFillsItsInterior) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/gdi/printer.h"
 #include "qem/library/library_state.h"
 #include "qem/algorithms/cluster_data_set.h"
+#include "qem/views/tests/dendrogram_test_text.h"
 #include "testing/mv_canvas.h"
 #include "velmar/data/color_buffer.h"
 #include "velmar/data/mv_names.h"
@@ -516,6 +518,87 @@ TEST_F(DendrogramPrintTest, NoPageSizeGivesAnEmptyPrint) {
   EXPECT_EQ(b.d->PageCount(), 1u);
   b.d->RestoreRect();
   EXPECT_TRUE(same(b.d->Whole(), tagRECT{0, 0, 640, 480}));
+}
+
+// The expanded print's two pages: each titled below the top margin, every leaf's label whole on
+// exactly one of them (none split, none lost), page 2 starting with the leaf after page 1's last.
+TEST_F(DendrogramPrintTest, EveryLabelIsWholeOnExactlyOnePage) {
+  Built b(chain(100));
+  Dendrogram& d = *b.d;
+  d.PrintSize();
+  ASSERT_EQ(d.PageCount(), 2u);
+  std::vector<ULONG> order;
+  for (DgNode* leaf = Dendrogram::FirstLeaf(d.Root()); leaf; leaf = leaf->second) order.push_back(leaf->index);
+  ASSERT_EQ(order.size(), 100u);
+  const COLORREF paper = 0xFFFFFF;
+  std::vector<dgtest::Shot> pages;
+  for (ULONG p = 1; p <= 2; ++p) {
+    Canvas canvas(800, 1400, paper);
+    d.PrintPage(canvas.dc, p, "Title");
+    pages.push_back(dgtest::shoot(canvas));
+  }
+  const DendrPlotInfo info = d.GetPlotInfo();
+  DendrogramFonts& fonts = qemDendrogramFonts();
+  const LONG m = 640 / 20, room = 2 * static_cast<LONG>(info.infoCharHeight);
+  const tagRECT labels{0, m + room, 200, 1400};
+  auto onPage = [&](size_t k, const dgtest::Shot& page) {
+    const ULONG i = order[k];
+    std::string name = i < 4 ? std::string("Smp") + char('A' + i) : "Sample " + std::to_string(i + 1);
+    ULONG kept = fonts.leaf.GetColor();
+    fonts.leaf.SetColor(d.LeafColor(i));
+    bool shown = dgtest::shows(page, labels, fonts.leaf, name.c_str(), info.backColor, static_cast<int>(info.leafCharWidth));
+    fonts.leaf.SetColor(kept);
+    return shown;
+  };
+  for (const auto& page : pages)
+    EXPECT_TRUE(dgtest::shows(page, tagRECT{0, m, 800, m + room}, fonts.info, "Title", paper)) << "titled";
+  std::vector<int> first(2, -1), count(2, 0);
+  for (size_t k = 0; k < 100; ++k) {
+    bool a = onPage(k, pages[0]), b2 = onPage(k, pages[1]);
+    EXPECT_NE(a, b2) << "leaf line " << k << " whole on exactly one page";
+    int p = a ? 0 : 1;
+    if (first[p] < 0) first[p] = static_cast<int>(k);
+    ++count[p];
+  }
+  EXPECT_EQ(count, (std::vector<int>{71, 29}));
+  EXPECT_EQ(first, (std::vector<int>{0, 71}));
+  d.RestoreRect();
+}
+
+// On a printer of two colours every pixel is a grey, the colour bar's bands distinct greys; the
+// colours of the view and its fonts are as they were afterwards.
+TEST_F(DendrogramPrintTest, AMonochromePrinterGetsGreysAndTheColoursComeBack) {
+  platform::PagePrinter mono;
+  mono.colours = 2;
+  platform::SetPagePrinter(mono);
+  Built b(chain(10));
+  Dendrogram& d = *b.d;
+  d.SetCursor(0.5f);
+  d.NumberClusters();
+  d.SetExpanded(false);
+  const DendrPlotInfo before = d.GetPlotInfo();
+  DendrogramFonts& fonts = qemDendrogramFonts();
+  const ULONG tick = fonts.tick.GetColor(), information = fonts.info.GetColor();
+  d.PrintSize();
+  Canvas canvas(640, 480, 0x123456);
+  d.PrintPage(canvas.dc, 1, nullptr);
+  std::set<COLORREF> bar;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      COLORREF c = canvas.at(x, y);
+      ASSERT_TRUE((c & 0xFF) == ((c >> 8) & 0xFF) && (c & 0xFF) == ((c >> 16) & 0xFF)) << x << ", " << y << ": " << c;
+      if (x == d.ColorBar().left + 1 && y > d.ColorBar().top && y < d.ColorBar().bottom) bar.insert(c);
+    }
+  EXPECT_GE(bar.size(), 2u) << "the clusters' bands";
+  EXPECT_EQ(canvas.at(d.Zoom().left + 1, d.Zoom().top + 1), before.printWhite);
+  d.RestoreRect();
+  const DendrPlotInfo after = d.GetPlotInfo();
+  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+  EXPECT_EQ(fonts.tick.GetColor(), tick);
+  EXPECT_EQ(fonts.info.GetColor(), information);
+  Canvas screen(640, 480);
+  d.Paint(screen.dc);
+  EXPECT_EQ(screen.at(d.ColorBar().left + 1, d.ColorBar().top + 2), 0x0000A0u) << "the bar in colour again";
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "platform/gdi/printer.h"
 #include "platform/kernel/ini_file.h"
 #include "platform/kernel/performance_counter.h"
+#include "platform/user/input.h"
 #include "platform/user/window.h"
 #include "qem/charts/charts_functions.h"
 #include "qem/charts/mv_chart.h"
@@ -32,6 +36,7 @@
 #include "qem/tests/selection_fixture.h"
 #include "qem/views/tests/recording_mv_server.h"
 #include "qem/views/tests/recording_views.h"
+#include "qem/views/view_factory.h"
 #include "qem/views/view_info.h"
 #include "qem/views/view_verb_info.h"
 #include "qem/views/view_verbs.h"
@@ -643,6 +648,161 @@ TEST_F(MulticurveViewServerTest, TheMultiCurveServerDrawsTheCurves) {
     EXPECT_GT(inside, 20) << "curve " << c + 1;
     EXPECT_EQ(outside, 0) << "curve " << c + 1;
   }
+}
+
+// Iris's four measurements of its 150 samples, as a matrix of 4 columns.
+Matrix* iris() {
+  std::ifstream in(std::string(SOLVARINE_EXAMPLES_DIR) + "/iris.csv");
+  std::string line;
+  std::getline(in, line);
+  std::vector<float> values;
+  while (std::getline(in, line)) {
+    std::replace(line.begin(), line.end(), ',', ' ');
+    std::istringstream row(line);
+    float c = 0, v = 0;
+    row >> c;
+    for (int k = 0; k < 4 && row >> v; ++k) values.push_back(v);
+  }
+  auto* m = new Matrix(4, static_cast<ULONG>(values.size() / 4));
+  for (ULONG r = 1; r <= m->GetRows(); ++r)
+    for (ULONG c = 1; c <= 4; ++c) m->Set(c, r, values[(r - 1) * 4 + (c - 1)]);
+  return m;
+}
+
+// qem's line plot of iris in a chart window of a shown host over the real multi-curve server,
+// driven by injected input: the curves are where the server's plot rectangle and limits put
+// them; a select click on a curve selects its sample in qem and tells the other charts; a zoom
+// drag zooms as computed and the view's limits round-trip.
+TEST_F(MulticurveViewServerTest, IrisInAChartWindowDrawsSelectsAndZooms) {
+  Matrix* data = iris();
+  ASSERT_EQ(data->GetRows(), 150u);
+  makeTable(4, 0, 0, 150);
+  HWND main = host().GetFrame()->GetHandle();
+  ShowWindow(main, SW_SHOWNORMAL);
+  MoveWindow(main, 0, 0, 1000, 720, TRUE);
+  MoveWindow(host().GetClientWindowHandle(), 0, 0, 990, 700, TRUE);
+  ULONG set = makeSet("set", {}, {});
+  auto* descriptor = new PlotDescriptor(set);
+  auto* settings = new ViewInfo(2);
+  settings->DisplayOrientLinePSet(1);
+  settings->NamesTypeXSet(LNT_Variables);
+  settings->NamesTypeYSet(LNT_Samples);
+  descriptor->SetViewInfo(settings);
+  descriptor->SetViewID(VIEW_LINE_PLOT);
+  descriptor->SetDataHandle(registered(new Datum(data, "iris"), data, "iris"));
+  ULONG node = registered(new Datum(descriptor, "plot"), descriptor, "plot");
+  ViewFactory kept = qemVSMSetViewFactory(nullptr);  // the library's own views
+  INT opened = qemOpenPlotDatum(node);
+  qemVSMSetViewFactory(kept);
+  ASSERT_GE(opened, 0);
+  MvChart* lines = charts()->GetChart(opened);
+  MoveWindow(lines->GetWindowHandle(), 0, 0, 480, 360, TRUE);
+  auto* server = dynamic_cast<MulticurveViewServer*>(lines->GetRootPlot()->GetViewObjectPtrMSForThisPlot());
+  ASSERT_NE(server, nullptr);
+  IMvViewServer* component = server->GetComponent();
+  ASSERT_NE(component, nullptr) << "the multi-curve server is registered in the build";
+  // A second chart of the same plot hears what is broadcast.
+  watched.reset(new viewtest::WatchedCharts);
+  INT other = qemOpenPlotDatum(node);
+  ASSERT_GE(other, 0);
+  watched->watch(charts()->GetChart(other));
+  MoveWindow(charts()->GetChart(other)->GetWindowHandle(), 490, 0, 480, 360, TRUE);
+
+  HWND pane = lines->GetPaneWindow()->GetWindowHandle();
+  // On the real counter: a draw the server drops too soon after another asks for the next one.
+  auto paint = [&] {
+    InvalidateRect(pane, nullptr, FALSE);
+    for (int k = 0; k < 3; ++k) {
+      UpdateWindow(pane);
+      pump();
+    }
+  };
+  auto at = [&](int x, int y) {
+    HDC dc = GetDC(pane);
+    COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(pane, dc);
+    return c;
+  };
+  auto limits = [&] {
+    double v[6] = {};
+    component->GetAxisLimits(reinterpret_cast<BYTE*>(v));
+    return std::vector<double>{v[0], v[1], v[3], v[4]};
+  };
+  int32_t r[4] = {};
+  auto pixel = [&](double position, double value) {
+    component->GetPlotRect(reinterpret_cast<BYTE*>(r));
+    std::vector<double> l = limits();
+    return POINT{r[0] + static_cast<LONG>(std::lround((position - l[0]) * (r[2] - r[0]) / (l[2] - l[0]))),
+                 r[3] + static_cast<LONG>(std::lround((value - l[1]) * (r[1] + 1 - r[3]) / (l[3] - l[1])))};
+  };
+  paint();
+  // Sample 119 has the largest petal length (6.9, position 3); the plot's interior at a spot no
+  // curve passes: above every curve at position 1 (sepal lengths reach 7.9 there, the top).
+  const POINT vertex = pixel(3, data->Get(3, 119));
+  component->GetPlotRect(reinterpret_cast<BYTE*>(r));
+  ASSERT_GT(r[2] - r[0], 100);
+  const COLORREF interior = at(pixel(2.5, 0).x, r[1] + 2);
+  EXPECT_NE(at(vertex.x, vertex.y), interior) << "the curve passes its vertex";
+  // A polyline leaves its last pixel out: the vertices before the last position.
+  for (int k = 1; k <= 3; ++k) {
+    double top = 0;
+    for (ULONG s = 1; s <= 150; ++s) top = std::max(top, double(data->Get(static_cast<ULONG>(k), s)));
+    POINT p = pixel(k, top);
+    EXPECT_NE(at(p.x, p.y), interior) << "the highest vertex of position " << k;
+  }
+
+  auto input = [&](POINT p, UINT button, platform::MouseKind kind) {
+    ClientToScreen(pane, &p);
+    ASSERT_TRUE(platform::InjectMouse(p, button, kind));
+    pump();
+  };
+  // A click on the vertex with the select tool.
+  DataType* done = server->DoVerb("SelectTool", nullptr);
+  if (done) done->Shake();
+  input(vertex, 0, platform::MouseKind::Move);
+  input(vertex, MK_LBUTTON, platform::MouseKind::Press);
+  input(vertex, MK_LBUTTON, platform::MouseKind::Release);
+  DataType* stored = qemSELGet(set, "Sample", nullptr);
+  ASSERT_NE(stored, nullptr) << "the click set qem's sample selection";
+  stored->AddRef();
+  auto* bits = dynamic_cast<DataBitmap*>(stored);
+  ASSERT_NE(bits, nullptr);
+  std::vector<ULONG> on;
+  for (ULONG i = 0; i < bits->NumBits(); ++i)
+    if (bits->TestBit(bits->GetBaseIndex() + i)) on.push_back(i + 1);
+  EXPECT_EQ(on, (std::vector<ULONG>{119}));
+  stored->Release();
+  std::vector<std::string> heard = watched->heard();
+  EXPECT_NE(std::find(heard.begin(), heard.end(), "SelChange/Sample"), heard.end()) << "the other chart was told";
+
+  // A zoom drag over part of the plot.
+  const std::vector<double> before = limits();
+  component->GetPlotRect(reinterpret_cast<BYTE*>(r));
+  const POINT a{r[0] + 40, r[1] + 30}, b{r[0] + 140, r[1] + 90};
+  done = server->DoVerb("ZoomTool", nullptr);
+  if (done) done->Shake();
+  input(a, 0, platform::MouseKind::Move);
+  input(a, MK_LBUTTON, platform::MouseKind::Press);
+  input(POINT{(a.x + b.x) / 2, (a.y + b.y) / 2}, MK_LBUTTON, platform::MouseKind::Move);
+  input(b, MK_LBUTTON, platform::MouseKind::Move);
+  input(b, MK_LBUTTON, platform::MouseKind::Release);
+  const double w = r[2] - r[0], h = r[3] - r[1];
+  const std::vector<double> zoomed{(a.x - r[0]) / w * (before[2] - before[0]) + before[0],
+                                   (h - (b.y - r[1])) / h * (before[3] - before[1]) + before[1],
+                                   (b.x - r[0]) / w * (before[2] - before[0]) + before[0],
+                                   (h - (a.y - r[1])) / h * (before[3] - before[1]) + before[1]};
+  std::vector<double> got = limits();
+  for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(got[k], zoomed[k]) << k;
+  // The view's limits: read, set back to the first ones, set to the zoomed ones again.
+  RPOINT lower{}, upper{};
+  server->GetLimits(lower, upper);
+  EXPECT_DOUBLE_EQ(lower.x, zoomed[0]);
+  EXPECT_DOUBLE_EQ(upper.y, zoomed[3]);
+  RPOINT firstLower{before[0], before[1], 0}, firstUpper{before[2], before[3], 0};
+  server->SetLimits(firstLower, firstUpper);
+  EXPECT_EQ(limits(), before);
+  server->SetLimits(lower, upper);
+  EXPECT_EQ(limits(), (std::vector<double>{lower.x, lower.y, upper.x, upper.y}));
 }
 
 }  // namespace
