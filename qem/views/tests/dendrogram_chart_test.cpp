@@ -365,6 +365,15 @@ TEST_F(DendrogramChartTest, CursorDragAndZoomKeysThroughTheWindow) {
   pump();
   EXPECT_EQ(d->ZoomNode(), d->Root());
   EXPECT_EQ(d->CurrentNode(), d->Root());
+
+  // Two quick clicks on the join are a double click, which zooms to it as Enter did.
+  d->SetAxes();
+  at = d->NodePixel(join);
+  for (int click = 0; click < 2; ++click) {
+    mouse(pane, at.x, at.y, MK_LBUTTON, platform::MouseKind::Press);
+    mouse(pane, at.x, at.y, MK_LBUTTON, platform::MouseKind::Release);
+  }
+  EXPECT_EQ(d->ZoomNode(), join);
 }
 
 }  // namespace
