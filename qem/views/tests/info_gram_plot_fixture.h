@@ -87,8 +87,9 @@ class NotesFixture : public arraytest::ArrayPlotFixture {
     g_printed = nullptr;
     ArrayPlotFixture::TearDown();
   }
-  Datum* registered(Datum* node) {
-    MvName* n = new MvName(node->GetName(), 0);
+  // Registered under the name, which the workspace holds once.
+  Datum* registered(Datum* node, const char* name) {
+    MvName* n = new MvName(name, 0);
     n->AddRef();
     EXPECT_NE(qemDSMAdd(node, node->GetData(), n), kNoHandle);
     n->Release();
@@ -97,7 +98,7 @@ class NotesFixture : public arraytest::ArrayPlotFixture {
   // A registered text object; the workspace holds it.
   MvName* addText(const std::string& text, ULONG& handle) {
     MvName* name = new MvName(text.c_str(), 0);
-    Datum* node = registered(new Datum(name, "INFO"));
+    Datum* node = registered(new Datum(name, "INFO"), ("INFO" + std::to_string(++texts_)).c_str());
     handle = node->GetHandle();
     return name;
   }
@@ -107,7 +108,7 @@ class NotesFixture : public arraytest::ArrayPlotFixture {
     auto* pd = static_cast<PlotDescriptor*>(d->GetData());
     pd->SetUserChartTitle(title);
     pd->SetDataHandle(dataHandle);
-    return registered(d);
+    return registered(d, title);
   }
   // A chart of the notes of that text, its view and its text object.
   MvChart* openNotes(const std::string& text) {
@@ -155,6 +156,9 @@ class NotesFixture : public arraytest::ArrayPlotFixture {
   MvName* textObject = nullptr;
   InfoGramPlot* notes = nullptr;
   std::vector<Printed> printed;
+
+ private:
+  int texts_ = 0;
 };
 
 }  // namespace notestest
