@@ -9,6 +9,7 @@
 #include "platform/user/message.h"
 #include "platform/user/sys_color.h"
 #include "platform/user/window.h"
+#include "qem/prefs/pref_functions.h"
 #include "qem/views/tests/info_gram_plot_fixture.h"
 #include "testing/mv_canvas.h"
 
@@ -247,6 +248,32 @@ TEST_F(InfoGramPlotTest, AReadOnlyPrintShowsPageOneFromTheFirstVisibleLineInAFra
     EXPECT_EQ(canvas.at(p.x, p.y), 0u) << "frame at " << p.x << "," << p.y;
   EXPECT_EQ(canvas.at(0, 600), 0xFFFFFFu);
   EXPECT_EQ(canvas.dc.GetMorePages(), MORE_PAGES_UNSET) << "a read-only print says nothing of more pages";
+}
+
+TEST_F(InfoGramPlotTest, ReloadPrefsTakesTheNotesFontIntoTheViewAndThePane) {
+  openNotes("font");
+  ASSERT_NE(edit(), 0);
+  EXPECT_EQ(notes->GetNotesFont().GetLogFont().lfHeight, -11);
+  const LRESULT shown = SendMessage(edit(), WM_GETFONT, 0, 0);
+  ASSERT_TRUE(qemUserPrefFontSet("Notes", "Notes Text", "0, 0, 0, -20, 0, 0, 0, 700, 0, 0, 0, 0, 3, 2, 1, 34, Arial"));
+  EXPECT_EQ(answer(notes, "ReloadPrefs"), -1);
+  EXPECT_EQ(notes->GetNotesFont().GetLogFont().lfHeight, -20);
+  EXPECT_EQ(notes->GetNotesFont().GetLogFont().lfWeight, 700);
+  EXPECT_NE(SendMessage(edit(), WM_GETFONT, 0, 0), shown) << "the pane shows the new font";
+}
+
+TEST_F(InfoGramPlotTest, TheSamplePictureWritesTheSentenceAndItsIndentedAttribution) {
+  testkit::MvCanvas canvas(400, 60, 0x123456);
+  canvas.dc.SetExtent(RECT{0, 0, 400, 60});
+  InfoGramPlot prototype(nullptr);
+  prototype.ShowOptionPlot(canvas.dc);
+  const int cw = measured(canvas.hdc(), "b").cx, lh = measured(canvas.hdc(), "A").cy;
+  const int indent = 1 + cw + measured(canvas.hdc(), "      ").cx;
+  EXPECT_EQ(canvas.at(0, 30), 0x123456u) << "one pixel is left round the picture";
+  EXPECT_EQ(inked(canvas, 1, 1, 1 + cw, 1 + 2 * lh), 0) << "one character's width of margin";
+  EXPECT_GT(inked(canvas, 1 + cw, 1, 1 + cw + 2 * cw, 1 + lh), 0) << "the sentence";
+  EXPECT_EQ(inked(canvas, 1, 1 + lh, indent - 1, 1 + 2 * lh), 0) << "six spaces";
+  EXPECT_GT(inked(canvas, indent, 1 + lh, 399, 1 + 2 * lh), 0) << "the attribution";
 }
 
 TEST_F(InfoGramPlotTest, WithoutADataObjectThereIsNoTextAndNothingBreaks) {
