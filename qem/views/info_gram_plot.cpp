@@ -18,7 +18,6 @@
 namespace {
 
 constexpr ULONG kNotesClass = 5;
-constexpr char kNotesFontDefault[] = "0, 0, 0, -11, 0, 0, 0, 400, 0, 0, 0, 0, 3, 2, 1, 34, Arial";
 
 // 8-point Arial, variable pitch, Swiss, in black: the notes until the preferences are read.
 void BuildNotesFont(Font& font) {
@@ -81,7 +80,7 @@ int InfoGramPlot::SetSize(int left, int top, int right, int bottom, int) {
 void InfoGramPlot::LoadFont() {
   if (!pane_) return;
   Font read;
-  if (!qemUserPrefFontGet("Notes", "Notes Text", kNotesFontDefault, &read)) return;
+  if (!qemUserPrefFontGet(kNotesPrefSection, kNotesPrefFont, kNotesFontDefault, &read)) return;
   font_.Set(read);
   pane_->SetFont(font_);
 }

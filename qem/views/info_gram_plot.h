@@ -10,6 +10,10 @@
 class InfoPane;
 class MvName;
 
+// The notes font preference and its default.
+inline constexpr char kNotesPrefSection[] = "Notes", kNotesPrefFont[] = "Notes Text",
+                      kNotesFontDefault[] = "0, 0, 0, -11, 0, 0, 0, 400, 0, 0, 0, 0, 3, 2, 1, 34, Arial";
+
 class QEM_API InfoGramPlot : public ViewServer {
  public:
   static constexpr ULONG kVerbTextTool = 113, kVerbCount = 114;

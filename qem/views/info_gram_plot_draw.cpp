@@ -166,8 +166,7 @@ void InfoGramPlot::ShowOptionPlot(MvDC& dc) {
   if (r.right <= r.left || r.bottom <= r.top) GetClipBox(hdc, &r);
   r = RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
   Font font;
-  const bool read = qemUserPrefFontGet("Notes", "Notes Text", "0, 0, 0, -11, 0, 0, 0, 400, 0, 0, 0, 0, 3, 2, 1, 34, Arial",
-                                       &font);
+  const bool read = qemUserPrefFontGet(kNotesPrefSection, kNotesPrefFont, kNotesFontDefault, &font);
   if (read) font.Use(dc);
   SetTextAlign(hdc, TA_LEFT);
   const int cw = extentOf(hdc, "b").cx, lh = extentOf(hdc, "A").cy;
