@@ -68,6 +68,11 @@ CASES = [
     ("BM_ScatterSelectZoomed", "2-D scatter select ~1000 of 100000 zoomed points and redraw"),
     ("BM_ScriptThroughTheRunner/iterations:5", "Batch script: load 10000x500 CSV, SNV, PCA 5 comps, save"),
     ("BM_DendrogramPaint/2000", "Dendrogram paint 2000 leaves at full size, 1000x800"),
+    ("BM_TablePaint/1000000", "Data grid paint of a 1000x1000 table, 1000x800 window"),
+    ("BM_TableLineDown/1000000/0", "Data grid one line down, window updated"),
+    ("BM_TableScroll/200000000/1", "Data grid 100 line and 10 page downs in 100000x2000 cells"),
+    ("BM_TenPcaRunsThroughTheBatchLoop", "Batch run loop: ten PCA runs on wine with the status window"),
+    ("BM_SpinFrame/10000", "3-D plot: one rotation step and draw of 10000 points, 640x480"),
 ]
 
 # Cases whose reference is another benchmark of ours: what a user would write instead of the
@@ -81,6 +86,13 @@ OWN_REFERENCES = {
     # What is visible costs as much as a scatter of that many points.
     "BM_ScatterDrawZoomed": ("BM_ScatterDraw/1000", "a scatter of 1000 points"),
     "BM_ScatterSelectZoomed": ("BM_ScatterDraw/1000", "a scatter of 1000 points"),
+    "BM_TablePaint/1000000": ("BM_CairoTableGrid", "Cairo drawing the same grid lines and texts"),
+    # Moving pixels and painting one row against painting the whole window.
+    "BM_TableLineDown/1000000/0": ("BM_TableLineDown/1000000/1", "a full paint of the same window"),
+    # The same scrolls at the top of a table of a thousandth the size.
+    "BM_TableScroll/200000000/1": ("BM_TableScroll/1000000/0", "the same scrolls from row 1 of 1000x1000"),
+    "BM_TenPcaRunsThroughTheBatchLoop": ("BM_TenPcaRunsAsQemCalls", "the same ten qem calls written out"),
+    "BM_SpinFrame/10000": ("BM_CairoCuedDiamonds/10000", "Cairo drawing the same cued diamonds"),
 }
 
 
