@@ -33,6 +33,12 @@ void hold(T*& slot, T* value) {
   slot = value;
 }
 
+template <class T>
+T* referenced(T* value) {
+  if (value) value->AddRef();
+  return value;
+}
+
 struct Span {
   float lo = kMissingFloat, hi = -kMissingFloat;
   void Add(float v) {
@@ -231,11 +237,12 @@ void SpinCloud::LoadSelection() {
 }
 
 void SpinCloud::LoadLabels() {
+  // With one reference of ours: the generated lists come unowned, the view's with a reference.
   MvNames* labels = nullptr;
   if (view_ && plot_) {
     switch (view_->NamesTypeY()) {
-      case LNT_Samples: labels = qemGenInclSampleNames(plot_->GetExclude()); break;
-      case LNT_Variables: labels = qemGenInclVarNames(plot_->GetExclude()); break;
+      case LNT_Samples: labels = referenced(qemGenInclSampleNames(plot_->GetExclude())); break;
+      case LNT_Variables: labels = referenced(qemGenInclVarNames(plot_->GetExclude())); break;
       default: labels = view_->AxisNamesYGenRef(); break;
     }
   }
