@@ -383,7 +383,8 @@ TEST_F(InfoGramPlotTest, WithoutADataObjectThereIsNoTextAndNothingBreaks) {
   char shown[8] = {'?', 0};
   GetWindowText(edit(), shown, sizeof shown);
   EXPECT_STREQ(shown, "");
-  SendMessage(edit(), WM_CHAR, 'a', 0);
+  typeKey(edit(), 'A', "a");
+  EXPECT_EQ(notes->GetText(), nullptr) << "typing into no text stores nothing";
   answer(notes, "Shrink");
   testkit::MvCanvas canvas(300, 300);
   notes->Draw(&canvas.dc);
