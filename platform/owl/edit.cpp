@@ -7,6 +7,11 @@
 TEdit::TEdit(TWindow* parent, int id, const char* text, int x, int y, int w, int h)
     : TControl(parent, id, text, x, y, w, h) {}
 
+void TEdit::GetWindowClass(WNDCLASS& wc) {
+  TWindow::GetWindowClass(wc);
+  wc.style |= CS_DBLCLKS;
+}
+
 LRESULT TEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_PAINT) return TWindow::WindowProc(message, wParam, lParam);
   return Control(message, wParam, lParam);

@@ -12,6 +12,8 @@ class TEdit : public TControl {
   TEdit(TWindow* parent, int resourceId) : TControl(parent, resourceId) {}
   TEdit(TWindow* parent, int id, const char* text, int x, int y, int w, int h);
   const char* GetClassName() override { return "FrameworkEdit"; }
+  // The control takes double clicks, as the EDIT control under it does.
+  void GetWindowClass(WNDCLASS& wc) override;
   const char* GetControlClass() override { return kEditClassName; }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

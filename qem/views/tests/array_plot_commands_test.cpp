@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/owl/decorated_frame.h"
 #include "platform/user/menu.h"
+#include "qem/frame/dnd_set_manager.h"
 #include "qem/frame/menu_item_info.h"
+#include "qem/frame/mv_ribbon.h"
 #include "qem/frame/ribbon_gadget_info.h"
+#include "qem/library/library_functions.h"
 #include "qem/views/mv_view.h"
 #include "qem/views/tests/array_plot_fixture.h"
 #include "qem/views/view_set_manager.h"
 #include "qem/workspace/block_functions.h"
+#include "shared/n_vector_int.h"
 #include "testing/mv_canvas.h"
 
 namespace arraytest {
@@ -151,6 +156,116 @@ TEST_F(ArrayPlotCommandsTest, TheViewsPopupOfAnArrayHoldsOnlyADisabledNo) {
   menu->Release();
 }
 
+TEST_F(ArrayPlotCommandsTest, HideAndShowReachEveryCellButTheExpandedAndTheLinePlot) {
+  ArrayPlot* a = makeArray(3, 4);
+  MvPlot* line = new MvPlot(kPlotSingle, node(1, 2));
+  plot->AddSubPlot(line);
+  line->SetNewViewObject(1, 2);
+  a->Layout(a->GetPlotRect(), nullptr);
+  ASSERT_TRUE(a->ExpandSubPlot(nullptr, 1, false));
+  for (ULONG k = 0; k < 4; ++k) cell(k).hides = cell(k).shows = 0;  // the expansion hid the others
+  a->Hide();
+  a->Show();
+  a->Show();
+  const int hides[] = {1, 0, 1, 0}, shows[] = {2, 0, 2, 0};
+  for (ULONG k = 0; k < 4; ++k) {
+    EXPECT_EQ(cell(k).hides, hides[k]) << k;
+    EXPECT_EQ(cell(k).shows, shows[k]) << k;
+  }
+}
+
+TEST_F(ArrayPlotCommandsTest, ASelectionChangeReachesTheExpandedPlotFirstAndTheOthersWithoutADrawing) {
+  ArrayPlot* a = makeArray(3, 4);
+  a->Layout(a->GetPlotRect(), nullptr);
+  ASSERT_TRUE(a->ExpandSubPlot(nullptr, 1, false));
+  testkit::MvCanvas canvas(640, 480);
+  ViewVerbInfo* info = new ViewVerbInfo;
+  info->AddRef();
+  info->SetMvDC(&canvas.dc);
+  g_tick = 0;
+  ask("SelChange", info);
+  EXPECT_EQ(info->GetMvDC(), &canvas.dc) << "the record's drawing is given back";
+  info->Release();
+  auto selChange = [](const Cell& c) {
+    for (const Heard& h : c.heard)
+      if (h.verb == "SelChange") return h;
+    return Heard{"", nullptr, 0};
+  };
+  const Heard expanded = selChange(cell(1));
+  ASSERT_EQ(expanded.verb, "SelChange");
+  EXPECT_EQ(expanded.dc, &canvas.dc);
+  for (ULONG k : {0u, 2u}) {
+    const Heard other = selChange(cell(k));
+    ASSERT_EQ(other.verb, "SelChange") << k;
+    EXPECT_EQ(other.dc, nullptr) << k;
+    EXPECT_GT(other.tick, expanded.tick) << k;
+  }
+}
+
+// A host with a ribbon of buttons whose verbs the array decides, leaves to its cell or to others.
+class ArrayPlotRibbonTest : public ArrayPlotFixture {
+ protected:
+  void SetUp() override {
+    ArrayPlotFixture::SetUp();
+    frame = new TDecoratedFrame(nullptr, "ribbon frame", nullptr, false, &module);
+    ASSERT_TRUE(frame->Create());
+    ribbon = new MvRibbon(frame, MvRibbonHorizontal, &module);
+    ribbon->AddRef();
+    withRibbon = new MvApplication(nullptr, frame, ribbon, 0);
+    LibraryState& s = qemLibraryState();
+    s.dropTargets = new DNDSetManager(10, 10);
+    s.dropTargets->AddRef();
+    RibbonGadgetInfoBuf* buttons = new RibbonGadgetInfoBuf;
+    ULONG precedence = 100;
+    for (const char* verb : kVerbs)
+      buttons->Add(new RibbonGadgetInfo(qemHInstance(), "SHARED_BMP_ZOOM", verb, 1, 0, 100), precedence++);
+    ribbon->SetInfo(buttons);
+    s.application = withRibbon;
+  }
+  void TearDown() override {
+    LibraryState& s = qemLibraryState();
+    s.application = &host();
+    s.dropTargets->Release();
+    s.dropTargets = nullptr;
+    delete withRibbon;
+    ribbon->Release();
+    delete frame;
+    ArrayPlotFixture::TearDown();
+  }
+  // The state each button is left in, starting from 7, which no state is.
+  std::vector<int> states(ArrayPlot* a) {
+    std::vector<int> out;
+    RibbonGadgetInfoBuf* info = ribbon->GetInfo();
+    for (UINT k = 0; k < info->Size(); ++k) {
+      info->Get(k)->SetEnabled(7);
+      ViewVerbInfo* record = new ViewVerbInfo;
+      record->AddRef();
+      record->SetMenuID(static_cast<ULONG>(kRibbonFirstCommand) + k);
+      if (DataType* answer = a->DoVerb("EnableRibbonItem", record)) answer->Shake();
+      record->Release();
+      out.push_back(info->Get(k)->GetEnabled());
+    }
+    return out;
+  }
+  static constexpr const char* kVerbs[] = {"ShrinkSubPlot", "ExpandSubPlot", "DataScaling"};
+  TModule module{"host", 0x5354};
+  TDecoratedFrame* frame = nullptr;
+  MvRibbon* ribbon = nullptr;
+  MvApplication* withRibbon = nullptr;
+};
+
+TEST_F(ArrayPlotRibbonTest, ButtonsTakeTheArraysStatesAndTheRestGoesToTheExpandedPlot) {
+  ArrayPlot* a = makeArray(3, 4);
+  a->Layout(a->GetPlotRect(), nullptr);
+  EXPECT_EQ(states(a), (std::vector<int>{0, 1, 7}));
+  EXPECT_FALSE(heard(cell(1), "EnableRibbonItem")) << "nothing expanded: another's button stays";
+  ASSERT_TRUE(a->ExpandSubPlot(nullptr, 1, false));
+  EXPECT_EQ(states(a), (std::vector<int>{1, 7, 7}));
+  EXPECT_EQ(std::count(cell(1).verbs.begin(), cell(1).verbs.end(), "EnableRibbonItem"), 2)
+      << "the expand and scaling buttons are the expanded plot's to set";
+  EXPECT_FALSE(heard(cell(0), "EnableRibbonItem"));
+}
+
 // The catalogue of the factory's views, so view ids are verbs.
 class ArrayPlotSwitchTest : public ScatterMatrixFixture {
  protected:
@@ -235,6 +350,35 @@ TEST_F(ArrayPlotSwitchTest, TheRibbonByKind) {
   delete own;
   a->ExpandSubPlot(nullptr, 0, false);
   EXPECT_EQ(a->EnumRibbonGadgets(nullptr), nullptr) << "an expanded array shows the cell's own, here none";
+}
+
+// Not expanded, each cell of the matrix may change its x names exactly when the matrix may, and
+// the labels follow the showable variables only then.
+TEST_F(ArrayPlotSwitchTest, ASelectionChangeRelabelsTheMatrixOnlyWhenItsNamesMayChange) {
+  MvNames* vars = qemGetMainVarNames();
+  for (bool allowed : {false, true}) {
+    testkit::MvCanvas canvas(640, 480);
+    ArrayPlot* m = makeMatrix(&canvas.dc);
+    view->NamesXModPermit(allowed);
+    NVectorInt* shown = view->SubplotsShowableIdxMultiP_Ref();
+    ASSERT_EQ(shown->Get(4), 5);
+    shown->Set(-5, 4);
+    shown->Set(6, 5);
+    ViewVerbInfo* info = new ViewVerbInfo;
+    info->AddRef();
+    info->SetMvDC(&canvas.dc);
+    ask("SelChange", info);
+    info->Release();
+    for (ULONG k = 0; k < plot->NumSubPlots(); ++k) {
+      EXPECT_EQ(plot->GetSubPlot(k)->PDGetViewInfo()->NamesXModAllowed(), allowed) << k;
+      EXPECT_TRUE(heard(cell(k), "SelChange")) << k;
+    }
+    const ULONG last = allowed ? 6 : 5;
+    EXPECT_STREQ(m->GetRowLabels()->Ref(1), vars->Ref(vars->GetBaseIndex() + last - 1)) << "allowed " << allowed;
+    delete plot;
+    plot = nullptr;
+    cells.clear();
+  }
 }
 
 TEST_F(ArrayPlotSwitchTest, AScatterMatrixAlwaysCopiesItsPicture) {

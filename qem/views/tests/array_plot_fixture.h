@@ -3,6 +3,7 @@
 // with a recording host and a preference set of the test's own; view 3 is the real multiplot,
 // every other view a recording cell that answers "GetBestSize" as the test says.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,8 +26,17 @@
 
 namespace arraytest {
 
+// What a cell heard, with the device context its record carried and when, counted over all cells.
+struct Heard {
+  std::string verb;
+  MvDC* dc;
+  unsigned tick;
+};
+inline unsigned g_tick = 0;
+
 struct Cell {
   std::vector<std::string> verbs;
+  std::vector<Heard> heard;
   std::vector<ULONG> displaySizes;  // of each "SetDisplaySize"
   ULONG best = 3;                   // the answer to "GetBestSize"
   int pointerAnswer = 0;
@@ -36,6 +46,9 @@ struct Cell {
   std::vector<std::string> info{"line one", "line two"};
   ULONG enabled = 0;  // the answer to "GetEnabled"
   std::map<std::string, ULONG> answers;  // other verbs answered with a number
+  int hides = 0, shows = 0;
+  std::vector<_IRC> printedAt;        // the cell's rectangle at each "PrintDraw"
+  std::function<void()> whilePrinted;  // run at each "PrintDraw"
 };
 
 inline std::map<const MvPlot*, Cell>* g_cells = nullptr;
@@ -45,7 +58,12 @@ class CellView : public ViewServer {
   CellView(Cell& cell, MvPlot* plot) : ViewServer(plot), cell_(cell) {}
   DataType* DoVerb(const char* verb, ViewVerbInfo* info) override {
     cell_.verbs.push_back(verb);
+    cell_.heard.push_back({verb, info ? info->GetMvDC() : nullptr, ++g_tick});
     std::string v = verb;
+    if (v == "PrintDraw") {
+      cell_.printedAt.push_back(GetVSPlot()->GetRect());
+      if (cell_.whilePrinted) cell_.whilePrinted();
+    }
     if (v == "GetBestSize") return new Ulong(cell_.best);
     if (v == "GetEnabled") return new Ulong(cell_.enabled);
     if (auto it = cell_.answers.find(v); it != cell_.answers.end()) return new Ulong(it->second);
@@ -77,6 +95,8 @@ class CellView : public ViewServer {
   DataType* DoCommand(ULONG, const char*, ViewVerbInfo*) override { return new TryBaseClass; }
   void Print(ViewVerbInfo*) override {}
   void PrintPreview(ViewVerbInfo*) override {}
+  void Hide() override { ++cell_.hides; }
+  void Show() override { ++cell_.shows; }
 
  private:
   Cell& cell_;

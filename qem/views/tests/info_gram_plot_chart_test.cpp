@@ -6,6 +6,7 @@
 #include "grafon/printing/mv_printer.h"
 #include "platform/gdi/printer.h"
 #include "platform/user/edit_control.h"
+#include "platform/user/input.h"
 #include "platform/user/window.h"
 #include "qem/views/tests/info_gram_plot_fixture.h"
 
@@ -63,9 +64,29 @@ TEST_F(InfoGramPlotChartTest, TheChartPrintsThePagesTheTextFillsAndNoBlankOneAft
   EXPECT_EQ(print(), (std::vector<ULONG>{1, 2}));
 }
 
-// An array of the notes and a recording cell.
+// An array of the notes and a recording cell in a shown host, so injected input finds it.
 class InfoGramPlotArrayTest : public NotesFixture {
  protected:
+  void SetUp() override {
+    NotesFixture::SetUp();
+    HWND main = host().GetFrame()->GetHandle();
+    ShowWindow(main, SW_SHOWNORMAL);
+    MoveWindow(main, 0, 0, 1000, 720, TRUE);
+    MoveWindow(host().GetClientWindowHandle(), 0, 0, 990, 700, TRUE);
+  }
+  void TearDown() override {
+    platform::SetKeyDown(VK_SHIFT, false);
+    NotesFixture::TearDown();
+  }
+  // Two quick clicks at a point of the pane's client area, landing on whatever window is there.
+  static void doubleClick(HWND pane, POINT at) {
+    ClientToScreen(pane, &at);
+    for (int click = 0; click < 2; ++click) {
+      ASSERT_TRUE(platform::InjectMouse(at, MK_LBUTTON, platform::MouseKind::Press));
+      ASSERT_TRUE(platform::InjectMouse(at, MK_LBUTTON, platform::MouseKind::Release));
+    }
+    pump();
+  }
   MvChart* openArray(const char* text) {
     ULONG handle = kNoHandle;
     textObject = addText(text, handle);
@@ -99,11 +120,24 @@ TEST_F(InfoGramPlotArrayTest, SmallTheNotesAreReadOnlyInTheirFrameExpandedTheyAr
   EXPECT_EQ(GetPixel(dc, (c.left + c.right) / 2, c.top), 0u) << "its top";
   ReleaseDC(pane, dc);
 
-  ASSERT_TRUE(array->ExpandSubPlot(nullptr, 0, true));
+  // A double click on the notes, which their pane covers, expands them; with Shift held it does not.
+  MvPlot* small = chart->GetRootPlot()->GetSubPlot(0);
+  const POINT middle{(c.left + c.right) / 2, (c.top + c.bottom) / 2};
+  SetFocus(pane);
+  ASSERT_TRUE(platform::InjectKey(VK_SHIFT, true));
+  doubleClick(pane, middle);
+  ASSERT_TRUE(platform::InjectKey(VK_SHIFT, false));
+  pump();
+  EXPECT_EQ(array->GetExpandedIndex(), -1) << "Shift keeps the notes small";
+  EXPECT_TRUE(notes->IsReadOnly());
+  doubleClick(pane, middle);
+  ASSERT_EQ(array->GetExpandedIndex(), 0) << "the notes under the double click";
+  EXPECT_EQ(small->GetRect().right - small->GetRect().left, array->GetPlotRect().right - array->GetPlotRect().left);
   EXPECT_FALSE(notes->IsReadOnly());
   EXPECT_EQ(GetWindowLong(edit(), GWL_STYLE) & ES_READONLY, 0);
   EXPECT_TRUE(IsWindowVisible(edit()));
-  SendMessage(edit(), WM_CHAR, '!', 0);
+  SendMessage(edit(), EM_SETSEL, 0, 0);
+  typeKey(edit(), '1', "!");
   EXPECT_EQ(std::string(textObject->Text()), "!drawn small") << "typed into the shared text";
 
   ASSERT_TRUE(array->ShrinkSubPlot(nullptr, true));

@@ -10,6 +10,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/global_memory.h"
 #include "platform/user/clipboard.h"
+#include "platform/user/input.h"
 #include "qem/views/info_gram_plot.h"
 #include "qem/views/info_pane.h"
 #include "qem/views/tests/array_plot_fixture.h"
@@ -121,6 +122,14 @@ class NotesFixture : public arraytest::ArrayPlotFixture {
     return chart;
   }
   HWND edit() const { return notes && notes->GetPane() ? notes->GetPane()->GetWnd() : 0; }
+  // A key injected at the edit control, as the focus, typing the text; its messages run.
+  static void typeKey(HWND edit, int key, const char* text) {
+    SetFocus(edit);
+    ASSERT_TRUE(platform::InjectKey(key, true, text));
+    pump();
+    ASSERT_TRUE(platform::InjectKey(key, false));
+    pump();
+  }
   std::string stored() const { return textObject && textObject->Text() ? textObject->Text() : ""; }
   // The number a verb answers, -1 for none; the answer is dropped.
   static long long answer(InfoGramPlot* view, const char* verb, ViewVerbInfo* info = nullptr) {

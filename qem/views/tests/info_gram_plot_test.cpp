@@ -2,16 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/user/edit_control.h"
+#include "platform/user/icon_resource.h"
 #include "platform/user/message.h"
 #include "platform/user/sys_color.h"
 #include "platform/user/window.h"
+#include "qem/frame/frame_functions.h"
+#include "qem/library/library_functions.h"
 #include "qem/prefs/pref_functions.h"
+#include "qem/tests/spawn_recorder.h"
 #include "qem/views/tests/info_gram_plot_fixture.h"
 #include "testing/mv_canvas.h"
+#include "testing/scratch_folder.h"
 
 namespace notestest {
 namespace {
@@ -64,17 +70,18 @@ TEST_F(InfoGramPlotTest, TypingStoresTheWholeTextAfterEachKeyAndMarksTheWorkspac
   openNotes("");
   ASSERT_NE(edit(), 0);
   qemDataChangedSet(false);
-  SendMessage(edit(), WM_CHAR, 'a', 0);
+  typeKey(edit(), 'A', "a");
   EXPECT_EQ(stored(), "a");
   EXPECT_TRUE(qemDataChanged()) << "the chart pane heard of the change";
-  SendMessage(edit(), WM_CHAR, 'b', 0);
+  typeKey(edit(), 'B', "b");
   EXPECT_EQ(stored(), "ab");
 
   // Longer than the old 32767-character bound: nothing is cut.
   const std::string big(40000, 'x');
   textObject->Set(big.c_str());
   notes->SetSize(0, 0, 300, 200, 0);
-  SendMessage(edit(), WM_CHAR, 'z', 0);
+  SendMessage(edit(), EM_SETSEL, 0, 0);
+  typeKey(edit(), 'Z', "z");
   EXPECT_EQ(stored().size(), big.size() + 1);
   EXPECT_EQ(stored(), "z" + big);
 }
@@ -276,6 +283,94 @@ TEST_F(InfoGramPlotTest, TheSamplePictureWritesTheSentenceAndItsIndentedAttribut
   EXPECT_GT(inked(canvas, indent, 1 + lh, 399, 1 + 2 * lh), 0) << "the attribution";
 }
 
+TEST_F(InfoGramPlotTest, LinePartsLongerThan255CharactersPrintWhole) {
+  const std::string part(300, 'x');
+  openNotes(part + "\t" + part);
+  ASSERT_NE(notes, nullptr);
+  testkit::MvCanvas canvas(8000, 1123, 0xFFFFFF);
+  const int cw = measured(canvas.hdc(), "A").cx, lh = measured(canvas.hdc(), "A").cy;
+  const int kept = measured(canvas.hdc(), std::string(255, 'x').c_str()).cx;
+  const int whole = measured(canvas.hdc(), part.c_str()).cx;
+  auto* info = new ViewVerbInfo;
+  info->AddRef();
+  info->SetMvDC(&canvas.dc);
+  info->SetPage(1);
+  notes->DoVerb("PrintDraw", info);
+  info->Release();
+  const int second = 40 + 25 * cw;
+  ASSERT_GT(whole, kept + 20);
+  ASSERT_LT(second + whole + 20, 8000);
+  // The first part runs on under the second, so only the second part's end tells.
+  EXPECT_GT(inked(canvas, second + kept + 2, 40, second + whole - 2, 40 + lh), 0) << "past 255 characters";
+  EXPECT_EQ(inked(canvas, second + whole + 2, 40, 8000, 40 + lh), 0) << "and no further";
+}
+
+TEST_F(InfoGramPlotTest, HelpOpensTheGuideInTheReader) {
+  testkit::ScratchFolder home("notes-help");
+  std::ofstream(home.File("reader")) << "#";
+  ASSERT_TRUE(SetBrowserPath(home.Path().string().c_str()));
+  ASSERT_TRUE(SetBrowserName("reader"));
+  qemSlvHomeDirPathSet(home.Path().string().c_str());
+  qemtest::SpawnRecorder recorder;
+  openNotes("help");
+  ASSERT_NE(notes, nullptr);
+  EXPECT_EQ(answer(notes, "Help"), -1);
+  ASSERT_EQ(qemtest::SpawnRecorder::started().size(), 1u);
+  const std::vector<std::string>& argv = qemtest::SpawnRecorder::started()[0].argv;
+  ASSERT_EQ(argv.size(), 2u);
+  EXPECT_EQ(argv[0], home.File("reader"));
+  const std::string guide = "/HELP/Solvarine.pdf";
+  EXPECT_EQ(argv[1].substr(argv[1].size() - guide.size()), guide);
+}
+
+// Minimised, the view paints its icon at (2, 2) where it would paint the text, and nothing when
+// the pane shows the text.
+TEST_F(InfoGramPlotTest, AMinimisedWindowGetsTheIconWhereTheTextWouldBe) {
+  MvChart* chart = openNotes("iconic");
+  ASSERT_NE(notes, nullptr);
+  notes->SetSize(20, 20, 220, 120, 0);
+  HWND window = host().GetFrame()->GetHandle();
+  HICON icon = notes->LoadIcon("NOTES_ICON_REGULAR");
+  ASSERT_NE(icon, 0u);
+  testkit::MvCanvas iconOnly(300, 200, 0x123456);
+  DrawIcon(iconOnly.hdc(), 2, 2, icon);
+  DestroyIcon(icon);
+  ShowWindow(window, SW_SHOWMINIMIZED);
+  ASSERT_TRUE(IsIconic(window));
+  struct Case {
+    bool readOnly;
+    bool picture;
+    bool icon;
+  };
+  for (const Case& c : {Case{true, false, true}, Case{false, true, true}, Case{false, false, false}}) {
+    answer(notes, c.readOnly ? "Shrink" : "Expand");
+    testkit::MvCanvas drawn(300, 200, 0x123456);
+    MvDC on;
+    on.Set(window, drawn.hdc(), 0);
+    if (c.picture) on.SetType(DC_METAFILE);
+    notes->Draw(&on);
+    for (int y = 2; y < 2 + kIconSide; ++y)
+      for (int x = 2; x < 2 + kIconSide; ++x)
+        ASSERT_EQ(drawn.at(x, y), c.icon ? iconOnly.at(x, y) : 0x123456u) << x << "," << y << " " << c.readOnly;
+    EXPECT_EQ(drawn.at(120, 70), 0x123456u) << "no text painted";
+  }
+  ShowWindow(window, SW_SHOWNORMAL);
+  (void)chart;
+}
+
+TEST_F(InfoGramPlotTest, APreviewRedrawsThePlot) {
+  MvChart* chart = openNotes("preview");
+  ASSERT_NE(notes, nullptr);
+  notes->SetSize(20, 30, 220, 130, 0);
+  HWND pane = chart->GetPaneWindow()->GetWindowHandle();
+  UpdateWindow(pane);
+  RECT dirty{};
+  ASSERT_FALSE(GetUpdateRect(pane, &dirty, FALSE));
+  EXPECT_EQ(answer(notes, "PrintPreview"), -1);
+  ASSERT_TRUE(GetUpdateRect(pane, &dirty, FALSE));
+  EXPECT_EQ((std::vector<LONG>{dirty.left, dirty.top, dirty.right, dirty.bottom}), (std::vector<LONG>{20, 30, 220, 130}));
+}
+
 TEST_F(InfoGramPlotTest, WithoutADataObjectThereIsNoTextAndNothingBreaks) {
   INT h = qemOpenPlotDatum(descriptor(8, 5, kNoHandle, "Empty")->GetHandle());
   pump();
@@ -288,7 +383,8 @@ TEST_F(InfoGramPlotTest, WithoutADataObjectThereIsNoTextAndNothingBreaks) {
   char shown[8] = {'?', 0};
   GetWindowText(edit(), shown, sizeof shown);
   EXPECT_STREQ(shown, "");
-  SendMessage(edit(), WM_CHAR, 'a', 0);
+  typeKey(edit(), 'A', "a");
+  EXPECT_EQ(notes->GetText(), nullptr) << "typing into no text stores nothing";
   answer(notes, "Shrink");
   testkit::MvCanvas canvas(300, 300);
   notes->Draw(&canvas.dc);
