@@ -412,12 +412,7 @@ void DataTable::KeyDown(MvTextEvent& e) {
       if (!ctrl) walkEnter(*dc, shift);
       break;
     case VK_ESCAPE:
-      if (marksShown_) {
-        marksShown_ = marksCut_ = false;
-        InvalidateRange(*dc, ULONG(std::max(marks_.firstCol, 0)), ULONG(std::max(marks_.firstRow, 0)),
-                        ULONG(std::max(marks_.lastCol, 0)), ULONG(std::max(marks_.lastRow, 0)));
-        DrawMarks(*dc);
-      }
+      if (marksShown_) ClearMarks(*dc);
       break;
     case VK_DELETE:
     case VK_BACK:
