@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/user/input.h"
 #include "qem/algorithms/base_res.h"
 #include "qem/library/library_state.h"
 #include "qem/table/tests/grid_edit_fixture.h"
 #include "qem/workspace/broadcast.h"
 #include "qem/workspace/exclude.h"
 #include "qem/workspace/result_functions.h"
+#include "qem/workspace/rule_functions.h"
 #include "qem/workspace/workspace_functions.h"
 #include "shared/alg_res_tr.h"
 #include "velmar/containers/data_bitmap.h"
@@ -179,6 +181,38 @@ TEST_F(DataTableEditsTest, AllowedSortsFollowTheSelection) {
     EXPECT_EQ(t.CanSort(), k.rows || k.cols);
     EXPECT_EQ(t.GetAllowedSorts(), k.sorts);
   }
+}
+
+TEST_F(DataTableEditsTest, DeleteKeyAndVerbRemoveTheSelectedLines) {
+  open(2, 0, 0, {{1, 2}, {3, 4}, {5, 6}});
+  // The key deletes only beside an edit bar; the grid asks no more of the bar than that it has one.
+  alignas(16) static char bar[256];
+  grid_.reset(new DataTable(0, 0, 640, 400, reinterpret_cast<InfoBar*>(bar), 0, nullptr));
+  grid_->SetData(nullptr, nullptr, nullptr, LNT_Variables, LNT_Samples, nullptr, nullptr, true, false);
+  selectRows({{2, 2}});
+  MvTextEvent del;
+  del.key = VK_DELETE;
+  del.dc.Create(hwnd);
+  grid_->KeyDown(del);
+  ASSERT_EQ(grid_->Rows(), 2u);
+  EXPECT_EQ(column(1), (std::vector<float>{1, 5}));
+
+  selectColumns({{1, 1}});
+  EXPECT_TRUE(grid_->Delete(dc));
+  ASSERT_EQ(grid_->Columns(), 1u);
+  EXPECT_EQ(column(1), (std::vector<float>{2, 6}));
+  EXPECT_EQ(qemGetNumIndepVars(), 1u);
+}
+
+TEST_F(DataTableEditsTest, InsertAnsweredNoChangesNothing) {
+  DataTable& t = open(2, 0, 0, {{1, 2}, {3, 4}});
+  addResult();
+  selectRows({{1, 1}});
+  ASSERT_TRUE(qemFindAlgResInvalidatedByInsert(t.ColumnSelection(), t.RowSelection(), false));
+  platform::QueueMessageBoxAnswer(IDNO);
+  EXPECT_FALSE(t.Insert(dc));
+  EXPECT_EQ(t.Rows(), 2u);
+  EXPECT_TRUE(qemAlgResultsExist());
 }
 
 }  // namespace

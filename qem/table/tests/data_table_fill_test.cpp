@@ -10,7 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "qem/algorithms/base_res.h"
 #include "qem/table/tests/grid_edit_fixture.h"
+#include "qem/workspace/exclude.h"
+#include "qem/workspace/result_functions.h"
+#include "qem/workspace/workspace_functions.h"
+#include "shared/alg_res_tr.h"
 #include "velmar/numerics/factor_tests.h"
 #include "velmar/numerics/matrix.h"
 #include "velmar/numerics/model_statistics.h"
@@ -226,6 +231,25 @@ TEST_F(DataTableFillTest, StateRulesFollowTheRangesAndTheGaps) {
     EXPECT_EQ(t.CanFillWithValue(), k.value) << k.what;
     EXPECT_EQ(t.CanFillAsMask(), k.mask) << k.what;
   }
+}
+
+TEST_F(DataTableFillTest, EveryWrittenRangeIsConfirmed) {
+  DataTable& t = open(2, 0, 0, {{kMiss, kMiss}, {1, 2}});
+  ULONG set = makeSet("A", {}, {});
+  BaseRes* res = new BaseRes(new PCAResTR);
+  res->SetHXcl(set);
+  ASSERT_TRUE(qemXSMGet(set)->AddAlgResRoot(qemCreateDatum("R", res)));
+  // Cells past the table touch every stored result; the current range is the harmless one.
+  t.ClearSelection(nullptr, false);
+  auto add = [&](TableRange r) { t.Ranges()->Add(new TableRange(r), [](void* p) { delete static_cast<TableRange*>(p); }); };
+  add({3, 1, 3, 2, 1});
+  add({1, 1, 1, 2, 1});
+  platform::QueueMessageBoxAnswer(IDNO);
+  ULONG shown = boxesShown();
+  t.FillMean(dc);
+  EXPECT_EQ(boxesShown(), shown + 1);
+  EXPECT_EQ(row(1), (std::vector<float>{kMiss, kMiss})) << "a refusal writes nothing";
+  EXPECT_TRUE(qemAlgResultsExist());
 }
 
 }  // namespace
