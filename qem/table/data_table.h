@@ -459,7 +459,7 @@ class QEM_API DataTable {
   ULONG blockOf(ULONG column) const;
   bool blockCheck(ULONG first, ULONG last);
   bool askResultRemoval();
-  bool afterShapeChange(MvDC& dc);
+  bool afterShapeChange(MvDC& dc, bool keepSelection);
   bool moveRange(ULONG& first, ULONG& last);
   void moveColumns(MvDC& dc, ULONG first, ULONG last, ULONG to, ULONG x, ULONG c, ULONG y);
   RECT update_{0, 0, 0, 0};

@@ -190,13 +190,16 @@ void DataTable::Clear(MvDC& dc) {
   AnnounceChange();
 }
 
-// After rows or columns came or went: the grid follows the data, with a fresh selection.
-bool DataTable::afterShapeChange(MvDC& dc) {
+// After rows or columns came or went: the grid follows the data. Inserted lines take the places
+// of the selected ones and stay selected; after a deletion the selection starts afresh.
+bool DataTable::afterShapeChange(MvDC& dc, bool keepSelection) {
   if (!SyncToData()) return false;
-  ClearSelection(nullptr, false);
-  cursorRow_ = std::min<ULONG>(std::max<ULONG>(cursorRow_, 1), std::max<ULONG>(Rows(), 1));
-  cursorCol_ = std::min<ULONG>(std::max<ULONG>(cursorCol_, 1), std::max<ULONG>(Columns(), 1));
-  appendRange(int32_t(cursorCol_), int32_t(cursorRow_), int32_t(cursorCol_), int32_t(cursorRow_), 3);
+  if (!keepSelection) {
+    ClearSelection(nullptr, false);
+    cursorRow_ = std::min<ULONG>(std::max<ULONG>(cursorRow_, 1), std::max<ULONG>(Rows(), 1));
+    cursorCol_ = std::min<ULONG>(std::max<ULONG>(cursorCol_, 1), std::max<ULONG>(Columns(), 1));
+    appendRange(int32_t(cursorCol_), int32_t(cursorRow_), int32_t(cursorCol_), int32_t(cursorRow_), 3);
+  }
   SetScrollRanges(dc);
   if (dc.GetHWND()) InvalidateRect(dc.GetHWND(), &rect_, FALSE);
   return true;
@@ -211,13 +214,13 @@ bool DataTable::Insert(MvDC& dc) {
     ULONG first = colSel_->FirstSetBit(1), last = colSel_->LastSetBit(~0u);
     if (!blockCheck(first, last)) return false;
     broadcast(BCV_COLUMNS_INSERTED, InsertionMapping(colSel_));
-    if (!afterShapeChange(dc)) return false;
+    if (!afterShapeChange(dc, true)) return false;
     editRefresh();
     done = true;
   }
   if (rows.TotalSet()) {
     broadcast(BCV_ROWS_INSERTED, InsertionMapping(&rows));
-    if (!afterShapeChange(dc)) return done;
+    if (!afterShapeChange(dc, true)) return done;
     editRefresh();
     done = true;
   }
@@ -236,14 +239,14 @@ bool DataTable::Delete(MvDC& dc) {
   DataBitmap rows(*rowSel_);
   if (colSetCount_) {
     broadcast(BCV_COLUMNS_DELETED, DeletionMapping(colSel_));
-    if (!afterShapeChange(dc)) return false;
+    if (!afterShapeChange(dc, false)) return false;
     AnnounceChange();
     editRefresh();
     done = true;
   }
   if (rows.TotalSet()) {
     broadcast(BCV_ROWS_DELETED, DeletionMapping(&rows));
-    if (!afterShapeChange(dc)) return done;
+    if (!afterShapeChange(dc, false)) return done;
     AnnounceChange();
     editRefresh();
     done = true;
@@ -276,9 +279,10 @@ void DataTable::moveColumns(MvDC& dc, ULONG first, ULONG last, ULONG to, ULONG x
   if (ok) qemCBFBroadcast(BCV_COLUMNS_REORDERED, map);
   map->Release();
   if (!ok || !SyncToData()) return;
-  DataBitmap moved(Columns(), false, 1);
-  for (ULONG k = to; k < to + (last - first + 1); ++k) moved.SetBit(k, true);
-  ColumnRangesFromBitmap(&moved);
+  // The moved columns stay selected at their new place.
+  ClearSelection(nullptr, false);
+  for (ULONG k = to; k < to + (last - first + 1); ++k) SelectColumn(nullptr, k);
+  ColumnRangesFromBitmap(colSel_);
   SetCursor(&dc, cursorRow_, cursorCol_);
   AnnounceChange();
   editRefresh();

@@ -81,6 +81,7 @@ TEST_F(DataTableEditsTest, InsertedColumnsComeBeforeTheSelection) {
   ASSERT_EQ(t.Columns(), 6u);
   EXPECT_EQ(row(1), (std::vector<float>{1, kMiss, kMiss, 2, 3, 4}));
   EXPECT_EQ(row(2), (std::vector<float>{5, kMiss, kMiss, 6, 7, 8}));
+  EXPECT_TRUE(t.IsColumnSelected(2) && t.IsColumnSelected(3) && !t.IsColumnSelected(4)) << "the new columns";
 }
 
 TEST_F(DataTableEditsTest, Refusals) {
@@ -125,6 +126,7 @@ TEST_F(DataTableEditsTest, ColumnsMovedToTheClassBlockAreTruncated) {
   EXPECT_EQ(qemGetNumClassVars(), 2u);
   EXPECT_EQ(column(4), (std::vector<float>{2, -2, kMiss})) << "the moved column ends the class block";
   EXPECT_EQ(column(3), (std::vector<float>{1, 2, 1}));
+  EXPECT_TRUE(t.IsColumnSelected(4) && !t.IsColumnSelected(2)) << "the selection moves with the column";
 
   platform::QueueMessageBoxAnswer(IDNO);
   selectColumns({{1, 1}});
