@@ -19,6 +19,7 @@
 #include "qem/table/tests/grid_edit_fixture.h"
 #include "qem/workspace/broadcast.h"
 #include "velmar/containers/mapping.h"
+#include "velmar/errors/error_manager.h"
 
 namespace {
 
@@ -201,6 +202,24 @@ TEST_F(DataTableClipboardTest, PasteGrowsTheTable) {
   EXPECT_EQ(row(2), (std::vector<float>{5, 6, 7, 1, 2.5f}));
   EXPECT_EQ(row(3), (std::vector<float>{kMiss, kMiss, kMiss, 5, 6}));
   rec->Release();
+}
+
+TEST_F(DataTableClipboardTest, GrowthTheTableCannotTakeIsDeclared) {
+  DataTable& t = small();
+  selectBlocks({{1, 1, 2, 2, 3}});
+  t.Copy(dc);
+  t.SetOptions(0x2FF);  // every option but a change of the column count
+  ULONG beeps = platform::MessageBeepCalls();
+  pasteAt(4, 1, 4, 1);
+  EXPECT_EQ(platform::MessageBeepCalls(), beeps + 1);
+  void* error = err_IsError();
+  ASSERT_NE(error, nullptr);
+  ULONG code = 0;
+  err_GetCode(error, code);
+  EXPECT_EQ(code, 10151u);
+  EXPECT_EQ(t.Columns(), 4u);
+  EXPECT_EQ(row(1), (std::vector<float>{1, 2.5f, kMiss, 4})) << "nothing written";
+  EXPECT_FALSE(t.IsDataChanged());
 }
 
 TEST_F(DataTableClipboardTest, PastedCutMovesOnce) {
