@@ -266,7 +266,7 @@ class QEM_API DataTable {
   // the clipboard and the marks' timer.
   bool CanCopy() const;
   bool CanCut() const;
-  bool CanPaste(MvDC& dc);
+  bool CanPaste() const;
   void Copy(MvDC& dc);
   void Cut(MvDC& dc);
   void Paste(MvDC& dc);
@@ -284,14 +284,18 @@ class QEM_API DataTable {
   void ToIndependent(MvDC& dc);
   void ToDependent(MvDC& dc);
   // The sort dialog's state: true when editable with rows or columns selected; stores the sorts
-  // allowed (15 both, 3 columns only, 12 rows only, 0 neither).
-  bool CanSort();
+  // allowed (15 both, 3 columns only, 12 rows only, 0 neither) for GetAllowedSorts.
+  bool CanSort() const;
   // The edits' state rules: the clearing, the whole-line rule with editing for inserting and
   // deleting, and the moves between blocks.
   bool CanClear() const;
   bool CanInsertOrDelete() const;
   bool CanChangeColumnType() const;
-  ULONG GetAllowedSorts() const { return allowedSorts_; }
+  // The state rules by verb: "EditClear", "EditInsert", "DeleteSel", "SortDlg" and the three
+  // "Column...Var"; the seven fill verbs ("FillValueDlg" for the value fill).
+  bool EditEnabled(const char* verb) const;
+  bool FillEnabled(const char* verb) const;
+  ULONG GetAllowedSorts() const { return sortsAllowed_; }
   // The broadcast mappings of an insertion and a deletion of the selected entries.
   static Mapping* InsertionMapping(DataBitmap* bits);
   static Mapping* DeletionMapping(DataBitmap* bits);
@@ -434,6 +438,8 @@ class QEM_API DataTable {
   ULONG focusTick_ = 0, buttonTick_ = 1;
   TableRange marks_{0, 0, 0, 0, 0};
   bool marksShown_ = false, marksCut_ = false;
+  // What the sort dialog may offer, as its state rule last found it.
+  mutable ULONG sortsAllowed_ = 0;
   // The prompts of the edits, the permission checks before a write and the view's refresh.
   bool askInvalidation();
   bool askYesNo(const char* text);

@@ -110,9 +110,9 @@ bool DataTable::CanCopy() const {
 
 bool DataTable::CanCut() const { return CanCopy() && canEdit_; }
 
-bool DataTable::CanPaste(MvDC& dc) {
+bool DataTable::CanPaste() const {
   ClipText clip;
-  if (!canEdit_ || !clip.Read(dc.GetHWND())) return false;
+  if (!canEdit_ || !clip.Read(0)) return false;
   return clip.hasText && clip.rows >= 1 && clip.cols >= 1;
 }
 

@@ -3,6 +3,7 @@
 // data's shape itself: it broadcasts a mapping and the data manager's receptors carry it out.
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "grafon/windows/message_box.h"
@@ -420,9 +421,9 @@ void DataTable::Sort(MvDC& dc, ULONG type) {
   SetDataChanged(true);
 }
 
-bool DataTable::CanSort() {
+bool DataTable::CanSort() const {
   bool rows = rowSel_->TotalSet() != 0, cols = colSel_->TotalSet() != 0;
-  allowedSorts_ = (rows ? 12 : 0) | (cols ? 3 : 0);
+  sortsAllowed_ = (rows ? 12 : 0) | (cols ? 3 : 0);
   return canEdit_ && (rows || cols);
 }
 
@@ -457,5 +458,15 @@ bool DataTable::CanChangeColumnType() const {
     const TableRange& r = rangeAt(n);
     if (r.kind == 4 || (r.kind == 1 && r.firstCol >= 1 && ULONG(r.firstCol) <= Columns())) return true;
   }
+  return false;
+}
+
+bool DataTable::EditEnabled(const char* verb) const {
+  if (!verb) return false;
+  std::string v(verb);
+  if (v == "EditClear") return CanClear();
+  if (v == "EditInsert" || v == "DeleteSel") return CanInsertOrDelete();
+  if (v == "SortDlg") return CanSort();
+  if (v == "ColumnClassVar" || v == "ColumnIndependentVar" || v == "ColumnDependentVar") return CanChangeColumnType();
   return false;
 }

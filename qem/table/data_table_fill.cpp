@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "qem/library/library_functions.h"
@@ -455,4 +456,16 @@ bool DataTable::CanFillAsMask() const {
     if (r.kind == 2 && rangeHasMissing(TableRange{1, r.firstRow, int32_t(x), r.lastRow, 2}, x, false)) some = true;
   }
   return some;
+}
+
+bool DataTable::FillEnabled(const char* verb) const {
+  if (!verb) return false;
+  std::string v(verb);
+  if (v == "FillZero") return CanFillZero();
+  if (v == "FillMean" || v == "FillMedian") return CanFillMean();
+  if (v == "FillInterpolated") return CanFillInterpolated();
+  if (v == "FillSVD") return CanFillSVD();
+  if (v == "FillValueDlg" || v == "FillWithValue") return CanFillWithValue();
+  if (v == "FillAsMask") return CanFillAsMask();
+  return false;
 }

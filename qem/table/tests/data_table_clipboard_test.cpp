@@ -226,11 +226,13 @@ TEST_F(DataTableClipboardTest, PastedCutMovesOnce) {
   DataTable& t = small();
   selectBlocks({{1, 1, 2, 1, 3}});
   t.Cut(dc);
+  EXPECT_TRUE(t.CanPaste());
   pasteAt(3, 2, 3, 2);
   EXPECT_EQ(row(1), (std::vector<float>{kMiss, kMiss, kMiss, 4}));
   EXPECT_EQ(row(2), (std::vector<float>{5, 6, 1, 2.5f}));
   EXPECT_FALSE(t.HasMarks());
   EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+  EXPECT_FALSE(t.CanPaste());
   ULONG beeps = platform::MessageBeepCalls();
   pasteAt(1, 2, 1, 2);
   EXPECT_EQ(platform::MessageBeepCalls(), beeps + 1);
@@ -259,11 +261,11 @@ TEST_F(DataTableClipboardTest, TextsOfOtherPrograms) {
     DataTable& t = open(3, 0, 0, {{1, 2, 3}, {4, 5, 6}});
     putText(other, k.text);
     ULONG beeps = platform::MessageBeepCalls();
+    EXPECT_EQ(t.CanPaste(), !k.beep) << k.text;
     pasteAt(1, 1, 1, 1);
     EXPECT_EQ(row(1), k.row1) << k.text;
     EXPECT_EQ(platform::MessageBeepCalls(), beeps + (k.beep ? 1 : 0)) << k.text;
     EXPECT_EQ(row(2), (std::vector<float>{4, 5, 6})) << k.text;
-    (void)t;
   }
   DataTable& t = open(2, 0, 0, {{1, 2}, {3, 4}});
   putText(other, "5\t6\n7\t8\r\n");

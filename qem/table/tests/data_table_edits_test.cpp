@@ -180,7 +180,7 @@ TEST_F(DataTableEditsTest, AllowedSortsFollowTheSelection) {
     t.ClearSelection(nullptr, false);
     if (k.rows) t.SelectRow(nullptr, 1);
     if (k.cols) t.SelectColumn(nullptr, 2);
-    EXPECT_EQ(t.CanSort(), k.rows || k.cols);
+    EXPECT_EQ(t.EditEnabled("SortDlg"), k.rows || k.cols);
     EXPECT_EQ(t.GetAllowedSorts(), k.sorts);
   }
 }

@@ -224,12 +224,13 @@ TEST_F(DataTableFillTest, StateRulesFollowTheRangesAndTheGaps) {
   };
   for (const Case& k : cases) {
     k.select();
-    EXPECT_EQ(t.CanFillZero(), k.zero) << k.what;
-    EXPECT_EQ(t.CanFillMean(), k.mean) << k.what;
-    EXPECT_EQ(t.CanFillInterpolated(), k.interpolated) << k.what;
-    EXPECT_EQ(t.CanFillSVD(), k.svd) << k.what;
-    EXPECT_EQ(t.CanFillWithValue(), k.value) << k.what;
-    EXPECT_EQ(t.CanFillAsMask(), k.mask) << k.what;
+    EXPECT_EQ(t.FillEnabled("FillZero"), k.zero) << k.what;
+    EXPECT_EQ(t.FillEnabled("FillMean"), k.mean) << k.what;
+    EXPECT_EQ(t.FillEnabled("FillMedian"), k.mean) << k.what;
+    EXPECT_EQ(t.FillEnabled("FillInterpolated"), k.interpolated) << k.what;
+    EXPECT_EQ(t.FillEnabled("FillSVD"), k.svd) << k.what;
+    EXPECT_EQ(t.FillEnabled("FillValueDlg"), k.value) << k.what;
+    EXPECT_EQ(t.FillEnabled("FillAsMask"), k.mask) << k.what;
   }
 }
 
