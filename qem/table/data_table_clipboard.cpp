@@ -217,7 +217,7 @@ void DataTable::putOnClipboard(MvDC& dc, bool cut) {
 void DataTable::Copy(MvDC& dc) {
   if (!copyRange(dc)) return;
   marksCut_ = false;
-  SetTimer(dc.GetHWND(), kMarksTimer, kMarksPeriod, nullptr);
+  if (dc.GetHWND()) SetTimer(dc.GetHWND(), kMarksTimer, kMarksPeriod, nullptr);
   putOnClipboard(dc, false);
 }
 
@@ -225,7 +225,7 @@ void DataTable::Copy(MvDC& dc) {
 void DataTable::Cut(MvDC& dc) {
   if (!copyRange(dc)) return;
   marksCut_ = true;
-  SetTimer(dc.GetHWND(), kMarksTimer, kMarksPeriod, nullptr);
+  if (dc.GetHWND()) SetTimer(dc.GetHWND(), kMarksTimer, kMarksPeriod, nullptr);
   putOnClipboard(dc, true);
 }
 
@@ -239,7 +239,7 @@ void DataTable::MarkTick(MvDC& dc) {
 
 void DataTable::ClearMarks(MvDC& dc) {
   marksShown_ = marksCut_ = false;
-  KillTimer(dc.GetHWND(), kMarksTimer);
+  if (dc.GetHWND()) KillTimer(dc.GetHWND(), kMarksTimer);
   InvalidateRange(dc, ULONG(std::max(marks_.firstCol, 0)), ULONG(std::max(marks_.firstRow, 0)),
                   ULONG(std::max(marks_.lastCol, 0)), ULONG(std::max(marks_.lastRow, 0)));
   marks_ = TableRange{0, 0, 0, 0, 0};
