@@ -10,12 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "qem/algorithms/alg_set_manager.h"
+#include "qem/algorithms/algorithm_server.h"
 #include "qem/algorithms/base_res.h"
+#include "qem/library/library_state.h"
 #include "qem/table/tests/grid_edit_fixture.h"
 #include "qem/workspace/exclude.h"
 #include "qem/workspace/result_functions.h"
 #include "qem/workspace/workspace_functions.h"
 #include "shared/alg_res_tr.h"
+#include "velmar/data/mv_name.h"
+#include "velmar/data/transform_options.h"
 #include "velmar/numerics/factor_tests.h"
 #include "velmar/numerics/matrix.h"
 #include "velmar/numerics/model_statistics.h"
@@ -251,6 +256,44 @@ TEST_F(DataTableFillTest, EveryWrittenRangeIsConfirmed) {
   EXPECT_EQ(boxesShown(), shown + 1);
   EXPECT_EQ(row(1), (std::vector<float>{kMiss, kMiss})) << "a refusal writes nothing";
   EXPECT_TRUE(qemAlgResultsExist());
+}
+
+// An algorithm whose results use every value of the data.
+struct UsesEverything : AlgorithmServer {
+  bool AlgResultUsesValuesInRange(AlgResultID*, TransformOptionsTR*, ULONG, ULONG, ULONG, ULONG) override { return true; }
+};
+
+TEST_F(DataTableFillTest, LowRankFillAsksBeforeReplacingCellsResultsUsed) {
+  LibraryState& s = qemLibraryState();
+  s.algorithms = new AlgSetManager;
+  s.algorithms->AddRef();
+  MvName* algName = new MvName("ALGU", 0);
+  algName->AddRef();
+  s.algorithms->Add(1, algName, new UsesEverything, 1);
+  algName->Release();
+  Rows cells(6, std::vector<float>(5));
+  for (int r = 0; r < 6; ++r)
+    for (int c = 0; c < 5; ++c) cells[r][c] = float((r + 1) * (c + 1) + (r * c) % 3);
+  cells[2][1] = kMiss;
+  DataTable& t = open(5, 0, 0, cells);
+  ULONG set = makeSet("A", {}, {});
+  BaseRes* res = new BaseRes(new PCAResTR);
+  res->SetHXcl(set);
+  ULONG h = qemCreateDatum("ALGU", res);
+  ASSERT_TRUE(qemAddDatum(h, "TransformOptions", new TransformOptions, nullptr, false));
+  ASSERT_TRUE(qemXSMGet(set)->AddAlgResRoot(h));
+
+  for (int answer : {IDNO, IDYES}) {
+    platform::QueueMessageBoxAnswer(answer);
+    ULONG shown = boxesShown();
+    SeedFactorBootstrap(3);
+    EXPECT_EQ(t.FillSVD(dc), answer == IDYES);
+    expectBox(shown, 10202, qemLangStr(10214), 36);
+    EXPECT_EQ(t.Data().GetValue(2, 3) == kMiss, answer == IDNO);
+    EXPECT_EQ(qemAlgResultsExist(), answer == IDNO);
+  }
+  s.algorithms->Release();
+  s.algorithms = nullptr;
 }
 
 }  // namespace
