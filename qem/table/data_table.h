@@ -274,8 +274,6 @@ class QEM_API DataTable {
   void ClearMarks(MvDC& dc);
   bool HasMarks() const { return marksShown_; }
   bool IsCutPending() const { return marksShown_ && marksCut_; }
-  const TableRange& Marks() const { return marks_; }
-  static bool OutlinePhase();
   void Clear(MvDC& dc);
   bool Insert(MvDC& dc);
   bool Delete(MvDC& dc);
@@ -453,7 +451,7 @@ class QEM_API DataTable {
   bool setCellText(ULONG row, ULONG column, const char* text);
   // Fills.
   bool fillLine(MvDC& dc, bool down, ULONG line, ULONG p, ULONG first, ULONG last);
-  void afterFill(MvDC& dc, bool written);
+  void afterFill(bool written);
   bool rangeHasMissing(const TableRange& r, ULONG lastColumn, bool selectedOnly) const;
   // Clipboard: the text read from it, the range copied or cut, and the paste's placement.
   struct ClipText;

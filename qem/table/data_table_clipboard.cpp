@@ -101,8 +101,6 @@ struct DataTable::ClipText {
   }
 };
 
-bool DataTable::OutlinePhase() { return g_outlinePhase; }
-
 bool DataTable::CanCopy() const {
   const TableRange* r = CurrentRange();
   return r && r->lastCol >= 0 && r->lastRow >= 0 && ULONG(r->lastCol) <= Columns() && ULONG(r->lastRow) <= Rows();

@@ -57,12 +57,11 @@ float medianOf(std::vector<float> v) {
 
 }  // namespace
 
-void DataTable::afterFill(MvDC& dc, bool written) {
+void DataTable::afterFill(bool written) {
   if (!written) return;
   SetDataChanged(true);
   AnnounceChange();
   editRefresh();
-  (void)dc;
 }
 
 void DataTable::FillZero(MvDC& dc) {
@@ -83,7 +82,7 @@ void DataTable::FillZero(MvDC& dc) {
     data_.SetValue(ULONG(p.x), ULONG(p.y), 0);
     InvalidateRange(dc, ULONG(p.x), ULONG(p.y), ULONG(p.x), ULONG(p.y));
   }
-  afterFill(dc, !cells.empty());
+  afterFill(!cells.empty());
 }
 
 // Means by columns of whole-column ranges, by rows (X block only) of every other range.
@@ -120,7 +119,7 @@ void DataTable::FillMean(MvDC& dc) {
         if (data_.GetValue(c, row) == kMissing) write(c, row, mean);
     }
   }
-  afterFill(dc, written);
+  afterFill(written);
 }
 
 // Medians by columns of whole-column and whole-table ranges, by rows (X block) of the others; a
@@ -154,7 +153,7 @@ void DataTable::FillMedian(MvDC& dc) {
       }
     }
   }
-  afterFill(dc, written);
+  afterFill(written);
 }
 
 // Fills the gap around the missing position p of a column (down) or row: linearly between the
@@ -213,7 +212,7 @@ void DataTable::FillInterpolated(MvDC& dc) {
         if (v == kMissing && fillLine(dc, down, line, p, along.first, along.last)) written = true;
       }
   }
-  afterFill(dc, written);
+  afterFill(written);
 }
 
 void DataTable::FillWithValue(MvDC& dc, float value) {
@@ -236,7 +235,7 @@ void DataTable::FillWithValue(MvDC& dc, float value) {
           written = true;
         }
   }
-  afterFill(dc, written);
+  afterFill(written);
 }
 
 void DataTable::FillAsMask(MvDC& dc) {
@@ -259,7 +258,7 @@ void DataTable::FillAsMask(MvDC& dc) {
           written = true;
         }
   }
-  afterFill(dc, written);
+  afterFill(written);
 }
 
 namespace {
@@ -364,7 +363,7 @@ bool DataTable::FillSVD(MvDC& dc) {
         main->Set(vars[i - 1], smps[j - 1], sub.Get(i, j));
         InvalidateRange(dc, vars[i - 1], smps[j - 1], vars[i - 1], smps[j - 1]);
       }
-  afterFill(dc, true);
+  afterFill(true);
   return true;
 }
 
