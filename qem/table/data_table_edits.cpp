@@ -358,6 +358,11 @@ void DataTable::Sort(MvDC& dc, ULONG type) {
   TableRange* cur = CurrentRange();
   bool wholeTable = ranges_->GetNodeCount() == 1 && cur && cur->kind == 4;
   ULONG x = qemGetNumIndepVars(), c = qemGetNumClassVars(), y = qemGetNumDepVars();
+  // A value sort needs a cursor cell: key 0 would sort by the names instead.
+  if (((type & 3) == 1 && cursorRow_ == 0) || (!(type & 3) && (type & 12) == 4 && cursorCol_ == 0)) {
+    qemMessageBeep(0, 1);
+    return;
+  }
   if (type & 3) {
     ULONG first = 1, last = x;
     if (wholeTable) {
