@@ -537,4 +537,3 @@ bool DataTable::IsCellSelected(ULONG row, ULONG column) const {
 // Least forms until selection synchronisation and the edit bar are built.
 void DataTable::AnnounceChange() {}
 void DataTable::UpdateEditBar(ULONG, ULONG) {}
-void DataTable::DrawMarks(MvDC&) {}

@@ -262,6 +262,56 @@ class QEM_API DataTable {
   int RowTop(ULONG row) const;
   RECT CellRect(ULONG row, ULONG column) const;
 
+  // Clipboard, structural edits and fills; each takes the context of its verb, whose window owns
+  // the clipboard and the marks' timer.
+  bool CanCopy() const;
+  bool CanCut() const;
+  bool CanPaste() const;
+  void Copy(MvDC& dc);
+  void Cut(MvDC& dc);
+  void Paste(MvDC& dc);
+  void MarkTick(MvDC& dc);
+  void ClearMarks(MvDC& dc);
+  bool HasMarks() const { return marksShown_; }
+  bool IsCutPending() const { return marksShown_ && marksCut_; }
+  void Clear(MvDC& dc);
+  bool Insert(MvDC& dc);
+  bool Delete(MvDC& dc);
+  void Sort(MvDC& dc, ULONG type);
+  void ToClass(MvDC& dc);
+  void ToIndependent(MvDC& dc);
+  void ToDependent(MvDC& dc);
+  // The sort dialog's state: true when editable with rows or columns selected; stores the sorts
+  // allowed (15 both, 3 columns only, 12 rows only, 0 neither) for GetAllowedSorts.
+  bool CanSort() const;
+  // The edits' state rules: the clearing, the whole-line rule with editing for inserting and
+  // deleting, and the moves between blocks.
+  bool CanClear() const;
+  bool CanInsertOrDelete() const;
+  bool CanChangeColumnType() const;
+  // The state rules by verb: "EditClear", "EditInsert", "DeleteSel", "SortDlg" and the three
+  // "Column...Var"; the seven fill verbs ("FillValueDlg" for the value fill).
+  bool EditEnabled(const char* verb) const;
+  bool FillEnabled(const char* verb) const;
+  ULONG GetAllowedSorts() const { return sortsAllowed_; }
+  // The broadcast mappings of an insertion and a deletion of the selected entries.
+  static Mapping* InsertionMapping(DataBitmap* bits);
+  static Mapping* DeletionMapping(DataBitmap* bits);
+  void FillZero(MvDC& dc);
+  void FillMean(MvDC& dc);
+  void FillMedian(MvDC& dc);
+  void FillInterpolated(MvDC& dc);
+  bool FillSVD(MvDC& dc);
+  void FillWithValue(MvDC& dc, float value);
+  void FillAsMask(MvDC& dc);
+  // The fills' state rules.
+  bool CanFillZero() const;
+  bool CanFillMean() const;
+  bool CanFillInterpolated() const;
+  bool CanFillSVD() const;
+  bool CanFillWithValue() const;
+  bool CanFillAsMask() const;
+
   // Printing.
   void PrintLayout();
   RECT GetPrintRect();
@@ -386,6 +436,36 @@ class QEM_API DataTable {
   ULONG focusTick_ = 0, buttonTick_ = 1;
   TableRange marks_{0, 0, 0, 0, 0};
   bool marksShown_ = false, marksCut_ = false;
+  // What the sort dialog may offer, as its state rule last found it.
+  mutable ULONG sortsAllowed_ = 0;
+  // The prompts of the edits, the permission checks before a write and the view's refresh.
+  bool askInvalidation();
+  bool askYesNo(const char* text);
+  void showStop(const char* text);
+  void showStopText(ULONG number);
+  bool confirmRangeEdit(const TableRange& r);
+  bool confirmRangesEdit();
+  // Each point is (column, row) of a missing cell about to be written.
+  bool confirmMissingCells(const std::vector<POINT>& cells);
+  void editRefresh();
+  bool setCellText(ULONG row, ULONG column, const char* text);
+  // Fills.
+  bool fillLine(MvDC& dc, bool down, ULONG line, ULONG p, ULONG first, ULONG last);
+  void afterFill(bool written);
+  bool rangeHasMissing(const TableRange& r, ULONG lastColumn, bool selectedOnly) const;
+  // Clipboard: the text read from it, the range copied or cut, and the paste's placement.
+  struct ClipText;
+  bool copyRange(MvDC& dc);
+  void putOnClipboard(MvDC& dc, bool cut);
+  bool placePaste(MvDC& dc, const ClipText& clip, TableRange dest, bool check);
+  uint64_t writeBlock(const ClipText& clip, uint64_t row, uint64_t column);
+  // Structural edits.
+  ULONG blockOf(ULONG column) const;
+  bool blockCheck(ULONG first, ULONG last);
+  bool askResultRemoval();
+  bool afterShapeChange(MvDC& dc, bool keepSelection);
+  bool moveRange(ULONG& first, ULONG& last);
+  void moveColumns(MvDC& dc, ULONG first, ULONG last, ULONG to, ULONG x, ULONG c, ULONG y);
   RECT update_{0, 0, 0, 0};
 
   // The dotted lines: horizontal and vertical, each in a memory DC of its own.

@@ -412,20 +412,17 @@ void DataTable::KeyDown(MvTextEvent& e) {
       if (!ctrl) walkEnter(*dc, shift);
       break;
     case VK_ESCAPE:
-      if (marksShown_) {
-        marksShown_ = marksCut_ = false;
-        InvalidateRange(*dc, ULONG(std::max(marks_.firstCol, 0)), ULONG(std::max(marks_.firstRow, 0)),
-                        ULONG(std::max(marks_.lastCol, 0)), ULONG(std::max(marks_.lastRow, 0)));
-        DrawMarks(*dc);
-      }
+      if (marksShown_) ClearMarks(*dc);
       break;
     case VK_DELETE:
     case VK_BACK:
-      // The deletion of selected rows or columns and the edit bar's in-place edit take the key
-      // from here; until they do, the cell is only made ready for typing.
-      if (editBar_ && canEdit_ && !(e.key == VK_DELETE && !HasNoHeaderSelection()) && valid &&
-          IsCellShown(row, col))
+      // Selected rows or columns are deleted; otherwise the edit bar's in-place edit takes the
+      // key from here, and until it does the cell is only made ready for typing.
+      if (editBar_ && canEdit_ && e.key == VK_DELETE && !HasNoHeaderSelection()) {
+        Delete(*dc);
+      } else if (editBar_ && canEdit_ && valid && IsCellShown(row, col)) {
         FillCellBackground(*dc, row, col);
+      }
       break;
     default: break;
   }
