@@ -198,6 +198,15 @@ HRGN clipRegion(Clip clip) {
   return 0;
 }
 
+// Every pixel different, so a blend that touches a pixel without coverage, or carries one
+// channel into another, shows.
+void paintBackground(Canvas& c) {
+  int w, h;
+  uint32_t* p = BitmapPixels(c.bitmap, &w, &h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) p[y * w + x] = ((static_cast<uint32_t>(x) * 2654435761u) ^ (static_cast<uint32_t>(y) * 40503u)) & 0xFFFFFF;
+}
+
 struct Scene {
   HFONT font;
   int mode;
@@ -250,7 +259,7 @@ TEST(TextPixels, QuickPathMatchesThePlainOneEverywhere) {
           Scene scene{font, mode, align, clip};
           for (Canvas* c : {&quick, &reference}) {
             SelectClipRgn(c->dc, 0);
-            c->clear(0x6A4F93);
+            paintBackground(*c);
             prepare(c->dc, scene);
           }
           drawScene(quick.dc, [](HDC dc, int x, int y, const char* s, int n) { TextOutA(dc, x, y, s, n); });
