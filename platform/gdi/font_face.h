@@ -29,9 +29,9 @@ struct TextLine {
 };
 
 // A glyph's coverage as Cairo draws it alone with its origin on a whole pixel: width x height
-// bytes whose top left lies at (left, top) from the origin.
+// bytes whose top left lies at (left, top) from the origin, rows stride bytes apart.
 struct GlyphImage {
-  LONG left = 0, top = 0, width = 0, height = 0;
+  LONG left = 0, top = 0, width = 0, height = 0, stride = 0;
   std::vector<unsigned char> coverage;
 };
 

@@ -77,6 +77,8 @@ struct MaskStore {
   }
 };
 
+constexpr LONG kChunk = 16;  // bytes of coverage added at once
+
 struct Mask {
   LONG left = 0, top = 0, width = 0, height = 0;
   cairo_surface_t* surface = nullptr;  // when Cairo draws into it
@@ -152,9 +154,10 @@ GlyphImage renderGlyph(FontFace& f, unsigned long glyph) {
   image.top = top + y0;
   image.width = x1 - x0;
   image.height = y1 - y0;
-  image.coverage.resize(static_cast<size_t>(image.width) * image.height);
+  image.stride = (image.width + 15) / 16 * 16 + kChunk;
+  image.coverage.assign(static_cast<size_t>(image.stride) * image.height, 0);
   for (LONG y = 0; y < image.height; ++y)
-    std::memcpy(&image.coverage[static_cast<size_t>(y) * image.width], m.data + static_cast<size_t>(y0 + y) * m.stride + x0,
+    std::memcpy(&image.coverage[static_cast<size_t>(y) * image.stride], m.data + static_cast<size_t>(y0 + y) * m.stride + x0,
                 image.width);
   return image;
 }
@@ -166,16 +169,25 @@ const GlyphImage& glyphImage(FontFace& f, unsigned long glyph) {
 
 LONG lineThickness(const FontFace& f) { return std::max<LONG>(1, f.em / 14); }
 
+// The images of the line's glyphs, looked up once for the line.
+const std::vector<const GlyphImage*>& lineImages(FontFace& f, const TextLine& line) {
+  thread_local std::vector<const GlyphImage*> images;
+  images.clear();
+  for (const auto& g : line.glyphs) images.push_back(&glyphImage(f, g.index));
+  return images;
+}
+
 // Text-space box of every pixel the ink of the unturned line covers.
-Box inkBox(FontFace& f, const TextLine& line) {
+Box inkBox(const FontFace& f, const TextLine& line, const std::vector<const GlyphImage*>& images) {
   Box b;
   if (f.fixedTest) {
     if (f.cellWidth > 2 && f.ascent > 1)
       for (LONG x : line.cells) b.add(x + 1, -f.ascent + 1, x + f.cellWidth - 1, 0);
   } else {
-    for (const auto& g : line.glyphs) {
-      const GlyphImage& image = glyphImage(f, g.index);
-      if (image.width) b.add(g.x + image.left, image.top, g.x + image.left + image.width, image.top + image.height);
+    for (size_t i = 0; i < line.glyphs.size(); ++i) {
+      const GlyphImage& image = *images[i];
+      double x = line.glyphs[i].x;
+      if (image.width) b.add(x + image.left, image.top, x + image.left + image.width, image.top + image.height);
     }
   }
   LONG thick = lineThickness(f);
@@ -186,7 +198,7 @@ Box inkBox(FontFace& f, const TextLine& line) {
 
 // A mask over the part of the device the text can reach that lies inside the drawable area and,
 // for unturned text, inside the ink's box.
-bool makeMask(const DC& dc, FontFace& f, const Placement& p, const TextLine& line, Mask& m) {
+bool makeMask(const DC& dc, const FontFace& f, const Placement& p, const TextLine& line, const Box* ink, Mask& m) {
   LONG width = line.width;
   LONG margin = f.height() / 2 + 2;  // glyphs may overhang their advance box
   double tx[2] = {double(-margin), double(width + margin)};
@@ -199,12 +211,11 @@ bool makeMask(const DC& dc, FontFace& f, const Placement& p, const TextLine& lin
       y0 = std::min(y0, p.devY(a, b));
       y1 = std::max(y1, p.devY(a, b));
     }
-  if (!p.turned()) {
-    Box ink = inkBox(f, line);
-    x0 = std::max(x0, p.devX(ink.x0, 0));
-    x1 = std::min(x1, p.devX(ink.x1, 0));
-    y0 = std::max(y0, p.devY(0, ink.y0));
-    y1 = std::min(y1, p.devY(0, ink.y1));
+  if (ink) {
+    x0 = std::max(x0, p.devX(ink->x0, 0));
+    x1 = std::min(x1, p.devX(ink->x1, 0));
+    y0 = std::max(y0, p.devY(0, ink->y0));
+    y1 = std::min(y1, p.devY(0, ink->y1));
   }
   LONG cl, ct, cr, cb;
   dc.drawable.box(cl, ct, cr, cb);
@@ -215,13 +226,13 @@ bool makeMask(const DC& dc, FontFace& f, const Placement& p, const TextLine& lin
   if (m.left >= right || m.top >= bottom) return false;
   m.width = right - m.left;
   m.height = bottom - m.top;
-  if (!p.turned()) {
+  if (ink) {
     auto& bytes = maskBytes();
-    size_t size = static_cast<size_t>(m.width) * m.height;
+    m.stride = m.width + kChunk;
+    size_t size = static_cast<size_t>(m.stride) * m.height;
     if (bytes.size() < size) bytes.resize(size);
     std::memset(bytes.data(), 0, size);
     m.data = bytes.data();
-    m.stride = m.width;
     return true;
   }
   MaskStore& store = maskStore();
@@ -278,6 +289,21 @@ void blendRun(uint32_t* row, const unsigned char* cov, LONG x, LONG end, uint32_
     if (uint32_t a = cov[x]) row[x] = blendPixel(row[x], c, a);
 }
 
+// The pixels under the mask are fetched while the ink is gathered: a row of a wide bitmap is
+// far from the last, and waiting for each of them cost more than the blend.
+void prefetchRows(DC& dc, const Mask& m) {
+#ifdef __SSE2__
+  for (LONG y = m.top; y < m.top + m.height; ++y) {
+    const char* row = reinterpret_cast<const char*>(dc.bitmap->row(y) + m.left);
+    for (LONG i = 0; i < m.width * 4; i += 64) _mm_prefetch(row + i, _MM_HINT_T0);
+    _mm_prefetch(row + m.width * 4 - 1, _MM_HINT_T0);
+  }
+#else
+  (void)dc;
+  (void)m;
+#endif
+}
+
 // Lays colour onto the DC's pixels in proportion to the mask's coverage.
 void blend(DC& dc, Mask& m, COLORREF colour) {
   if (m.surface) cairo_surface_flush(m.surface);
@@ -312,17 +338,28 @@ void drawInk(Mask& m, FontFace& f, const TextLine& line) {
   cairo_fill(m.cr);
 }
 
-// Adds a coverage block at (x, y) of the mask, saturating as Cairo adds overlapping glyphs.
+// Adds a coverage block at (x, y) of the mask, saturating as Cairo adds overlapping glyphs. A
+// glyph is narrow, so whole chunks are added past its right edge: the block's rows and the
+// mask's rows both run at least a chunk of zeros beyond their width.
 void addCoverage(Mask& m, LONG x, LONG y, LONG width, LONG height, const unsigned char* cov, LONG covStride) {
   LONG c0 = std::max<LONG>(0, -x), c1 = std::min(width, m.width - x);
   LONG r0 = std::max<LONG>(0, -y), r1 = std::min(height, m.height - y);
+  if (c0 >= c1) return;
   for (LONG r = r0; r < r1; ++r) {
     unsigned char* d = m.data + static_cast<size_t>(y + r) * m.stride + x;
     const unsigned char* s = cov + static_cast<size_t>(r) * covStride;
+#ifdef __SSE2__
+    for (LONG c = c0; c < c1; c += kChunk) {
+      __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + c));
+      __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + c));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + c), _mm_adds_epu8(a, b));
+    }
+#else
     for (LONG c = c0; c < c1; ++c) {
       unsigned v = d[c] + s[c];
       d[c] = static_cast<unsigned char>(v > 255 ? 255 : v);
     }
+#endif
   }
 }
 
@@ -335,16 +372,17 @@ void fullCoverage(Mask& m, LONG x, LONG y, LONG width, LONG height) {
 }
 
 // The ink of unturned text, with the line's origin at (ox, oy) of the mask.
-void gatherInk(Mask& m, FontFace& f, const TextLine& line, LONG ox, LONG oy) {
+void gatherInk(Mask& m, const FontFace& f, const TextLine& line, const std::vector<const GlyphImage*>& images,
+               LONG ox, LONG oy) {
   if (f.fixedTest) {
     if (f.cellWidth > 2 && f.ascent > 1)
       for (LONG x : line.cells) fullCoverage(m, ox + x + 1, oy - f.ascent + 1, f.cellWidth - 2, f.ascent - 1);
   } else {
-    for (const auto& g : line.glyphs) {
-      const GlyphImage& image = glyphImage(f, g.index);
+    for (size_t i = 0; i < line.glyphs.size(); ++i) {
+      const GlyphImage& image = *images[i];
       if (image.width)
-        addCoverage(m, ox + static_cast<LONG>(g.x) + image.left, oy + image.top, image.width, image.height,
-                    image.coverage.data(), image.width);
+        addCoverage(m, ox + static_cast<LONG>(line.glyphs[i].x) + image.left, oy + image.top, image.width,
+                    image.height, image.coverage.data(), image.stride);
     }
   }
   LONG thick = lineThickness(f);
@@ -377,10 +415,17 @@ BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
     fillBackground(*dc, f, p, line.width);
     opaque = false;
   }
+  const std::vector<const GlyphImage*>* images = nullptr;
+  Box ink;
+  if (!p.turned()) {
+    images = &lineImages(f, line);
+    ink = inkBox(f, line, *images);
+  }
   Mask m;
-  if (makeMask(*dc, f, p, line, m)) {
-    if (!p.turned()) {
-      gatherInk(m, f, line, static_cast<LONG>(p.devX(0, 0)) - m.left, static_cast<LONG>(p.devY(0, 0)) - m.top);
+  if (makeMask(*dc, f, p, line, images ? &ink : nullptr, m)) {
+    if (images) {
+      prefetchRows(*dc, m);
+      gatherInk(m, f, line, *images, static_cast<LONG>(p.devX(0, 0)) - m.left, static_cast<LONG>(p.devY(0, 0)) - m.top);
       blend(*dc, m, dc->textColor);
     } else {
       if (opaque) {
