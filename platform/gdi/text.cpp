@@ -1,8 +1,9 @@
 // Text out: the glyphs' coverage is gathered in a mask over the text's box, which is then laid
-// onto the DC's pixels through its clip. Turned text is drawn into the mask by Cairo. Unturned
-// text lands on whole pixels, where Cairo's result is each glyph's own image added up (saturating)
-// and the ruled lines at full coverage: the mask is kept to the ink's box and built from glyph
-// images kept per face, and an opaque background is filled as a rectangle.
+// onto the DC's pixels through its clip. Turned text, and faces larger than images are kept for,
+// are drawn into the mask by Cairo. Unturned text lands on whole pixels, where Cairo's result is
+// each glyph's own image added up (saturating) and the ruled lines at full coverage: the mask is
+// kept to the ink's box and built from glyph images kept per face, and an opaque background is
+// filled as a rectangle.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -78,6 +79,7 @@ struct MaskStore {
 };
 
 constexpr LONG kChunk = 16;  // bytes of coverage added at once
+constexpr LONG kImagedEm = 64;  // larger faces are drawn by Cairo each time, not kept as images
 
 struct Mask {
   LONG left = 0, top = 0, width = 0, height = 0;
@@ -396,6 +398,21 @@ void fillBackground(DC& dc, const FontFace& f, const Placement& p, LONG width) {
   FillBlock(dc, left, top, left + width, top + f.height(), ColourPaint(dc.bkColor, Rop2Table(R2_COPYPEN)));
 }
 
+// The background of turned text through the mask, then the ink.
+void drawWithCairo(DC& dc, Mask& m, FontFace& f, const TextLine& line, bool opaque) {
+  if (opaque) {
+    cairo_set_antialias(m.cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_source_rgba(m.cr, 1, 1, 1, 1);
+    cairo_rectangle(m.cr, 0, -f.ascent, line.width, f.height());
+    cairo_fill(m.cr);
+    blend(dc, m, dc.bkColor);
+    clearMask(m);
+    cairo_set_antialias(m.cr, f.antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+  }
+  drawInk(m, f, line);
+  blend(dc, m, dc.textColor);
+}
+
 }  // namespace
 
 BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
@@ -417,7 +434,7 @@ BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
   }
   const std::vector<const GlyphImage*>* images = nullptr;
   Box ink;
-  if (!p.turned()) {
+  if (!p.turned() && (f.fixedTest || f.em <= kImagedEm)) {
     images = &lineImages(f, line);
     ink = inkBox(f, line, *images);
   }
@@ -428,17 +445,7 @@ BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
       gatherInk(m, f, line, *images, static_cast<LONG>(p.devX(0, 0)) - m.left, static_cast<LONG>(p.devY(0, 0)) - m.top);
       blend(*dc, m, dc->textColor);
     } else {
-      if (opaque) {
-        cairo_set_antialias(m.cr, CAIRO_ANTIALIAS_NONE);
-        cairo_set_source_rgba(m.cr, 1, 1, 1, 1);
-        cairo_rectangle(m.cr, 0, -f.ascent, line.width, f.height());
-        cairo_fill(m.cr);
-        blend(*dc, m, dc->bkColor);
-        clearMask(m);
-        cairo_set_antialias(m.cr, f.antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
-      }
-      drawInk(m, f, line);
-      blend(*dc, m, dc->textColor);
+      drawWithCairo(*dc, m, f, line, opaque);
     }
   }
   if (updateCP) {

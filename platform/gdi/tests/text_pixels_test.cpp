@@ -1,6 +1,8 @@
-// Text pixels: the quick path for unturned text (a mask kept to the ink, an opaque background
-// filled as a rectangle, laid-out lines kept per font) draws exactly what the plain path drew:
-// a mask over the whole reach of the text, made per call, the background laid through it.
+// Text pixels: text gathered from glyph images kept per face (unturned, up to the size they are
+// kept for) or drawn by Cairo into a mask kept per thread (turned or larger), with an unturned
+// opaque background filled as a rectangle, matches pixel for pixel the plain path: a mask made
+// per call over the whole reach of the text, Cairo drawing all the glyphs into it and the
+// background laid through it. Overlapping glyphs, clipped edges and both antialias modes count.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -165,6 +167,7 @@ const FontCase kFonts[] = {
     {"Times New Roman", -24, 0, 0, FW_BOLD, 1, 1, 0, NONANTIALIASED_QUALITY},
     {"Arial", -8, 6, 0, FW_NORMAL, 0, 0, 1, 0},
     {"Arial", -13, 0, 900, FW_NORMAL, 0, 1, 0, 0},
+    {"Times New Roman", -80, 0, 0, FW_NORMAL, 1, 1, 0, 0},
     {"Arial", -12, 0, 300, FW_NORMAL, 0, 0, 0, 0},
     {kFixedTestFace, 16, 8, 0, FW_NORMAL, 0, 1, 1, 0},
 };
