@@ -189,16 +189,48 @@ FontFace::~FontFace() {
   if (scaled) cairo_scaled_font_destroy(scaled);
 }
 
-LONG FontFace::advance(unsigned long glyph) {
+FontFace::Metrics FontFace::metrics(unsigned long glyph) {
   std::lock_guard<std::mutex> lock(lock_);
-  auto it = advances_.find(glyph);
-  if (it != advances_.end()) return it->second;
+  auto it = metrics_.find(glyph);
+  if (it != metrics_.end()) return it->second;
   cairo_glyph_t g{glyph, 0, 0};
   cairo_text_extents_t e;
   cairo_scaled_font_glyph_extents(scaled, &g, 1, &e);
-  LONG a = roundPixels(e.x_advance);
-  advances_[glyph] = a;
-  return a;
+  Metrics m{roundPixels(e.x_advance), {e.x_bearing, e.y_bearing, e.x_bearing + e.width, e.y_bearing + e.height}};
+  metrics_[glyph] = m;
+  return m;
+}
+
+LONG FontFace::advance(unsigned long glyph) { return metrics(glyph).advance; }
+
+GlyphInk FontFace::ink(unsigned long glyph) { return metrics(glyph).ink; }
+
+bool FontFace::laidOut(const std::string& text, TextLine& line) {
+  std::lock_guard<std::mutex> lock(keptLock_);
+  auto it = lines_.find(text);
+  if (it == lines_.end()) return false;
+  line = it->second;
+  return true;
+}
+
+void FontFace::keepLaidOut(const std::string& text, const TextLine& line) {
+  constexpr size_t kKeptLines = 512;
+  std::lock_guard<std::mutex> lock(keptLock_);
+  if (lines_.size() >= kKeptLines) lines_.clear();
+  lines_.emplace(text, line);
+}
+
+const GlyphImage* FontFace::image(unsigned long glyph) {
+  std::lock_guard<std::mutex> lock(keptLock_);
+  auto it = images_.find(glyph);
+  return it == images_.end() ? nullptr : it->second.get();
+}
+
+const GlyphImage* FontFace::keepImage(unsigned long glyph, GlyphImage image) {
+  std::lock_guard<std::mutex> lock(keptLock_);
+  auto& kept = images_[glyph];
+  if (!kept) kept = std::make_unique<GlyphImage>(std::move(image));
+  return kept.get();
 }
 
 FontFace* RealiseFont(const LOGFONTA& lf) {
@@ -238,10 +270,10 @@ FontFace* DeviceFace(DC& dc) {
   return dc.mappedFace.get();
 }
 
-TextLine LayoutText(FontFace& face, const char* text, int length) {
+namespace {
+
+TextLine layOut(FontFace& face, const std::string& s) {
   TextLine line;
-  if (!text || length <= 0) return line;
-  std::string s = utf8(text, length);
   if (face.fixedTest) {
     LONG x = 0;
     for (unsigned char c : s) {
@@ -258,12 +290,25 @@ TextLine LayoutText(FontFace& face, const char* text, int length) {
                                        nullptr, nullptr, nullptr) != CAIRO_STATUS_SUCCESS)
     return line;
   LONG x = 0;
+  line.glyphs.reserve(count);
   for (int i = 0; i < count; ++i) {
     line.glyphs.push_back({glyphs[i].index, static_cast<double>(x), 0});
     x += face.advance(glyphs[i].index);
   }
   cairo_glyph_free(glyphs);
   line.width = x;
+  return line;
+}
+
+}  // namespace
+
+TextLine LayoutText(FontFace& face, const char* text, int length) {
+  TextLine line;
+  if (!text || length <= 0) return line;
+  std::string s(text, length);
+  if (face.laidOut(s, line)) return line;
+  line = layOut(face, utf8(text, length));
+  face.keepLaidOut(s, line);
   return line;
 }
 
