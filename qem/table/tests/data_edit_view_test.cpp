@@ -1,0 +1,308 @@
+#include "qem/table/data_edit_view.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "grafon/drawing/font.h"
+#include "grafon/windows/mv_event.h"
+#include "platform/kernel/ini_file.h"
+#include "platform/user/icon_resource.h"
+#include "platform/user/window.h"
+#include "qem/charts/mv_plot.h"
+#include "qem/charts/plot_descriptor.h"
+#include "qem/library/library_functions.h"
+#include "qem/library/library_state.h"
+#include "qem/prefs/pref_functions.h"
+#include "qem/prefs/user_pref.h"
+#include "qem/table/table_drawing_set.h"
+#include "qem/tests/chart_fixture.h"
+#include "qem/tests/selection_fixture.h"
+#include "qem/views/view_info.h"
+#include "qem/views/view_verb_info.h"
+#include "qem/workspace/block_functions.h"
+#include "qem/workspace/datum.h"
+#include "qem/workspace/main_table_functions.h"
+#include "qem/workspace/selection_functions.h"
+#include "qem/workspace/workspace_functions.h"
+#include "testing/mv_canvas.h"
+#include "velmar/containers/data_bitmap.h"
+#include "velmar/containers/list.h"
+#include "velmar/data/mv_name.h"
+#include "velmar/data/mv_names.h"
+#include "velmar/data/ulong.h"
+#include "velmar/numerics/matrix.h"
+#include "velmar/numerics/vector.h"
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+// The widest character of the grid's normal font, measured in a context of the test's own.
+int widestCharacter() {
+  testkit::MvCanvas probe(8, 8);
+  Font& font = TableDrawing().normalFont;
+  font.Use(probe.dc);
+  TEXTMETRICA tm{};
+  GetTextMetricsA(probe.dc.GetHDC(), &tm);
+  font.Return(probe.dc);
+  return std::max<int>(tm.tmMaxCharWidth, 1);
+}
+
+Texts textsOf(DataType* answer) {
+  Texts out;
+  auto* names = dynamic_cast<MvNames*>(answer);
+  for (ULONG k = 0; names && k < names->Size(); ++k) {
+    const char* t = names->Ref(names->GetBaseIndex() + k);
+    out.push_back(t ? t : "");
+  }
+  if (answer) answer->Shake();
+  return out;
+}
+
+// A table chart of the main data (5 samples; X 2, C 1, Y 1) with a recording host, the selection
+// sets, and a preference set of the test's own.
+class DataEditViewTest : public qemtest::ChartFixture {
+ protected:
+  void SetUp() override {
+    ChartFixture::SetUp();
+    std::filesystem::create_directory(root_ / "prefs");
+    WritePrivateProfileString("Morvenhale Locations", "Solvarine 5.0", (root_ / "prefs").string().c_str(),
+                              "Morvenhale.ini");
+    useRecordingStore();
+    prefs_ = new UserPref;
+    prefs_->AddRef();
+    qemLibraryState().prefs = prefs_;
+    qemtest::StartSelections();
+    table(2, 1, 1, 5);
+  }
+  void TearDown() override {
+    closeAll();
+    qemtest::EndSelections();
+    qemLibraryState().prefs = nullptr;
+    prefs_->Release();
+    qemCSDestroy();
+    ChartFixture::TearDown();
+  }
+  void closeAll() {
+    for (DataEditView* v : views_) delete v;
+    views_.clear();
+    for (MvPlot* p : plots_) delete p;
+    plots_.clear();
+  }
+  // A new main table; the charts made before it are closed.
+  void table(ULONG x, ULONG c, ULONG y, ULONG samples) {
+    closeAll();
+    makeTable(x, c, y, samples);
+    xcl = makeSet("S1", {}, {});
+    Datum* main = new Datum(qemGetMainDataMatrix(), "MainData");
+    MvName* n = new MvName("MainData", 0);
+    n->AddRef();
+    dataHandle_ = qemDSMAdd(main, qemGetMainDataMatrix(), n);
+    n->Release();
+    ASSERT_NE(dataHandle_, kNoHandle);
+  }
+  // A table view over a new plot of the main data, initialised in the canvas.
+  DataEditView* open(Cell cursor = Cell{1, 1}, RECT rect = RECT{0, 0, 640, 400}) {
+    PlotDescriptor* pd = new PlotDescriptor(xcl);
+    ViewInfo* v = new ViewInfo(2);
+    v->OriginalDataMark();
+    v->NamesTypeXSet(LNT_Variables);
+    v->NamesTypeYSet(LNT_Samples);
+    v->CursorCellDtblSet(cursor);
+    v->CellsShownDtblSet(RECT{1, 1, 1, 1});
+    pd->SetViewInfo(v);
+    pd->SetDataHandle(dataHandle_);
+    pd->SetSelectionID("Sample", SEL_SAMPLES);
+    pd->SetSelectionID("Variable", SEL_VARIABLES);
+    std::string name = "table" + std::to_string(views_.size() + 1);
+    Datum* node = new Datum(pd, name.c_str());
+    MvName* n = new MvName(name.c_str(), 0);
+    n->AddRef();
+    ULONG h = qemDSMAdd(node, pd, n);
+    n->Release();
+    EXPECT_NE(h, kNoHandle);
+    view = v;
+    plots_.push_back(new MvPlot(kPlotSingle, qemDSMGet(h)));
+    plots_.back()->SetRect(_IRC{rect.left, rect.top, rect.right, rect.bottom});
+    views_.push_back(new DataEditView(plots_.back()));
+    server = views_.back();
+    server->SetMvPlot(plots_.back());
+    EXPECT_TRUE(server->SetPlotData());
+    EXPECT_EQ(server->InitPlot(withDC()), 1);
+    return server;
+  }
+  MvPlot* plot() const { return plots_.back(); }
+  // A verb record in the canvas, or without a context.
+  ViewVerbInfo* withDC(bool dc = true) {
+    records_.emplace_back(new ViewVerbInfo);
+    if (dc) records_.back()->SetMvDC(&canvas.dc);
+    return records_.back().get();
+  }
+  // The answer of a verb as a number; -1 for no number.
+  long verb(const char* text, ViewVerbInfo* info = nullptr) {
+    DataType* answer = server->DoVerb(text, info ? info : withDC());
+    Ulong* number = dynamic_cast<Ulong*>(answer);
+    long out = number ? static_cast<long>(number->Get()) : -1;
+    if (answer) answer->Shake();
+    return out;
+  }
+  Texts topics() {
+    Texts out;
+    for (auto& c : host().calls) out.push_back(c.topic);
+    return out;
+  }
+  DataTable& grid() const { return *server->GetTable(); }
+  // The selection set of that name holding those 1-based positions of n.
+  static void select(const char* name, ULONG n, std::vector<ULONG> set) {
+    DataBitmap* b = new DataBitmap(n, false, 1);
+    for (ULONG i : set) b->SetBit(i, true);
+    b->AddRef();
+    qemSSMUnmarshalledSelSet(name, b);
+    b->Release();
+  }
+
+  testkit::MvCanvas canvas{640, 400, 0x00FF00};
+  DataEditView* server = nullptr;
+  ViewInfo* view = nullptr;
+  ULONG xcl = 0;
+
+ private:
+  struct Drop {
+    void operator()(ViewVerbInfo* r) const { r->Release(); }
+  };
+  std::vector<std::unique_ptr<ViewVerbInfo, Drop>> records_;
+  std::vector<DataEditView*> views_;
+  std::vector<MvPlot*> plots_;
+  UserPref* prefs_ = nullptr;
+  ULONG dataHandle_ = 0;
+};
+
+TEST_F(DataEditViewTest, TheVerbTableHoldsTheViewsFourPlaces) {
+  DataEditView bare(nullptr);
+  ASSERT_NE(bare.VerbNames(), nullptr);
+  EXPECT_EQ(bare.VerbNames()->Size(), 117u);
+  const std::pair<const char*, ULONG> places[] = {
+      {"GotoIndependent", 113}, {"GotoClass", 114}, {"GotoDependent", 115}, {"SelectClass", 116}, {"SelChange", 83}};
+  for (auto& p : places) EXPECT_EQ(bare.TranslateVerb(p.first), p.second) << p.first;
+  EXPECT_EQ(bare.GetViewID(), 6u);
+  EXPECT_STREQ(bare.GetViewName(), "Table");
+  EXPECT_FALSE(bare.IsMetafileCaptureAllowed());
+  for (ULONG kind : {0u, 1u, 2u, 3u, 4u}) {
+    ViewInfo* info = new ViewInfo(kind);
+    info->AddRef();
+    EXPECT_EQ(bare.CanShowData(info), kind == 2) << "class " << kind;
+    info->Release();
+  }
+  EXPECT_FALSE(bare.CanShowData(nullptr));
+  for (const char* name : {"DTBL_ICON_REGULAR", "DTBL_ICON_SMALL"})
+    EXPECT_TRUE(IsIconResourceRegistered(qemHInstance(), name)) << name;
+  for (const char* name : {"DTBL_BMP_GOTO_X", "DTBL_BMP_GOTO_C", "DTBL_BMP_GOTO_Y"}) {
+    HBITMAP bitmap = LoadBitmapA(qemHInstance(), name);
+    EXPECT_NE(bitmap, HBITMAP{}) << name;
+    if (bitmap) DeleteObject(bitmap);
+  }
+}
+
+TEST_F(DataEditViewTest, VerbsItLeavesToTheBaseAndTheDialogsItAsksTheHostFor) {
+  open();
+  for (const char* text : {"SelectClass", "NoPtLabel", "NoSuchVerb"}) {
+    DataType* answer = server->DoCommand(server->TranslateVerb(text), text, withDC());
+    EXPECT_TRUE(IsTryBaseClass(answer)) << text;
+    if (answer) answer->Shake();
+  }
+  for (const char* text : {"GotoDlg", "SortDlg", "FillValueDlg", "FindMissingValsDlg", "ColumnWidthDlg"}) verb(text);
+  EXPECT_EQ(topics(), (Texts{"EditGoto", "EditSort", "FillWithValue", "FindMissingValsDlg", "SetColumnWidth"}));
+}
+
+TEST_F(DataEditViewTest, VerbsOfAContextDoNothingWithoutOne) {
+  open(Cell{2, 2});
+  const int before = grid().ColumnWidth(1);
+  ViewVerbInfo* bare = withDC(false);
+  bare->SetColumnWidth(9);
+  bare->SetRect(3, 4, 3, 4);
+  for (const char* text : {"SetColumnWidth", "EditGoto", "EditClear", "EditPaste", "FillZero", "Timer", "Activate"})
+    verb(text, bare);
+  EXPECT_EQ(grid().ColumnWidth(1), before);
+  EXPECT_EQ(grid().CursorRow(), 2u);
+  EXPECT_EQ(grid().CursorColumn(), 2u);
+}
+
+TEST_F(DataEditViewTest, InitPlotPutsTheGridBelowTheBarAtTheSavedCursor) {
+  open(Cell{3, 2}, RECT{10, 20, 610, 420});
+  ASSERT_NE(server->GetTable(), nullptr);
+  ASSERT_NE(server->GetEditBar(), nullptr);
+  EXPECT_EQ(grid().GetRect().top, 20 + 19);
+  EXPECT_EQ(server->GetEditBar()->GetRect().top, 20);
+  EXPECT_EQ(server->GetEditBar()->GetRect().bottom, 39);
+  EXPECT_EQ(grid().CursorRow(), 3u);
+  EXPECT_EQ(grid().CursorColumn(), 2u);
+  // Again: a new grid and bar, from the same settings.
+  view->CursorCellDtblSet(Cell{4, 1});
+  EXPECT_EQ(server->InitPlot(withDC()), 1);
+  EXPECT_EQ(grid().CursorRow(), 4u);
+  EXPECT_EQ(grid().CursorColumn(), 1u);
+  EXPECT_EQ(grid().GetRect().top, 39);
+}
+
+TEST_F(DataEditViewTest, ASelectionOfAnotherTypeFailsInitPlotWithGridAndBarMade) {
+  open();
+  Vector* notBits = new Vector(5, 0);
+  notBits->AddRef();
+  qemSSMUnmarshalledSelSet("Sample", notBits);
+  notBits->Release();
+  EXPECT_EQ(server->InitPlot(withDC()), 0);
+  EXPECT_NE(server->GetTable(), nullptr);
+  EXPECT_NE(server->GetEditBar(), nullptr);
+}
+
+TEST_F(DataEditViewTest, PointerKindsTheViewDoesNotTake) {
+  open();
+  MvPointerEvent e;
+  for (ULONG kind : {2u, 3u, 4u, 5u, 8u}) {
+    e.kind = kind;
+    EXPECT_EQ(server->PointerEvt(e), 0) << "kind " << kind;
+  }
+  e.kind = kPointerCursorQuery;
+  for (uint16_t hit : {0, 1, 2}) {
+    e.hitTest = hit;
+    EXPECT_EQ(server->PointerEvt(e), hit == 1 ? 1 : 0) << "hit-test " << hit;
+  }
+  MvTextEvent key;
+  key.kind = kTextSysKeyDown;
+  EXPECT_EQ(server->TextEvt(key), 0);
+  key.kind = kTextChar;
+  EXPECT_EQ(server->TextEvt(key), 1);
+}
+
+TEST_F(DataEditViewTest, NumbersAndNamesOfTheLines) {
+  open();
+  DataType* cols = server->DoVerb("GetColumnNumbers", withDC());
+  EXPECT_EQ(textsOf(cols), (Texts{"1", "2", "C1", "Y1"}));
+  EXPECT_EQ(textsOf(server->DoVerb("GetRowNumbers", withDC())), (Texts{"1", "2", "3", "4", "5"}));
+  DataType* names = server->DoVerb("GetColumnNames", withDC());
+  EXPECT_EQ(names, grid().Data().GetColNames()) << "the grid's own list";
+  ViewVerbInfo* r = withDC();
+  r->SetRect(0, 0, 100, 60);
+  EXPECT_EQ(verb("GetBestSize", r), 2);
+}
+
+TEST_F(DataEditViewTest, ColumnWidthFromAVerbLastsUntilTheNextDraw) {
+  open();
+  const int wide = widestCharacter();
+  ViewVerbInfo* r = withDC();
+  r->SetColumnWidth(5);
+  verb("SetColumnWidth", r);
+  for (ULONG c = 1; c <= 4; ++c) EXPECT_EQ(grid().ColumnWidth(c), 6 * wide) << "column " << c;
+  EXPECT_EQ(verb("GetColumnWidth"), 5);
+  server->Draw(&canvas.dc);
+  for (ULONG c = 1; c <= 4; ++c) EXPECT_EQ(grid().ColumnWidth(c), 2 * wide) << "the preference's 1";
+  // A count beyond any window is kept to the widest coordinate.
+  r->SetColumnWidth(0xFFFFFFFFu);
+  verb("SetColumnWidth", r);
+  EXPECT_EQ(grid().ColumnWidth(1), 32767);
+}
+
+}  // namespace
