@@ -97,8 +97,9 @@ class DataEditViewTest : public qemtest::ChartFixture {
     closeAll();
     makeTable(x, c, y, samples);
     xcl = makeSet("S1", {}, {});
-    Datum* main = new Datum(qemGetMainDataMatrix(), "MainData");
-    MvName* n = new MvName("MainData", 0);
+    std::string name = "Data" + std::to_string(++made_);
+    Datum* main = new Datum(qemGetMainDataMatrix(), name.c_str());
+    MvName* n = new MvName(name.c_str(), 0);
     n->AddRef();
     dataHandle_ = qemDSMAdd(main, qemGetMainDataMatrix(), n);
     n->Release();
@@ -117,7 +118,7 @@ class DataEditViewTest : public qemtest::ChartFixture {
     pd->SetDataHandle(dataHandle_);
     pd->SetSelectionID("Sample", SEL_SAMPLES);
     pd->SetSelectionID("Variable", SEL_VARIABLES);
-    std::string name = "table" + std::to_string(views_.size() + 1);
+    std::string name = "table" + std::to_string(++made_);
     Datum* node = new Datum(pd, name.c_str());
     MvName* n = new MvName(name.c_str(), 0);
     n->AddRef();
@@ -178,6 +179,7 @@ class DataEditViewTest : public qemtest::ChartFixture {
   std::vector<MvPlot*> plots_;
   UserPref* prefs_ = nullptr;
   ULONG dataHandle_ = 0;
+  int made_ = 0;
 };
 
 TEST_F(DataEditViewTest, TheVerbTableHoldsTheViewsFourPlaces) {
@@ -303,6 +305,93 @@ TEST_F(DataEditViewTest, ColumnWidthFromAVerbLastsUntilTheNextDraw) {
   r->SetColumnWidth(0xFFFFFFFFu);
   verb("SetColumnWidth", r);
   EXPECT_EQ(grid().ColumnWidth(1), 32767);
+}
+
+TEST_F(DataEditViewTest, TheGotoVerbsScrollToTheirBlocks) {
+  open();
+  verb("GotoClass");
+  EXPECT_EQ(grid().FirstVisibleColumn(), 3u);
+  verb("GotoClass");
+  EXPECT_EQ(grid().FirstVisibleColumn(), 3u) << "already in the class block";
+  verb("GotoDependent");
+  EXPECT_EQ(grid().FirstVisibleColumn(), 4u);
+  verb("GotoIndependent");
+  EXPECT_EQ(grid().FirstVisibleColumn(), 1u);
+  table(2, 1, 0, 5);
+  open();
+  verb("GotoDependent");
+  EXPECT_EQ(grid().FirstVisibleColumn(), 1u) << "no Y block";
+}
+
+TEST_F(DataEditViewTest, EditGotoMovesTheCursorIntoView) {
+  table(10, 0, 0, 40);
+  open(Cell{1, 1}, RECT{0, 0, 400, 200});
+  ViewVerbInfo* r = withDC();
+  r->SetRect(7, 30, 7, 30);
+  verb("EditGoto", r);
+  EXPECT_EQ(grid().CursorRow(), 30u);
+  EXPECT_EQ(grid().CursorColumn(), 7u);
+  EXPECT_TRUE(grid().IsCellShown(30, 7));
+}
+
+// The centre of a cell's fill, left of its text.
+COLORREF fillOf(const testkit::Canvas& c, const DataTable& t, ULONG row, ULONG column) {
+  RECT r = t.CellRect(row, column);
+  return c.at(r.left + 2, r.bottom - 3);
+}
+
+TEST_F(DataEditViewTest, ExcludeAndIncludeTheSelectedRows) {
+  select("Sample", 5, {2, 3});
+  open();
+  verb("Exclude");
+  DataBitmap* rows = qemXSMRowBitmap(xcl);
+  ASSERT_NE(rows, nullptr);
+  std::vector<ULONG> out;
+  for (ULONG r = 1; r <= 5; ++r)
+    if (rows->TestBit(r)) out.push_back(r);
+  EXPECT_EQ(out, (std::vector<ULONG>{2, 3}));
+  select("Sample", 5, {});
+  EXPECT_EQ(server->InitPlot(withDC()), 1);
+  server->Draw(&canvas.dc);
+  EXPECT_EQ(fillOf(canvas, grid(), 2, 2), 0xC0C0C0u);
+  EXPECT_EQ(fillOf(canvas, grid(), 3, 2), 0xC0C0C0u);
+  EXPECT_EQ(fillOf(canvas, grid(), 4, 2), 0xFFFFFFu);
+  select("Sample", 5, {2, 3});
+  EXPECT_EQ(server->InitPlot(withDC()), 1);
+  verb("Include");
+  EXPECT_EQ(qemXSMRowBitmap(xcl)->TotalSet(), 0u);
+  EXPECT_FALSE(grid().IsRowExcluded(2));
+}
+
+TEST_F(DataEditViewTest, CreateExcludeNamesTheChartAfterTheNewSubset) {
+  select("Sample", 5, {2, 3});
+  open();
+  verb("CreateExclude");
+  const ULONG made = plot()->GetPlotDescriptor()->GetExclude();
+  ASSERT_NE(made, xcl);
+  EXPECT_STREQ(plot()->GetXclName(), qemXSMXclName(made));
+  DataBitmap* rows = qemXSMRowBitmap(made);
+  ASSERT_NE(rows, nullptr);
+  EXPECT_TRUE(rows->TestBit(2) && rows->TestBit(3) && rows->TotalSet() == 2);
+  EXPECT_TRUE(grid().IsRowExcluded(2)) << "the grid shows the new subset";
+  EXPECT_EQ(qemXSMRowBitmap(xcl)->TotalSet(), 0u) << "the old one stays";
+}
+
+TEST_F(DataEditViewTest, PreviewPictureOfThePreferences) {
+  testkit::MvCanvas c(300, 200, 0x00FF00);
+  c.dc.SetExtent(RECT{0, 0, 300, 200});
+  DataEditView bare(nullptr);
+  bare.ShowOptionPlot(c.dc);
+  // The same layout: two headers of 18 and the number column of 24, then columns of two
+  // widest characters, the row-name column as wide.
+  const int w = 2 * widestCharacter();
+  const int left = 24 + w + 2, top = 2 * 18 + 2;
+  auto at = [&](ULONG row, ULONG column) {
+    return c.at(left + static_cast<int>(column - 1) * w + 2, top + static_cast<int>(row) * 18 - 3);
+  };
+  EXPECT_EQ(at(2, 2), 0xC0C0C0u) << "row 2 excluded";
+  EXPECT_EQ(at(1, 2), 0xFFFFFFu);
+  EXPECT_EQ(at(3, 1), 0x800000u) << "selected: navy";
 }
 
 }  // namespace
