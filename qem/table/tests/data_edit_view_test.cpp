@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "platform/user/window.h"
 #include "qem/charts/mv_plot.h"
 #include "qem/charts/plot_descriptor.h"
+#include "qem/frame/menu_item_info.h"
+#include "qem/frame/ribbon_gadget_info.h"
 #include "qem/library/library_functions.h"
 #include "qem/library/library_state.h"
 #include "qem/prefs/pref_functions.h"
@@ -392,6 +395,130 @@ TEST_F(DataEditViewTest, PreviewPictureOfThePreferences) {
   EXPECT_EQ(at(2, 2), 0xC0C0C0u) << "row 2 excluded";
   EXPECT_EQ(at(1, 2), 0xFFFFFFu);
   EXPECT_EQ(at(3, 1), 0x800000u) << "selected: navy";
+}
+
+// One line per item: depth, kind, order, text, verb, state, accelerator, hint; popups then
+// their items.
+void dump(MenuItemInfoBuf* list, int depth, std::string& out) {
+  for (UINT i = 0; i < MenuItemCount(list); ++i) {
+    MenuItemInfo* item = MenuItemAt(list, i);
+    out += std::string(static_cast<size_t>(depth) * 2, ' ');
+    if (item->GetKind() == MIK_Sep) {
+      out += "- " + std::to_string(item->GetOrder()) + "\n";
+      continue;
+    }
+    std::string text = item->GetItemText(nullptr);
+    std::string hint = item->GetItemHintText(nullptr);
+    char line[512];
+    std::snprintf(line, sizeof line, "%s %u \"%s\" %s %d %u/%u (%s)\n", item->GetKind() == MIK_Popup ? "P" : "I",
+                  item->GetOrder(), text.c_str(), item->GetVerb() ? item->GetVerb() : "-", item->GetState(),
+                  item->GetAccelFlags(), item->GetAccelKey(), hint.c_str());
+    out += line;
+    if (item->GetPopupMenu()) dump(item->GetPopupMenu(), depth + 1, out);
+  }
+}
+
+// A row of the menus as written: depth, kind ('P' popup, 'I' item, '-' separator), order, text
+// number, verb, enabled, accelerator flags and key; the hint is the next text unless given.
+struct MenuRow {
+  int depth;
+  char kind;
+  unsigned order, text;
+  const char* verb;
+  int enabled;
+  unsigned flags, key, hint;
+};
+
+std::string written(const std::vector<MenuRow>& rows) {
+  std::string out;
+  for (const MenuRow& r : rows) {
+    out += std::string(static_cast<size_t>(r.depth) * 2, ' ');
+    if (r.kind == '-') {
+      out += "- " + std::to_string(r.order) + "\n";
+      continue;
+    }
+    const unsigned hint = r.hint ? r.hint : r.text + 1;
+    std::string text = qemLangStr(r.text), hintText = hint == 0xFFFF ? "" : qemLangStr(hint);
+    char line[512];
+    std::snprintf(line, sizeof line, "%c %u \"%s\" %s %d %u/%u (%s)\n", r.kind, r.order, text.c_str(), r.verb, r.enabled,
+                  r.flags, r.key, hintText.c_str());
+    out += line;
+  }
+  return out;
+}
+
+TEST_F(DataEditViewTest, MenusAsTheyAreWritten) {
+  open();
+  MenuItemInfoBuf* menu = server->EnumMenuItems();
+  ASSERT_NE(menu, nullptr);
+  std::string got;
+  dump(menu, 0, got);
+  ReleaseMenuList(menu);
+  const unsigned C = 9, F = 1;
+  const std::vector<MenuRow> rows = {
+      {0, 'P', 300, 10400, "-", 1, 0, 0, 0xFFFF},
+      {1, 'I', 100, 10401, "", 0, C, 'Z', 0},
+      {1, '-', 120, 0, "", 0, 0, 0, 0},
+      {1, 'I', 140, 10405, "EditCut", 1, C, 'X', 0},
+      {1, 'I', 160, 10407, "EditCopy", 1, C, 'C', 0},
+      {1, 'I', 180, 10415, "EditPaste", 1, C, 'V', 0},
+      {1, 'I', 200, 10417, "EditClear", 1, 0, 0, 0},
+      {1, '-', 220, 0, "", 0, 0, 0, 0},
+      {1, 'I', 240, 10419, "EditInsert", 1, 0, 0, 0},
+      {1, 'I', 260, 10421, "DeleteSel", 1, 0, 0, 0},
+      {1, '-', 280, 0, "", 0, 0, 0, 0},
+      {1, 'I', 300, 10423, "ActivateClass", 1, C, 'K', 0},
+      {1, 'I', 320, 10425, "NoClass", 0, 0, 0, 0},
+      {1, '-', 340, 0, "", 0, 0, 0, 0},
+      {1, 'I', 360, 10429, "Exclude", 0, 0, 0, 0},
+      {1, 'I', 380, 10431, "Include", 0, 0, 0, 0},
+      {1, 'I', 400, 10433, "CreateExclude", 0, C, 'E', 0},
+      {1, 'I', 420, 10435, "CreateInclude", 0, C, 'I', 0},
+      {1, '-', 440, 0, "", 0, 0, 0, 0},
+      {1, 'I', 450, 10465, "FindMissingValsDlg", 0, 0, 0, 0},
+      {1, 'I', 460, 10437, "GotoDlg", 1, 0, 0, 0},
+      {1, 'P', 480, 10439, "-", 1, 0, 0, 10440},
+      {2, 'I', 100, 10441, "ColumnClassVar", 0, 0, 0, 0},
+      {2, 'I', 101, 10443, "ColumnIndependentVar", 0, 0, 0, 0},
+      {2, 'I', 102, 10445, "ColumnDependentVar", 0, 0, 0, 0},
+      {1, '-', 540, 0, "", 0, 0, 0, 0},
+      {1, 'I', 560, 10447, "SortDlg", 0, 0, 0, 0},
+      {1, 'P', 540, 10449, "-", 1, 0, 0, 10450},
+      {2, 'I', 100, 10451, "FillZero", 0, 0, 0, 0},
+      {2, 'I', 101, 10453, "FillMean", 0, 0, 0, 0},
+      {2, 'I', 102, 10455, "FillInterpolated", 0, 0, 0, 0},
+      {2, 'I', 103, 10459, "FillMedian", 0, 0, 0, 0},
+      {2, 'I', 104, 10463, "FillSVD", 0, 0, 0, 0},
+      {2, '-', 105, 0, "", 0, 0, 0, 0},
+      {2, 'I', 106, 10461, "FillValueDlg", 0, 0, 0, 0},
+      {2, 'I', 107, 10457, "FillAsMask", 0, 0, 0, 0},
+      {0, 'P', 900, 10500, "-", 1, 0, 0, 0xFFFF},
+      {1, 'P', 100, 10501, "-", 1, 0, 0, 10502},
+      {2, 'I', 100, 10503, "NoPtLabel", 0, 0, 0, 0},
+      {2, 'I', 101, 10505, "NumPtLabel", 0, 0, 0, 0},
+      {2, 'I', 102, 10507, "NamePtLabel", 0, 0, 0, 0},
+      {2, 'I', 103, 10556, "ClassPtLabel", 0, 0, 0, 10557},
+      {1, 'P', 120, 10509, "-", 1, 0, 0, 10510},
+      {2, 'I', 100, 10511, "NumLabel", 0, 0, 0, 0},
+      {2, 'I', 101, 10513, "NameLabel", 0, 0, 0, 0},
+      {1, 'P', 140, 10515, "-", 1, 0, 0, 10516},
+      {2, 'I', 100, 10517, "RangeScaling", 0, 0, 0, 0},
+      {2, 'I', 101, 10519, "DataScaling", 0, 0, 0, 0},
+      {2, '-', 102, 0, "", 0, 0, 0, 0},
+      {2, 'I', 103, 10521, "ScaleAllPts", 0, 0, 0, 0},
+      {2, 'I', 104, 10523, "ScaleIncPts", 0, 0, 0, 0},
+      {1, '-', 160, 0, "", 0, 0, 0, 0},
+      {1, 'I', 180, 10547, "ExpandSubPlot", 0, 0, 0, 0},
+      {1, 'I', 200, 10549, "ShrinkSubPlot", 0, 0, 0, 0},
+      {1, '-', 220, 0, "", 0, 0, 0, 0},
+      {1, 'P', 240, 10525, "-", 1, 0, 0, 10526},
+      {2, 'I', 100, 10527, "", 0, F, 0x70, 0},
+      {2, 'I', 101, 10529, "", 0, F, 0x71, 0},
+      {2, 'I', 102, 10531, "", 0, F, 0x72, 0},
+      {2, 'I', 103, 10533, "", 0, F, 0x73, 0},
+      {1, 'P', 260, 10537, "-", 1, 0, 0, 10538},
+  };
+  EXPECT_EQ(got, written(rows));
 }
 
 }  // namespace
