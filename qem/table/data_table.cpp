@@ -152,6 +152,7 @@ bool DataTable::SyncToData() {
   };
   colMap_ = mapFor(colType_, cols);
   rowMap_ = mapFor(rowType_, rows);
+  recountSelection();
   return true;
 }
 
@@ -174,7 +175,9 @@ bool DataTable::SetSelectionName(MvName* name, ULONG which) {
   if (set->GetType() != DT_BitMap) return false;
   DataBitmap* bits = which == 0 ? rowSel_ : colSel_;
   CopyThroughMap(bits, which == 0 ? rowMap_ : colMap_, static_cast<DataBitmap*>(set));
-  return bits->Resize(which == 0 ? data_.GetRows() : data_.GetCols(), false);
+  bool sized = bits->Resize(which == 0 ? data_.GetRows() : data_.GetCols(), false);
+  recountSelection();
+  return sized;
 }
 
 void DataTable::SetInvalidationId(InvID* id) { hold(invId_, id); }
@@ -190,8 +193,6 @@ void DataTable::SetShownCells(ULONG firstCol, ULONG firstRow, ULONG lastCol, ULO
   lastCol_ = std::max(lastCol, firstCol_);
   lastRow_ = std::max(lastRow, firstRow_);
 }
-
-void DataTable::RebuildRanges() {}
 
 void DataTable::SetDisplayMode(ULONG mode) {
   displayMode_ = mode;
@@ -530,16 +531,8 @@ bool DataTable::IsDependentColumn(ULONG column) const {
   return originalData_ && column > qemGetNumIndepVars() + qemGetNumClassVars() && column <= data_.GetCols();
 }
 
-bool DataTable::IsColumnSelected(ULONG column) const {
-  return column >= 1 && column <= colSel_->NumBits() && colSel_->TestBit(column);
-}
-
-bool DataTable::IsRowSelected(ULONG row) const { return row >= 1 && row <= rowSel_->NumBits() && rowSel_->TestBit(row); }
-
-// The least form until range selection is built: no range makes a cell selected.
-bool DataTable::IsInRange(ULONG, ULONG) const { return false; }
-
 bool DataTable::IsCellSelected(ULONG row, ULONG column) const {
+  if (row == 0 || column == 0) return false;
   if (row == cursorRow_ && column == cursorCol_) return false;
   return IsColumnSelected(column) || IsRowSelected(row) || IsInRange(row, column);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "grafon/drawing/mv_dc.h"
+#include "grafon/windows/mv_event.h"
 #include "platform/kernel/types.h"
 #include "qem/qem_api.h"
 #include "qem/table/data_mgr.h"
@@ -162,6 +163,79 @@ class QEM_API DataTable {
   void AnnounceChange();
   void UpdateEditBar(ULONG row, ULONG column);
 
+  // Range selection, scrolling, keys and mouse. A null context changes the state without drawing.
+  bool HasRowSelection() const;
+  bool HasColumnSelection() const;
+  bool HasNoHeaderSelection() const { return !HasRowSelection() && !HasColumnSelection(); }
+  bool HasIndependentColumnSelected() const;
+  bool HasClassColumnSelected() const;
+  bool HasDependentColumnSelected() const;
+  bool IsAllSelected() const { return allSelected_; }
+  bool IsMerging() const { return merge_; }
+  bool IsOwnBroadcast() const { return ownBroadcast_; }
+  ULONG AllowedSorts() const { return allowedSorts_; }
+  ULONG DragMode() const { return dragMode_; }
+  void SetBoxShown(bool shown) { boxShown_ = shown; }
+  bool HasFocus() const { return hasFocus_; }
+  TableRange* CurrentRange() const;
+  void SetCursor(MvDC* dc, ULONG row, ULONG column);
+  void ClearSelection(MvDC* dc, bool broadcast);
+  void EraseBlocks(MvDC* dc);
+  void SelectAll(MvDC* dc);
+  void SelectAllQuiet();
+  void MarkAllSelected();
+  void SelectColumnHeader(MvDC* dc, ULONG column);
+  void SelectRowHeader(MvDC* dc, ULONG row);
+  void SelectColumn(MvDC* dc, ULONG column);
+  void SelectRow(MvDC* dc, ULONG row);
+  void DeselectColumn(MvDC* dc, ULONG column);
+  void DeselectRow(MvDC* dc, ULONG row);
+  void ClearColumnSelection(MvDC* dc, bool broadcast);
+  void ClearRowSelection(MvDC* dc, bool broadcast);
+  void ExtendColumns(MvDC* dc, ULONG end);
+  void ExtendRows(MvDC* dc, ULONG end);
+  void ExtendColumnsRight(MvDC* dc);
+  void ExtendColumnsLeft(MvDC* dc);
+  void ExtendRowsDown(MvDC* dc);
+  void ExtendRowsUp(MvDC* dc);
+  void ExtendBlock(MvDC* dc, ULONG row, ULONG column);
+  void ExtendBlockToRow(MvDC* dc, ULONG row);
+  void ExtendBlockToColumn(MvDC* dc, ULONG column);
+  void ExtendBlockDown(MvDC* dc);
+  void ExtendBlockUp(MvDC* dc);
+  void ExtendBlockRight(MvDC* dc);
+  void ExtendBlockLeft(MvDC* dc);
+  void ToggleRow(MvDC* dc, ULONG row, bool broadcast);
+  void ToggleColumn(MvDC* dc, ULONG column);
+  // which: 0 rows, 1 columns.
+  void BroadcastSelection(ULONG which, bool merge);
+  bool RowRangesFromBitmap(DataBitmap* bits);
+  bool ColumnRangesFromBitmap(DataBitmap* bits);
+  void RedrawSelectedNeighbours(MvDC& dc, ULONG row, ULONG column);
+  ULONG RowsBefore(ULONG row) const;
+  ULONG ColumnsBefore(ULONG column) const;
+  void ScrollRowsTo(MvDC& dc, ULONG row);
+  void ScrollColumnsTo(MvDC& dc, ULONG column);
+  void SetFirstRow(ULONG row);
+  void SetFirstColumn(ULONG column);
+  void VerticalScroll(MvScrollEvent& e);
+  void HorizontalScroll(MvScrollEvent& e);
+  void KeyDown(MvTextEvent& e);
+  void KeyUp(MvTextEvent& e);
+  void Char(MvTextEvent& e);
+  static bool IsNavigationKey(const MvTextEvent& e);
+  void ButtonDown(MvPointerEvent& e);
+  void ButtonUp(MvPointerEvent& e);
+  void MouseMove(MvPointerEvent& e);
+  void Activate(MvDC& dc, bool showScrollBars);
+  void Deactivate(MvDC& dc);
+  void HitTest(int x, int y, ULONG& row, ULONG& column) const;
+  void AutoScrollRight(MvDC& dc, POINT pointer);
+  void AutoScrollLeft(MvDC& dc, POINT pointer);
+  void AutoScrollDown(MvDC& dc, POINT pointer);
+  void AutoScrollUp(MvDC& dc, POINT pointer);
+  void AutoScrollBlock(MvDC& dc, POINT pointer);
+
   // Painting.
   void Paint(MvDC& dc);
   void Paint(MvDC& dc, const RECT& update);
@@ -296,6 +370,34 @@ class QEM_API DataTable {
   ULONG extFirstRow_ = 0, extLastRow_ = 0, extFirstCol_ = 0, extLastCol_ = 0;
   bool allSelected_ = false, merge_ = true, boxShown_ = false, ownBroadcast_ = false;
   ULONG dragMode_ = 0, allowedSorts_ = 0;
+  // Set-bit counts of the two selection bitmaps, so the all-selected test reads no bits.
+  ULONG rowSetCount_ = 0, colSetCount_ = 0;
+  ULONG rowDigits_ = 2;
+  DWORD lastTurnTick_ = 0;
+  bool turned_ = false;
+  // The ranges meeting the window, gathered once per paint.
+  std::vector<const TableRange*> paintRanges_;
+  bool paintRangesGathered_ = false;
+  void recountSelection();
+  void gatherPaintRanges();
+  TableRange* appendRange(int32_t firstCol, int32_t firstRow, int32_t lastCol, int32_t lastRow, int32_t kind);
+  bool inAnyRange(ULONG row, ULONG column) const;
+  void repaintCell(MvDC* dc, ULONG row, ULONG column);
+  void repaintOldCursor(MvDC* dc, ULONG row, ULONG column);
+  void drawCursorAt(MvDC* dc);
+  void extendSpan(MvDC* dc, ULONG end, bool columns);
+  void blockColumns(MvDC* dc, TableRange& r, ULONG from, ULONG to, bool select);
+  void blockRows(MvDC* dc, TableRange& r, ULONG from, ULONG to, bool select);
+  void removeFromRanges(ULONG index, bool columns);
+  bool rangesFromBitmap(DataBitmap* bits, bool columns);
+  void checkAllSelected(MvDC* dc);
+  void keepCursorInView(MvDC& dc);
+  void walkTab(MvDC& dc, bool back, bool nextRange);
+  void walkEnter(MvDC& dc, bool back);
+  void moveCursor(MvDC& dc, ULONG row, ULONG column);
+  bool turnDue();
+  bool dispatchDuringDrag(bool timers);
+  void pointerNow(MvDC& dc, POINT& p) const;
 
   ULONG cursorRow_ = 1, cursorCol_ = 1, prevCursorRow_ = 1, prevCursorCol_ = 1;
 

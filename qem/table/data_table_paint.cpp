@@ -150,6 +150,7 @@ void DataTable::Paint(MvDC& dc, const RECT& update) {
     return;
   }
   painting_ = true;
+  gatherPaintRanges();
   update_ = update;
   if (scrollStale_) {
     SetScrollRanges(dc);
@@ -157,7 +158,7 @@ void DataTable::Paint(MvDC& dc, const RECT& update) {
     scrollStale_ = false;
   }
   paintSequence(dc);
-  painting_ = false;
+  painting_ = paintRangesGathered_ = false;
 }
 
 void DataTable::paintSequence(MvDC& dc) {
