@@ -68,31 +68,6 @@ struct ScratchDC {
 }  // namespace
 
 
-// The grid's input, focus and scrolling, until they are built: least forms over what exists.
-namespace input {
-
-void activate(DataTable&, MvDC&, bool) {}
-void deactivate(DataTable&, MvDC&, bool) {}
-bool hasFocus(const DataTable&) { return false; }
-void press(DataTable&, MvPointerEvent&) {}
-void release(DataTable&, MvPointerEvent&) {}
-void move(DataTable&, MvPointerEvent&) {}
-void keyDown(DataTable&, MvTextEvent&) {}
-void keyUp(DataTable&, MvTextEvent&) {}
-void character(DataTable&, MvTextEvent&) {}
-void scroll(DataTable&, MvScrollEvent&) {}
-void setCursor(DataTable& g, MvDC&, ULONG row, ULONG column) { g.SetCursorCell(row, column); }
-void scrollRowsTo(DataTable& g, MvDC&, ULONG row) {
-  g.SetShownCells(g.FirstVisibleColumn(), row, g.FirstVisibleColumn(), row);
-  g.SetRect(g.GetRect().left, g.GetRect().top, g.GetRect().right, g.GetRect().bottom);
-}
-void scrollColumnsTo(DataTable& g, MvDC&, ULONG column) {
-  g.SetShownCells(column, g.FirstVisibleRow(), column, g.FirstVisibleRow());
-  g.SetRect(g.GetRect().left, g.GetRect().top, g.GetRect().right, g.GetRect().bottom);
-}
-
-}  // namespace input
-
 DataEditView::DataEditView(MvPlot* plot) : ViewServer(plot) {
   if (MvNames* verbs = VerbNames()) {
     verbs->Resize(kVerbCount);
@@ -176,7 +151,7 @@ int DataEditView::InitPlot(ViewVerbInfo* info) {
   bar_->SetTable(grid_.get());
   grid_->SetDisplayMode(displaySize_);
   layout();
-  if (MvDC* dc = dcOf(info)) input::activate(*grid_, *dc, false);
+  if (MvDC* dc = dcOf(info)) grid_->Activate(*dc, false);
   ApplyPrefs(*grid_);
   ApplyNumberFormat(*grid_);
   return 1;
@@ -196,16 +171,16 @@ int DataEditView::PointerEvt(MvPointerEvent& e) {
   switch (e.kind) {
     case kPointerLeftDown:
       press_ = POINT{e.x, e.y};
-      if (grid_ && inside(grid_->GetRect(), e.x, e.y)) input::press(*grid_, e);
+      if (grid_ && inside(grid_->GetRect(), e.x, e.y)) grid_->ButtonDown(e);
       if (bar_ && inside(bar_->GetRect(), e.x, e.y)) bar_->Press(e);
       return 1;
     case kPointerLeftUp:
       // The press decides where the release goes, so a drag out of the grid still ends there.
-      if (grid_ && inside(grid_->GetRect(), press_.x, press_.y)) input::release(*grid_, e);
+      if (grid_ && inside(grid_->GetRect(), press_.x, press_.y)) grid_->ButtonUp(e);
       if (bar_ && inside(bar_->GetRect(), press_.x, press_.y)) bar_->Release(e);
       return 1;
     case kPointerMove:
-      if (grid_ && (inside(grid_->GetRect(), e.x, e.y) || input::hasFocus(*grid_))) input::move(*grid_, e);
+      if (grid_ && (inside(grid_->GetRect(), e.x, e.y) || grid_->HasFocus())) grid_->MouseMove(e);
       if (bar_ && inside(bar_->GetRect(), e.x, e.y)) bar_->Move(e);
       return 1;
     case kPointerCursorQuery: return e.hitTest == 1 ? 1 : 0;
@@ -215,10 +190,10 @@ int DataEditView::PointerEvt(MvPointerEvent& e) {
 
 int DataEditView::TextEvt(MvTextEvent& e) {
   if (e.kind != kTextKeyDown && e.kind != kTextKeyUp && e.kind != kTextChar) return 0;
-  if (grid_ && input::hasFocus(*grid_)) {
-    if (e.kind == kTextKeyDown) input::keyDown(*grid_, e);
-    else if (e.kind == kTextKeyUp) input::keyUp(*grid_, e);
-    else input::character(*grid_, e);
+  if (grid_ && grid_->HasFocus()) {
+    if (e.kind == kTextKeyDown) grid_->KeyDown(e);
+    else if (e.kind == kTextKeyUp) grid_->KeyUp(e);
+    else grid_->Char(e);
   } else if (bar_ && bar_->IsEditing()) {
     if (e.kind == kTextKeyDown) bar_->KeyDown(e);
     else if (e.kind == kTextKeyUp) bar_->KeyUp(e);
@@ -229,8 +204,8 @@ int DataEditView::TextEvt(MvTextEvent& e) {
 
 int DataEditView::ScrollEvt(MvScrollEvent& e) {
   if (grid_) {
-    if (e.horizontal) input::scroll(*grid_, e);
-    else input::scroll(*grid_, e);
+    if (e.horizontal) grid_->HorizontalScroll(e);
+    else grid_->VerticalScroll(e);
   }
   return 1;
 }
@@ -402,10 +377,10 @@ void DataEditView::changeExclusion(MvDC* dc, bool exclude) {
 void DataEditView::gotoCell(MvDC& dc, const _IRC& r) {
   grid_->RedrawSelection(dc);
   const ULONG row = static_cast<ULONG>(r.top), column = static_cast<ULONG>(r.left);
-  input::setCursor(*grid_, dc, row, column);
+  grid_->SetCursor(&dc, row, column);
   if (grid_->IsCellShown(row, column)) return;
-  input::scrollRowsTo(*grid_, dc, row);
-  input::scrollColumnsTo(*grid_, dc, column);
+  grid_->ScrollRowsTo(dc, row);
+  grid_->ScrollColumnsTo(dc, column);
 }
 
 void DataEditView::gotoBlock(MvDC& dc, ULONG verb) {
@@ -422,7 +397,7 @@ void DataEditView::gotoBlock(MvDC& dc, ULONG verb) {
     there = grid_->IsDependentColumn(first);
   }
   if (there || target > grid_->Columns()) return;
-  input::scrollColumnsTo(*grid_, dc, target);
+  grid_->ScrollColumnsTo(dc, target);
 }
 
 DataType* DataEditView::DoCommand(ULONG n, const char*, ViewVerbInfo* info) {
@@ -436,7 +411,7 @@ DataType* DataEditView::DoCommand(ULONG n, const char*, ViewVerbInfo* info) {
   };
   switch (n) {
     case VV_Activate:
-      if (g && dc) input::activate(*g, *dc, true);
+      if (g && dc) g->Activate(*dc, true);
       return nullptr;
     case VV_ActivateClass: return nullptr;
     case VV_ColumnClassVar: return withDC([&](MvDC& d) { g->ToClass(d); });
@@ -458,9 +433,9 @@ DataType* DataEditView::DoCommand(ULONG n, const char*, ViewVerbInfo* info) {
       }
       return nullptr;
     case VV_Deactivate:
-      if (g && input::hasFocus(*g)) {
+      if (g && g->HasFocus()) {
         MvDC none;
-        input::deactivate(*g, dc ? *dc : none, !(bar_ && bar_->IsEditing()));
+        g->Deactivate(dc ? *dc : none);
       } else if (bar_) {
         bar_->Commit();
         bar_->EndFocus();
