@@ -11,10 +11,13 @@
 #include "grafon/windows/mv_event.h"
 #include "platform/kernel/ini_file.h"
 #include "platform/user/icon_resource.h"
+#include "platform/user/menu.h"
 #include "platform/user/window.h"
 #include "qem/charts/mv_plot.h"
 #include "qem/charts/plot_descriptor.h"
 #include "qem/frame/menu_item_info.h"
+#include "qem/frame/mv_application.h"
+#include "qem/frame/mv_ribbon.h"
 #include "qem/frame/ribbon_gadget_info.h"
 #include "qem/library/library_functions.h"
 #include "qem/library/library_state.h"
@@ -36,6 +39,7 @@
 #include "velmar/data/mv_name.h"
 #include "velmar/data/mv_names.h"
 #include "velmar/data/ulong.h"
+#include "velmar/memory/heap_manager.h"
 #include "velmar/numerics/matrix.h"
 #include "velmar/numerics/vector.h"
 
@@ -519,6 +523,187 @@ TEST_F(DataEditViewTest, MenusAsTheyAreWritten) {
       {1, 'P', 260, 10537, "-", 1, 0, 0, 10538},
   };
   EXPECT_EQ(got, written(rows));
+}
+
+TEST_F(DataEditViewTest, RibbonButtonsWithTheBlockCountsAsTheirStates) {
+  open();
+  RibbonGadgetInfoBuf* buffer = server->EnumRibbonGadgets(nullptr);
+  ASSERT_NE(buffer, nullptr);
+  std::vector<std::string> seen;
+  for (unsigned k = 0; buffer->Get(k); ++k) {
+    RibbonGadgetInfo* g = buffer->Get(k);
+    std::string line = std::to_string(buffer->GetPrecedence(k));
+    if (g->isButton())
+      line += std::string(" ") + g->GetBitmapName() + " " + g->GetVerb() + " " + std::to_string(g->GetEnabled()) + " " +
+              (g->GetHintText() ? g->GetHintText() : "");
+    seen.push_back(line);
+  }
+  delete buffer;
+  const std::vector<std::string> want = {"40000",
+                                         "40600 SHARED_BMP_CUT EditCut 1 ",
+                                         "40700 SHARED_BMP_COPY EditCopy 1 ",
+                                         "40800 SHARED_BMP_PASTE EditPaste 1 ",
+                                         "70000",
+                                         std::string("70100 DTBL_BMP_GOTO_X GotoIndependent 2 ") + qemLangStr(10700),
+                                         std::string("70200 DTBL_BMP_GOTO_C GotoClass 1 ") + qemLangStr(10702),
+                                         std::string("70300 DTBL_BMP_GOTO_Y GotoDependent 1 ") + qemLangStr(10701)};
+  EXPECT_EQ(seen, want);
+}
+
+TEST_F(DataEditViewTest, AFreshPreferenceSetGainsTheTableKeys) {
+  open();
+  UserPref* prefs = qemLibraryState().prefs;
+  EXPECT_EQ(prefs->EntryCount("Table"), 9u);
+  auto entry = [&](const char* key) {
+    char* text = prefs->GenPrefEntry(prefs->GetPrefEntry("Table", key));
+    std::string out = text ? text : "";
+    if (text) i_free(text);
+    return out;
+  };
+  EXPECT_EQ(entry("Decimal Places"), "4/0/6");
+  EXPECT_EQ(entry("Column Width"), "1/1/16");
+}
+
+TEST_F(DataEditViewTest, AColourReloadedInOneChartShowsInAnother) {
+  DataEditView* first = open();
+  DataEditView* second = open();
+  ASSERT_TRUE(qemUserPrefColRefSet("Table", "Normal Bkgd Color", 0x00FFFF));
+  server = first;
+  verb("ReloadPrefs");
+  server = second;
+  server->Draw(&canvas.dc);
+  EXPECT_EQ(fillOf(canvas, grid(), 4, 2), 0x00FFFFu);
+  ASSERT_TRUE(qemUserPrefColRefSet("Table", "Normal Bkgd Color", 0xFFFFFF));
+  verb("ReloadPrefs");
+}
+
+// The rule list over fixtures: a class active or not, whole rows selected or not, a subset or
+// none, the original data or not.
+TEST_F(DataEditViewTest, CommandStatesByTheirRules) {
+  struct Fixture {
+    const char* name;
+    bool classActive, rowsSelected, subset, original;
+  } fixtures[] = {{"plain", false, false, true, true},
+                  {"class active", true, false, true, true},
+                  {"whole rows", false, true, true, true},
+                  {"whole rows, no subset", false, true, false, true},
+                  {"computed data", false, false, true, false}};
+  struct Want {
+    const char* verb;
+    int states[5];
+  } wants[] = {{"NoClass", {0, 1, 0, 0, 0}},       {"Exclude", {0, 0, 1, 0, 0}},
+               {"Include", {0, 0, 1, 0, 0}},       {"CreateExclude", {0, 0, 1, 1, 0}},
+               {"CreateInclude", {0, 0, 1, 1, 0}}, {"FindMissingValsDlg", {1, 1, 1, 1, 0}},
+               {"EditCopy", {1, 1, 1, 1, 1}},      {"NoPtLabel", {-1, -1, -1, -1, -1}}};
+  for (size_t f = 0; f < sizeof fixtures / sizeof fixtures[0]; ++f) {
+    const Fixture& fx = fixtures[f];
+    table(2, 1, 1, 5);
+    select("Sample", 5, fx.rowsSelected ? std::vector<ULONG>{2, 3} : std::vector<ULONG>{});
+    qemACActivate(fx.classActive ? 1 : 0);
+    ASSERT_EQ(qemACGet() != 0, fx.classActive) << fx.name;
+    if (!fx.subset) xcl = 0xFFFFFFF0u;
+    open();
+    if (!fx.original) {
+      // The same chart over settings that show computed data.
+      ViewInfo* computed = new ViewInfo(2);
+      computed->NamesTypeXSet(LNT_Variables);
+      computed->NamesTypeYSet(LNT_Samples);
+      plot()->GetPlotDescriptor()->SetViewInfo(computed);
+      ASSERT_EQ(server->InitPlot(withDC()), 1);
+    }
+    for (const Want& w : wants) EXPECT_EQ(server->RuleState(w.verb), w.states[f]) << w.verb << ", " << fx.name;
+  }
+  qemACActivate(0);
+}
+
+// The view's menus as the host shows them: an id answers from the rules, a popup from its
+// children, 0 and -1 never.
+TEST_F(DataEditViewTest, GetEnabledAnswersThroughTheHostsMenu) {
+  open();
+  HMENU bar = CreateMenu();
+  host().GetFrame()->SetMenu(bar);
+  MenuItemInfoBuf* menu = server->EnumMenuItems();
+  menu->AddRef();
+  host().UpdateMenu(menu);
+  menu->Release();
+  auto enabledById = [&](ULONG id) {
+    ViewVerbInfo* info = withDC();
+    info->SetMenuID(id);
+    return verb("GetEnabled", info);
+  };
+  auto idOf = [&](const char* text) {
+    MenuItemInfo* item = host().GetMenuItem(text);
+    return item ? static_cast<ULONG>(item->GetMenuID()) : 0u;
+  };
+  EXPECT_EQ(enabledById(idOf("EditCopy")), 1);
+  EXPECT_EQ(enabledById(idOf("Exclude")), 0);
+  EXPECT_EQ(enabledById(idOf("NoPtLabel")), 0) << "no rule: the host's initial state";
+  EXPECT_EQ(enabledById(0), 0);
+  EXPECT_EQ(enabledById(0xFFFFFFFFu), 0);
+  MenuItemInfoBuf* mine = host().GetVarMenuInfo();
+  MenuItemInfo* edit = nullptr;
+  MenuItemInfo* fills = nullptr;
+  MenuItemInfo* labels = nullptr;
+  for (UINT i = 0; i < MenuItemCount(mine); ++i) {
+    MenuItemInfo* top = MenuItemAt(mine, i);
+    if (top->GetOrder() == 300 && top->GetKind() == MIK_Popup) edit = top;
+    if (top->GetOrder() == 900 && top->GetKind() == MIK_Popup) labels = MenuItemAt(top->GetPopupMenu(), 0);
+  }
+  ASSERT_NE(edit, nullptr);
+  ASSERT_NE(labels, nullptr);
+  for (UINT i = 0; i < MenuItemCount(edit->GetPopupMenu()); ++i)
+    if (MenuItemAt(edit->GetPopupMenu(), i)->GetKind() == MIK_Popup) fills = MenuItemAt(edit->GetPopupMenu(), i);
+  ASSERT_NE(fills, nullptr);
+  EXPECT_EQ(enabledById(static_cast<ULONG>(edit->GetMenuID())), 1) << "through EditCopy";
+  EXPECT_EQ(enabledById(static_cast<ULONG>(fills->GetMenuID())), 0) << "no fill is on";
+  EXPECT_EQ(enabledById(static_cast<ULONG>(labels->GetMenuID())), 0) << "no label item is answered";
+  host().RemoveMenuInfo();
+  host().GetFrame()->SetMenu(0);
+  DestroyMenu(bar);
+}
+
+// A host with a ribbon in place of the recording one while the test runs.
+TEST_F(DataEditViewTest, EnableRibbonItemSetsTheGotoButtons) {
+  TModule module{"host", 0x5252};
+  TDecoratedFrame* frame = new TDecoratedFrame(nullptr, "frame", nullptr, false, &module);
+  ASSERT_TRUE(frame->Create());
+  MvRibbon* ribbon = new MvRibbon(frame, MvRibbonHorizontal, &module);
+  ribbon->AddRef();
+  MvApplication* withRibbon = new MvApplication(nullptr, frame, ribbon, 0);
+  MvApplication* kept = qemLibraryState().application;
+  qemLibraryState().application = withRibbon;
+  table(2, 1, 0, 5);
+  open();
+  RibbonGadgetInfoBuf* buffer = server->EnumRibbonGadgets(nullptr);
+  buffer->AddRef();
+  ribbon->SetInfo(buffer);
+  buffer->Release();
+  auto idOf = [&](const char* text) {
+    for (int id = kRibbonFirstCommand; ribbon->GetInfo(id); ++id)
+      if (ribbon->GetInfo(id)->isButton() && std::string(ribbon->GetInfo(id)->GetVerb()) == text) return id;
+    return 0;
+  };
+  auto enable = [&](const char* text) {
+    ViewVerbInfo* info = withDC();
+    info->SetMenuID(static_cast<ULONG>(idOf(text)));
+    verb("EnableRibbonItem", info);
+    return ribbon->GetInfo(idOf(text))->GetEnabled();
+  };
+  EXPECT_EQ(enable("GotoIndependent"), 1);
+  EXPECT_EQ(enable("GotoClass"), 1) << "from the count 1 it was made with, and so it stays";
+  EXPECT_EQ(enable("GotoDependent"), 0) << "no Y variable";
+  EXPECT_EQ(enable("EditCopy"), 1);
+  EXPECT_EQ(enable("EditCut"), 0) << "the clipboard rule";
+  for (ULONG id : {0ul, 0xFFFFFFFFul}) {
+    ViewVerbInfo* info = withDC();
+    info->SetMenuID(id);
+    verb("EnableRibbonItem", info);
+  }
+  closeAll();
+  qemLibraryState().application = kept;
+  delete withRibbon;
+  ribbon->Release();
+  delete frame;
 }
 
 }  // namespace
