@@ -13,6 +13,11 @@
 #include "platform/user/icon_resource.h"
 #include "platform/user/menu.h"
 #include "platform/user/window.h"
+#include "grafon/printing/mv_printer.h"
+#include "platform/gdi/printer.h"
+#include "platform/user/clipboard.h"
+#include "qem/charts/charts_functions.h"
+#include "qem/charts/mv_chart.h"
 #include "qem/charts/mv_plot.h"
 #include "qem/charts/plot_descriptor.h"
 #include "qem/frame/menu_item_info.h"
@@ -142,6 +147,33 @@ class DataEditViewTest : public qemtest::ChartFixture {
     EXPECT_EQ(server->InitPlot(withDC()), 1);
     return server;
   }
+  // The table as a chart of its own, shown through the library's views; the chart is active.
+  DataEditView* openChart() {
+    qemVSMSetViewFactory(nullptr);
+    PlotDescriptor* pd = new PlotDescriptor(xcl);
+    ViewInfo* v = new ViewInfo(2);
+    v->OriginalDataMark();
+    v->NamesTypeXSet(LNT_Variables);
+    v->NamesTypeYSet(LNT_Samples);
+    pd->SetViewInfo(v);
+    pd->SetViewID(6);
+    pd->SetDataHandle(dataHandle_);
+    pd->SetSelectionID("Sample", SEL_SAMPLES);
+    pd->SetSelectionID("Variable", SEL_VARIABLES);
+    std::string name = "chart" + std::to_string(++made_);
+    Datum* node = new Datum(pd, name.c_str());
+    MvName* n = new MvName(name.c_str(), 0);
+    n->AddRef();
+    ULONG h = qemDSMAdd(node, pd, n);
+    n->Release();
+    EXPECT_GE(qemOpenPlotDatum(h), 0);
+    if (openCharts().empty()) return nullptr;
+    chart = openCharts().back();
+    qemLibraryState().activeChart = chart;
+    server = dynamic_cast<DataEditView*>(chart->GetRootPlot()->GetViewObjectPtrForThisPlot());
+    return server;
+  }
+  MvChart* chart = nullptr;
   MvPlot* plot() const { return plots_.back(); }
   // A verb record in the canvas, or without a context.
   ViewVerbInfo* withDC(bool dc = true) {
@@ -704,6 +736,150 @@ TEST_F(DataEditViewTest, EnableRibbonItemSetsTheGotoButtons) {
   delete withRibbon;
   ribbon->Release();
   delete frame;
+}
+
+TEST_F(DataEditViewTest, TheChartShowsTheTableView) {
+  ASSERT_NE(openChart(), nullptr);
+  ASSERT_NE(server->GetTable(), nullptr);
+  EXPECT_EQ(server->GetTable()->Columns(), 4u);
+  EXPECT_EQ(server->GetTable()->Rows(), 5u);
+}
+
+TEST_F(DataEditViewTest, EditCopyOfARangePastTheLastRowCopiesTheChartsPicture) {
+  ASSERT_NE(openChart(), nullptr);
+  ASSERT_NE(grid().CurrentRange(), nullptr);
+  *grid().CurrentRange() = TableRange{1, 4, 2, 9, 3};
+  ASSERT_TRUE(OpenClipboard(0));
+  EmptyClipboard();
+  CloseClipboard();
+  verb("EditCopy");
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+}
+
+// What the preview saw while it was open.
+struct Seen {
+  int drawnPixels = -1;
+  RECT gridRect{0, 0, 0, 0};
+  RECT sizedRect{0, 0, 0, 0};
+};
+Seen seen;
+DataEditView* previewed = nullptr;
+
+void whilePreviewing(TModalFrame&) {
+  testkit::MvCanvas c(64, 64, 0x00FF00);
+  previewed->Draw(&c.dc);
+  seen.drawnPixels = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) seen.drawnPixels += c.at(x, y) != 0x00FF00u;
+  previewed->SetSize(0, 0, 50, 50, 0);
+  seen.sizedRect = previewed->GetViewRect();
+  seen.gridRect = previewed->GetTable()->GetRect();
+}
+
+TEST_F(DataEditViewTest, PreviewThroughTheChartLeavesTheGridAsItWas) {
+  platform::PagePrinter page;
+  page.width = 2480;
+  page.height = 3508;
+  page.colours = 256;
+  platform::SetPagePrinter(page);
+  MvPrinter printer;
+  MvPrinter* kept = qemLibraryState().printer;
+  qemLibraryState().printer = &printer;
+  ASSERT_NE(openChart(), nullptr);
+  const RECT before = grid().GetRect(), view = server->GetViewRect();
+  const ULONG first = grid().FirstVisibleRow(), last = grid().LastVisibleRow();
+  ViewVerbInfo* r = withDC();
+  verb("GetPrintSize", r);
+  const _IRC printRect = r->RefRect();
+  verb("GetPrintPages", r);
+  EXPECT_EQ(r->GetNumPages(), grid().PageCount());
+  EXPECT_GT(printRect.right - printRect.left, 0);
+  previewed = server;
+  MvPrinter::SetModalUser(whilePreviewing);
+  server->PrintPreview(nullptr);
+  MvPrinter::SetModalUser(nullptr);
+  EXPECT_EQ(seen.drawnPixels, 0) << "no drawing while printing";
+  EXPECT_EQ(seen.sizedRect.right, view.right) << "no size change while printing";
+  EXPECT_EQ(grid().GetRect().top, before.top);
+  EXPECT_EQ(grid().GetRect().bottom, before.bottom);
+  EXPECT_EQ(grid().GetRect().right, before.right);
+  EXPECT_EQ(grid().FirstVisibleRow(), first);
+  EXPECT_EQ(grid().LastVisibleRow(), last);
+  closeAll();
+  qemLibraryState().printer = kept;
+  platform::SetPagePrinter(platform::PagePrinter{});
+}
+
+TEST_F(DataEditViewTest, InitPlotRebuildsTheRangesFromTheStoredRows) {
+  select("Sample", 5, {2, 3});
+  open(Cell{4, 3});
+  List* ranges = grid().Ranges();
+  ASSERT_EQ(ranges->GetNodeCount(), 1u);
+  const TableRange* r = static_cast<const TableRange*>(ranges->FirstListNode()->Content());
+  EXPECT_EQ(r->kind, 2);
+  EXPECT_EQ(r->firstRow, 2);
+  EXPECT_EQ(r->lastRow, 3);
+  EXPECT_EQ(grid().CursorRow(), 2u);
+  EXPECT_EQ(grid().CursorColumn(), 1u);
+}
+
+LRESULT plainProc(HWND hwnd, UINT message, WPARAM w, LPARAM l) { return DefWindowProc(hwnd, message, w, l); }
+
+// A window of the test's own over a canvas, minimised or not.
+struct TestWindow {
+  explicit TestWindow(DWORD style) {
+    WNDCLASS wc{0, plainProc, 0, 0, 0, "DataEditViewTestWindow"};
+    RegisterClass(&wc);
+    hwnd = CreateWindowEx(0, "DataEditViewTestWindow", "", WS_VISIBLE | style, 0, 0, 640, 400, 0, 0, 0, nullptr);
+    dc.Set(hwnd, canvas.dc, 0);
+  }
+  ~TestWindow() {
+    DestroyWindow(hwnd);
+    UnregisterClass("DataEditViewTestWindow", 0);
+  }
+  testkit::Canvas canvas{640, 400, 0x00FF00};
+  HWND hwnd = 0;
+  MvDC dc;
+};
+
+TEST_F(DataEditViewTest, AMinimisedChartDrawsOnlyItsIcon) {
+  open();
+  TestWindow w(WS_MINIMIZE);
+  ASSERT_TRUE(IsIconic(w.hwnd));
+  server->Draw(&w.dc);
+  int inked = 0;
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 640; ++x) {
+      if (w.canvas.at(x, y) == 0x00FF00u) continue;
+      ++inked;
+      EXPECT_TRUE(x >= 2 && y >= 2 && x < 34 && y < 34) << x << "," << y;
+    }
+  EXPECT_GT(inked, 0);
+  EXPECT_NE(w.canvas.at(2, 2), 0x00FF00u) << "the icon's corner at (2, 2)";
+}
+
+// A press in the grid decides where the release goes: over the bar it still ends the grid's drag.
+TEST_F(DataEditViewTest, APressInTheGridAndAReleaseOverTheBarReachTheGrid) {
+  open(Cell{1, 1}, RECT{0, 0, 640, 400});
+  TestWindow w(0);
+  const RECT band = grid().ColumnBand();
+  const LONG x = grid().ColumnLeft(3) + 5, y = band.top + 5;
+  auto event = [&](ULONG kind, LONG px, LONG py) {
+    auto* e = new MvPointerEvent;
+    e->kind = kind;
+    e->x = px;
+    e->y = py;
+    e->dc = w.dc;
+    return std::unique_ptr<MvPointerEvent>(e);
+  };
+  EXPECT_EQ(server->PointerEvt(*event(kPointerLeftDown, x, y)), 1);
+  EXPECT_TRUE(grid().IsColumnSelected(3));
+  const RECT barRect = server->GetEditBar()->GetRect();
+  EXPECT_EQ(server->PointerEvt(*event(kPointerLeftUp, x, barRect.top + 5)), 1);
+  DataBitmap* stored = dynamic_cast<DataBitmap*>(qemSSMUnmarshalledSel("Variable"));
+  ASSERT_NE(stored, nullptr) << "the release broadcast the columns";
+  EXPECT_TRUE(stored->TestBit(stored->GetBaseIndex() + 2));
 }
 
 }  // namespace
