@@ -16,6 +16,8 @@
 #include "qem/frame/mv_application.h"
 #include "qem/library/library_functions.h"
 #include "qem/prefs/pref_functions.h"
+#include "qem/prefs/user_pref.h"
+#include "qem/table/table_drawing_set.h"
 #include "qem/views/view_info.h"
 #include "qem/views/view_server_shared.h"
 #include "qem/views/view_set_manager.h"
@@ -122,6 +124,7 @@ void DataEditView::layout() {
 
 int DataEditView::InitPlot(ViewVerbInfo* info) {
   dropGrid();
+  applied_.valid = false;
   MvPlot* plot = GetVSPlot();
   ViewInfo* view = ViewInfoRef();
   bar_ = std::make_unique<InfoBar>(qemHInstance(), info ? info->GetWindow() : nullptr, view && view->EditFlagged());
@@ -220,10 +223,27 @@ void DataEditView::Draw(MvDC* dc) {
     return;
   }
   if (!grid_) return;
-  grid_->ApplyColumnWidth(*dc, 0);
+  // The widths come from the preference at every drawing; measuring the font is the costly part,
+  // so it is done again only when the font, the column count or a verb's width changed them.
+  if (!widthsCurrent()) {
+    grid_->ApplyColumnWidth(*dc, 0);
+    rememberWidths();
+  }
   grid_->Paint(*dc);
   MvDC copy(*dc);
   if (bar_) bar_->Paint(copy);
+}
+
+bool DataEditView::widthsCurrent() const {
+  const Font& f = TableDrawing().normalFont;
+  return applied_.valid && grid_ && applied_.columns == grid_->Columns() && applied_.face == f.GetFace() &&
+         applied_.width == f.GetWidth() && applied_.height == f.GetHeight() &&
+         std::memcmp(&applied_.font, &f.GetLogFont(), sizeof(LOGFONTA)) == 0;
+}
+
+void DataEditView::rememberWidths() {
+  const Font& f = TableDrawing().normalFont;
+  applied_ = AppliedWidths{true, f.GetFace(), f.GetWidth(), f.GetHeight(), f.GetLogFont(), grid_->Columns()};
 }
 
 void DataEditView::Print(ViewVerbInfo*) {
@@ -261,11 +281,14 @@ void DataEditView::ApplyPrefs(DataTable& grid) {
                          &font))
     grid.SetExcludedFont(font);
   ApplyNumberFormat(grid);
-  grid.SetColumnWidthChars(qemUserPrefUIntGet(kSection, "Column Width", "1/1/16"));
+  // A count that cannot be read leaves the grid's own, as a font does.
+  const ULONG width = qemUserPrefUIntGet(kSection, "Column Width", "1/1/16");
+  if (width != kPrefUIntFailed) grid.SetColumnWidthChars(width);
 }
 
 void DataEditView::ApplyNumberFormat(DataTable& grid) {
-  grid.SetDecimalPlaces(qemUserPrefUIntGet(kSection, "Decimal Places", "4/0/6"));
+  const ULONG places = qemUserPrefUIntGet(kSection, "Decimal Places", "4/0/6");
+  if (places != kPrefUIntFailed) grid.SetDecimalPlaces(places);
   grid.SetDataFormat(qemUserPrefBoolGet(kSection, "Data Format", true));
 }
 
@@ -502,13 +525,18 @@ DataType* DataEditView::DoCommand(ULONG n, const char*, ViewVerbInfo* info) {
       return nullptr;
     }
     case VV_ReloadPrefs:
+      applied_.valid = false;
       if (g) {
         ApplyPrefs(*g);
         if (plot) plot->InvalidateARect(ircOf(g->GetRect()));
       }
       if (bar_ && plot) plot->InvalidateARect(ircOf(bar_->GetRect()));
       return nullptr;
-    case VV_SetColumnWidth: return withDC([&](MvDC& d) { g->ApplyColumnWidth(d, info->GetColumnWidth()); });
+    case VV_SetColumnWidth:
+      return withDC([&](MvDC& d) {
+        g->ApplyColumnWidth(d, info->GetColumnWidth());
+        applied_.valid = false;
+      });
     case VV_SetDisplaySize:
       if (info) displaySize_ = info->GetViewSize();
       if (g && info) {

@@ -78,6 +78,17 @@ class QEM_API DataEditView : public ViewServer {
   int enabled(ULONG menuId);
   int enabledItem(MenuItemInfo* item);
 
+  // Whether the widths the last drawing set still hold: the normal font and the column count.
+  bool widthsCurrent() const;
+  void rememberWidths();
+
+  struct AppliedWidths {
+    bool valid = false;
+    UINT face = 0, width = 0, height = 0;
+    LOGFONTA font{};
+    ULONG columns = 0;
+  };
+  AppliedWidths applied_;
   std::unique_ptr<InfoBar> bar_;
   std::unique_ptr<DataTable> grid_;
   Matrix* data_ = nullptr;
