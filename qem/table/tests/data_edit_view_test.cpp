@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,8 @@ TEST_F(DataEditViewTest, ExcludeAndIncludeTheSelectedRows) {
   for (ULONG r = 1; r <= 5; ++r)
     if (rows->TestBit(r)) out.push_back(r);
   EXPECT_EQ(out, (std::vector<ULONG>{2, 3}));
+  // The rows stay selected in the grid until it hears of the change; drawn unselected they are
+  // silver.
   select("Sample", 5, {});
   EXPECT_EQ(server->InitPlot(withDC()), 1);
   server->Draw(&canvas.dc);
@@ -736,6 +739,38 @@ TEST_F(DataEditViewTest, APressInTheGridAndAReleaseOverTheBarReachTheGrid) {
   DataBitmap* stored = dynamic_cast<DataBitmap*>(qemSSMUnmarshalledSel("Variable"));
   ASSERT_NE(stored, nullptr) << "the release broadcast the columns";
   EXPECT_TRUE(stored->TestBit(stored->GetBaseIndex() + 2));
+}
+
+// The verbs whose operation shows in the grid: each case from a fresh chart.
+TEST_F(DataEditViewTest, VerbsReachTheirOperations) {
+  struct Case {
+    const char* verb;
+    std::function<void(ViewVerbInfo*)> prepare;
+    std::function<bool()> done;
+    const char* what;
+  } cases[] = {
+      {"SetDisplaySize", [](ViewVerbInfo* r) { r->SetViewSize(1); r->SetRect(0, 0, 300, 200); },
+       [this] { return grid().GetDisplayMode() == 1 && server->GetDisplaySize() == 1 && grid().GetRect().right == 300; },
+       "display mode 1 and the verb's rectangle"},
+      {"Shrink", [](ViewVerbInfo*) {}, [this] { return !grid().IsExpanded(); }, "shrunk"},
+      {"Deactivate", [](ViewVerbInfo*) {}, [this] { return !grid().HasFocus(); }, "focus lost"},
+  };
+  for (const Case& c : cases) {
+    open();
+    ASSERT_TRUE(grid().HasFocus()) << "activated by InitPlot";
+    ViewVerbInfo* r = withDC();
+    c.prepare(r);
+    verb(c.verb, r);
+    EXPECT_TRUE(c.done()) << c.verb << ": " << c.what;
+  }
+  open();
+  verb("Shrink");
+  verb("Expand");
+  EXPECT_TRUE(grid().IsExpanded()) << "Expand after Shrink";
+  ViewVerbInfo* r = withDC();
+  verb("GetPrintPages", r);
+  EXPECT_EQ(r->GetNumPages(), grid().PageCount());
+  EXPECT_EQ(verb("GetSorts"), 0);
 }
 
 }  // namespace
