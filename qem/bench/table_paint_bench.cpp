@@ -8,9 +8,13 @@
 
 #include "grafon/printing/mv_printer.h"
 #include "platform/gdi/printer.h"
+#include "platform/user/input.h"
+#include "platform/user/scroll_bar.h"
+#include "platform/user/window.h"
 #include "qem/library/library_state.h"
 #include "qem/table/data_table.h"
 #include "qem/table/table_drawing_set.h"
+#include "velmar/containers/data_bitmap.h"
 #include "velmar/numerics/matrix.h"
 
 // The data grid painting one window of 1,000 x 800 pixels over tables of 10^3, 10^6 and 10^8
@@ -28,7 +32,8 @@ struct Shape {
 Shape shapeFor(int64_t cells) {
   if (cells <= 1000) return {50, 20};
   if (cells <= 1000000) return {1000, 1000};
-  return {100000, 1000};
+  if (cells <= 100000000) return {100000, 1000};
+  return {100000, 2000};
 }
 
 // One table per size, kept for every benchmark that shows it; values are written only where
@@ -185,6 +190,143 @@ BENCHMARK(BM_TablePrintPage)
     ->Args({1000000, 0})
     ->Args({100000000, 0})
     ->Args({100000000, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+// The grid in a shown window of 1,000 x 800 client pixels that paints what is invalid, so a
+// scroll costs its pixel move and the strip's paint.
+DataTable* g_windowGrid = nullptr;
+
+LRESULT gridWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_PAINT || !g_windowGrid) return DefWindowProc(hwnd, message, wParam, lParam);
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(hwnd, &ps);
+  MvDC dc;
+  dc.Set(hwnd, hdc, 0);
+  g_windowGrid->Paint(dc, ps.rcPaint);
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+
+struct GridWindow {
+  GridWindow(Table& t, bool middle) : grid(gridOver(t, middle)) {
+    WNDCLASS wc{0, gridWindowProc, 0, 0, 0, "TableBenchWindow"};
+    RegisterClass(&wc);
+    hwnd = CreateWindowEx(0, "TableBenchWindow", "", WS_VISIBLE, 0, 0, kWidth, kHeight, 0, 0, 0, nullptr);
+    g_windowGrid = grid.get();
+    mv.Create(hwnd);
+    grid->MakeLineBitmaps(mv);
+    paintAll();
+  }
+  ~GridWindow() {
+    grid->FreeLineBitmaps();
+    mv.Destroy();
+    g_windowGrid = nullptr;
+    DestroyWindow(hwnd);
+  }
+  void paintAll() {
+    InvalidateRect(hwnd, nullptr, FALSE);
+    UpdateWindow(hwnd);
+  }
+  void scroll(WORD code) {
+    MvScrollEvent e;
+    e.scrollCode = code;
+    e.dc = mv;
+    grid->VerticalScroll(e);
+    e.dc.Clear();
+  }
+  std::unique_ptr<DataTable> grid;
+  HWND hwnd = 0;
+  MvDC mv;
+};
+
+// 100 line downs and 10 page downs with the window updated, from row 1 (range 1 = 0) or the
+// middle (1); the window goes back to its start row unpainted between rounds.
+void BM_TableScroll(benchmark::State& state) {
+  Table& t = tableOf(state.range(0));
+  GridWindow w(t, state.range(1) != 0);
+  ULONG start = w.grid->FirstVisibleRow();
+  for (auto _ : state) {
+    for (int i = 0; i < 100; ++i) w.scroll(SB_LINEDOWN);
+    for (int i = 0; i < 10; ++i) w.scroll(SB_PAGEDOWN);
+    w.grid->SetFirstRow(start);
+    ValidateRect(w.hwnd, nullptr);
+  }
+  state.counters["rows"] = static_cast<double>(t.shape.rows);
+}
+BENCHMARK(BM_TableScroll)
+    ->Args({1000000, 0})
+    ->Args({1000000, 1})
+    ->Args({200000000, 0})
+    ->Args({200000000, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+// One line down against a full paint of the same window (range 1: 0 line down, 1 full paint).
+void BM_TableLineDown(benchmark::State& state) {
+  Table& t = tableOf(state.range(0));
+  GridWindow w(t, true);
+  ULONG start = w.grid->FirstVisibleRow();
+  for (auto _ : state) {
+    if (state.range(1)) {
+      w.paintAll();
+      continue;
+    }
+    w.scroll(SB_LINEDOWN);
+    if (w.grid->FirstVisibleRow() > start + 1000) w.grid->SetFirstRow(start);
+  }
+}
+BENCHMARK(BM_TableLineDown)->Args({1000000, 0})->Args({1000000, 1})->Unit(benchmark::kMicrosecond);
+
+// Ctrl+Shift+Down from a row range at row 1 over 100,000 rows: every row selected, the
+// all-selected test answered by set-bit counts, and the window brought to the last row.
+void BM_TableExtendRows(benchmark::State& state) {
+  Table& t = tableOf(100000000);
+  GridWindow w(t, false);
+  for (auto _ : state) {
+    state.PauseTiming();
+    w.grid->ClearSelection(nullptr, false);
+    w.grid->SetFirstRow(1);
+    w.grid->SelectRowHeader(&w.mv, 1);
+    ValidateRect(w.hwnd, nullptr);
+    platform::SetKeyDown(VK_CONTROL, true);
+    platform::SetKeyDown(VK_SHIFT, true);
+    MvTextEvent e;
+    e.key = VK_DOWN;
+    e.dc = w.mv;
+    state.ResumeTiming();
+    w.grid->KeyDown(e);
+    e.dc.Clear();
+    platform::SetKeyDown(VK_CONTROL, false);
+    platform::SetKeyDown(VK_SHIFT, false);
+  }
+  state.counters["rows selected"] = static_cast<double>(w.grid->RowSelection()->TotalSet());
+}
+BENCHMARK(BM_TableExtendRows)->Unit(benchmark::kMicrosecond);
+
+// A full paint of the middle of 100,000 rows with 10,000 ranges (range 1) away from the window
+// beside none: row ranges (range 0 = 2) or one-cell blocks (3).
+void BM_TablePaintRanges(benchmark::State& state) {
+  Table& t = tableOf(100000000);
+  auto grid = gridOver(t, true);
+  ULONG n = static_cast<ULONG>(state.range(1));
+  if (state.range(0) == 2 && n) {
+    DataBitmap every(t.shape.rows, false, 1);
+    for (ULONG r = 1; r <= 2 * n; r += 2) every.SetBit(r, true);
+    grid->RowSelection()->Copy(&every);
+    grid->RowRangesFromBitmap(&every);
+  }
+  for (ULONG k = 1; state.range(0) == 3 && k <= n; ++k) grid->SetCursor(nullptr, 2 * k, 1 + k % 5);
+  grid->SetShownCells(1, t.shape.rows / 2, 1, t.shape.rows / 2);
+  grid->SetRect(0, 0, kWidth, kHeight);
+  Surface s(kWidth, kHeight);
+  grid->MakeLineBitmaps(s.mv);
+  for (auto _ : state) grid->Paint(s.mv);
+  grid->FreeLineBitmaps();
+  state.counters["ranges"] = static_cast<double>(grid->Ranges()->GetNodeCount());
+}
+BENCHMARK(BM_TablePaintRanges)
+    ->Args({2, 0})
+    ->Args({2, 10000})
+    ->Args({3, 10000})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -58,7 +58,8 @@ void DataTable::SetFirstColumn(ULONG column) {
 void DataTable::ScrollRowsTo(MvDC& dc, ULONG row) {
   if (row < 1 || row == firstRow_) return;
   HWND hwnd = dc.GetHWND();
-  RECT moving{rowBand_.left, rowBand_.top, ColumnLeft(lastCol_) + ColumnWidth(lastCol_) + 1, rect_.bottom};
+  // The grid's frame line at the bottom stays where it is.
+  RECT moving{rowBand_.left, rowBand_.top, ColumnLeft(lastCol_) + ColumnWidth(lastCol_) + 1, rect_.bottom - 1};
   moving.right = std::min<int>(moving.right, rect_.right);
   RECT clip = moving;
   clip.top += 1;
@@ -89,7 +90,7 @@ void DataTable::ScrollRowsTo(MvDC& dc, ULONG row) {
 void DataTable::ScrollColumnsTo(MvDC& dc, ULONG column) {
   if (column < 1 || column == firstCol_) return;
   HWND hwnd = dc.GetHWND();
-  RECT moving{colBand_.left, colBand_.top, rect_.right, RowTop(lastRow_) + RowHeight(lastRow_) + 1};
+  RECT moving{colBand_.left, colBand_.top, rect_.right - 1, RowTop(lastRow_) + RowHeight(lastRow_) + 1};
   moving.bottom = std::min<int>(moving.bottom, rect_.bottom);
   RECT clip = moving;
   clip.left += 1;
@@ -437,11 +438,11 @@ void DataTable::KeyUp(MvTextEvent& e) {
   if (cur && cur->kind == 1) BroadcastSelection(1, false);
 }
 
-// Typed characters start the edit bar's in-place edit; until it is built, they are taken here.
+// A typed character starts the edit bar's in-place edit of the cursor cell; until the bar takes
+// typing, the character stops here.
 void DataTable::Char(MvTextEvent& e) {
   if (e.key == '\t' || e.key == '\r' || e.key == 27 || down(VK_CONTROL)) return;
   if (!editBar_ || !canEdit_) return;
-  UpdateEditBar(cursorRow_, cursorCol_);
 }
 
 bool DataTable::IsNavigationKey(const MvTextEvent& e) {

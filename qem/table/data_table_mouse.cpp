@@ -61,7 +61,8 @@ void DataTable::Activate(MvDC& dc, bool showScrollBars) {
   if (hasFocus_) return;
   HWND hwnd = dc.GetHWND();
   if (hwnd) SetFocus(hwnd);
-  if (!editBar_) scrollStale_ = true;
+  // The edit field never holds the focus until typing is built, so the ranges are always redone.
+  scrollStale_ = true;
   focusTick_ = GetTickCount();
   hasFocus_ = true;
   if (!expanded_ || !showScrollBars) {
@@ -78,7 +79,6 @@ void DataTable::Activate(MvDC& dc, bool showScrollBars) {
 void DataTable::Deactivate(MvDC& dc) {
   if (!hasFocus_) return;
   hasFocus_ = false;
-  if (editBar_) return;
   SetScrollRange(dc.GetHWND(), SB_HORZ, 1, 1, TRUE);
   SetScrollRange(dc.GetHWND(), SB_VERT, 1, 1, TRUE);
 }
@@ -97,7 +97,6 @@ void DataTable::ButtonDown(MvPointerEvent& e) {
   int x = static_cast<int>(e.x), y = static_cast<int>(e.y);
   ULONG row = 0, col = 0;
   RECT button{corner_.right - rowNameWidth_, corner_.bottom - kRowHeight, corner_.right, corner_.bottom};
-  bool capture = false;
   if (inside(cellArea_, x, y) && allowCellSel_) {
     if (plain) ClearSelection(&dc, false);
     HitTest(x, y, row, col);
@@ -113,20 +112,17 @@ void DataTable::ButtonDown(MvPointerEvent& e) {
       SetCursor(&dc, row, col);
       if (!boxShown_) dragMode_ = 3;
     }
-    capture = true;
   } else if (inside(cellArea_, x, y)) {
     HitTest(x, y, row, col);
     cursorRow_ = row;
     cursorCol_ = col;
     DrawCursor(dc);
-    capture = true;
   } else if (inside(corner_, x, y)) {
     if (allowRowSel_ && allowColSel_ && inside(button, x, y)) {
       if (plain) ClearSelection(&dc, false);
       SelectAll(&dc);
       dragMode_ = 4;
-      capture = true;
-    }
+      }
   } else if (inside(colBand_, x, y) && allowColSel_) {
     if (plain) ClearSelection(&dc, false);
     HitTest(x, y, row, col);
@@ -156,7 +152,6 @@ void DataTable::ButtonDown(MvPointerEvent& e) {
         ExtendColumns(&dc, c);
       }
     }
-    capture = true;
   } else if (inside(rowBand_, x, y) && allowRowSel_) {
     if (plain) ClearSelection(&dc, false);
     HitTest(x, y, row, col);
@@ -187,9 +182,8 @@ void DataTable::ButtonDown(MvPointerEvent& e) {
         ExtendRows(&dc, r);
       }
     }
-    capture = true;
   }
-  if (capture && !boxShown_ && dc.GetHWND()) SetCapture(dc.GetHWND());
+  if (!boxShown_ && dc.GetHWND()) SetCapture(dc.GetHWND());
   boxShown_ = false;
 }
 

@@ -269,13 +269,24 @@ void DataTable::drawNumberCell(MvDC& dc, const RECT& cell, const char* label, bo
 
 void DataTable::drawColumnHeaders(MvDC& dc) {
   if (!showsColumnHeader() || updateSkips(colBand_)) return;
-  for (ULONG c = firstDrawnColumn(); c <= lastDrawnColumn(); ++c)
+  // A screen paint redraws the headers of the columns the update meets, as a scroll's strip.
+  ULONG c0 = firstDrawnColumn(), c1 = lastDrawnColumn();
+  if (painting_ && !printing_) {
+    c0 = std::max(c0, ColumnAt(update_.left));
+    c1 = std::min(c1, ColumnAt(update_.right));
+  }
+  for (ULONG c = c0; c <= c1; ++c)
     IsColumnSelected(c) ? DrawColumnHeaderSelected(dc, c) : DrawColumnHeader(dc, c);
 }
 
 void DataTable::drawRowHeaders(MvDC& dc) {
   if (!showsRowHeader() || updateSkips(rowBand_)) return;
-  for (ULONG r = firstDrawnRow(); r <= lastDrawnRow(); ++r)
+  ULONG r0 = firstDrawnRow(), r1 = lastDrawnRow();
+  if (painting_ && !printing_) {
+    r0 = std::max(r0, RowAt(update_.top));
+    r1 = std::min(r1, RowAt(update_.bottom));
+  }
+  for (ULONG r = r0; r <= r1; ++r)
     IsRowSelected(r) ? DrawRowHeaderSelected(dc, r) : DrawRowHeader(dc, r);
 }
 
