@@ -773,4 +773,15 @@ TEST_F(DataEditViewTest, VerbsReachTheirOperations) {
   EXPECT_EQ(verb("GetSorts"), 0);
 }
 
+// A count that cannot be read (no preference set) leaves the grid's width, not the failure value.
+TEST_F(DataEditViewTest, AnUnreadableCountLeavesTheGridsOwn) {
+  open();
+  UserPref* kept = qemLibraryState().prefs;
+  qemLibraryState().prefs = nullptr;
+  verb("ReloadPrefs");
+  server->Draw(&canvas.dc);
+  qemLibraryState().prefs = kept;
+  EXPECT_EQ(grid().ColumnWidth(1), 2 * widestCharacter()) << "the width read before";
+}
+
 }  // namespace
