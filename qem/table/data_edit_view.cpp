@@ -69,7 +69,6 @@ struct ScratchDC {
 
 }  // namespace
 
-
 DataEditView::DataEditView(MvPlot* plot) : ViewServer(plot) {
   if (MvNames* verbs = VerbNames()) {
     verbs->Resize(kVerbCount);
