@@ -98,12 +98,15 @@ void BM_TableViewDraw(benchmark::State& state) {
                                                       (g->LastVisibleColumn() - g->FirstVisibleColumn() + 1));
   state.counters["column width"] = g->ColumnWidth(1);
 }
-BENCHMARK(BM_TableViewDraw)->Arg(1000)->Arg(100000000)->Unit(benchmark::kMicrosecond);
 
 void BM_TableViewGridPaint(benchmark::State& state) {
   Chart& c = chartOf(state.range(0));
   for (auto _ : state) c.view->GetTable()->Paint(c.surface.mv);
 }
-BENCHMARK(BM_TableViewGridPaint)->Arg(1000)->Arg(100000000)->Unit(benchmark::kMicrosecond);
+// Each size's pair runs together, so the large table is made once.
+BENCHMARK(BM_TableViewDraw)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TableViewGridPaint)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TableViewDraw)->Arg(100000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TableViewGridPaint)->Arg(100000000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
