@@ -14,6 +14,7 @@
 #include "platform/user/icon_resource.h"
 #include "platform/user/menu.h"
 #include "platform/user/window.h"
+#include "grafon/printing/framework_print.h"
 #include "grafon/printing/mv_printer.h"
 #include "platform/gdi/printer.h"
 #include "platform/user/clipboard.h"
@@ -782,6 +783,43 @@ TEST_F(DataEditViewTest, AnUnreadableCountLeavesTheGridsOwn) {
   server->Draw(&canvas.dc);
   qemLibraryState().prefs = kept;
   EXPECT_EQ(grid().ColumnWidth(1), 2 * widestCharacter()) << "the width read before";
+}
+
+bool printEverything(TPrintData&) { return true; }
+bool cancelPrint(TPrintData&) { return false; }
+
+// The active chart prints; afterwards the grid has its screen rectangle and the plot is drawn
+// again, only when it printed.
+TEST_F(DataEditViewTest, PrintRunsTheActiveChartsPrint) {
+  platform::PagePrinter page;
+  page.width = 2480;
+  page.height = 3508;
+  page.colours = 256;
+  platform::SetPagePrinter(page);
+  MvPrinter printer;
+  MvPrinter* kept = qemLibraryState().printer;
+  qemLibraryState().printer = &printer;
+  ASSERT_NE(openChart(), nullptr);
+  HWND pane = chart->GetRootPlot()->GetWindowHandle();
+  const RECT before = grid().GetRect();
+  struct Case {
+    bool (*user)(TPrintData&);
+    bool redrawn;
+  };
+  for (const Case& c : {Case{printEverything, true}, Case{cancelPrint, false}}) {
+    TPrinter::SetDialogUser(c.user);
+    ValidateRect(pane, nullptr);
+    server->Print(nullptr);
+    RECT dirty{0, 0, 0, 0};
+    EXPECT_EQ(GetUpdateRect(pane, &dirty, FALSE) != 0, c.redrawn) << (c.redrawn ? "printed" : "cancelled");
+    EXPECT_EQ(grid().GetRect().top, before.top);
+    EXPECT_EQ(grid().GetRect().right, before.right);
+    EXPECT_EQ(grid().GetRect().bottom, before.bottom);
+  }
+  TPrinter::SetDialogUser(nullptr);
+  closeAll();
+  qemLibraryState().printer = kept;
+  platform::SetPagePrinter(platform::PagePrinter{});
 }
 
 }  // namespace
