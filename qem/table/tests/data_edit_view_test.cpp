@@ -822,4 +822,33 @@ TEST_F(DataEditViewTest, PrintRunsTheActiveChartsPrint) {
   platform::SetPagePrinter(platform::PagePrinter{});
 }
 
+// Keys go to the grid while it has the focus; scroll events to the scroll bar of their orientation.
+TEST_F(DataEditViewTest, KeysAndScrollingReachTheGrid) {
+  table(10, 0, 0, 40);
+  open(Cell{1, 1}, RECT{0, 0, 300, 200});
+  TestWindow w(0);
+  MvTextEvent key;
+  key.kind = kTextKeyDown;
+  key.key = VK_DOWN;
+  key.dc = w.dc;
+  EXPECT_EQ(server->TextEvt(key), 1);
+  EXPECT_EQ(grid().CursorRow(), 2u);
+  MvScrollEvent down;
+  down.scrollCode = SB_LINEDOWN;
+  down.dc = w.dc;
+  EXPECT_EQ(server->ScrollEvt(down), 1);
+  EXPECT_EQ(grid().FirstVisibleRow(), 2u);
+  MvScrollEvent right;
+  right.scrollCode = SB_LINEDOWN;
+  right.horizontal = 1;
+  right.dc = w.dc;
+  server->ScrollEvt(right);
+  EXPECT_EQ(grid().FirstVisibleColumn(), 2u);
+  EXPECT_EQ(grid().FirstVisibleRow(), 2u);
+  verb("Deactivate");
+  key.key = VK_DOWN;
+  server->TextEvt(key);
+  EXPECT_EQ(grid().CursorRow(), 2u) << "without the focus a key goes to the bar, which is not editing";
+}
+
 }  // namespace
