@@ -851,4 +851,19 @@ TEST_F(DataEditViewTest, KeysAndScrollingReachTheGrid) {
   EXPECT_EQ(grid().CursorRow(), 2u) << "without the focus a key goes to the bar, which is not editing";
 }
 
+// Another chart grows the table; "DataChange" brings this grid's bitmaps and widths to its size.
+TEST_F(DataEditViewTest, DataChangeFollowsTheTablesSize) {
+  DataEditView* first = open();
+  DataEditView* second = open();
+  ASSERT_TRUE(second->GetTable()->Resize(canvas.dc, 6, 5));
+  ASSERT_EQ(qemGetMainDataMatrix()->GetCols(), 6u);
+  server = first;
+  EXPECT_EQ(grid().ColumnSelection()->NumBits(), 4u) << "not yet told";
+  verb("DataChange");
+  EXPECT_EQ(grid().ColumnSelection()->NumBits(), 6u);
+  server->Draw(&canvas.dc);
+  ASSERT_NE(grid().ColumnWidth(1), DataTable::kDefaultWidth);
+  EXPECT_EQ(grid().ColumnWidth(6), grid().ColumnWidth(1)) << "the new columns take the preference's width";
+}
+
 }  // namespace
