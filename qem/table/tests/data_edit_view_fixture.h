@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "grafon/drawing/font.h"
 #include "platform/kernel/ini_file.h"
 #include "qem/charts/charts_functions.h"
 #include "qem/charts/mv_chart.h"
@@ -16,6 +17,7 @@
 #include "qem/prefs/pref_functions.h"
 #include "qem/prefs/user_pref.h"
 #include "qem/table/data_edit_view.h"
+#include "qem/table/table_drawing_set.h"
 #include "qem/tests/chart_fixture.h"
 #include "qem/tests/selection_fixture.h"
 #include "qem/views/view_factory.h"
@@ -33,6 +35,34 @@
 namespace tabletest {
 
 using Texts = std::vector<std::string>;
+
+// The grids' shared fonts and colours as they were, put back when it goes: the views read their
+// preferences into them.
+class KeptDrawing {
+ public:
+  KeptDrawing() {
+    TableDrawingSet& s = TableDrawing();
+    for (Font* f : fonts()) {
+      kept_.emplace_back(new Font);
+      kept_.back()->Set(*f);
+    }
+    colours_ = {s.normalColour, s.selectedColour, s.excludedColour};
+  }
+  ~KeptDrawing() {
+    std::vector<Font*> now = fonts();
+    for (size_t i = 0; i < now.size(); ++i) now[i]->Set(*kept_[i]);
+    TableDrawing().SetColours(colours_[0], colours_[1], colours_[2]);
+  }
+
+ private:
+  static std::vector<Font*> fonts() {
+    TableDrawingSet& s = TableDrawing();
+    return {&s.normalFont,   &s.normalBoldFont,   &s.selectedFont, &s.selectedBoldFont,  &s.excludedFont,
+            &s.excludedBoldFont, &s.numberFont, &s.numberSelectedFont, &s.printHeaderFont};
+  }
+  std::vector<std::unique_ptr<Font>> kept_;
+  std::vector<ULONG> colours_;
+};
 
 // A table chart of the main data (5 samples; X 2, C 1, Y 1) with a recording host, the selection
 // sets, and a preference set of the test's own.
@@ -176,6 +206,7 @@ class DataEditViewFixture : public qemtest::ChartFixture {
   std::vector<std::unique_ptr<ViewVerbInfo, Drop>> records_;
   std::vector<DataEditView*> views_;
   std::vector<MvPlot*> plots_;
+  KeptDrawing keptDrawing_;
   UserPref* prefs_ = nullptr;
   ULONG dataHandle_ = 0;
   int made_ = 0;
