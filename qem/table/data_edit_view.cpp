@@ -397,6 +397,8 @@ void DataEditView::changeExclusion(MvDC* dc, bool exclude) {
 }
 
 void DataEditView::gotoCell(MvDC& dc, const _IRC& r) {
+  // A negative position would wrap to a column past any table and the window with it.
+  if (r.top < 0 || r.left < 0) return;
   grid_->RedrawSelection(dc);
   const ULONG row = static_cast<ULONG>(r.top), column = static_cast<ULONG>(r.left);
   grid_->SetCursor(&dc, row, column);

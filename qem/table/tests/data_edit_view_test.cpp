@@ -229,6 +229,11 @@ TEST_F(DataEditViewTest, EditGotoMovesTheCursorIntoView) {
   EXPECT_EQ(grid().CursorRow(), 30u);
   EXPECT_EQ(grid().CursorColumn(), 7u);
   EXPECT_TRUE(grid().IsCellShown(30, 7));
+  // A negative cell from the verb is no cell: nothing moves.
+  r->SetRect(-1, 3, -1, 3);
+  verb("EditGoto", r);
+  EXPECT_EQ(grid().CursorRow(), 30u);
+  EXPECT_EQ(grid().CursorColumn(), 7u);
 }
 
 // The centre of a cell's fill, left of its text.
