@@ -290,6 +290,8 @@ TEST(PcaRunOnX, OpenRunSelectInTheScoresAndLeaveWithoutSaving) {
   std::string pickedAlgorithm;
   ScoresChart scores;
   std::string chartTitle;
+  bool statusKept = false;
+  WINDOWPLACEMENT statusPlace{};
   bool expandable = false;
   std::vector<unsigned> image;
   std::set<ULONG> picked, selected;
@@ -373,6 +375,10 @@ TEST(PcaRunOnX, OpenRunSelectInTheScoresAndLeaveWithoutSaving) {
       }));
     }
     ASSERT_TRUE(shown) << "no scores plot came: " << seen;
+    // The batch's status window came and went: it keeps its place as it closes.
+    ASSERT_TRUE(d.OnUiThread([&] {
+      statusKept = qemUserPrefWindPlaceGet("Solvarine", "RunStatus Dialog", &statusPlace);
+    }));
     if (expandable) d.DoubleClick(cell.x, cell.y);
     // Read once the plot fills the pane and is drawn there.
     const auto filled = Clock::now() + uitest::kWaitLimit;
@@ -399,6 +405,15 @@ TEST(PcaRunOnX, OpenRunSelectInTheScoresAndLeaveWithoutSaving) {
     const std::string selectTool = SlvGetStr(10527);
     ASSERT_TRUE(chooseMenuItem(d, [&](HMENU menu, int k) { return labelOf(menu, k) == selectTool; }))
         << "no " << selectTool << " in the menus";
+    // The band only once the plot's tool is the select tool (cursor mode 1).
+    const auto toolBy = Clock::now() + uitest::kWaitLimit;
+    for (bool selecting = false; !selecting && Clock::now() < toolBy;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ASSERT_TRUE(d.OnUiThread([&] {
+        DadudivPlot* view = cloudOf(scoresPlot());
+        selecting = view && view->ViewInfoRef() && view->ViewInfoRef()->CursorModeSpnr() == 1;
+      }));
+    }
     d.Drag(scores.paneOrigin.x + band->from.x, scores.paneOrigin.y + band->from.y, scores.paneOrigin.x + band->to.x,
            scores.paneOrigin.y + band->to.y);
     // The band's end reaches the program after the driver let go: read once a selection is made.
@@ -429,6 +444,9 @@ TEST(PcaRunOnX, OpenRunSelectInTheScoresAndLeaveWithoutSaving) {
   EXPECT_EQ(samples, 150u) << testkit::ReadWhole(scratch.File("logs/Log.txt"));
   EXPECT_TRUE(managerShown);
   EXPECT_EQ(pickedAlgorithm, "PCA");
+  EXPECT_NE(chartTitle.find("PCA"), std::string::npos) << chartTitle;
+  EXPECT_TRUE(statusKept) << "the status window was shown";
+  EXPECT_GT(statusPlace.rcNormalPosition.right - statusPlace.rcNormalPosition.left, 0);
   EXPECT_EQ(promptText, savePrompt);
 
   // Near each picked symbol's place, within 2 pixels, the plot is not its background (the
@@ -466,6 +484,7 @@ TEST(PcaRunOnX, OpenRunSelectInTheScoresAndLeaveWithoutSaving) {
         << "sample " << s.sample << " at " << s.x << "," << s.y << ", drawn at " << sumX / inked << "," << sumY / inked;
   }
   EXPECT_EQ(selected, picked) << "the rubber band selects exactly the samples it holds";
+
 }
 
 }  // namespace
