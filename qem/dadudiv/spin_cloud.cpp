@@ -232,15 +232,17 @@ void SpinCloud::LoadSelection() {
 
 void SpinCloud::LoadLabels() {
   MvNames* labels = nullptr;
+  // The workspace's name lists come without a reference, the settings' with one of ours.
+  bool referenced = false;
   if (view_ && plot_) {
     switch (view_->NamesTypeY()) {
       case LNT_Samples: labels = qemGenInclSampleNames(plot_->GetExclude()); break;
       case LNT_Variables: labels = qemGenInclVarNames(plot_->GetExclude()); break;
-      default: labels = view_->AxisNamesYGenRef(); break;
+      default: labels = view_->AxisNamesYGenRef(), referenced = true; break;
     }
   }
   hold(labels_, labels);
-  if (labels) labels->Release();
+  if (labels && referenced) labels->Release();
 }
 
 void SpinCloud::AssignPoints(MappedMatrix* data) {
