@@ -262,6 +262,11 @@ class QEM_API DataTable {
   int RowTop(ULONG row) const;
   RECT CellRect(ULONG row, ULONG column) const;
 
+  // Reached by the data table view; typing completes them.
+  bool ConfirmExclude();
+  bool ConfirmInclude();
+  void RedrawSelection(MvDC& dc);
+  bool CanActivateClass() const;
   // Clipboard, structural edits and fills; each takes the context of its verb, whose window owns
   // the clipboard and the marks' timer.
   bool CanCopy() const;
@@ -311,6 +316,11 @@ class QEM_API DataTable {
   bool CanFillSVD() const;
   bool CanFillWithValue() const;
   bool CanFillAsMask() const;
+  // Some range is a whole row, column or table range over lines labelled by sample or variable
+  // names.
+  bool HasWholeLineRange() const;
+  // The scroll ranges are set again at the next paint.
+  void MarkScrollRangesStale() { scrollStale_ = true; }
 
   // Printing.
   void PrintLayout();

@@ -191,7 +191,8 @@ int DataFileCommands::DoSaveAs() {
                                         });
   if (!confirmed || name.empty()) return 0;
   ULONG subType = 0;
-  const FILE_TYPE_TAG type = qemFSMExtractNthFileType(filters.whole.c_str(), filter, &subType, nullptr);
+  const FILE_TYPE_TAG type = qemFSMExtractNthFileType(
+      filters.whole.c_str(), FilterForName(filters.whole.c_str(), name, filter), &subType, nullptr);
   if (!SlvSaveDataFileAs(name.c_str(), type, subType)) return 0;
   if (frame_.updateTitle) frame_.updateTitle();
   if (frame_.recent) frame_.recent->AddFileSelection(name.c_str(), type, subType);
@@ -264,7 +265,8 @@ void DataFileCommands::FileOpen() {
   if (!confirmed || name.empty()) return;
   WriteFilterPref(kFileOpenFilter, filter);
   ULONG subType = 0, writable = 1;
-  const FILE_TYPE_TAG type = qemFSMExtractNthFileType(filters.whole.c_str(), filter, &subType, &writable);
+  const FILE_TYPE_TAG type = qemFSMExtractNthFileType(
+      filters.whole.c_str(), FilterForName(filters.whole.c_str(), name, filter), &subType, &writable);
   if (type < kFirstNonDataType) FileLoad(name.c_str(), type, subType, writable);
 }
 
@@ -291,8 +293,10 @@ void DataFileCommands::MergeFiles(bool asSamples) {
                                           filter = chosenFilter(r);
                                         });
   if (!confirmed || names.empty()) return;
+  // One kind reads every file: the first name's, as the user typed it.
   ULONG subType = 0;
-  const FILE_TYPE_TAG type = qemFSMExtractNthFileType(filters.whole.c_str(), filter, &subType, nullptr);
+  const FILE_TYPE_TAG type = qemFSMExtractNthFileType(
+      filters.whole.c_str(), FilterForName(filters.whole.c_str(), names[0], filter), &subType, nullptr);
   MvNames* list = namesList(names, 0);
   if (!list) return;
   {

@@ -1,5 +1,6 @@
 #include "solvarine/frame/file_dialog_call.h"
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -28,7 +29,53 @@ HRESULT callOperation(IOpenDataFile_1* dialogs, FileDlgOperation operation, ISha
   return E_INVALIDARG;
 }
 
+// The '|'-ended items of a filter text.
+std::vector<std::string> splitItems(const char* filters) {
+  std::vector<std::string> items;
+  std::string item;
+  for (const char* c = filters ? filters : ""; *c; ++c) {
+    if (*c != '|') {
+      item += *c;
+      continue;
+    }
+    items.push_back(item);
+    item.clear();
+  }
+  return items;
+}
+
+std::string lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Whether one of the ';'-separated patterns is "*.ext" for this extension (a wildcard names none).
+bool patternsName(const std::string& patterns, const std::string& ext) {
+  size_t from = 0;
+  for (;;) {
+    const size_t end = patterns.find(';', from);
+    const std::string one = lowered(patterns.substr(from, end == std::string::npos ? end : end - from));
+    if (one.size() > 2 && one.compare(0, 2, "*.") == 0 && one.substr(2) == ext) return true;
+    if (end == std::string::npos) return false;
+    from = end + 1;
+  }
+}
+
 }  // namespace
+
+ULONG FilterForName(const char* filters, const std::string& name, ULONG chosen) {
+  const size_t slash = name.find_last_of("\\/");
+  const size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot + 1 == name.size()) return chosen;
+  const std::string ext = lowered(name.substr(dot + 1));
+  if (ext.find_first_of("*?") != std::string::npos) return chosen;
+  const std::vector<std::string> items = splitItems(filters);
+  // The chosen filter first: where two kinds share an extension the user's choice decides.
+  if (2 * chosen + 1 < items.size() && patternsName(items[2 * chosen + 1], ext)) return chosen;
+  for (size_t row = 0; 2 * row + 1 < items.size(); ++row)
+    if (patternsName(items[2 * row + 1], ext)) return static_cast<ULONG>(row);
+  return chosen;
+}
 
 STOR_VANE_ID StorvaneFileDlgStuff(FileDlgBase* record) {
   IShareData* store = qemSvInterface();
@@ -46,16 +93,7 @@ STOR_VANE_ID StorvaneFileDlgStuff(FileDlgBase* record) {
 }
 
 NStringChar* GenNSCFilter(const char* filters) {
-  std::vector<std::string> items;
-  std::string item;
-  for (const char* c = filters ? filters : ""; *c; ++c) {
-    if (*c != '|') {
-      item += *c;
-      continue;
-    }
-    items.push_back(item);
-    item.clear();
-  }
+  const std::vector<std::string> items = splitItems(filters);
   if (items.size() % 2 != 0) {
     declare("GenNSCFilter", "The supplied filter string contains an odd number of items.");
     return nullptr;

@@ -4,6 +4,7 @@
 // answer back from the record. Also the filter texts qem gives and the filter indices kept in the
 // preferences.
 #include <functional>
+#include <string>
 
 #include "interfaces/storvane.h"
 #include "platform/kernel/types.h"
@@ -29,6 +30,11 @@ NStringChar* GenNSCFilter(const char* filters);
 // record is the store's or, when no node was made, deleted; either way the caller keeps nothing.
 bool CallFileDialog(FileDlgBase* record, FileDlgOperation operation, const char* source, const char* missingText,
                     const std::function<void(FileDlgBase&)>& confirmed);
+
+// The filter (counted from 0) whose patterns name the extension of name, matched without regard
+// to case; chosen when the name has no extension or none names it. A user who types "a.csv" means
+// a comma-separated file whatever filter the dialog showed.
+ULONG FilterForName(const char* filters, const std::string& name, ULONG chosen);
 
 // The filter index a preference of "Defaults" keeps (value, least, most as when read), and its
 // write as "index/0/most".

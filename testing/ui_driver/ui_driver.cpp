@@ -201,6 +201,28 @@ void UiDriver::Click(int x, int y) {
   XSync(d, False);
 }
 
+void UiDriver::DoubleClick(int x, int y) {
+  Click(x, y);
+  Click(x, y);
+}
+
+void UiDriver::Drag(int fromX, int fromY, int toX, int toY) {
+  ::Display* d = of(display_);
+  const int screen = DefaultScreen(d);
+  XTestFakeMotionEvent(d, screen, fromX, fromY, CurrentTime);
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  XSync(d, False);
+  constexpr int kSteps = 8;
+  for (int k = 1; k <= kSteps; ++k) {
+    XTestFakeMotionEvent(d, screen, fromX + (toX - fromX) * k / kSteps, fromY + (toY - fromY) * k / kSteps, CurrentTime);
+    XSync(d, False);
+    // Each step seen on its own, as a hand moves: motion folded into one would skip the drag.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XSync(d, False);
+}
+
 bool UiDriver::OnUiThread(const std::function<void()>& check, std::chrono::milliseconds limit) {
   auto done = std::make_shared<std::promise<void>>();
   std::future<void> taken = done->get_future();

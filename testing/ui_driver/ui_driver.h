@@ -50,6 +50,11 @@ class UiDriver {
   std::vector<unsigned> ScreenImage(int x, int y, int width, int height);
   // A left click at a point of the screen.
   void Click(int x, int y);
+  // Two left clicks at the point, close enough in time to make a double click.
+  void DoubleClick(int x, int y);
+  // The left button pressed at one point of the screen, moved in steps to the other and let go
+  // there, as a rubber-band drag is made.
+  void Drag(int fromX, int fromY, int toX, int toY);
   // Runs check on the program's thread between two of its messages and waits for it; false when
   // the thread did not take it within limit.
   bool OnUiThread(const std::function<void()>& check, std::chrono::milliseconds limit = kWaitLimit);

@@ -160,6 +160,49 @@ TEST_F(DataFileCommandsTest, ALoadedFileIsRecentTitledAndRebuildsTheTree) {
   current->Release();
 }
 
+TEST(FilterForName, TheTypedExtensionPicksTheFilterElseTheChosenOneStands) {
+  const char* filters = "A|*.a|B|*.b;*.C|Also B|*.b|All|*.*|";
+  struct Case {
+    const char* name;
+    ULONG chosen, expected;
+  } cases[] = {
+      {"/d/x.a", 3, 0},    // the extension outranks the chosen filter
+      {"/d/X.c", 0, 1},    // any of a filter's patterns, without regard to case
+      {"/d/x.b", 2, 2},    // two filters name it: the chosen one keeps it
+      {"/d/x.b", 0, 1},    // else the first that names it
+      {"/d/x.zz", 1, 1},   // an extension nobody names
+      {"/d.a/x", 1, 1},    // a dot in a folder is no extension
+      {"/d/x.", 2, 2},     // nor a trailing dot
+      {"/d/x.*", 0, 0},    // a wildcard typed is no kind
+  };
+  for (const Case& c : cases) EXPECT_EQ(FilterForName(filters, c.name, c.chosen), c.expected) << c.name;
+}
+
+// A ".csv" typed while the first filter (the projects') is offered, as in a first open dialog.
+TEST_F(DataFileCommandsTest, ATypedExtensionDecidesTheKindOverTheOfferedFilter) {
+  const ULONG projects = 1, csvFilter = filterIndexOf(openFilters(), "Comma");
+  ASSERT_NE(csvFilter, 0u);
+  ASSERT_NE(qemFSMExtractNthFileType(openFilters().c_str(), projects - 1, nullptr, nullptr),
+            qemFSMExtractNthFileType(openFilters().c_str(), csvFilter - 1, nullptr, nullptr));
+  struct Case {
+    const char* file;
+    ULONG filter, samples;
+  } cases[] = {
+      {"iris.csv", projects, 150},
+      {"IRIS.CSV", projects, 150},
+      {"iris.measured", csvFilter, 150},  // no kind of that name: the filter decides
+      {"iris.measured", projects, 0},     // and a project's reading refuses it
+  };
+  for (const Case& c : cases) {
+    SlvCreateEmptyDataset();
+    qemDataChangedSet(false);
+    platform::QueueFileDialogAnswer({true, irisTable(c.file), c.filter});
+    commands().FileOpen();
+    EXPECT_EQ(samples(), c.samples) << c.file << " through filter " << c.filter;
+    EXPECT_EQ(openPref(), c.filter - 1) << "the filter the user chose is the one kept";
+  }
+}
+
 TEST_F(DataFileCommandsTest, AnSlv2NameLoadsAsAStoreTreeWhateverTheFilter) {
   loadIris();
   const std::string tree = files_.File("a.SlV2");
