@@ -7,6 +7,7 @@
 #include "platform/user/scroll_window.h"
 #include "platform/user/window.h"
 #include "qem/table/data_table.h"
+#include "qem/table/info_bar.h"
 #include "velmar/containers/list.h"
 
 namespace {
@@ -421,11 +422,11 @@ void DataTable::KeyDown(MvTextEvent& e) {
       break;
     case VK_DELETE:
     case VK_BACK:
-      // The deletion of selected rows or columns and the edit bar's in-place edit take the key
-      // from here; until they do, the cell is only made ready for typing.
-      if (editBar_ && canEdit_ && !(e.key == VK_DELETE && !HasNoHeaderSelection()) && valid &&
-          IsCellShown(row, col))
-        FillCellBackground(*dc, row, col);
+      // The deletion of selected rows or columns takes the key from here once it is built.
+      if (editBar_ && canEdit_ && !(e.key == VK_DELETE && !HasNoHeaderSelection()) && valid) {
+        if (IsCellShown(row, col)) FillCellBackground(*dc, row, col);
+        editBar_->StartTyping(e);
+      }
       break;
     default: break;
   }
@@ -438,11 +439,11 @@ void DataTable::KeyUp(MvTextEvent& e) {
   if (cur && cur->kind == 1) BroadcastSelection(1, false);
 }
 
-// A typed character starts the edit bar's in-place edit of the cursor cell; until the bar takes
-// typing, the character stops here.
+// A typed character starts the edit bar's in-place edit of the cursor cell.
 void DataTable::Char(MvTextEvent& e) {
   if (e.key == '\t' || e.key == '\r' || e.key == 27 || down(VK_CONTROL)) return;
   if (!editBar_ || !canEdit_) return;
+  editBar_->StartTyping(e);
 }
 
 bool DataTable::IsNavigationKey(const MvTextEvent& e) {
