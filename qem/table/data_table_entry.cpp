@@ -77,8 +77,9 @@ char* DataTable::GetCursorText(char* buffer, size_t size) {
 
 void DataTable::UpdateEditBar(MvDC& dc, ULONG row, ULONG column) {
   if (!data_.isValid() || !editBar_) return;
-  // The field took the focus after the grid: what it shows is being typed.
-  if (editBar_->FieldFocusTick() > focusTick_) return;
+  // The field took the focus after the grid: what it shows is being typed. The field's focus
+  // counts as well, since both may take it within one tick.
+  if (editBar_->IsEditing() || editBar_->FieldFocusTick() > focusTick_) return;
   char text[128];
   GetCellText(row, column, text, sizeof text, kEditBarDecimals);
   editBar_->ShowCell(dc, row, column, text, canEdit_);
