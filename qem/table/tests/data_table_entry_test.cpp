@@ -214,6 +214,32 @@ TEST_F(GridEntryTest, CommitsBeyondTheTableAndOfNames) {
   for (const auto& call : host().calls) EXPECT_NE(call.text, "Other") << "not the active class column";
 }
 
+TEST_F(GridEntryTest, SetTextsStoreWithoutChecksOrAnnouncements) {
+  makeData(2, 1, 1);
+  DataTable& t = grid();
+  struct Case {
+    const char* text;
+    float stored;
+  };
+  const float missing = DataTable::kMissing;
+  for (const Case& c : {Case{"", missing}, Case{"*3", missing}, Case{" 4.5e1x", 45}, Case{"nan", 0}, Case{"-inf", 0},
+                        Case{"3.5e38", missing}, Case{"3.4e38", 3.4e38f}}) {
+    ASSERT_TRUE(t.SetCellText(2, 2, c.text));
+    EXPECT_EQ(value(2, 2), c.stored) << '"' << c.text << '"';
+  }
+  EXPECT_EQ(heard("Data"), 0);
+  char text[96];
+  ASSERT_TRUE(t.SetCellText(3, 0, " "));
+  EXPECT_STREQ(t.GetCellText(3, 0, text, sizeof text, 6), "smp3");
+  EXPECT_FALSE(t.SetCellText(0, 0, "corner"));
+
+  // The data manager's own text write reads numbers the same way.
+  ASSERT_TRUE(t.Data().SetCellText(1, 1, "infinity"));
+  EXPECT_EQ(value(1, 1), 0.f);
+  ASSERT_TRUE(t.Data().SetCellText(1, 1, "-1e39"));
+  EXPECT_EQ(value(1, 1), missing);
+}
+
 TEST_F(GridEntryTest, AnEditThatInvalidatesAResultIsAskedFirst) {
   makeData(2, 1, 1);
   result.Add(xcl);
