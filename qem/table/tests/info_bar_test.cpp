@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "grafon/windows/mv_window.h"
 #include "grafon/windows/window_descriptor.h"
@@ -153,6 +154,17 @@ class InfoBarTest : public qemtest::ChartFixture {
     dc.Destroy();
   }
   float value(ULONG row, ULONG column) const { return table()->GetMatrix()->Get(column, row); }
+  // The cell's pixels inside its border, row by row.
+  std::vector<COLORREF> cellPixels(ULONG row, ULONG column) {
+    pump();
+    RECT c = window.grid->CellRect(row, column);
+    HDC dc = GetDC(hwnd);
+    std::vector<COLORREF> out;
+    for (LONG y = c.top + 2; y < c.bottom - 1; ++y)
+      for (LONG x = c.left + 2; x < c.right - 1; ++x) out.push_back(GetPixel(dc, x, y));
+    ReleaseDC(hwnd, dc);
+    return out;
+  }
 
   TableWindow window;
   HWND hwnd = 0;
@@ -191,11 +203,14 @@ TEST_F(InfoBarTest, DigitsTypedIntoTheGridCommitWithEnter) {
 TEST_F(InfoBarTest, EscapeRestoresAndTabCommitsAndMovesOn) {
   open(true);
   moveTo(3, 2);
+  const std::vector<COLORREF> shown = cellPixels(3, 2);
   key('9', "9");
   EXPECT_EQ(fieldText(), "9");
+  EXPECT_NE(cellPixels(3, 2), shown) << "the typed text is echoed in the cell";
   key(VK_ESCAPE);
   EXPECT_EQ(fieldText(), "23.000000");
   EXPECT_EQ(value(3, 2), 23.f);
+  EXPECT_EQ(cellPixels(3, 2), shown) << "the cell shows its value again";
   EXPECT_TRUE(grid().HasFocus());
 
   moveTo(1, 1);
