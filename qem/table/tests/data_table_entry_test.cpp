@@ -212,6 +212,10 @@ TEST_F(GridEntryTest, CommitsBeyondTheTableAndOfNames) {
   host().calls.clear();
   t.EnterText(none, 0, 2, "Other");
   for (const auto& call : host().calls) EXPECT_NE(call.text, "Other") << "not the active class column";
+
+  t.EnterText(none, 2, 3, "*");
+  EXPECT_EQ(value(2, 3), DataTable::kMissing);
+  EXPECT_EQ(qemACGet(), 0u) << "a class with an empty cell is active no more";
 }
 
 TEST_F(GridEntryTest, SetTextsStoreWithoutChecksOrAnnouncements) {
