@@ -70,6 +70,8 @@ class QEM_API DataMgr {
   void SetColBitmap(DataBitmap* bits);
   void SetRowBitmap(DataBitmap* bits);
 
+  MvNames* GetColNames() const { return colNames_; }
+  MvNames* GetRowNames() const { return rowNames_; }
   const char* GetColName(ULONG index) const { return nameOf(colNames_, index); }
   const char* GetRowName(ULONG index) const { return nameOf(rowNames_, index); }
   bool SetColName(ULONG index, const char* text) { return setNameOf(colNames_, index, text); }

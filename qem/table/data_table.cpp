@@ -408,7 +408,10 @@ ULONG DataTable::GetColumnWidthChars(MvDC& dc) {
 
 void DataTable::ApplyColumnWidth(MvDC& dc, ULONG n) {
   if (n == 0) n = widthChars_;
-  int width = static_cast<int>((n + 1) * maxCharWidth(dc));
+  // A count from a verb can be any 32-bit value: the product is taken whole and kept to what a
+  // window coordinate holds.
+  constexpr int64_t kWidest = 32767;
+  int width = static_cast<int>(std::min<int64_t>((int64_t{n} + 1) * maxCharWidth(dc), kWidest));
   std::fill(widths_.begin(), widths_.end(), width);
   rowNameWidth_ = width;
   computeGeometry();

@@ -303,6 +303,38 @@ class QEM_API DataTable {
   int RowTop(ULONG row) const;
   RECT CellRect(ULONG row, ULONG column) const;
 
+  // Reached by the data table view. The clipboard, the edits and the fills complete them; until
+  // then an operation does nothing and a state rule answers false.
+  void Copy(MvDC& dc);
+  void Cut(MvDC& dc);
+  void Paste(MvDC& dc);
+  void MarkTick(MvDC& dc);
+  bool CanCopy() const;
+  bool CanCut() const;
+  bool CanPaste() const;
+  void Clear(MvDC& dc);
+  void Insert(MvDC& dc);
+  void Delete(MvDC& dc);
+  void Sort(MvDC& dc, ULONG sortType);
+  void ToClass(MvDC& dc);
+  void ToIndependent(MvDC& dc);
+  void ToDependent(MvDC& dc);
+  ULONG GetAllowedSorts() const;
+  bool EditEnabled(const char* verb) const;
+  void FillZero(MvDC& dc);
+  void FillMean(MvDC& dc);
+  void FillMedian(MvDC& dc);
+  void FillInterpolated(MvDC& dc);
+  bool FillSVD(MvDC& dc);
+  void FillWithValue(MvDC& dc, float value);
+  void FillAsMask(MvDC& dc);
+  bool FillEnabled(const char* verb) const;
+  // Some range is a whole row, column or table range over lines labelled by sample or variable
+  // names.
+  bool HasWholeLineRange() const;
+  // The scroll ranges are set again at the next paint.
+  void MarkScrollRangesStale() { scrollStale_ = true; }
+
   // Printing.
   void PrintLayout();
   RECT GetPrintRect();

@@ -7,13 +7,17 @@
 #include "qem/charts/charts_functions.h"
 #include "qem/charts/plot_descriptor.h"
 #include "qem/library/library_functions.h"
+#include "qem/table/data_edit_view.h"
 #include "qem/table/data_table.h"
 #include "qem/table/info_bar.h"
+#include "qem/charts/mv_plot.h"
 #include "qem/views/view_info.h"
+#include "qem/views/view_verb_info.h"
 #include "qem/views/view_set_manager.h"
 #include "qem/workspace/block_functions.h"
 #include "qem/workspace/broadcast_packet.h"
 #include "qem/workspace/inv_id.h"
+#include "qem/workspace/main_table_functions.h"
 #include "qem/workspace/rule_functions.h"
 #include "qem/workspace/selection_functions.h"
 #include "qem/workspace/workspace_functions.h"
@@ -21,6 +25,7 @@
 #include "velmar/containers/list.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/data/mv_names.h"
+#include "velmar/data/ulong.h"
 
 namespace {
 
@@ -30,6 +35,8 @@ constexpr const char* kClassActivated = "ClassVarActivated";
 const char* textOf(MvName* name) { return name && name->Text() ? name->Text() : nullptr; }
 
 bool same(MvName* name, const char* text) { return textOf(name) && text && std::strcmp(textOf(name), text) == 0; }
+
+MvDC* dcOf(ViewVerbInfo* info) { return info ? info->GetMvDC() : nullptr; }
 
 }  // namespace
 
@@ -136,4 +143,45 @@ void DataTable::RedrawSelection(MvDC& dc) {
                     ULONG(std::max(r->lastRow, 0)));
   }
   DrawCursor(dc);
+}
+
+void DataEditView::ReceiveSelChange(ViewVerbInfo* info) {
+  BroadcastPacket* packet = info ? info->GetBroadcast() : nullptr;
+  if (!grid_ || !grid_->ReceiveSelChange(packet, dcOf(info))) return;
+  SetPlotData();
+  ViewInfo* view = ViewInfoRef();
+  MvName* name = packet->GetText();
+  if (view && !same(name, kClassActivated) && view->NamesXModAllowed()) {
+    DataType* selection = qemSELGet(exclusion(), textOf(name), GetSampleMap());
+    if (Ulong* count = dynamic_cast<Ulong*>(selection)) {
+      MvNames* names = view->AxisNamesXGenRef();
+      TagAxisName(names, name, count->Get());
+      view->AxisNamesXShareContents(names);
+      if (names) names->Release();
+    }
+    if (selection) selection->Shake();
+  }
+  // Bound again as the first binding did, now with the component-data flag.
+  MvNames* xNames = view ? view->AxisNamesXGenRef() : nullptr;
+  MvNames* yNames = view ? view->AxisNamesYGenRef() : nullptr;
+  const bool original = view && view->OriginalData();
+  const ULONG h = exclusion();
+  grid_->SetData(data_, xNames, yNames, static_cast<LabelNamesType>(view ? view->NamesTypeX() : 0),
+                 static_cast<LabelNamesType>(view ? view->NamesTypeY() : 0), original ? qemXSMColBitmap(h) : nullptr,
+                 original ? qemXSMRowBitmap(h) : nullptr, original, view && view->CompSData());
+  if (xNames) xNames->Release();
+  if (yNames) yNames->Release();
+  if (view) view->SelectionsChangedMark(true);
+}
+
+void DataEditView::ActivateClass(MvDC* dc) {
+  if (!grid_) return;
+  if (ULONG first = grid_->FirstSelectedClass()) {
+    qemACActivate(first);
+    if (qemACGet()) {
+      qemUpdateMenuStates();
+      EnableMenuItem("NoClass", 1);
+    }
+  }
+  RefreshCursor(dc);
 }
