@@ -437,7 +437,9 @@ DataType* DataEditView::DoCommand(ULONG n, const char*, ViewVerbInfo* info) {
     case VV_Activate:
       if (g && dc) g->Activate(*dc, true);
       return nullptr;
-    case VV_ActivateClass: return nullptr;
+    case VV_ActivateClass:
+      ActivateClass(dc);
+      return nullptr;
     case VV_ColumnClassVar: return withDC([&](MvDC& d) { g->ToClass(d); });
     case VV_ColumnDependentVar: return withDC([&](MvDC& d) { g->ToDependent(d); });
     case VV_ColumnIndependentVar: return withDC([&](MvDC& d) { g->ToIndependent(d); });
@@ -549,7 +551,9 @@ DataType* DataEditView::DoCommand(ULONG n, const char*, ViewVerbInfo* info) {
     case VV_SetNumberFormat:
       if (g) ApplyNumberFormat(*g);
       return nullptr;
-    case VV_SelChange: return nullptr;
+    case VV_SelChange:
+      ReceiveSelChange(info);
+      return nullptr;
     case VV_Shrink:
       if (bar_) bar_->Shrink();
       if (g) {

@@ -60,6 +60,10 @@ class QEM_API DataEditView : public ViewServer {
   void RefreshEdit();
   // After a class activation: the selection and cursor redrawn and the menu states updated.
   void RefreshCursor(MvDC* dc);
+  // A "SelChange" another chart sent: the grid takes it, and is bound again when it must be.
+  void ReceiveSelChange(ViewVerbInfo* info);
+  // The first selected class column becomes the active class.
+  void ActivateClass(MvDC* dc);
 
   // The enabled state of a verb by the view's rule list: 1 or 0, -1 when the list has no rule.
   int RuleState(const char* verb);

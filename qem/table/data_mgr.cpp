@@ -1,11 +1,14 @@
 #include "qem/table/data_mgr.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 #include <vector>
 
+#include "platform/kernel/decimal_text.h"
 #include "platform/kernel/string_compare.h"
 #include "qem/workspace/block_functions.h"
 #include "shared/n_vector_float.h"
@@ -138,7 +141,23 @@ bool DataMgr::SetValue(ULONG column, ULONG row, float value) {
 }
 
 bool DataMgr::SetCellText(ULONG column, ULONG row, const char* text) {
-  return text && SetValue(column, row, static_cast<float>(std::atof(text)));
+  return text && SetValue(column, row, ReadCellValue(text));
+}
+
+float DataMgr::ReadCellValue(const char* text) {
+  double value = 0;
+  if (!text) return 0.0f;
+  if (!ReadDecimalText(text, &value)) {
+    // A number whose digits the reader refused is beyond even double precision.
+    const char* p = text;
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v') ++p;
+    if (*p == '+' || *p == '-') ++p;
+    bool digits = std::isdigit(static_cast<unsigned char>(*p)) ||
+                  (*p == '.' && std::isdigit(static_cast<unsigned char>(p[1])));
+    return digits ? kMissingFloat : 0.0f;
+  }
+  if (std::fabs(value) > 3.4028235e38) return kMissingFloat;
+  return static_cast<float>(value);
 }
 
 void DataMgr::ResetCell(ULONG row, ULONG column) {

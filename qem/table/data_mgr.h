@@ -52,6 +52,9 @@ class QEM_API DataMgr {
   bool SetValue(ULONG column, ULONG row, float value);
   bool SetValue(RowIndex row, ColIndex column, float value) { return SetValue(column.value, row.value, value); }
   bool SetCellText(ULONG column, ULONG row, const char* text);
+  // The number of the text's leading part (0 when it has none; "nan", "inf" and hexadecimal forms
+  // are none); one beyond single precision is the missing value.
+  static float ReadCellValue(const char* text);
   bool SetCellText(RowIndex row, ColIndex column, const char* text) {
     return SetCellText(column.value, row.value, text);
   }

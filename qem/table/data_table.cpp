@@ -537,6 +537,3 @@ bool DataTable::IsCellSelected(ULONG row, ULONG column) const {
   return IsColumnSelected(column) || IsRowSelected(row) || IsInRange(row, column);
 }
 
-// Least forms until selection synchronisation and the edit bar are built.
-void DataTable::AnnounceChange() {}
-void DataTable::UpdateEditBar(ULONG, ULONG) {}

@@ -16,6 +16,7 @@
 
 class DataBitmap;
 class Font;
+class BroadcastPacket;
 class InfoBar;
 class InvID;
 class List;
@@ -130,6 +131,46 @@ class QEM_API DataTable {
   ULONG CursorRow() const { return cursorRow_; }
   ULONG CursorColumn() const { return cursorCol_; }
 
+  // Typing into the grid: cell and header texts, the echo, the commits and the checks before an
+  // edit (each check answers whether the edit may go on; a question shown sets the box-shown flag).
+  static constexpr ULONG MaxNameLength = 80;
+  // Values this close to the stored one are not stored again.
+  static constexpr float kValueTolerance = 1.1920929e-7f;
+  char* GetCellText(ULONG row, ULONG column, char* buffer, size_t size, ULONG decimals);
+  char* GetCursorText(char* buffer, size_t size);
+  void SetEditBarText(MvDC& dc, const char* text);
+  void EchoText(MvDC& dc, ULONG row, ULONG column, const char* text);
+  void EchoCursorText(MvDC& dc, const char* text);
+  void EnterText(MvDC& dc, ULONG row, ULONG column, const char* text);
+  void EnterCursorText(MvDC& dc, const char* text);
+  bool SetCellText(ULONG row, ULONG column, const char* text);
+  bool ConfirmCursorEdit(MvDC& dc);
+  bool ConfirmRangeEdit(MvDC& dc, ULONG firstCol, ULONG firstRow, ULONG lastCol, ULONG lastRow);
+  bool ConfirmFillMissing(MvDC& dc);
+  bool ConfirmInclude();
+  bool ConfirmExclude();
+  // The invalidation question: true on Yes.
+  bool AskInvalidation();
+  bool WasBoxShown() const { return boxShown_; }
+  ULONG FocusTick() const { return focusTick_; }
+  ULONG ButtonTick() const { return buttonTick_; }
+  InfoBar* EditBar() const { return editBar_; }
+
+  // Keeping the other charts of the data and the active class in step.
+  void NoteValueEntered();
+  void NoteNameEntered(ULONG row, ULONG column);
+  void NoteExclusionChange();
+  void NoteInclusionChange();
+  // True when the grid must be bound again; the grid is invalidated through the context's window,
+  // else the edit bar's.
+  bool ReceiveSelChange(BroadcastPacket* packet, MvDC* dc = nullptr);
+  // The index in the class block of the first selected class column; 0 for none.
+  ULONG FirstSelectedClass() const;
+  bool CanActivateClass() const;
+  void RedrawSelection(MvDC& dc);
+  // The view's refresh after a change of data: the view switches, the menu states, the changed flag.
+  void RefreshAfterEdit();
+
   // Geometry.
   int ColumnWidth(ULONG column) const;
   int RowHeight(ULONG row) const;
@@ -161,7 +202,7 @@ class QEM_API DataTable {
   bool IsInRange(ULONG row, ULONG column) const;
   bool IsCellSelected(ULONG row, ULONG column) const;
   void AnnounceChange();
-  void UpdateEditBar(ULONG row, ULONG column);
+  void UpdateEditBar(MvDC& dc, ULONG row, ULONG column);
 
   // Range selection, scrolling, keys and mouse. A null context changes the state without drawing.
   bool HasRowSelection() const;
@@ -262,11 +303,6 @@ class QEM_API DataTable {
   int RowTop(ULONG row) const;
   RECT CellRect(ULONG row, ULONG column) const;
 
-  // Reached by the data table view; typing completes them.
-  bool ConfirmExclude();
-  bool ConfirmInclude();
-  void RedrawSelection(MvDC& dc);
-  bool CanActivateClass() const;
   // Clipboard, structural edits and fills; each takes the context of its verb, whose window owns
   // the clipboard and the marks' timer.
   bool CanCopy() const;

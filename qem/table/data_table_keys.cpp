@@ -7,6 +7,7 @@
 #include "platform/user/scroll_window.h"
 #include "platform/user/window.h"
 #include "qem/table/data_table.h"
+#include "qem/table/info_bar.h"
 #include "velmar/containers/list.h"
 
 namespace {
@@ -416,12 +417,12 @@ void DataTable::KeyDown(MvTextEvent& e) {
       break;
     case VK_DELETE:
     case VK_BACK:
-      // Selected rows or columns are deleted; otherwise the edit bar's in-place edit takes the
-      // key from here, and until it does the cell is only made ready for typing.
+      // Selected rows or columns are deleted; otherwise the key starts typing in the edit bar.
       if (editBar_ && canEdit_ && e.key == VK_DELETE && !HasNoHeaderSelection()) {
         Delete(*dc);
-      } else if (editBar_ && canEdit_ && valid && IsCellShown(row, col)) {
-        FillCellBackground(*dc, row, col);
+      } else if (editBar_ && canEdit_ && valid) {
+        if (IsCellShown(row, col)) FillCellBackground(*dc, row, col);
+        editBar_->StartTyping(e);
       }
       break;
     default: break;
@@ -435,11 +436,11 @@ void DataTable::KeyUp(MvTextEvent& e) {
   if (cur && cur->kind == 1) BroadcastSelection(1, false);
 }
 
-// A typed character starts the edit bar's in-place edit of the cursor cell; until the bar takes
-// typing, the character stops here.
+// A typed character starts the edit bar's in-place edit of the cursor cell.
 void DataTable::Char(MvTextEvent& e) {
   if (e.key == '\t' || e.key == '\r' || e.key == 27 || down(VK_CONTROL)) return;
   if (!editBar_ || !canEdit_) return;
+  editBar_->StartTyping(e);
 }
 
 bool DataTable::IsNavigationKey(const MvTextEvent& e) {

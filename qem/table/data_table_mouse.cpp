@@ -10,6 +10,7 @@
 #include "platform/user/scroll_bar.h"
 #include "platform/user/window.h"
 #include "qem/table/data_table.h"
+#include "qem/table/info_bar.h"
 #include "qem/workspace/selection_functions.h"
 #include "velmar/containers/data_bitmap.h"
 #include "velmar/data/mv_name.h"
@@ -61,8 +62,9 @@ void DataTable::Activate(MvDC& dc, bool showScrollBars) {
   if (hasFocus_) return;
   HWND hwnd = dc.GetHWND();
   if (hwnd) SetFocus(hwnd);
-  // The edit field never holds the focus until typing is built, so the ranges are always redone.
-  scrollStale_ = true;
+  // The ranges still hold when the focus comes back from the edit field.
+  if (!editBar_ || !editBar_->IsEditing()) scrollStale_ = true;
+  if (editBar_) editBar_->EndFocus(&dc);
   focusTick_ = GetTickCount();
   hasFocus_ = true;
   if (!expanded_ || !showScrollBars) {
@@ -79,6 +81,7 @@ void DataTable::Activate(MvDC& dc, bool showScrollBars) {
 void DataTable::Deactivate(MvDC& dc) {
   if (!hasFocus_) return;
   hasFocus_ = false;
+  if (editBar_ && editBar_->IsEditing()) return;
   SetScrollRange(dc.GetHWND(), SB_HORZ, 1, 1, TRUE);
   SetScrollRange(dc.GetHWND(), SB_VERT, 1, 1, TRUE);
 }
@@ -90,6 +93,7 @@ void DataTable::pointerNow(MvDC& dc, POINT& p) const {
 
 void DataTable::ButtonDown(MvPointerEvent& e) {
   MvDC& dc = e.dc;
+  if (editBar_) editBar_->Commit(&dc);
   Activate(dc, true);
   buttonTick_ = GetTickCount();
   turned_ = false;

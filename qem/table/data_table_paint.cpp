@@ -553,7 +553,7 @@ void DataTable::DrawCursor(MvDC& dc) {
   }
   prevCursorRow_ = cursorRow_;
   prevCursorCol_ = cursorCol_;
-  if (!printing_) UpdateEditBar(cursorRow_, cursorCol_);
+  if (!printing_) UpdateEditBar(dc, cursorRow_, cursorCol_);
 }
 
 void DataTable::DrawFrame(MvDC& dc) {
