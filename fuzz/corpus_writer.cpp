@@ -16,6 +16,9 @@
 #include "components/storvane/store_file.h"
 #include "fuzz/pref_set_support.h"
 #include "qem/prefs/user_pref.h"
+#include "qem/frame/frame_functions.h"
+#include "qem/library/library_state.h"
+#include "qem/prefs/pref_functions.h"
 #include "fuzz/fuzz_support.h"
 #include "grafon/windows/mv_registry.h"
 #include "nudgebox/command_line.h"
@@ -1170,6 +1173,36 @@ void preferenceSets() {
   p->Release();
 }
 
+// Sets holding what the help setup and colour sequence dialogs store, through the library's own
+// setters on its active set: folders written the Linux way and the Windows way.
+void helpSettings() {
+  fuzz::PrefSetFolder();
+  auto* p = new UserPref;
+  p->AddRef();
+  UserPref* before = qemLibraryState().prefs;
+  qemLibraryState().prefs = p;
+  struct Setting {
+    const char *name, *help, *folder, *reader;
+    ULONG colours;
+  } settings[] = {{"linux", "/opt/solvarine/HELP", "/usr/bin/", "evince", 3},
+                  {"windows", "c:\\Solvarine\\HELP\\", "c:\\Program Files\\Reader", "Reader.EXE", 7}};
+  for (const Setting& s : settings) {
+    SetHelpPath(s.help);
+    SetBrowserPath(s.folder);
+    SetBrowserName(s.reader);
+    auto* seq = new NVectorUInt(1, s.colours);
+    ULONG tag = seq->Tag();
+    for (ULONG i = 0; i < s.colours; ++i) seq->Set(0x102030u * (i + 1), i);
+    qemCSSetTranslate(seq);
+    seq->UnTag(tag);
+    fuzz::Require(qemCSSave() && p->CreatePrefs(s.name), "a help set is written");
+    seed("help_settings", s.name, fuzz::ReadFile(fuzz::PrefSetFolder() + "/" + s.name + ".prf"));
+  }
+  qemLibraryState().prefs = before;
+  qemCSDestroy();
+  p->Release();
+}
+
 // The contract tests' trees in the layout the server-intake target assembles (marks k under the
 // subset node as type 20 + k), and arrays of each kind a server is handed.
 NVectorFloat* countingBlock(ULONG vars, ULONG samples) {
@@ -2202,6 +2235,7 @@ int main(int argc, char** argv) {
   commandLines();
   bufferFiles();
   preferenceSets();
+  helpSettings();
   exclusionBitmaps();
   resultArchives();
   hcaResults();
