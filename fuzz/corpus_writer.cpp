@@ -2164,10 +2164,7 @@ Bytes shown(ULONG curves, ULONG points, bool missing) {
   specs(out, kSpecs, "Loadings");
   out.push_back(kSize);
   out.push_back(3);
-  for (int16_t side : {int16_t(0), int16_t(0), int16_t(kCanvasWidth), int16_t(kCanvasHeight)}) {
-    out.push_back(static_cast<uint8_t>(side));
-    out.push_back(static_cast<uint8_t>(static_cast<uint16_t>(side) >> 8));
-  }
+  for (int side : {0, 0, kCanvasWidth, kCanvasHeight}) word(out, static_cast<uint32_t>(side));
   draw(out, nullptr);
   return out;
 }

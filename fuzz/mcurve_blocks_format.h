@@ -17,7 +17,7 @@
 //   kEvent       the 16-byte event; what it leaves pending is taken
 //   kZoom        the 48-byte corners
 //   kCommand     command byte (the tool commands in order), asked and executed
-//   kSize        display size byte, then four 16-bit sides of the client rectangle
+//   kSize        display size byte, then the four side words of the client rectangle
 //   kDraw        kind byte (odd: with a title, up to its zero), then a draw into the memory DC
 //   kInfo        curve and position words, then the option plot's read-out into the memory DC
 //   kInfoText    a text up to its zero for the info box

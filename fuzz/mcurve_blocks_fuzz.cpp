@@ -246,8 +246,8 @@ void step(IMvViewServer* s, Input& in, std::vector<std::pair<ViewDataTR*, ULONG>
     case kCommand: command(s, in); break;
     case kSize: {
       s->SetDisplaySize(static_cast<ViewSize>(in.byte()));
-      int16_t sides[4];
-      for (int16_t& side : sides) side = static_cast<int16_t>(in.byte() | in.byte() << 8);
+      INT sides[4];
+      for (INT& side : sides) side = static_cast<INT>(in.word());
       s->SetClientRect(sides[0], sides[1], sides[2], sides[3]);
       break;
     }
