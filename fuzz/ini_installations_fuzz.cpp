@@ -1,11 +1,9 @@
 // The registration utility's INI installations: the "Morvenhale Locations" section of
-// "Morvenhale.ini" read whole, each key that names the product looked up as a folder. The
-// current folder is the scratch folder, where "home" holds a library and "empty" none, so a
-// relative folder of the input reaches both kinds. The table keeps within its slots, holds only
-// terminated names that name the product (unless cut to the table's width), and the file read is left as it was: a folder without
-// libraries is marked in the system profile, never in the file.
-#include <unistd.h>
-
+// "Morvenhale.ini" read whole, each key that names the product looked up as a folder. While it
+// reads, the current folder is the scratch folder, where "home" holds a library and "empty" none,
+// so a relative folder of the input reaches both kinds. The table keeps within its slots and holds
+// only terminated names that name the product (unless cut to the table's width), and the file
+// read is left as it was: a folder without libraries is marked in the system profile, never in it.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -25,7 +23,6 @@ void makeFolders() {
     std::filesystem::create_directories(scratch + "/empty/sub");
     const uint8_t library[] = "library";
     fuzz::Require(fuzz::WriteFile(scratch + "/home/libtolvex.so", library, sizeof library), "a library is placed");
-    fuzz::Require(chdir(scratch.c_str()) == 0, "the scratch folder is current");
     return true;
   }();
   (void)made;
@@ -40,7 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::remove(fuzz::ScratchPath("win.ini").c_str());
   if (!fuzz::WriteFile(path, data, size)) return 0;
   auto tables = std::make_unique<halvern::InstallationTables>();
+  // Current only while the section is read: the fuzzing engine names its files from its own folder.
+  const std::filesystem::path engineFolder = std::filesystem::current_path();
+  std::filesystem::current_path(fuzz::ScratchFolder());
   const size_t found = halvern::CountIniInstallations(tables.get(), kProduct);
+  std::filesystem::current_path(engineFolder);
   fuzz::Require(found == tables->iniCount && found <= halvern::kTableSlots, "the count is the table's, within its slots");
   for (size_t i = 0; i < found; ++i) {
     const char* name = tables->iniNames[i];
