@@ -2080,7 +2080,7 @@ void word(Bytes& out, uint32_t w) {
   for (int b = 0; b < 4; ++b) out.push_back(static_cast<uint8_t>(w >> (8 * b)));
 }
 
-void specs(Bytes& out, Step step, const char* title) {
+void plotRecord(Bytes& out, Step step, const char* title) {
   ondrel::MatrixPlotSpecifications r;
   r.clientRect = RECT{0, 0, kCanvasWidth, kCanvasHeight};
   std::snprintf(r.title, sizeof r.title, "%s", title);
@@ -2161,7 +2161,7 @@ Bytes shown(ULONG curves, ULONG points, bool missing) {
   yData(out, curves, points, missing);
   colours(out);
   assignments(out, curves);
-  specs(out, kSpecs, "Loadings");
+  plotRecord(out, kPlotRecord, "Loadings");
   out.push_back(kSize);
   out.push_back(3);
   for (int side : {0, 0, kCanvasWidth, kCanvasHeight}) word(out, static_cast<uint32_t>(side));
@@ -2200,7 +2200,7 @@ void mcurveBlocks() {
   dragged.push_back(kInfoText);
   dragged.insert(dragged.end(), {'v', '=', '2', 0});
   dragged.insert(dragged.end(), {kCommand, 5});  // strobe
-  specs(dragged, kUpdateSpecs, "Updated");
+  plotRecord(dragged, kUpdatePlotRecord, "Updated");
   draw(dragged, nullptr);
   seed("mcurve_blocks", "tools_zoom_and_strobe", dragged);
 }

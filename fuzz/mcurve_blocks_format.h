@@ -7,7 +7,7 @@
 //
 //   kShare       curves, points (one byte each): a view-settings record whose trace maps name
 //                curves 1..curves and positions 1..points
-//   kSpecs/kUpdateSpecs  the plot record's archive: rectangle, five texts each up to its zero,
+//   kPlotRecord/kUpdatePlotRecord  the plot record's archive: rectangle, five texts each up to its zero,
 //                window word (non-zero: the host's window), the 368-byte settings, "4321" and zero
 //   kYData       column and row words, then the column-major floats
 //   kColours     five header words (slots, base, step, total, setting), then the slots' colours
@@ -27,7 +27,7 @@
 namespace mcurve_blocks_format {
 
 enum Step : uint8_t {
-  kShare, kSpecs, kUpdateSpecs, kYData, kColours, kAssign, kSelection, kEvent, kZoom, kCommand, kSize,
+  kShare, kPlotRecord, kUpdatePlotRecord, kYData, kColours, kAssign, kSelection, kEvent, kZoom, kCommand, kSize,
   kDraw, kInfo, kInfoText, kStepCount
 };
 

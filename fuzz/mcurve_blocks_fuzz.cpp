@@ -1,5 +1,5 @@
 // The multi-curve server's blocks: a fresh server made through the library's class object is
-// handed the input's run of view specs, Y data, colours, selections, zooms, events and commands,
+// handed the input's run of plot records, Y data, colours, selections, zooms, events and commands,
 // each block built to exactly the length its header declares, and draws into a memory DC after
 // the steps that ask for it and once at the end. The server must take any of them without a fault.
 #include <dlfcn.h>
@@ -150,7 +150,7 @@ ViewDataTR* shareRecord(IMvViewServer* s, Input& in, std::vector<std::pair<ViewD
   return record;
 }
 
-Block specsBlock(Input& in) {
+Block plotRecordBlock(Input& in) {
   Block b;
   for (int k = 0; k < 4; ++k) b.u32(in.word());
   for (int k = 0; k < 5; ++k) b.text(in.text());
@@ -230,8 +230,8 @@ void readBack(IMvViewServer* s) {
 void step(IMvViewServer* s, Input& in, std::vector<std::pair<ViewDataTR*, ULONG>>& held) {
   switch (in.byte() % kStepCount) {
     case kShare: shareRecord(s, in, held); break;
-    case kSpecs: s->SetViewSpecs(specsBlock(in).data()); break;
-    case kUpdateSpecs: s->UpdateViewSpecs(specsBlock(in).data()); break;
+    case kPlotRecord: s->SetViewSpecs(plotRecordBlock(in).data()); break;
+    case kUpdatePlotRecord: s->UpdateViewSpecs(plotRecordBlock(in).data()); break;
     case kYData: s->SetYData(0, yBlock(in).data(), 0, 0); break;
     case kColours: s->SetColorSequence(colourBlock(in).data()); break;
     case kAssign: s->AssignColors(assignmentBlock(in).data()); break;
