@@ -197,11 +197,14 @@ bool mapped(HDC hdc) {
   return dc && !dc->recorder && !dc->mapping.identity();
 }
 
+// Ends and extents past the range are held at its limits.
 RECT deviceOf(HDC hdc, int x, int y, int width, int height) {
   DC* dc = LookupDC(hdc);
-  RECT r{x, y, x + width, y + height};
+  RECT r{x, y, Mapping::held(int64_t(x) + width), Mapping::held(int64_t(y) + height)};
   return dc && !dc->recorder ? dc->mapping.rect(r) : r;
 }
+
+int across(LONG from, LONG to) { return Mapping::held(int64_t(to) - from); }
 
 }  // namespace
 
@@ -212,8 +215,8 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int srcX,
   if (width <= 0 || height <= 0) return LookupDC(dest) ? TRUE : FALSE;
   RECT d = deviceOf(dest, x, y, width, height);
   RECT s = source ? deviceOf(source, srcX, srcY, width, height) : d;
-  return stretchBlt(dest, d.left, d.top, d.right - d.left, d.bottom - d.top, source, s.left, s.top, s.right - s.left,
-                    s.bottom - s.top, rop);
+  return stretchBlt(dest, d.left, d.top, across(d.left, d.right), across(d.top, d.bottom), source, s.left, s.top,
+                    across(s.left, s.right), across(s.top, s.bottom), rop);
 }
 
 BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int srcX, int srcY, int srcWidth,
@@ -222,6 +225,6 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
     return stretchBlt(dest, x, y, width, height, source, srcX, srcY, srcWidth, srcHeight, rop);
   RECT d = deviceOf(dest, x, y, width, height);
   RECT s = source ? deviceOf(source, srcX, srcY, srcWidth, srcHeight) : d;
-  return stretchBlt(dest, d.left, d.top, d.right - d.left, d.bottom - d.top, source, s.left, s.top, s.right - s.left,
-                    s.bottom - s.top, rop);
+  return stretchBlt(dest, d.left, d.top, across(d.left, d.right), across(d.top, d.bottom), source, s.left, s.top,
+                    across(s.left, s.right), across(s.top, s.bottom), rop);
 }
