@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::filesystem::current_path(fuzz::ScratchFolder());
   const size_t found = halvern::CountIniInstallations(tables.get(), kProduct);
   std::filesystem::current_path(engineFolder);
-  fuzz::Require(found == tables->iniCount && found <= halvern::kTableSlots, "the count is the table's, within its slots");
+  fuzz::Require(found == tables->iniCount && found <= halvern::kTableSlots,
+                "the count is the table's, within its slots");
   for (size_t i = 0; i < found; ++i) {
     const char* name = tables->iniNames[i];
     fuzz::Require(std::memchr(name, 0, halvern::kNameLength) != nullptr, "a counted name is terminated");

@@ -154,7 +154,8 @@ static BOOL stretchBlt(HDC dest, int x, int y, int width, int height, HDC source
   // Taken wide: an extent may run back past the start of the range.
   int64_t dl = width < 0 ? int64_t(x) + width + 1 : x, dt = height < 0 ? int64_t(y) + height + 1 : y;
   int64_t dw = std::llabs(width), dh = std::llabs(height);
-  int64_t sl = srcWidth < 0 ? int64_t(srcX) + srcWidth + 1 : srcX, st = srcHeight < 0 ? int64_t(srcY) + srcHeight + 1 : srcY;
+  int64_t sl = srcWidth < 0 ? int64_t(srcX) + srcWidth + 1 : srcX;
+  int64_t st = srcHeight < 0 ? int64_t(srcY) + srcHeight + 1 : srcY;
   int64_t sw = std::llabs(srcWidth), sh = std::llabs(srcHeight);
   PatternRows pattern(*dc);
   // Only the rows and columns that fall on the bitmap are worked out, however large the extent.

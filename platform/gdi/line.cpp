@@ -287,7 +287,8 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   }
   LONG k = dc->penWidth();
   frame(*dc, l, t, r, b, k, pen);
-  if (int64_t{r} - l > 2 * int64_t{k} && int64_t{b} - t > 2 * int64_t{k}) fillRect(*dc, l + k, t + k, r - k, b - k, brush);
+  if (int64_t{r} - l > 2 * int64_t{k} && int64_t{b} - t > 2 * int64_t{k})
+    fillRect(*dc, l + k, t + k, r - k, b - k, brush);
   return TRUE;
 }
 

@@ -27,12 +27,12 @@ struct Mapping {
   // Origins may lie anywhere: the sums are taken wide and held inside the range.
   static LONG held(int64_t v) { return LONG(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
   LONG x(LONG lx) const {
-    return scaled() ? held(int64_t(MulDivRound(held(int64_t(lx) - windowOrg.x), viewportExt.cx, windowExt.cx)) + viewportOrg.x)
-                    : held(int64_t(lx) - windowOrg.x + viewportOrg.x);
+    if (!scaled()) return held(int64_t(lx) - windowOrg.x + viewportOrg.x);
+    return held(int64_t(MulDivRound(held(int64_t(lx) - windowOrg.x), viewportExt.cx, windowExt.cx)) + viewportOrg.x);
   }
   LONG y(LONG ly) const {
-    return scaled() ? held(int64_t(MulDivRound(held(int64_t(ly) - windowOrg.y), viewportExt.cy, windowExt.cy)) + viewportOrg.y)
-                    : held(int64_t(ly) - windowOrg.y + viewportOrg.y);
+    if (!scaled()) return held(int64_t(ly) - windowOrg.y + viewportOrg.y);
+    return held(int64_t(MulDivRound(held(int64_t(ly) - windowOrg.y), viewportExt.cy, windowExt.cy)) + viewportOrg.y);
   }
   LONG logicalX(LONG dx) const {
     return scaled() ? MulDivRound(dx - viewportOrg.x, windowExt.cx, viewportExt.cx) + windowOrg.x
