@@ -16,6 +16,9 @@
 #include "components/storvane/store_file.h"
 #include "fuzz/pref_set_support.h"
 #include "qem/prefs/user_pref.h"
+#include "qem/frame/frame_functions.h"
+#include "qem/library/library_state.h"
+#include "qem/prefs/pref_functions.h"
 #include "fuzz/fuzz_support.h"
 #include "grafon/windows/mv_registry.h"
 #include "nudgebox/command_line.h"
@@ -98,6 +101,11 @@
 #include "components/algservers/pcr/pcr_run.h"
 #include "components/algservers/pls/pls_run.h"
 #include "fuzz/regression_reload_format.h"
+#include "fuzz/mcurve_blocks_format.h"
+#include "interfaces/lendrow.h"
+#include "ondrel/buffers/color_buffer_archive.h"
+#include "ondrel/views/matrix_plot_record.h"
+#include "ondrel/views/mv_event.h"
 #include "ondrel/buffers/mem_buffer.h"
 #include "velmar/numerics/s_vector.h"
 #include "velmar/numerics/vector.h"
@@ -873,6 +881,19 @@ void iniFiles() {
   seed("ini_file", "settings", fuzz::ReadFile(path));
 }
 
+// The locations section as installations write it: versions in a folder with a library, in one
+// quoted with a closing backslash and holding none, in a missing folder, and another product.
+void iniInstallations() {
+  const std::string path = fuzz::ScratchPath("installations.ini");
+  std::remove(path.c_str());
+  const char* const entries[][2] = {{"Solvarine 5.0", "home"},         {"Solvarine 4.5", "\"empty\\\""},
+                                    {"Solvarine 6.0", "home\\"},       {"Solvarine 3.0", "missing"},
+                                    {"Other Product 1.0", "home"},     {"LogFile", "/var/log/morvenhale"}};
+  for (const auto& e : entries) WritePrivateProfileString("Morvenhale Locations", e[0], e[1], path.c_str());
+  WritePrivateProfileString("Solvarine", "Active Pref", "", path.c_str());
+  seed("ini_installations", "locations", fuzz::ReadFile(path));
+}
+
 void registryFiles() {
   platform::RegistryReload();
   HKEY key = 0;
@@ -1149,6 +1170,36 @@ void preferenceSets() {
   p->GenPrefXForms("S", "xforms");
   fuzz::Require(p->CreatePrefs("every_type"), "a set of every type is written");
   seed("user_pref", "every_type", fuzz::ReadFile(folder + "/every_type.prf"));
+  p->Release();
+}
+
+// Sets holding what the help setup and colour sequence dialogs store, through the library's own
+// setters on its active set: folders written the Linux way and the Windows way.
+void helpSettings() {
+  fuzz::PrefSetFolder();
+  auto* p = new UserPref;
+  p->AddRef();
+  UserPref* before = qemLibraryState().prefs;
+  qemLibraryState().prefs = p;
+  struct Setting {
+    const char *name, *help, *folder, *reader;
+    ULONG colours;
+  } settings[] = {{"linux", "/opt/solvarine/HELP", "/usr/bin/", "evince", 3},
+                  {"windows", "c:\\Solvarine\\HELP\\", "c:\\Program Files\\Reader", "Reader.EXE", 7}};
+  for (const Setting& s : settings) {
+    SetHelpPath(s.help);
+    SetBrowserPath(s.folder);
+    SetBrowserName(s.reader);
+    auto* seq = new NVectorUInt(1, s.colours);
+    ULONG tag = seq->Tag();
+    for (ULONG i = 0; i < s.colours; ++i) seq->Set(0x102030u * (i + 1), i);
+    qemCSSetTranslate(seq);
+    seq->UnTag(tag);
+    fuzz::Require(qemCSSave() && p->CreatePrefs(s.name), "a help set is written");
+    seed("help_settings", s.name, fuzz::ReadFile(fuzz::PrefSetFolder() + "/" + s.name + ".prf"));
+  }
+  qemLibraryState().prefs = before;
+  qemCSDestroy();
   p->Release();
 }
 
@@ -2013,6 +2064,147 @@ void mergedAndRecognisedFiles() {
   reseed("model_file", "format_recognition", "model_", [](Bytes& b) { return b = prefixed({0}, b), true; });
 }
 
+// The multi-curve server's steps with the blocks its host's archives write: the plot record,
+// the Y matrix, the colour sequence, a selection bitmap and the events of a click and of a drag;
+// the colour assignments are a count and the curves' colour indices, as the host lays them out.
+namespace mcurve_seed {
+
+using namespace mcurve_blocks_format;
+
+void put(Bytes& out, Step step, const unsigned char* block, ULONG size) {
+  out.push_back(step);
+  out.insert(out.end(), block, block + size);
+}
+
+void word(Bytes& out, uint32_t w) {
+  for (int b = 0; b < 4; ++b) out.push_back(static_cast<uint8_t>(w >> (8 * b)));
+}
+
+void plotRecord(Bytes& out, Step step, const char* title) {
+  ondrel::MatrixPlotSpecifications r;
+  r.clientRect = RECT{0, 0, kCanvasWidth, kCanvasHeight};
+  std::snprintf(r.title, sizeof r.title, "%s", title);
+  std::snprintf(r.text1, sizeof r.text1, "Sample");
+  std::snprintf(r.text2, sizeof r.text2, "Response");
+  r.window = 1;
+  r.settings.gridFlag = -1;
+  r.settings.xLower = 1;
+  r.settings.xUpper = 11;
+  r.settings.redrawDelay = 7;
+  r.settings.exteriorColor = 0x808080;
+  r.settings.selectedRangeColor = 0xFFFF00;
+  LOGFONTA font{};
+  font.lfHeight = 16;
+  font.lfWidth = 8;
+  std::snprintf(font.lfFaceName, sizeof font.lfFaceName, "%s", kFixedTestFace);
+  for (LOGFONTA* f : {&r.settings.axisLabelFont, &r.settings.tickLabelFont, &r.settings.infoFont,
+                      &r.settings.titleFont, &r.settings.lineLabelFont})
+    *f = font;
+  ULONG size = 0;
+  unsigned char* block = r.Archive(size);
+  put(out, step, block, size);
+  ondrel::MatrixPlotSpecifications::FreeArchive(block);
+}
+
+void yData(Bytes& out, ULONG curves, ULONG points, bool missing) {
+  auto* m = held(new Matrix(curves, points));
+  for (ULONG c = 1; c <= curves; ++c)
+    for (ULONG r = 1; r <= points; ++r) m->Set(c, r, missing && r == 3 ? 1e38f : 10.0f * c + 0.5f * r);
+  Bytes block = archiveOf(m);
+  put(out, kYData, block.data(), static_cast<ULONG>(block.size()));
+  m->Release();
+}
+
+void colours(Bytes& out) {
+  ColorBuffer sequence(3, 0, 1, 0);
+  for (COLORREF c : {0x0000FFu, 0x00FF00u, 0xFF0000u}) sequence.Add(c);
+  ULONG size = 0;
+  unsigned char* block = ondrel::Archive(sequence, size);
+  put(out, kColours, block, size);
+  ondrel::FreeArchive(block);
+}
+
+void assignments(Bytes& out, ULONG curves) {
+  out.push_back(kAssign);
+  word(out, curves);
+  for (ULONG c = 0; c < curves; ++c) word(out, c % 3);
+}
+
+void selection(Bytes& out, uint8_t name, ULONG bits, ULONG on) {
+  auto* b = held(new DataBitmap(bits, false, 1));
+  b->SetBit(on, true);
+  Bytes block = archiveOf(b);
+  out.push_back(kSelection);
+  out.push_back(name);
+  out.insert(out.end(), block.begin(), block.end());
+  b->Release();
+}
+
+void event(Bytes& out, ULONG message, int x, int y) {
+  ondrel::MvEvent e(message, 0, ondrel::MvPoint(x, y));
+  ULONG size = 0;
+  unsigned char* block = e.Archive(size);
+  put(out, kEvent, block, size);
+  ondrel::MvEvent::FreeArchive(block);
+}
+
+void draw(Bytes& out, const char* title) {
+  out.push_back(kDraw);
+  out.push_back(title ? 1 : 0);
+  if (title) out.insert(out.end(), title, title + std::strlen(title) + 1);
+}
+
+// What every seed starts with: the host's record, data and colours, as the line-plot view
+// hands them over before its first draw.
+Bytes shown(ULONG curves, ULONG points, bool missing) {
+  Bytes out = {kShare, static_cast<uint8_t>(curves), static_cast<uint8_t>(points)};
+  yData(out, curves, points, missing);
+  colours(out);
+  assignments(out, curves);
+  plotRecord(out, kPlotRecord, "Loadings");
+  out.push_back(kSize);
+  out.push_back(3);
+  for (int side : {0, 0, kCanvasWidth, kCanvasHeight}) word(out, static_cast<uint32_t>(side));
+  draw(out, nullptr);
+  return out;
+}
+
+}  // namespace mcurve_seed
+
+void mcurveBlocks() {
+  using namespace mcurve_seed;
+  seed("mcurve_blocks", "three_curves", shown(3, 11, false));
+
+  Bytes picked = shown(4, 20, true);
+  selection(picked, 0, 4, 2);
+  selection(picked, 1, 20, 5);
+  picked.insert(picked.end(), {kCommand, 2});  // blanking
+  draw(picked, "Printed");
+  seed("mcurve_blocks", "selections_and_missing", picked);
+
+  Bytes dragged = shown(3, 11, false);
+  for (uint8_t tool : {1, 0, 3}) {  // select, range select, zoom
+    dragged.insert(dragged.end(), {kCommand, tool});
+    event(dragged, 513, 120, 150);
+    event(dragged, 512, 180, 160);
+    event(dragged, 514, 240, 170);
+  }
+  Bytes corners(kZoomCornersSize + 1, 0);
+  corners[0] = kZoom;
+  const double zoom[6] = {2, 5, 0, 8, 25, 0};
+  std::memcpy(corners.data() + 1, zoom, sizeof zoom);
+  dragged.insert(dragged.end(), corners.begin(), corners.end());
+  dragged.insert(dragged.end(), {kCommand, 4});  // info
+  event(dragged, 513, 150, 140);
+  dragged.insert(dragged.end(), {kInfo, 2, 0, 0, 0, 5, 0, 0, 0});
+  dragged.push_back(kInfoText);
+  dragged.insert(dragged.end(), {'v', '=', '2', 0});
+  dragged.insert(dragged.end(), {kCommand, 5});  // strobe
+  plotRecord(dragged, kUpdatePlotRecord, "Updated");
+  draw(dragged, nullptr);
+  seed("mcurve_blocks", "tools_zoom_and_strobe", dragged);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -2034,11 +2226,13 @@ int main(int argc, char** argv) {
   archives();
   olderTransformForms();
   iniFiles();
+  iniInstallations();
   registryFiles();
   registryChunks();
   commandLines();
   bufferFiles();
   preferenceSets();
+  helpSettings();
   exclusionBitmaps();
   resultArchives();
   hcaResults();
@@ -2063,5 +2257,6 @@ int main(int argc, char** argv) {
   spectrumFiles();
   modelSetFiles();
   mergedAndRecognisedFiles();
+  mcurveBlocks();
   return 0;
 }

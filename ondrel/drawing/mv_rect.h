@@ -2,6 +2,8 @@
 // The second framework's integer rectangle: the framework's with clamped growing and shrinking,
 // a 16-byte archive (left, top, right, bottom, signed 32-bit little-endian), a transfer through
 // global memory and the crossings of a straight line with its border.
+#include <cstdint>
+
 #include "ondrel/drawing/mv_point.h"
 #include "platform/mfc/rect.h"
 
@@ -37,7 +39,10 @@ class ONDREL_API MvRect : public CRect {
 
   MvPoint TopLeft() const { return MvPoint(left, top); }
   MvPoint BottomRight() const { return MvPoint(right, bottom); }
-  MvPoint CenterPoint() const { return MvPoint((left + right) / 2, (top + bottom) / 2); }
+  // The sums are taken wide: a rectangle reaching past half the coordinate range still has its centre.
+  MvPoint CenterPoint() const {
+    return MvPoint(static_cast<int>((int64_t{left} + right) / 2), static_cast<int>((int64_t{top} + bottom) / 2));
+  }
   ULONG Area() const;
   bool IsEqual(const MvRect& r) const { return *this == r; }
   void Report(const char* text) const;

@@ -189,7 +189,11 @@ int PlotAxis::GetLabelHeight(MvDC& dc) const {
 }
 
 void PlotAxis::GetWholePositionRange(int& first, int& last) const {
-  double u = low_ + margin_, w = high_ - margin_;
+  // Limits a host or a zoom gave may lie past any position: such ends are held inside the int range.
+  constexpr double kFarthest = 1 << 30;
+  double u = std::clamp(low_ + margin_, -kFarthest, kFarthest), w = std::clamp(high_ - margin_, -kFarthest, kFarthest);
+  if (std::isnan(u)) u = 0;
+  if (std::isnan(w)) w = 0;
   first = static_cast<int>(std::ceil(u));
   if (IsNearlyEqual(u, std::floor(u))) --first;
   last = static_cast<int>(std::floor(w));

@@ -18,6 +18,13 @@ constexpr int kMostTicks = 10000;
 
 // The next tick of a walk: false when the step is not positive and finite, when the value no
 // longer moves on, or after the most ticks a draw makes.
+// The power of ten of |x| as a whole number: 0 for zero and for what is not finite, where the
+// limits a host or a zoom gave leave no decade.
+int decadeOf(double x) {
+  double k = std::floor(std::log10(std::fabs(x)));
+  return std::isfinite(k) ? static_cast<int>(k) : 0;
+}
+
 bool nextTick(double first, double step, int n, double previous, double& v) {
   if (!(step > 0) || !std::isfinite(step) || n >= kMostTicks) return false;
   v = first + n * step;
@@ -113,7 +120,7 @@ void PlotAxis::ComputeVerticalTicks() {
 }
 
 void PlotAxis::ComputeHorizontalTicks(double a, double b, ULONG count, bool whole) {
-  int p = b == 0 ? 0 : static_cast<int>(std::floor(std::log10(std::fabs(b))));
+  int p = decadeOf(b);
   hExponent_ = std::abs(p) > 3 && !whole ? p - 2 : 0;
   hExpPresent_ = hExponent_ != 0;
   hFactor_ = hExpPresent_ ? std::exp(-kLn10 * hExponent_) : 1.0;
@@ -122,7 +129,7 @@ void PlotAxis::ComputeHorizontalTicks(double a, double b, ULONG count, bool whol
   hStep_ = step;
   hFirst_ = std::floor(a / step) * step;
   hLast_ = std::ceil(b / step) * step;
-  int d = -static_cast<int>(std::floor(std::log10(step)));
+  int d = -decadeOf(step);
   hDecimals_ = d > 0 ? d : 0;
 }
 

@@ -60,7 +60,11 @@ void ViewContext::FillInfoDragPack(_DragStructTag* pack) {
 }
 void ViewContext::UpdateDrag(MvDrag*) {}
 void ViewContext::Create() {}
-void ViewContext::SetClientRect(const MvRect& r) { clientRect_ = r; }
+void ViewContext::SetClientRect(const MvRect& r) {
+  for (LONG side : {r.left, r.top, r.right, r.bottom})
+    if (side < -kFarthestSide || side > kFarthestSide) return;
+  clientRect_ = r;
+}
 
 ULONG ViewContext::Process(MvEvent& event) {
   switch (event.GetMessage()) {

@@ -68,6 +68,9 @@ class ONDREL_API ViewContext : public RefClass {
   virtual void Create();
   virtual void Execute(UINT command) = 0;
   virtual bool SetSelectionBitmap(const char* name, DataBitmap* bitmap) = 0;
+  // A rectangle with a side past kFarthestSide either way is not taken: the layout's sums and
+  // insets of it would pass the coordinate range. The rectangle held stays.
+  static constexpr int kFarthestSide = 1 << 24;
   virtual void SetClientRect(const MvRect& r);
   virtual bool IsEnabled(UINT command) = 0;
   virtual void SetViewSpecs(ViewSpecifications* specs) = 0;

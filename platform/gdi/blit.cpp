@@ -94,26 +94,32 @@ static BOOL bitBlt(HDC dest, int x, int y, int width, int height, HDC source, in
     return RecordBlt(*dc, RECT{x, y, x + width, y + height}, source, RECT{srcX, srcY, srcX + width, srcY + height}, rop,
                      false);
   PatternRows pattern(*dc);
-  LONG x0 = x, x1 = x + width, y0 = y, y1 = y + height;
+  // Only the part on the destination is worked out, however far the extent reaches; the ends are
+  // taken wide so no sum passes the range.
+  int64_t wx0 = std::max<int64_t>(x, 0), wx1 = std::min<int64_t>(int64_t(x) + width, dc->bitmap->width);
+  int64_t wy0 = std::max<int64_t>(y, 0), wy1 = std::min<int64_t>(int64_t(y) + height, dc->bitmap->height);
   if (src.bitmap) {
     // Only the part with source pixels is written.
-    x0 = std::max<LONG>(x0, x - srcX);
-    x1 = std::min<LONG>(x1, x + (src.bitmap->width - srcX));
-    y0 = std::max<LONG>(y0, y - srcY);
-    y1 = std::min<LONG>(y1, y + (src.bitmap->height - srcY));
-    if (x0 >= x1 || y0 >= y1) return TRUE;
+    wx0 = std::max<int64_t>(wx0, int64_t(x) - srcX);
+    wx1 = std::min<int64_t>(wx1, int64_t(x) + (int64_t(src.bitmap->width) - srcX));
+    wy0 = std::max<int64_t>(wy0, int64_t(y) - srcY);
+    wy1 = std::min<int64_t>(wy1, int64_t(y) + (int64_t(src.bitmap->height) - srcY));
+  }
+  if (wx0 >= wx1 || wy0 >= wy1) return TRUE;
+  LONG x0 = LONG(wx0), x1 = LONG(wx1), y0 = LONG(wy0), y1 = LONG(wy1);
+  if (src.bitmap) {
     if (src.bitmap == dc->bitmap) {
-      src.left = x0 - x + srcX;
-      src.top = y0 - y + srcY;
+      src.left = LONG(int64_t(x0) - x + srcX);
+      src.top = LONG(int64_t(y0) - y + srcY);
       src.width = x1 - x0;
       for (LONG r = y0; r < y1; ++r) {
-        const uint32_t* from = src.bitmap->row(r - y + srcY) + src.left;
+        const uint32_t* from = src.bitmap->row(LONG(int64_t(r) - y + srcY)) + src.left;
         src.copy.insert(src.copy.end(), from, from + src.width);
       }
     }
   }
   for (LONG r = y0; r < y1; ++r) {
-    const uint32_t* s = src.bitmap ? src.row(r - y + srcY) + (x0 - x + srcX) : nullptr;
+    const uint32_t* s = src.bitmap ? src.row(LONG(int64_t(r) - y + srcY)) + (int64_t(x0) - x + srcX) : nullptr;
     writeRow(*dc, index, r, x0, s, x1 - x0, pattern);
   }
   return TRUE;
@@ -122,8 +128,8 @@ static BOOL bitBlt(HDC dest, int x, int y, int width, int height, HDC source, in
 namespace {
 
 // Nearest source index of destination index i of n, over m source pixels.
-inline LONG sample(LONG i, LONG n, LONG m, bool flip) {
-  LONG j = static_cast<LONG>(((2 * int64_t(i) + 1) * m) / (2 * int64_t(n)));
+inline int64_t sample(int64_t i, int64_t n, int64_t m, bool flip) {
+  int64_t j = ((2 * i + 1) * m) / (2 * n);
   return flip ? m - 1 - j : j;
 }
 
@@ -145,17 +151,19 @@ static BOOL stretchBlt(HDC dest, int x, int y, int width, int height, HDC source
   }
   bool flipX = (width < 0) != (srcWidth < 0), flipY = (height < 0) != (srcHeight < 0);
   // A negative extent runs back from the given edge, which it includes.
-  LONG dl = width < 0 ? x + width + 1 : x, dt = height < 0 ? y + height + 1 : y;
-  LONG dw = std::abs(width), dh = std::abs(height);
-  LONG sl = srcWidth < 0 ? srcX + srcWidth + 1 : srcX, st = srcHeight < 0 ? srcY + srcHeight + 1 : srcY;
-  LONG sw = std::abs(srcWidth), sh = std::abs(srcHeight);
+  // Taken wide: an extent may run back past the start of the range.
+  int64_t dl = width < 0 ? int64_t(x) + width + 1 : x, dt = height < 0 ? int64_t(y) + height + 1 : y;
+  int64_t dw = std::llabs(width), dh = std::llabs(height);
+  int64_t sl = srcWidth < 0 ? int64_t(srcX) + srcWidth + 1 : srcX;
+  int64_t st = srcHeight < 0 ? int64_t(srcY) + srcHeight + 1 : srcY;
+  int64_t sw = std::llabs(srcWidth), sh = std::llabs(srcHeight);
   PatternRows pattern(*dc);
   // Only the rows and columns that fall on the bitmap are worked out, however large the extent.
-  LONG r0 = std::max<LONG>(0, -dt), r1 = static_cast<LONG>(std::min<int64_t>(dh, int64_t(dc->bitmap->height) - dt));
-  LONG i0 = std::max<LONG>(0, -dl), i1 = static_cast<LONG>(std::min<int64_t>(dw, int64_t(dc->bitmap->width) - dl));
+  LONG r0 = LONG(std::max<int64_t>(0, -dt)), r1 = LONG(std::min<int64_t>(dh, int64_t(dc->bitmap->height) - dt));
+  LONG i0 = LONG(std::max<int64_t>(0, -dl)), i1 = LONG(std::min<int64_t>(dw, int64_t(dc->bitmap->width) - dl));
   if (r0 >= r1 || i0 >= i1) return TRUE;
   if (!src.bitmap) {
-    for (LONG r = r0; r < r1; ++r) writeRow(*dc, index, dt + r, dl + i0, nullptr, i1 - i0, pattern);
+    for (LONG r = r0; r < r1; ++r) writeRow(*dc, index, LONG(dt + r), LONG(dl + i0), nullptr, i1 - i0, pattern);
     return TRUE;
   }
   Bitmap& sb = *src.bitmap;
@@ -163,12 +171,13 @@ static BOOL stretchBlt(HDC dest, int x, int y, int width, int height, HDC source
   std::vector<uint32_t> copy;
   if (&sb == dc->bitmap) copy.assign(sb.data(), sb.data() + sb.count());
   const uint32_t* base = copy.empty() ? sb.data() : copy.data();
-  std::vector<uint32_t> line(dw > i1 ? i1 : dw);
-  // The source column of each destination column is the same on every row: found once.
-  std::vector<LONG> columns(i1 - i0);
-  LONG first = dw, last = -1;
+  // The columns [i0, i1) that fall on the bitmap, whatever the extent; each one's source column is
+  // the same on every row, so it is found once.
+  std::vector<uint32_t> line(static_cast<size_t>(i1 - i0));
+  std::vector<int64_t> columns(static_cast<size_t>(i1 - i0));
+  LONG first = i1, last = -1;
   for (LONG i = i0; i < i1; ++i) {
-    LONG sx = sl + sample(i, dw, sw, flipX);
+    int64_t sx = sl + sample(i, dw, sw, flipX);
     columns[i - i0] = sx;
     if (sx < 0 || sx >= sb.width) continue;
     first = std::min(first, i);
@@ -176,14 +185,14 @@ static BOOL stretchBlt(HDC dest, int x, int y, int width, int height, HDC source
   }
   if (first > last) return TRUE;
   for (LONG r = r0; r < r1; ++r) {
-    LONG sy = st + sample(r, dh, sh, flipY);
+    int64_t sy = st + sample(r, dh, sh, flipY);
     if (sy < 0 || sy >= sb.height) continue;
     const uint32_t* from = base + static_cast<size_t>(sy) * sb.width;
     for (LONG i = first; i <= last; ++i) {
-      LONG sx = columns[i - i0];
-      if (sx >= 0 && sx < sb.width) line[i] = from[sx];
+      int64_t sx = columns[i - i0];
+      if (sx >= 0 && sx < sb.width) line[i - i0] = from[sx];
     }
-    writeRow(*dc, index, dt + r, dl + first, line.data() + first, last - first + 1, pattern);
+    writeRow(*dc, index, LONG(dt + r), LONG(dl + first), line.data() + (first - i0), last - first + 1, pattern);
   }
   return TRUE;
 }
@@ -195,11 +204,14 @@ bool mapped(HDC hdc) {
   return dc && !dc->recorder && !dc->mapping.identity();
 }
 
+// Ends and extents past the range are held at its limits.
 RECT deviceOf(HDC hdc, int x, int y, int width, int height) {
   DC* dc = LookupDC(hdc);
-  RECT r{x, y, x + width, y + height};
+  RECT r{x, y, Mapping::held(int64_t(x) + width), Mapping::held(int64_t(y) + height)};
   return dc && !dc->recorder ? dc->mapping.rect(r) : r;
 }
+
+int across(LONG from, LONG to) { return Mapping::held(int64_t(to) - from); }
 
 }  // namespace
 
@@ -210,8 +222,8 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int srcX,
   if (width <= 0 || height <= 0) return LookupDC(dest) ? TRUE : FALSE;
   RECT d = deviceOf(dest, x, y, width, height);
   RECT s = source ? deviceOf(source, srcX, srcY, width, height) : d;
-  return stretchBlt(dest, d.left, d.top, d.right - d.left, d.bottom - d.top, source, s.left, s.top, s.right - s.left,
-                    s.bottom - s.top, rop);
+  return stretchBlt(dest, d.left, d.top, across(d.left, d.right), across(d.top, d.bottom), source, s.left, s.top,
+                    across(s.left, s.right), across(s.top, s.bottom), rop);
 }
 
 BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int srcX, int srcY, int srcWidth,
@@ -220,6 +232,6 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
     return stretchBlt(dest, x, y, width, height, source, srcX, srcY, srcWidth, srcHeight, rop);
   RECT d = deviceOf(dest, x, y, width, height);
   RECT s = source ? deviceOf(source, srcX, srcY, srcWidth, srcHeight) : d;
-  return stretchBlt(dest, d.left, d.top, d.right - d.left, d.bottom - d.top, source, s.left, s.top, s.right - s.left,
-                    s.bottom - s.top, rop);
+  return stretchBlt(dest, d.left, d.top, across(d.left, d.right), across(d.top, d.bottom), source, s.left, s.top,
+                    across(s.left, s.right), across(s.top, s.bottom), rop);
 }

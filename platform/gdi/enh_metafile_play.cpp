@@ -1,6 +1,7 @@
 // Replaying an enhanced metafile: the frame is mapped onto the target rectangle and every record
 // becomes the drawing call it was made from, so a metafile played at its recorded size gives the
 // pixels of drawing directly.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/gdi/enh_metafile.h"
@@ -109,10 +110,17 @@ bool gdi::RecordBodySound(DWORD type, const uint8_t* p, size_t size) {
 
 namespace {
 
+// Device coordinates are held within 2^24 of the origin: a record may name any point, and the
+// drawing's sums and differences of coordinates stay in range.
+constexpr double kFarthestPoint = 1 << 24;
+
 struct Mapping {
   double ox = 0, oy = 0, sx = 1, sy = 1, fx = 0, fy = 0;
-  LONG x(LONG v) const { return static_cast<LONG>(std::lround(ox + (v - fx) * sx)); }
-  LONG y(LONG v) const { return static_cast<LONG>(std::lround(oy + (v - fy) * sy)); }
+  LONG x(double v) const { return held(ox + (v - fx) * sx); }
+  LONG y(double v) const { return held(oy + (v - fy) * sy); }
+  static LONG held(double v) {
+    return std::isnan(v) ? 0 : static_cast<LONG>(std::lround(std::clamp(v, -kFarthestPoint, kFarthestPoint)));
+  }
 };
 
 // The frame, in device units of the reference, onto rect; a scale that moves no pixel across
@@ -286,7 +294,7 @@ void Player::fillRegion(const uint8_t* p) {
 void Player::blit(DWORD type, const uint8_t* p, size_t size) {
   LONG x = GetLong(p + 24), y = GetLong(p + 28), cx = GetLong(p + 32), cy = GetLong(p + 36);
   DWORD rop = Get32(p + 40);
-  LONG dx = map_.x(x), dy = map_.y(y), dw = map_.x(x + cx) - dx, dh = map_.y(y + cy) - dy;
+  LONG dx = map_.x(x), dy = map_.y(y), dw = map_.x(double(x) + cx) - dx, dh = map_.y(double(y) + cy) - dy;
   LONG w, h;
   blitBitsSound(p, size, w, h);
   if (!w) {

@@ -233,7 +233,14 @@ const GlyphImage* FontFace::keepImage(unsigned long glyph, GlyphImage image) {
   return kept.get();
 }
 
-FontFace* RealiseFont(const LOGFONTA& lf) {
+// Heights and widths past this many pixels are taken as it: a description from a file or a host
+// may ask for any size, and metrics of a larger font would pass the coordinate range.
+constexpr LONG kLargestFontPixels = 4096;
+
+FontFace* RealiseFont(const LOGFONTA& description) {
+  LOGFONTA lf = description;
+  lf.lfHeight = std::clamp<LONG>(lf.lfHeight, -kLargestFontPixels, kLargestFontPixels);
+  lf.lfWidth = std::clamp<LONG>(lf.lfWidth, -kLargestFontPixels, kLargestFontPixels);
   auto f = std::make_unique<FontFace>();
   char name[LF_FACESIZE + 1] = {};
   std::memcpy(name, lf.lfFaceName, LF_FACESIZE);

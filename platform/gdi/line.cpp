@@ -43,7 +43,10 @@ struct LineWalk {
     dMinor = xMajor ? dy : dx;
     count = dMajor;
   }
-  int64_t minorAt(int64_t i) const { return dMajor ? (2 * dMinor * i + dMajor) / (2 * dMajor) : 0; }
+  // Wide enough for the product of two 33-bit spans.
+  int64_t minorAt(int64_t i) const {
+    return dMajor ? static_cast<int64_t>((__int128{2} * dMinor * i + dMajor) / (__int128{2} * dMajor)) : 0;
+  }
   int64_t xAt(int64_t i) const { return ax + sx * (xMajor ? i : minorAt(i)); }
   int64_t yAt(int64_t i) const { return ay + sy * (xMajor ? minorAt(i) : i); }
 
@@ -214,7 +217,7 @@ void fillRect(DC& dc, LONG l, LONG t, LONG r, LONG b, const Paint& paint) {
 // The pixels of a frame of thickness k inside [l, r) x [t, b), each once.
 void frame(DC& dc, LONG l, LONG t, LONG r, LONG b, LONG k, const Paint& paint) {
   if (l >= r || t >= b) return;
-  if (2 * k >= r - l || 2 * k >= b - t) return fillRect(dc, l, t, r, b, paint);
+  if (2 * int64_t{k} >= int64_t{r} - l || 2 * int64_t{k} >= int64_t{b} - t) return fillRect(dc, l, t, r, b, paint);
   fillRect(dc, l, t, r, t + k, paint);
   fillRect(dc, l, b - k, r, b, paint);
   fillRect(dc, l, t + k, l + k, b - k, paint);
@@ -290,7 +293,8 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   }
   LONG k = dc->penWidth();
   frame(*dc, l, t, r, b, k, pen);
-  if (r - l > 2 * k && b - t > 2 * k) fillRect(*dc, l + k, t + k, r - k, b - k, brush);
+  if (int64_t{r} - l > 2 * int64_t{k} && int64_t{b} - t > 2 * int64_t{k})
+    fillRect(*dc, l + k, t + k, r - k, b - k, brush);
   return TRUE;
 }
 

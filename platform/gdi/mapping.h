@@ -1,6 +1,7 @@
 #pragma once
 // Inside the drawing layer: the mapping mode of a DC, from logical to device units. Every
 // drawing call maps what it is given here; a DC in the text mode maps nothing.
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/gdi/gdi.h"
@@ -23,13 +24,15 @@ struct Mapping {
            (mode == 1 || (windowExt.cx == viewportExt.cx && windowExt.cy == viewportExt.cy));
   }
   bool scaled() const { return mode != 1; }
+  // Origins may lie anywhere: the sums are taken wide and held inside the range.
+  static LONG held(int64_t v) { return LONG(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
   LONG x(LONG lx) const {
-    return scaled() ? MulDivRound(lx - windowOrg.x, viewportExt.cx, windowExt.cx) + viewportOrg.x
-                    : lx - windowOrg.x + viewportOrg.x;
+    if (!scaled()) return held(int64_t(lx) - windowOrg.x + viewportOrg.x);
+    return held(int64_t(MulDivRound(held(int64_t(lx) - windowOrg.x), viewportExt.cx, windowExt.cx)) + viewportOrg.x);
   }
   LONG y(LONG ly) const {
-    return scaled() ? MulDivRound(ly - windowOrg.y, viewportExt.cy, windowExt.cy) + viewportOrg.y
-                    : ly - windowOrg.y + viewportOrg.y;
+    if (!scaled()) return held(int64_t(ly) - windowOrg.y + viewportOrg.y);
+    return held(int64_t(MulDivRound(held(int64_t(ly) - windowOrg.y), viewportExt.cy, windowExt.cy)) + viewportOrg.y);
   }
   LONG logicalX(LONG dx) const {
     return scaled() ? MulDivRound(dx - viewportOrg.x, windowExt.cx, viewportExt.cx) + windowOrg.x

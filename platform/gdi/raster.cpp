@@ -11,6 +11,12 @@
 namespace gdi {
 namespace {
 
+// The pixel whose centre a crossing passes, held inside the coordinate range.
+LONG pixelOf(double x) {
+  double p = std::ceil(x - 0.5);
+  return std::isnan(p) ? 0 : static_cast<LONG>(std::clamp(p, -2147483648.0, 2147483647.0));
+}
+
 inline uint32_t mask(bool bit) { return bit ? 0xFFFFFFFFu : 0u; }
 
 // d' = (d & a) ^ b for a two-input function with its first input fixed: lo for 0, hi for 1.
@@ -276,7 +282,7 @@ std::vector<std::vector<Span>> ScanPolygon(const double* xs, const double* ys, i
       bool in = fillMode == WINDING ? wind != 0 : (wind & 1);
       if (!in) continue;
       // Pixel x is inside when its centre x + 0.5 lies in [xa, xb).
-      LONG x0 = static_cast<LONG>(std::ceil(cross[k].x - 0.5)), x1 = static_cast<LONG>(std::ceil(cross[k + 1].x - 0.5));
+      LONG x0 = pixelOf(cross[k].x), x1 = pixelOf(cross[k + 1].x);
       if (x0 >= x1) continue;
       if (!row.empty() && row.back().x1 >= x0) row.back().x1 = std::max(row.back().x1, x1);
       else row.push_back({x0, x1});

@@ -48,6 +48,9 @@ TEST(MvRect, AreaOfAFlippedRectangleIsTheUnsignedProductOfItsNegativeWidth) {
   EXPECT_EQ(MvRect(0, 0, 4, 5).Area(), 20u);
   EXPECT_EQ(MvRect(4, 0, 0, 5).Area(), static_cast<ULONG>(-4) * 5u);
   EXPECT_EQ(MvRect(2, 4, 7, 9).CenterPoint(), MvPoint(4, 6));
+  // Sides near the ends of the range, as a host's rectangle may have them.
+  const int far = 2000000000;
+  EXPECT_EQ(MvRect(far - 10, -far, far, -far + 4).CenterPoint(), MvPoint(far - 5, -far + 2));
 }
 
 TEST(MvRect, ArchiveIsSixteenLittleEndianBytesAndRestoresToTheSameRectangle) {

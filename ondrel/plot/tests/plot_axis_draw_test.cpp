@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <set>
 #include <string>
 #include <utility>
@@ -96,6 +97,29 @@ TEST(PlotAxisTicks, HorizontalTicksInWholeSteps) {
   EXPECT_TRUE(present);
   EXPECT_EQ(exponent, 3);
   EXPECT_NEAR(factor, 1e-3, 1e-12);
+}
+
+// Limits that are not finite leave no decade: no power of ten is shown and the step keeps the
+// decimals of its own small size.
+TEST(PlotAxisTicks, LimitsWithoutADecadeGiveNoExponentAndNoDecimals) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double a, b;
+    bool exponent;  // a finite far end still shows its power of ten
+  } cases[] = {{0, nan, false}, {nan, nan, false}, {-inf, inf, false}, {-1e308, 1e308, true}};
+  for (const Case& c : cases) {
+    PlotAxis axis;
+    axis.ComputeHorizontalTicks(c.a, c.b, 5, false);
+    double first, last, step;
+    LONG decimals = -1;
+    axis.GetHorizontalTicks(first, last, step, decimals);
+    bool present;
+    LONG exponent;
+    double factor;
+    axis.GetHorizontalExponent(present, exponent, factor);
+    EXPECT_EQ(present, c.exponent) << c.b;
+    EXPECT_LE(decimals, 1) << c.b;
+  }
 }
 
 // Where a text of the fixed-cell face, centred at x, inks a row inside its cells: columns 1 to 6

@@ -188,7 +188,9 @@ TEST(PlotAxisPositions, WholePositionsInsideTheLimitsLessTheMargin) {
   struct Case {
     double low, high, margin;
     int first, last;
-  } cases[] = {{0.5, 9.5, 0, 1, 9}, {3.0, 7.0, 0, 2, 8}, {0.5, 50.5, 0.5, 0, 51}, {0.2, 9.7, 0.1, 1, 9}};
+  } cases[] = {{0.5, 9.5, 0, 1, 9}, {3.0, 7.0, 0, 2, 8}, {0.5, 50.5, 0.5, 0, 51}, {0.2, 9.7, 0.1, 1, 9},
+               // Limits past any position end just outside 2^30 on their side.
+               {-1e31, 2e29, 0, -(1 << 30) - 1, (1 << 30) + 1}};
   for (const Case& c : cases) {
     PlotAxis axis;
     axis.SetLimits(c.low, c.high, c.margin);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -248,6 +249,15 @@ TEST(ViewContext, ConstructionAndPlainAccessors) {
   EXPECT_EQ(ctx.GetClientRect(), MvRect(1, 2, 30, 40));
   ctx.ClientRectRef().right = 50;
   EXPECT_EQ(ctx.GetClientRect().right, 50);
+  // A side past 2^24 either way leaves the rectangle held; one at 2^24 is taken.
+  const int far = 1 << 24;
+  for (const MvRect& r : {MvRect(-far - 1, 0, 10, 10), MvRect(0, 0, far + 1, 10), MvRect(0, INT32_MIN, 10, 10),
+                          MvRect(0, 0, 10, INT32_MAX)}) {
+    ctx.SetClientRect(r);
+    EXPECT_EQ(ctx.GetClientRect(), MvRect(1, 2, 50, 40));
+  }
+  ctx.SetClientRect(MvRect(-far, -far, far, far));
+  EXPECT_EQ(ctx.GetClientRect(), MvRect(-far, -far, far, far));
   _DragStructTag pack(nullptr, MvPoint(1, 1));
   pack.show = true;
   ctx.ViewContext::FillInfoDragPack(&pack);

@@ -67,6 +67,17 @@ TEST(StretchBlt, DoublesAndMirrors) {
   EXPECT_EQ(dst.at(3, 0), 0x0000FFu);
 }
 
+// Extents reaching far past the bitmap, as a metafile record may give them: only the part on the
+// bitmap is worked out, and all of it is written.
+TEST(StretchBlt, ExtentsFarPastTheBitmapWriteTheWholeBitmap) {
+  Canvas src(1, 1, 0x0000FF);
+  Canvas dst(8, 4);
+  ASSERT_TRUE(StretchBlt(dst.dc, -2000000000, 0, 2100000000, 4, src.dc, 0, 0, 1, 1, SRCCOPY));
+  ASSERT_TRUE(BitBlt(dst.dc, 0, -2000000000, 4, 2100000000, 0, 0, 0, WHITENESS));
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(dst.at(x, y), x < 4 ? 0xFFFFFFu : 0x0000FFu) << x << "," << y;
+}
+
 TEST(PatBlt, PatternBrushTilesFromTheOrigin) {
   uint32_t tile[] = {0xFFFFFF, 0, 0, 0xFFFFFF};
   HBITMAP bits = CreateBitmap(2, 2, 1, 32, tile);

@@ -88,6 +88,15 @@ TEST(LineTo, WidePenCoversItsWidth) {
   EXPECT_EQ(c.at(20, 22), 0u);
 }
 
+// A pen wider than the range's half still fills the rectangle it frames.
+TEST(Rectangle, APenPastHalfTheRangeFillsTheRectangle) {
+  Canvas c(40, 40);
+  PenIn wide(c.dc, PS_INSIDEFRAME, 2000000000, kWhite);
+  Rectangle(c.dc, 20, 2, 30, 8);
+  for (int y = 2; y < 8; ++y) EXPECT_EQ(c.at(25, y), kWhite) << y;
+  EXPECT_EQ(c.at(25, 9), 0u);
+}
+
 TEST(LineTo, DottedPenLeavesGaps) {
   Canvas c(40, 4);
   PenIn p(c.dc, PS_DOT, 0, kWhite);

@@ -58,6 +58,19 @@ TEST(Mapping, PointsMapBothWaysWithExtentsAndOrigins) {
   EXPECT_EQ(halves[1].y, -2);
 }
 
+// An origin far out and ends past the range: points are held at the range's limits, so what
+// lands on the bitmap is drawn and what lies past it is not.
+TEST(Mapping, FarOriginsAndEndsAreHeldInsideTheRange) {
+  testkit::Canvas c(8, 4), src(2, 2, 0x00FF00);
+  SetWindowOrgEx(c.dc, 2000000000, 0, nullptr);
+  ASSERT_TRUE(BitBlt(c.dc, 2000000000, 0, 4, 4, 0, 0, 0, WHITENESS));
+  ASSERT_TRUE(BitBlt(c.dc, -2000000000, 0, 2000000000, 4, 0, 0, 0, WHITENESS));
+  ASSERT_TRUE(StretchBlt(c.dc, 2000000004, 0, 2000000000, 4, src.dc, 2000000000, 0, 2000000000, 2, SRCCOPY));
+  SetWindowOrgEx(c.dc, 0, 0, nullptr);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(c.at(x, y), x < 4 ? 0xFFFFFFu : 0u) << x << "," << y;
+}
+
 TEST(Mapping, IsotropicCutsTheAxisOfTheLargerScale) {
   Canvas c(10, 10);
   const struct {

@@ -50,6 +50,27 @@ TEST(TestFace, MetricsAndExtentsAreFixed) {
   EXPECT_STREQ(name, kFixedTestFace);
 }
 
+// A description may ask for any size: past 4096 pixels the font is made 4096 high or wide.
+TEST(TestFace, SizesPastTheLargestAreTakenAsIt) {
+  Canvas c(10, 10);
+  struct Case {
+    LONG height, width;
+  } cases[] = {{INT32_MIN, 0}, {2000000000, 2000000000}, {-5000, 9000}};
+  for (const Case& k : cases) {
+    FontIn f(c.dc, makeFont(kFixedTestFace, k.height, k.width));
+    TEXTMETRICA tm;
+    ASSERT_TRUE(GetTextMetricsA(c.dc, &tm));
+    EXPECT_EQ(tm.tmHeight, 4096) << k.height;
+    SIZE s;
+    ASSERT_TRUE(GetTextExtentPoint32A(c.dc, "ab", 2, &s));
+    EXPECT_EQ(s.cx, 2 * (k.width ? 4096 : 2048)) << k.width;
+  }
+  FontIn f(c.dc, makeFont("Courier New", 2000000000));
+  TEXTMETRICA tm;
+  ASSERT_TRUE(GetTextMetricsA(c.dc, &tm));
+  EXPECT_NEAR(tm.tmHeight, 4096, 1);
+}
+
 // Cell of 8 x 16: ink from column 1 to 6 and from row 1 to the row above the baseline (11).
 TEST(TestFace, GlyphsLandOnTheExpectedPixels) {
   Canvas c(40, 40);
