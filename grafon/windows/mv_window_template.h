@@ -8,6 +8,7 @@
 #include "grafon/windows/mv_window_link.h"
 #include "grafon/windows/window_descriptor.h"
 #include "platform/owl/mdi.h"
+#include "platform/user/scroll_bar.h"
 
 class GRAFON_API MvMDIChild : public TMDIChild {
  public:
@@ -82,10 +83,16 @@ class GRAFON_API MvWindowTemplate : public Base, public MvWindowLink {
 template <class Base, class ParentT>
 LRESULT MvWindowTemplate<Base, ParentT>::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK: case WM_MOUSEMOVE: {
+      // A press on the window's own scroll bar, and the moves and release while it tracks, work
+      // the bar: the view never sees them.
+      POINT at{static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(lParam))),
+               static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(lParam)))};
+      if (platform::WindowScrollBarMouse(this->GetHandle(), message, at)) return 0;
+      return Pointer(message == WM_MOUSEMOVE ? kPointerMove : message - WM_LBUTTONDOWN, wParam, lParam);
+    }
     case WM_RBUTTONDOWN: case WM_RBUTTONUP: case WM_RBUTTONDBLCLK:
       return Pointer(message - WM_LBUTTONDOWN, wParam, lParam);
-    case WM_MOUSEMOVE: return Pointer(kPointerMove, wParam, lParam);
     case WM_KEYDOWN: return Text(kTextKeyDown, wParam, lParam, true);
     case WM_KEYUP: return Text(kTextKeyUp, wParam, lParam, true);
     case WM_CHAR: Text(kTextChar, wParam, lParam, false); return 0;

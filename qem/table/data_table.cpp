@@ -25,6 +25,16 @@
 
 namespace {
 
+// Positions count from 1 whatever base index a bitmap keeps: the plots' selections start at 0,
+// the table's at 1. Positions outside the bitmap read as unset and are not written.
+bool bitAt(DataBitmap* bits, ULONG position) {
+  return position >= 1 && position <= bits->NumBits() && bits->TestBit(bits->GetBaseIndex() + position - 1);
+}
+
+void setAt(DataBitmap* bits, ULONG position, bool value) {
+  if (position >= 1 && position <= bits->NumBits()) bits->SetBit(bits->GetBaseIndex() + position - 1, value);
+}
+
 void deleteRange(void* range) { delete static_cast<TableRange*>(range); }
 
 template <class T>
@@ -115,23 +125,19 @@ void DataTable::CopyThroughMap(DataBitmap* table, const TableIndexMap& map, Data
     table->ClearAll();
     return;
   }
-  if (map.identity) {
+  if (map.identity && table->GetBaseIndex() == source->GetBaseIndex()) {
     table->Copy(source);
     return;
   }
+  if (map.identity && !table->Resize(source->NumBits(), false)) return;
   table->ClearAll();
-  for (ULONG i = 1; i <= map.entries.size() && i <= table->NumBits(); ++i) {
-    ULONG p = map.entries[i - 1];
-    if (p >= 1 && p <= source->NumBits()) table->SetBit(i, source->TestBit(p));
-  }
+  for (ULONG i = 1; i <= table->NumBits(); ++i)
+    if (map.identity || i <= map.entries.size()) setAt(table, i, bitAt(source, map.identity ? i : map.entries[i - 1]));
 }
 
 void DataTable::CopyBackThroughMap(DataBitmap* table, const TableIndexMap& map, DataBitmap* target) {
   if (!target) return;
-  for (ULONG i = 1; i <= table->NumBits(); ++i) {
-    ULONG p = map.At(i);
-    if (p >= 1 && p <= target->NumBits()) target->SetBit(p, table->TestBit(i));
-  }
+  for (ULONG i = 1; i <= table->NumBits(); ++i) setAt(target, map.At(i), bitAt(table, i));
 }
 
 bool DataTable::SyncToData() {

@@ -7,6 +7,7 @@
 #include "grafon/windows/window_descriptor.h"
 #include "platform/owl/application.h"
 #include "platform/user/clipboard.h"
+#include "platform/user/scroll_bar.h"
 #include "velmar/data/mv_name.h"
 
 namespace {
@@ -107,6 +108,27 @@ TEST_F(MvWindowTest, PointerMessagesBecomeKindsWithClientPositions) {
     EXPECT_EQ(w.pointers[k].keys, MK_SHIFT);
   }
   EXPECT_TRUE(defaults->empty());
+}
+
+// A press on the window's scroll bar pages it; only presses in the client reach the view.
+TEST_F(MvWindowTest, PressesOnTheWindowsScrollBarWorkTheBarNotThePointer) {
+  Probe w;
+  Make(w, kMvWndChild, 80, 120);
+  HWND h = w.GetWindowHandle();
+  SetScrollRange(h, SB_VERT, 1, 100, FALSE);
+  ShowScrollBar(h, SB_VERT, TRUE);
+  platform::ScrollBarParts parts{};
+  ASSERT_TRUE(platform::GetScrollBarParts(h, SB_VERT, &parts));
+  const LPARAM track = MAKELPARAM((parts.bar.left + parts.bar.right) / 2, (parts.thumb.bottom + parts.moreArrow.top) / 2);
+  SendMessage(h, WM_LBUTTONDOWN, MK_LBUTTON, track);
+  SendMessage(h, WM_MOUSEMOVE, MK_LBUTTON, track);
+  SendMessage(h, WM_LBUTTONUP, 0, track);
+  EXPECT_TRUE(w.pointers.empty());
+  ASSERT_FALSE(w.scrolls.empty());
+  EXPECT_EQ(w.scrolls[0], 0u) << "the vertical bar";
+  SendMessage(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+  SendMessage(h, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+  EXPECT_EQ(w.pointers.size(), 2u);
 }
 
 TEST_F(MvWindowTest, KeysReachDefaultProcessingByTable) {

@@ -465,6 +465,32 @@ TEST_F(DataTableSelectionTest, SampleMapEntriesOutsideTheSamplesMapToNone) {
   for (RefClass* r : std::initializer_list<RefClass*>{map, all, target, set}) r->Release();
 }
 
+// A plot's selection counts its bits from 0, the table's from 1: either way sample 2 is row 2,
+// read straight or through a sample map, and written back the same.
+TEST_F(DataTableSelectionTest, SelectionsStartingAtBitZeroShowAtTheirSamplesRows) {
+  makeTable(2, 0, 0, 5);
+  TableIndexMap identity, reversed;
+  reversed.identity = false;
+  reversed.entries = {5, 4, 3, 2, 1};
+  for (const TableIndexMap* m : {&identity, &reversed}) {
+    DataBitmap* plot = new DataBitmap(5, false, 0);
+    plot->AddRef();
+    plot->SetBit(1, true);  // sample 2
+    DataBitmap* table = new DataBitmap(5, false, 1);
+    table->AddRef();
+    DataTable::CopyThroughMap(table, *m, plot);
+    const ULONG row = m->identity ? 2 : 4;
+    EXPECT_EQ(table->TotalSet(), 1u);
+    EXPECT_TRUE(table->TestBit(row)) << "row " << row;
+    DataBitmap* back = new DataBitmap(5, false, 0);
+    back->AddRef();
+    DataTable::CopyBackThroughMap(table, *m, back);
+    EXPECT_EQ(back->TotalSet(), 1u);
+    EXPECT_TRUE(back->TestBit(1)) << "sample 2 again";
+    for (RefClass* r : std::initializer_list<RefClass*>{plot, table, back}) r->Release();
+  }
+}
+
 TEST_F(DataTableSelectionTest, SelectionSetsOfAnotherTypeAreRefused) {
   makeTable(2, 0, 0, 5);
   DataTable t(0, 0, 640, 400, nullptr, 0, nullptr);

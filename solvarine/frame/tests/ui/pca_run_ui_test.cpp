@@ -1,7 +1,8 @@
 // The road a user takes first, on an X server and worked by injected input only: a data file
 // opened through the open dialog as first offered, a PCA run from the run dialog, its scores
-// chart drawn where the plot's limits put the samples, a rubber band selecting five of them, and
-// the program left from its File menu without saving.
+// chart drawn where the plot's limits put the samples, a rubber band selecting five of them, the
+// data table opened from the object manager showing their rows selected, and the program left
+// from its File menu without saving.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "platform/user/list_box.h"
 #include "platform/user/menu.h"
 #include "platform/user/menu_bar.h"
+#include "platform/user/scroll_bar.h"
 #include "platform/user/message.h"
 #include "platform/user/message_box.h"
 #include "platform/user/window.h"
@@ -28,15 +30,21 @@
 #include "qem/charts/mv_plot.h"
 #include "qem/prefs/pref_functions.h"
 #include "qem/charts/plot_descriptor.h"
+#include "qem/table/data_edit_view.h"
+#include "qem/table/data_table.h"
 #include "qem/views/dadudiv_plot.h"
 #include "qem/views/view_info.h"
 #include "qem/workspace/selection_functions.h"
 #include "qem/workspace/block_functions.h"
+#include "qem/workspace/dt_object.h"
+#include "qem/workspace/object_ident.h"
 #include "solvarine/frame/app_functions.h"
 #include "solvarine/frame/locale_frame.h"
 #include "solvarine/frame/qem_callback.h"
 #include "solvarine/frame/solvarine_app.h"
 #include "solvarine/objman/object_manager.h"
+#include "solvarine/objman/om_object.h"
+#include "solvarine/objman/tree_panel.h"
 #include "testing/scratch_config.h"
 #include "testing/scratch_folder.h"
 #include "testing/ui_driver/ui_driver.h"
@@ -272,6 +280,87 @@ bool chooseMenuItem(uitest::UiDriver& d, const std::function<bool(HMENU, int)>& 
   return true;
 }
 
+// The object manager's tree and the node of the data set: the first exclusion set under the
+// file's root.
+TreePanel* treePanel() {
+  ObjectManager* om = SlvApplication()->GetCallBack()->GetObjectManager();
+  return om ? om->GetPanel() : nullptr;
+}
+
+OmObject* dataNode(OmObject* from) {
+  for (OmObject* n = from ? from->FirstChild() : nullptr; n; n = n->NextSibling()) {
+    DtObject* object = n->GetSrcObject();
+    if (object && object->GetObjectID() && object->GetObjectID()->GetSetManType() == SMT_XCLSET) return n;
+    if (OmObject* below = dataNode(n)) return below;
+  }
+  return nullptr;
+}
+
+// The outermost closed branch above the node; null once the node is on screen.
+OmObject* closedAbove(OmObject* node) {
+  OmObject* closed = nullptr;
+  for (OmObject* p = node ? node->GetParent() : nullptr; p; p = p->GetParent())
+    if (!p->isOpen()) closed = p;
+  return closed;
+}
+
+POINT lineScreenPoint(TreePanel* panel, OmObject* node) {
+  const RECT r = panel->LineRect(node);
+  return screenOf(panel->GetHandle(), POINT{r.left + 6, (r.top + r.bottom) / 2});
+}
+
+// The data table among the active chart's plots.
+MvPlot* tablePlot() {
+  MvChart* chart = qemGetActiveChart();
+  MvPlot* root = chart ? chart->GetRootPlot() : nullptr;
+  if (!root) return nullptr;
+  std::vector<MvPlot*> plots{root};
+  root->GetAllSubPlots(plots);
+  for (MvPlot* plot : plots)
+    if (auto* view = dynamic_cast<DataEditView*>(plot->GetViewObjectPtrForThisPlot());
+        plot->GetViewID() == 6 && view && view->GetTable())
+      return plot;
+  return nullptr;
+}
+
+DataTable* gridOf(MvPlot* plot) {
+  auto* view = plot ? dynamic_cast<DataEditView*>(plot->GetViewObjectPtrForThisPlot()) : nullptr;
+  return view ? view->GetTable() : nullptr;
+}
+
+// The cells of a grid row on screen, inside their grid lines, in the pane's client pixels.
+std::vector<RECT> rowCells(const DataTable& grid, ULONG row) {
+  std::vector<RECT> out;
+  const int top = grid.RowTop(row) + 1, bottom = grid.RowTop(row) + grid.RowHeight(row);
+  for (ULONG c = grid.FirstVisibleColumn(); c && c <= grid.LastVisibleColumn(); ++c) {
+    const int left = grid.ColumnLeft(c) + 1, right = grid.ColumnLeft(c) + grid.ColumnWidth(c);
+    if (right <= grid.CellArea().right && left < right && top < bottom) out.push_back(RECT{left, top, right, bottom});
+  }
+  return out;
+}
+
+// The grid row showing the sample, 0 when none does.
+ULONG gridRowOf(const DataTable& grid, ULONG sample) {
+  for (ULONG row = 1; row <= grid.RowMap().Count(grid.Rows()); ++row)
+    if ((grid.RowMap().identity ? row : grid.RowMap().At(row)) == sample) return row;
+  return 0;
+}
+
+bool rowWhollyShown(const DataTable& grid, ULONG row) {
+  return row >= grid.FirstVisibleRow() && grid.RowTop(row) + grid.RowHeight(row) <= grid.CellArea().bottom;
+}
+
+// How a grid row shows: the share of its cells' pixels in the selection colour.
+struct RowShown {
+  ULONG sample, row;
+  double selectedShare;
+  bool gridSelected;  // as the grid itself holds it
+};
+
+unsigned screenColour(ULONG colourRef) {
+  return ((colourRef & 0xFF) << 16) | (colourRef & 0xFF00) | ((colourRef >> 16) & 0xFF);
+}
+
 TEST(PcaRunOnX, OpenRunSelectInTheScoresAndLeaveWithoutSaving) {
   testkit::XServer server;
   testkit::ScratchConfig config;
@@ -296,6 +385,8 @@ TEST(PcaRunOnX, OpenRunSelectInTheScoresAndLeaveWithoutSaving) {
   std::vector<unsigned> image;
   std::set<ULONG> picked, selected;
   std::string promptText, savePrompt;
+  bool tableOpened = false;
+  std::vector<RowShown> shownRows, unselectedRows;
   const int status = driver.Run({}, [&](uitest::UiDriver& d) {
     const uitest::XWindowId frame = d.WaitForWindow("Solvarine");
     ASSERT_NE(frame, 0u) << "no frame came";
@@ -423,6 +514,104 @@ TEST(PcaRunOnX, OpenRunSelectInTheScoresAndLeaveWithoutSaving) {
       ASSERT_TRUE(d.OnUiThread([&] { selected = selectedSamples(scoresPlot()); }));
     }
 
+    // The data table opened from the object manager: the data set's node selected in the tree,
+    // each closed branch above it opened with a double click, then the manager's Create Charts.
+    OmObject* data = nullptr;
+    for (auto by = Clock::now() + uitest::kWaitLimit; Clock::now() < by;) {
+      POINT open{};
+      bool closed = false;
+      ASSERT_TRUE(d.OnUiThread([&] {
+        TreePanel* panel = treePanel();
+        data = panel ? dataNode(panel->GetRoot()) : nullptr;
+        OmObject* branch = closedAbove(data);
+        if ((closed = branch != nullptr)) open = lineScreenPoint(panel, branch);
+      }));
+      if (!data || !closed) break;
+      d.DoubleClick(open.x, open.y);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_NE(data, nullptr) << "no data set in the object manager's tree";
+    POINT node{};
+    ASSERT_TRUE(d.OnUiThread([&] { node = lineScreenPoint(treePanel(), data); }));
+    d.Click(node.x, node.y);
+    const std::string createCharts = SlvGetStr(10609);
+    ASSERT_TRUE(chooseMenuItem(d, [&](HMENU menu, int k) { return labelOf(menu, k) == createCharts; }))
+        << "no " << createCharts << " in the menus";
+    const auto tableBy = Clock::now() + uitest::kWaitLimit;
+    for (bool drawn = false; !drawn && Clock::now() < tableBy;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ASSERT_TRUE(d.OnUiThread([&] {
+        DataTable* grid = gridOf(tablePlot());
+        drawn = grid && grid->Rows() > 0 && grid->CellArea().bottom > grid->CellArea().top;
+        if (drawn) tableOpened = true;
+      }));
+    }
+    ASSERT_TRUE(tableOpened) << "no data table came";
+
+    // Each selected sample's row, the grid paged down by its scroll bar until the row is whole
+    // on screen (the grid's keys would move its cursor and so clear the selection).
+    for (ULONG sample : selected) {
+      ULONG row = 0;
+      bool whole = false;
+      std::string seen;
+      for (auto by = Clock::now() + uitest::kWaitLimit; Clock::now() < by;) {
+        POINT page{};
+        bool canPage = false;
+        ASSERT_TRUE(d.OnUiThread([&] {
+          MvPlot* plot = tablePlot();
+          if (!gridOf(plot)) return;
+          const DataTable& grid = *gridOf(plot);
+          row = gridRowOf(grid, sample);
+          whole = row && rowWhollyShown(grid, row);
+          HWND pane = plot->GetWindowHandle();
+          platform::ScrollBarParts parts{};
+          RECT window{};
+          canPage = !whole && platform::GetScrollBarParts(pane, SB_VERT, &parts) && GetWindowRect(pane, &window) &&
+                    parts.thumb.bottom + 2 < parts.moreArrow.top;
+          seen = "rows " + std::to_string(grid.FirstVisibleRow()) + " to " + std::to_string(grid.LastVisibleRow());
+          if (canPage)
+            page = POINT{window.left + (parts.bar.left + parts.bar.right) / 2,
+                         window.top + (parts.thumb.bottom + parts.moreArrow.top) / 2};
+        }));
+        if (whole || !canPage) break;
+        d.Click(page.x, page.y);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      ASSERT_TRUE(whole) << "sample " << sample << " at grid row " << row << " not brought on screen: " << seen;
+      // The row and one unselected row wholly on screen beside it, read from the screen.
+      std::vector<RECT> cells, others;
+      POINT origin{};
+      RECT pane{};
+      ULONG colour = 0, other = 0;
+      bool held = false;
+      ASSERT_TRUE(d.OnUiThread([&] {
+        MvPlot* plot = tablePlot();
+        const DataTable& grid = *gridOf(plot);
+        UpdateWindow(plot->GetWindowHandle());
+        GetClientRect(plot->GetWindowHandle(), &pane);
+        origin = screenOf(plot->GetWindowHandle(), POINT{0, 0});
+        colour = grid.GetDrawSettings().selected;
+        cells = rowCells(grid, row);
+        held = grid.IsRowSelected(row);
+        for (ULONG r = grid.FirstVisibleRow(); !other && rowWhollyShown(grid, r); ++r) {
+          const ULONG s = grid.RowMap().identity ? r : grid.RowMap().At(r);
+          if (!selected.count(s)) other = r, others = rowCells(grid, r);
+        }
+      }));
+      const std::vector<unsigned> shot = d.ScreenImage(origin.x, origin.y, pane.right, pane.bottom);
+      auto share = [&](const std::vector<RECT>& rects) {
+        size_t in = 0, all = 0;
+        for (const RECT& r : rects)
+          for (long y = r.top; y < r.bottom; ++y)
+            for (long x = r.left; x < r.right; ++x, ++all)
+              in += shot[size_t(y) * size_t(pane.right) + size_t(x)] == screenColour(colour);
+        return all ? double(in) / double(all) : -1.0;
+      };
+      ASSERT_EQ(shot.size(), size_t(pane.right) * size_t(pane.bottom));
+      shownRows.push_back({sample, row, share(cells), held});
+      if (other) unselectedRows.push_back({0, other, share(others), false});
+    }
+
     // Exit from the File menu, No to saving the changed data.
     ASSERT_TRUE(chooseMenuItem(d, [](HMENU menu, int k) { return GetMenuItemID(menu, k) == cm::kExit; }))
         << "no Exit in the File menu";
@@ -484,6 +673,15 @@ TEST(PcaRunOnX, OpenRunSelectInTheScoresAndLeaveWithoutSaving) {
         << "sample " << s.sample << " at " << s.x << "," << s.y << ", drawn at " << sumX / inked << "," << sumY / inked;
   }
   EXPECT_EQ(selected, picked) << "the rubber band selects exactly the samples it holds";
+
+  // In the data table, the selected samples' rows in the selection colour (their text apart),
+  // an unselected row's not.
+  EXPECT_TRUE(tableOpened);
+  EXPECT_EQ(shownRows.size(), selected.size());
+  for (const RowShown& r : shownRows)
+    EXPECT_GT(r.selectedShare, 0.6) << "sample " << r.sample << " at grid row " << r.row << (r.gridSelected ? "" : ", which the grid holds unselected");
+  EXPECT_FALSE(unselectedRows.empty());
+  for (const RowShown& r : unselectedRows) EXPECT_LT(r.selectedShare, 0.05) << "grid row " << r.row;
 
 }
 
