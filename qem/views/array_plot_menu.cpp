@@ -5,6 +5,7 @@
 #include "qem/frame/ribbon_gadget_info.h"
 #include "qem/library/library_functions.h"
 #include "qem/views/array_plot.h"
+#include "qem/views/view_menu_rows.h"
 
 namespace {
 
@@ -12,47 +13,10 @@ constexpr unsigned char kVirtKey = 1;
 constexpr unsigned short kF1 = 112, kF2 = 113, kF3 = 114, kF4 = 115, kF12 = 123;
 constexpr ULONG kMultiplot = 3;
 
-// A command (text set) or a separator (text 0).
-struct Entry {
-  unsigned order, text;
-  const char* verb;
-  unsigned hint;
-  int state;
-  unsigned char flags;
-  unsigned short key;
-};
-
-MenuItemInfo* command(const Entry& e) {
-  if (!e.text) return new MenuItemInfo(e.order);
-  MenuItemInfo* item = new MenuItemInfo(e.text, e.verb, e.order, kMenuDynamicId, e.state, e.flags, e.key);
-  item->SetHintTextID(e.hint);
-  return item;
-}
-
-template <size_t N>
-MenuItemInfo* popup(unsigned order, unsigned text, unsigned hint, const Entry (&children)[N]) {
-  MenuItemInfoBuf* items = new MenuItemInfoBuf(0, 0, 1);
-  for (const Entry& e : children) AppendMenuItem(items, command(e));
-  MenuItemInfo* p = new MenuItemInfo(text, order, 1);
-  p->SetHintTextID(hint);
-  p->SetPopupMenu(items);
-  return p;
-}
-
-constexpr Entry kPointLabels[] = {{100, 10503, "NoPtLabel", 10504, 0, 0, 0},
-                                  {101, 10505, "NumPtLabel", 10506, 0, 0, 0},
-                                  {102, 10507, "NamePtLabel", 10508, 0, 0, 0},
-                                  {103, 10556, "ClassPtLabel", 10557, 0, 0, 0}};
-constexpr Entry kAxisLabels[] = {{100, 10511, "NumLabel", 10512, 0, 0, 0}, {101, 10513, "NameLabel", 10514, 0, 0, 0}};
-constexpr Entry kScaling[] = {{100, 10517, "RangeScaling", 10518, 0, 0, 0},
-                              {101, 10519, "DataScaling", 10520, 0, 0, 0},
-                              {102, 0, nullptr, 0, 0, 0, 0},
-                              {103, 10521, "ScaleAllPts", 10522, 0, 0, 0},
-                              {104, 10523, "ScaleIncPts", 10524, 0, 0, 0}};
-constexpr Entry kTools[] = {{100, 10527, "SelectTool", 10528, 0, kVirtKey, kF1},
-                            {101, 10529, "", 10530, 0, kVirtKey, kF2},
-                            {102, 10531, "InfoTool", 10532, 1, kVirtKey, kF3},
-                            {103, 10533, "ZoomTool", 10534, 1, kVirtKey, kF4}};
+constexpr ViewMenuRow kTools[] = {{100, 10527, "SelectTool", 10528, 0, kVirtKey, kF1},
+                                  {101, 10529, "", 10530, 0, kVirtKey, kF2},
+                                  {102, 10531, "InfoTool", 10532, 1, kVirtKey, kF3},
+                                  {103, 10533, "ZoomTool", 10534, 1, kVirtKey, kF4}};
 
 }  // namespace
 
@@ -62,14 +26,14 @@ MenuItemInfoBuf* ArrayPlot::EnumMenuItems() {
   MenuItemInfoBuf* menu = qemGenCommonMenuItems();
   if (!menu) menu = new MenuItemInfoBuf(0, 0, 1);
   MenuItemInfoBuf* items = new MenuItemInfoBuf(0, 0, 1);
-  AppendMenuItem(items, popup(100, 10501, 10502, kPointLabels));
-  AppendMenuItem(items, popup(120, 10509, 10510, kAxisLabels));
-  AppendMenuItem(items, popup(140, 10515, 10516, kScaling));
+  AppendMenuItem(items, ViewMenuPopup(100, 10501, 10502, kPointLabelRows));
+  AppendMenuItem(items, ViewMenuPopup(120, 10509, 10510, kAxisLabelRows));
+  AppendMenuItem(items, ViewMenuPopup(140, 10515, 10516, kScalingRows));
   AppendMenuItem(items, new MenuItemInfo(160));
   AppendMenuItem(items, CreateZoomMenuItem());
   AppendMenuItem(items, CreateUnZoomMenuItem());
   AppendMenuItem(items, new MenuItemInfo(220));
-  AppendMenuItem(items, popup(240, 10525, 10526, kTools));
+  AppendMenuItem(items, ViewMenuPopup(240, 10525, 10526, kTools));
   MenuItemInfoBuf* views = new MenuItemInfoBuf(0, 0, 1);
   qemVSMAddViewSelectionMenuItems(GetHEXCLUDE(), ViewInfoRef(), views, matrix ? 2 : 1, kMultiplot);
   if (MenuItemCount(views) == 0) AppendMenuItem(views, new MenuItemInfo("NO", nullptr, 100, kMenuDynamicId, 0, 0, 0));
@@ -78,7 +42,7 @@ MenuItemInfoBuf* ArrayPlot::EnumMenuItems() {
   viewPopup->SetPopupMenu(views);
   AppendMenuItem(items, viewPopup);
   AppendMenuItem(items, new MenuItemInfo(280));
-  AppendMenuItem(items, command({300, 10539, "SelectMulti", 10540, matrix ? 1 : 0, kVirtKey, kF12}));
+  AppendMenuItem(items, ViewMenuCommand({300, 10539, "SelectMulti", 10540, matrix ? 1 : 0, kVirtKey, kF12}));
   AppendMenuItem(items, new MenuItemInfo(320));
   AppendMenuItem(items, CreateCloakMenuItem());
   AppendMenuItem(items, CreateLabelsMenuItem());

@@ -6,6 +6,7 @@
 #include "qem/library/library_functions.h"
 #include "qem/views/dadudiv_plot.h"
 #include "qem/views/view_info.h"
+#include "qem/views/view_menu_rows.h"
 
 namespace {
 
@@ -13,52 +14,15 @@ constexpr unsigned char kVirtKey = 1, kCtrlVirtKey = 9;
 constexpr unsigned short kF1 = 0x70, kF2 = 0x71, kF3 = 0x72, kF4 = 0x73, kF12 = 0x7B;
 constexpr ULONG kMatrixPlot = 2, kPlot3D = 5;
 
-// A command (text set), a separator (text 0, no children) or a popup (children given).
-struct Entry {
-  unsigned order, text;
-  const char* verb;
-  unsigned hint;
-  int state;
-  unsigned char flags;
-  unsigned short key;
-};
-
-MenuItemInfo* command(const Entry& e) {
-  if (!e.text) return new MenuItemInfo(e.order);
-  MenuItemInfo* item = new MenuItemInfo(e.text, e.verb, e.order, kMenuDynamicId, e.state, e.flags, e.key);
-  item->SetHintTextID(e.hint);
-  return item;
-}
-
-template <size_t N>
-MenuItemInfo* popup(unsigned order, unsigned text, unsigned hint, const Entry (&children)[N]) {
-  MenuItemInfoBuf* items = new MenuItemInfoBuf(0, 0, 1);
-  for (const Entry& e : children) AppendMenuItem(items, command(e));
-  MenuItemInfo* p = new MenuItemInfo(text, order, 1);
-  p->SetHintTextID(hint);
-  p->SetPopupMenu(items);
-  return p;
-}
-
-constexpr Entry kPointLabels[] = {{100, 10503, "NoPtLabel", 10504, 0, 0, 0},
-                                  {101, 10505, "NumPtLabel", 10506, 0, 0, 0},
-                                  {102, 10507, "NamePtLabel", 10508, 0, 0, 0},
-                                  {103, 10556, "ClassPtLabel", 10557, 0, 0, 0}};
-constexpr Entry kAxisLabels[] = {{100, 10511, "NumLabel", 10512, 0, 0, 0}, {101, 10513, "NameLabel", 10514, 0, 0, 0}};
-constexpr Entry kScaling[] = {{100, 10517, "RangeScaling", 10518, 0, 0, 0},
-                              {101, 10519, "DataScaling", 10520, 0, 0, 0},
-                              {102, 0, nullptr, 0, 0, 0, 0},
-                              {103, 10521, "ScaleAllPts", 10522, 0, 0, 0},
-                              {104, 10523, "ScaleIncPts", 10524, 0, 0, 0}};
-constexpr Entry kTools[] = {{100, 10527, "SelectTool", 10528, 1, kVirtKey, kF1},
-                            {101, 10529, "SpinTool", 10530, 1, kVirtKey, kF2},
-                            {102, 10531, "InfoTool", 10532, 1, kVirtKey, kF3},
-                            {103, 10533, "ZoomTool", 10534, 1, kVirtKey, kF4}};
-constexpr Entry kAfterViews[] = {{280, 0, nullptr, 0, 0, 0, 0},
-                                 {300, 10539, "Select3Axis", 10540, 1, kVirtKey, kF12},
-                                 {320, 0, nullptr, 0, 0, 0, 0},
-                                 {340, 10541, "BlankTool", 10542, 1, 0, 0},
-                                 {360, 10551, "TextTool", 10552, 1, kCtrlVirtKey, 'L'}};
+constexpr ViewMenuRow kTools[] = {{100, 10527, "SelectTool", 10528, 1, kVirtKey, kF1},
+                                  {101, 10529, "SpinTool", 10530, 1, kVirtKey, kF2},
+                                  {102, 10531, "InfoTool", 10532, 1, kVirtKey, kF3},
+                                  {103, 10533, "ZoomTool", 10534, 1, kVirtKey, kF4}};
+constexpr ViewMenuRow kAfterViews[] = {{280, 0, nullptr, 0, 0, 0, 0},
+                                       {300, 10539, "Select3Axis", 10540, 1, kVirtKey, kF12},
+                                       {320, 0, nullptr, 0, 0, 0, 0},
+                                       {340, 10541, "BlankTool", 10542, 1, 0, 0},
+                                       {360, 10551, "TextTool", 10552, 1, kCtrlVirtKey, 'L'}};
 
 struct Button {
   const char* bitmap;
@@ -98,21 +62,21 @@ MenuItemInfoBuf* DadudivPlot::EnumMenuItems() {
   MenuItemInfoBuf* menu = qemGenCommonMenuItems();
   if (!menu) menu = new MenuItemInfoBuf(0, 0, 1);
   MenuItemInfoBuf* items = new MenuItemInfoBuf(0, 0, 1);
-  AppendMenuItem(items, popup(100, 10501, 10502, kPointLabels));
-  AppendMenuItem(items, popup(120, 10509, 10510, kAxisLabels));
-  AppendMenuItem(items, popup(140, 10515, 10516, kScaling));
+  AppendMenuItem(items, ViewMenuPopup(100, 10501, 10502, kPointLabelRows));
+  AppendMenuItem(items, ViewMenuPopup(120, 10509, 10510, kAxisLabelRows));
+  AppendMenuItem(items, ViewMenuPopup(140, 10515, 10516, kScalingRows));
   AppendMenuItem(items, new MenuItemInfo(160));
   AppendMenuItem(items, CreateZoomMenuItem());
   AppendMenuItem(items, CreateUnZoomMenuItem());
   AppendMenuItem(items, new MenuItemInfo(220));
-  AppendMenuItem(items, popup(240, 10525, 10526, kTools));
+  AppendMenuItem(items, ViewMenuPopup(240, 10525, 10526, kTools));
   MenuItemInfoBuf* views = new MenuItemInfoBuf(0, 0, 1);
   qemVSMAddViewSelectionMenuItems(GetHEXCLUDE(), ViewInfoRef(), views, kMatrixPlot, kPlot3D);
   MenuItemInfo* viewPopup = new MenuItemInfo(10537, 260, 1);
   viewPopup->SetHintTextID(10538);
   viewPopup->SetPopupMenu(views);
   AppendMenuItem(items, viewPopup);
-  for (const Entry& e : kAfterViews) AppendMenuItem(items, command(e));
+  for (const ViewMenuRow& e : kAfterViews) AppendMenuItem(items, ViewMenuCommand(e));
   MenuItemInfo* own = new MenuItemInfo(10500, 900, 1);
   own->SetPopupMenu(items);
   AppendMenuItem(menu, own);

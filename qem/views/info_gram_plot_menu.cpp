@@ -13,6 +13,7 @@
 #include "qem/views/info_gram_plot.h"
 #include "qem/views/info_pane.h"
 #include "grafon/windows/mv_window.h"
+#include "qem/views/view_menu_rows.h"
 #include "qem/views/view_verb_info.h"
 
 namespace {
@@ -22,16 +23,6 @@ constexpr unsigned short kF1 = 112, kF2 = 113, kF3 = 114, kF4 = 115;
 constexpr ULONG kNotesClass = 5, kNotesView = 8;
 constexpr int kHostsState = -1;
 
-// A command (text set) or a separator (text 0). A hint of 0 is left as its number.
-struct Entry {
-  unsigned order, text;
-  const char* verb;
-  unsigned hint;
-  int state;
-  unsigned char flags;
-  unsigned short key;
-};
-
 // Hints are texts of the language server as the menu is built.
 void hintAsText(MenuItemInfo* item, unsigned hint) {
   const char* text = qemLangStr(hint);
@@ -39,7 +30,7 @@ void hintAsText(MenuItemInfo* item, unsigned hint) {
   else item->SetHintTextID(hint);
 }
 
-MenuItemInfo* command(const Entry& e) {
+MenuItemInfo* command(const ViewMenuRow& e) {
   if (!e.text) return new MenuItemInfo(e.order);
   MenuItemInfo* item = new MenuItemInfo(e.text, e.verb, e.order, kMenuDynamicId, e.state, e.flags, e.key);
   if (e.verb && std::strcmp(e.verb, "ClassPtLabel") == 0) item->SetHintTextID(e.hint);
@@ -55,9 +46,9 @@ MenuItemInfo* popup(unsigned order, unsigned text, unsigned hint, MenuItemInfoBu
 }
 
 template <size_t N>
-MenuItemInfo* popup(unsigned order, unsigned text, unsigned hint, const Entry (&children)[N]) {
+MenuItemInfo* popup(unsigned order, unsigned text, unsigned hint, const ViewMenuRow (&children)[N]) {
   MenuItemInfoBuf* items = new MenuItemInfoBuf(0, 0, 1);
-  for (const Entry& e : children) AppendMenuItem(items, command(e));
+  for (const ViewMenuRow& e : children) AppendMenuItem(items, command(e));
   return popup(order, text, hint, items);
 }
 
@@ -70,21 +61,11 @@ MenuItemInfo* withHintText(MenuItemInfo* item) {
   return item;
 }
 
-constexpr Entry kPointLabels[] = {{100, 10503, "NoPtLabel", 10504, 0, 0, 0},
-                                  {101, 10505, "NumPtLabel", 10506, 0, 0, 0},
-                                  {102, 10507, "NamePtLabel", 10508, 0, 0, 0},
-                                  {103, 10556, "ClassPtLabel", 10557, 0, 0, 0}};
-constexpr Entry kAxisLabels[] = {{100, 10511, "NumLabel", 10512, 0, 0, 0}, {101, 10513, "NameLabel", 10514, 0, 0, 0}};
-constexpr Entry kScaling[] = {{100, 10517, "RangeScaling", 10518, 0, 0, 0},
-                              {101, 10519, "DataScaling", 10520, 0, 0, 0},
-                              {102, 0, nullptr, 0, 0, 0, 0},
-                              {103, 10521, "ScaleAllPts", 10522, 0, 0, 0},
-                              {104, 10523, "ScaleIncPts", 10524, 0, 0, 0}};
 // Notes have no tools: the keys stay taken, the commands do nothing.
-constexpr Entry kTools[] = {{100, 10527, "", 10528, 0, kVirtKey, kF1},
-                            {101, 10529, "", 10530, 0, kVirtKey, kF2},
-                            {102, 10531, "", 10532, 0, kVirtKey, kF3},
-                            {103, 10533, "", 10534, 0, kVirtKey, kF4}};
+constexpr ViewMenuRow kTools[] = {{100, 10527, "", 10528, 0, kVirtKey, kF1},
+                                  {101, 10529, "", 10530, 0, kVirtKey, kF2},
+                                  {102, 10531, "", 10532, 0, kVirtKey, kF3},
+                                  {103, 10533, "", 10534, 0, kVirtKey, kF4}};
 
 bool is(const char* verb, const char* name) { return verb && std::strcmp(verb, name) == 0; }
 
@@ -94,9 +75,9 @@ MenuItemInfoBuf* InfoGramPlot::EnumMenuItems() {
   MenuItemInfoBuf* menu = qemGenCommonMenuItems();
   if (!menu) menu = new MenuItemInfoBuf(0, 0, 1);
   MenuItemInfoBuf* items = new MenuItemInfoBuf(0, 0, 1);
-  AppendMenuItem(items, popup(100, 10501, 10502, kPointLabels));
-  AppendMenuItem(items, popup(120, 10509, 10510, kAxisLabels));
-  AppendMenuItem(items, popup(140, 10515, 10516, kScaling));
+  AppendMenuItem(items, popup(100, 10501, 10502, kPointLabelRows));
+  AppendMenuItem(items, popup(120, 10509, 10510, kAxisLabelRows));
+  AppendMenuItem(items, popup(140, 10515, 10516, kScalingRows));
   AppendMenuItem(items, new MenuItemInfo(160));
   AppendMenuItem(items, withHintText(CreateZoomMenuItem()));
   AppendMenuItem(items, withHintText(CreateUnZoomMenuItem()));

@@ -1,0 +1,8 @@
+#include "qem/views/view_menu_rows.h"
+
+MenuItemInfo* ViewMenuCommand(const ViewMenuRow& row) {
+  if (!row.text) return new MenuItemInfo(row.order);
+  MenuItemInfo* item = new MenuItemInfo(row.text, row.verb, row.order, kMenuDynamicId, row.state, row.flags, row.key);
+  item->SetHintTextID(row.hint);
+  return item;
+}

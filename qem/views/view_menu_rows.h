@@ -1,0 +1,42 @@
+#pragma once
+// The rows a view writes its menu in, made into the host's menu items: a command (text set), a
+// separator (text 0) or a popup of rows; and the popups the point-plotting views share.
+#include <cstddef>
+
+#include "qem/frame/menu_item_info.h"
+
+struct ViewMenuRow {
+  unsigned order, text;
+  const char* verb;
+  unsigned hint;
+  int state;
+  unsigned char flags;
+  unsigned short key;
+};
+
+// A command with its hint by text number, or a separator.
+MenuItemInfo* ViewMenuCommand(const ViewMenuRow& row);
+
+// A popup of the rows, each made by make.
+template <size_t N>
+MenuItemInfo* ViewMenuPopup(unsigned order, unsigned text, unsigned hint, const ViewMenuRow (&rows)[N],
+                            MenuItemInfo* (*make)(const ViewMenuRow&) = ViewMenuCommand) {
+  MenuItemInfoBuf* items = new MenuItemInfoBuf(0, 0, 1);
+  for (const ViewMenuRow& row : rows) AppendMenuItem(items, make(row));
+  MenuItemInfo* popup = new MenuItemInfo(text, order, 1);
+  popup->SetHintTextID(hint);
+  popup->SetPopupMenu(items);
+  return popup;
+}
+
+inline constexpr ViewMenuRow kPointLabelRows[] = {{100, 10503, "NoPtLabel", 10504, 0, 0, 0},
+                                                  {101, 10505, "NumPtLabel", 10506, 0, 0, 0},
+                                                  {102, 10507, "NamePtLabel", 10508, 0, 0, 0},
+                                                  {103, 10556, "ClassPtLabel", 10557, 0, 0, 0}};
+inline constexpr ViewMenuRow kAxisLabelRows[] = {{100, 10511, "NumLabel", 10512, 0, 0, 0},
+                                                 {101, 10513, "NameLabel", 10514, 0, 0, 0}};
+inline constexpr ViewMenuRow kScalingRows[] = {{100, 10517, "RangeScaling", 10518, 0, 0, 0},
+                                               {101, 10519, "DataScaling", 10520, 0, 0, 0},
+                                               {102, 0, nullptr, 0, 0, 0, 0},
+                                               {103, 10521, "ScaleAllPts", 10522, 0, 0, 0},
+                                               {104, 10523, "ScaleIncPts", 10524, 0, 0, 0}};
