@@ -214,7 +214,6 @@ class QEM_API DataTable {
   bool IsAllSelected() const { return allSelected_; }
   bool IsMerging() const { return merge_; }
   bool IsOwnBroadcast() const { return ownBroadcast_; }
-  ULONG AllowedSorts() const { return allowedSorts_; }
   ULONG DragMode() const { return dragMode_; }
   void SetBoxShown(bool shown) { boxShown_ = shown; }
   bool HasFocus() const { return hasFocus_; }
@@ -334,7 +333,7 @@ class QEM_API DataTable {
   // "Column...Var"; the seven fill verbs ("FillValueDlg" for the value fill).
   bool EditEnabled(const char* verb) const;
   bool FillEnabled(const char* verb) const;
-  ULONG GetAllowedSorts() const { return sortsAllowed_; }
+  ULONG GetAllowedSorts() const { return allowedSorts_; }
   // The broadcast mappings of an insertion and a deletion of the selected entries.
   static Mapping* InsertionMapping(DataBitmap* bits);
   static Mapping* DeletionMapping(DataBitmap* bits);
@@ -428,7 +427,9 @@ class QEM_API DataTable {
   List* ranges_ = nullptr;
   ULONG extFirstRow_ = 0, extLastRow_ = 0, extFirstCol_ = 0, extLastCol_ = 0;
   bool allSelected_ = false, merge_ = true, boxShown_ = false, ownBroadcast_ = false;
-  ULONG dragMode_ = 0, allowedSorts_ = 0;
+  ULONG dragMode_ = 0;
+  // 1 after each selection announcement, the sort kinds allowed after the sort command's state rule.
+  mutable ULONG allowedSorts_ = 0;
   // Set-bit counts of the two selection bitmaps, so the all-selected test reads no bits.
   ULONG rowSetCount_ = 0, colSetCount_ = 0;
   ULONG rowDigits_ = 2;
@@ -482,8 +483,6 @@ class QEM_API DataTable {
   ULONG focusTick_ = 0, buttonTick_ = 1;
   TableRange marks_{0, 0, 0, 0, 0};
   bool marksShown_ = false, marksCut_ = false;
-  // What the sort dialog may offer, as its state rule last found it.
-  mutable ULONG sortsAllowed_ = 0;
   // The prompts of the edits, the permission checks before a write and the view's refresh.
   bool askInvalidation();
   bool askYesNo(const char* text);

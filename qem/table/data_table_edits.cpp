@@ -428,7 +428,7 @@ void DataTable::Sort(MvDC& dc, ULONG type) {
 
 bool DataTable::CanSort() const {
   bool rows = rowSel_->TotalSet() != 0, cols = colSel_->TotalSet() != 0;
-  sortsAllowed_ = (rows ? 12 : 0) | (cols ? 3 : 0);
+  allowedSorts_ = (rows ? 12 : 0) | (cols ? 3 : 0);
   return canEdit_ && (rows || cols);
 }
 

@@ -106,7 +106,7 @@ TEST_F(GridBroadcastTest, ColumnsOfASubsetGoOutAsTheDataSetsVariables) {
   EXPECT_EQ(heard, (std::vector<std::string>{"Vars"}));
   EXPECT_EQ(own, (std::vector<bool>{true}));
   EXPECT_FALSE(t.IsOwnBroadcast());
-  EXPECT_EQ(t.AllowedSorts(), 1u);
+  EXPECT_EQ(t.GetAllowedSorts(), 1u);
 
   t.BroadcastSelection(1, true);
   EXPECT_EQ(stored("Vars"), (std::vector<ULONG>{3})) << "without Ctrl the set is replaced";
