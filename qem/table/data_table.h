@@ -483,8 +483,7 @@ class QEM_API DataTable {
   ULONG focusTick_ = 0, buttonTick_ = 1;
   TableRange marks_{0, 0, 0, 0, 0};
   bool marksShown_ = false, marksCut_ = false;
-  // The prompts of the edits, the permission checks before a write and the view's refresh.
-  bool askInvalidation();
+  // The prompts of the edits and the permission checks before a write.
   bool askYesNo(const char* text);
   void showStop(const char* text);
   void showStopText(ULONG number);
@@ -492,8 +491,6 @@ class QEM_API DataTable {
   bool confirmRangesEdit();
   // Each point is (column, row) of a missing cell about to be written.
   bool confirmMissingCells(const std::vector<POINT>& cells);
-  void editRefresh();
-  bool setCellText(ULONG row, ULONG column, const char* text);
   // Fills.
   bool fillLine(MvDC& dc, bool down, ULONG line, ULONG p, ULONG first, ULONG last);
   void afterFill(bool written);

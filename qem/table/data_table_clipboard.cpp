@@ -4,12 +4,10 @@
 // this table. The copied range keeps a moving dotted outline until another owner takes the
 // clipboard.
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "platform/kernel/decimal_text.h"
 #include "platform/kernel/global_memory.h"
 #include "platform/user/clipboard.h"
 #include "platform/user/timer.h"
@@ -31,7 +29,6 @@ constexpr ULONG kColumnsApart = 10215;
 constexpr ULONG kRowsApart = 10275;
 constexpr ULONG kNoMemory = 10151;
 constexpr uint64_t kLargestSide = 0x7FFFFFFF;
-constexpr double kFloatMax = 3.4028235e38;
 
 // Switched at every drawing of an outline, by whichever grid draws it.
 bool g_outlinePhase = false;
@@ -66,12 +63,6 @@ HGLOBAL globalBlock(const std::string& text) {
     GlobalUnlock(h);
   }
   return h;
-}
-
-bool noWord(const char* text) {
-  for (; *text; ++text)
-    if (*text != ' ' && *text != '\t') return false;
-  return true;
 }
 
 }  // namespace
@@ -284,25 +275,6 @@ void DataTable::DrawMarks(MvDC& dc) {
   g_outlinePhase = !g_outlinePhase;
 }
 
-// A pasted cell text: empty or starting with "*" is the missing value; else the number it begins
-// with (0 for none), a number beyond single precision being missing too. In the name row or
-// column it is the name, or the default name when it holds no word. The typing into cells reads
-// its texts the same way; both are to share one reader.
-bool DataTable::setCellText(ULONG row, ULONG column, const char* text) {
-  if (row == 0 && column == 0) return false;
-  if (row == 0 || column == 0) {
-    if (noWord(text)) {
-      data_.ResetCell(row, column);
-      return true;
-    }
-    return row == 0 ? data_.SetColName(column, text) : data_.SetRowName(row, text);
-  }
-  if (!*text || *text == '*') return data_.SetValue(column, row, kMissing);
-  double v = 0;
-  if (!ReadDecimalText(text, &v)) v = 0;
-  return data_.SetValue(column, row, std::fabs(v) > kFloatMax ? kMissing : static_cast<float>(v));
-}
-
 // Writes the text from (row, column): a tab ends a cell, a line feed (after a carriage return or
 // not) ends a cell and its line, a lone carriage return ends the writing, and what follows the
 // last line end is not stored. Answers the lines written.
@@ -310,7 +282,7 @@ uint64_t DataTable::writeBlock(const ClipText& clip, uint64_t row, uint64_t colu
   const std::string& t = clip.text;
   std::string cell;
   uint64_t r = row, c = column, lines = 0;
-  auto store = [&]() { setCellText(ULONG(r), ULONG(c), cell.c_str()); };
+  auto store = [&]() { SetCellText(ULONG(r), ULONG(c), cell.c_str()); };
   for (size_t i = 0; i < t.size(); ++i) {
     char ch = t[i];
     if (ch == '\t') {
@@ -437,7 +409,7 @@ void DataTable::Paste(MvDC& dc) {
     dataFrom = !dataTo && cutPending && qemFindAlgResInvalidatedByDataEdit(from, false);
   }
   if (nameTo || nameFrom || dataTo || dataFrom) {
-    if (!askInvalidation()) return;
+    if (!AskInvalidation()) return;
     if (nameTo) qemFindAlgResInvalidatedByNameEdit(to, true);
     if (nameFrom) qemFindAlgResInvalidatedByNameEdit(from, true);
     if (dataTo) qemFindAlgResInvalidatedByDataEdit(to, true);
@@ -445,5 +417,5 @@ void DataTable::Paste(MvDC& dc) {
   }
   if (!placePaste(dc, clip, dest, false)) return;
   AnnounceChange();
-  editRefresh();
+  RefreshAfterEdit();
 }

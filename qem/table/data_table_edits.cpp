@@ -30,9 +30,6 @@ constexpr ULONG kRefusalCaption = 10201;
 
 }  // namespace
 
-// The invalidation prompt. The typing into cells asks the same question; both are to share one.
-bool DataTable::askInvalidation() { return askYesNo(qemLangStr(kEditQuestion)); }
-
 bool DataTable::askYesNo(const char* text) {
   boxShown_ = true;
   return MvhlMessageBox(qemLangStr(kEditCaption), text, kQuestionStyle) == IDYES;
@@ -51,7 +48,7 @@ bool DataTable::confirmRangeEdit(const TableRange& r) {
   RECT cells{r.firstCol, r.firstRow, r.lastCol, r.lastRow};
   if ((r.firstRow == 0 && r.lastRow == 0) || (r.firstCol == 0 && r.lastCol == 0)) {
     if (!qemFindAlgResInvalidatedByNameEdit(cells, false)) return true;
-    if (!askInvalidation()) return false;
+    if (!AskInvalidation()) return false;
     qemFindAlgResInvalidatedByNameEdit(cells, true);
     return true;
   }
@@ -70,13 +67,10 @@ bool DataTable::confirmMissingCells(const std::vector<POINT>& cells) {
   auto hit = std::find_if(cells.begin(), cells.end(),
                           [&](const POINT& p) { return qemFindAlgResInvalidatedByDataEdit(rectOf(p), false); });
   if (hit == cells.end()) return true;
-  if (!askInvalidation()) return false;
+  if (!AskInvalidation()) return false;
   for (auto p = hit; p != cells.end(); ++p) qemFindAlgResInvalidatedByDataEdit(rectOf(*p), true);
   return true;
 }
-
-// The view's refresh of its edit state after a change; the view points this at its own.
-void DataTable::editRefresh() {}
 
 namespace {
 
@@ -170,7 +164,7 @@ void DataTable::Clear(MvDC& dc) {
   for (ListNode* n = head; n && !data; n = n->NxtNode()) data = qemFindAlgResInvalidatedByDataEdit(dataRect(rangeAt(n)), false);
   for (ListNode* n = head; n && !names; n = n->NxtNode())
     names = qemFindAlgResInvalidatedByNameEdit(nameRect(rangeAt(n)), false);
-  if ((data || names) && !askInvalidation()) return;
+  if ((data || names) && !AskInvalidation()) return;
   ULONG widest = 1;
   for (ListNode* n = head; n; n = n->NxtNode()) {
     const TableRange& r = rangeAt(n);
@@ -207,7 +201,7 @@ bool DataTable::afterShapeChange(MvDC& dc, bool keepSelection) {
 }
 
 bool DataTable::Insert(MvDC& dc) {
-  if (qemFindAlgResInvalidatedByInsert(colSel_, rowSel_, false) && !askInvalidation()) return false;
+  if (qemFindAlgResInvalidatedByInsert(colSel_, rowSel_, false) && !AskInvalidation()) return false;
   qemInsDataInvalidate(colSel_, rowSel_);
   bool done = false;
   DataBitmap rows(*rowSel_);
@@ -216,13 +210,13 @@ bool DataTable::Insert(MvDC& dc) {
     if (!blockCheck(first, last)) return false;
     broadcast(BCV_COLUMNS_INSERTED, InsertionMapping(colSel_));
     if (!afterShapeChange(dc, true)) return false;
-    editRefresh();
+    RefreshAfterEdit();
     done = true;
   }
   if (rows.TotalSet()) {
     broadcast(BCV_ROWS_INSERTED, InsertionMapping(&rows));
     if (!afterShapeChange(dc, true)) return done;
-    editRefresh();
+    RefreshAfterEdit();
     done = true;
   }
   return done;
@@ -234,7 +228,7 @@ bool DataTable::Delete(MvDC& dc) {
     MvhlMessageBox(qemLangStr(kEditCaption), qemLangStr(kWholeTable), kStopStyle);
     return false;
   }
-  if (qemFindAlgResInvalidatedByDelete(colSel_, rowSel_, false) && !askInvalidation()) return false;
+  if (qemFindAlgResInvalidatedByDelete(colSel_, rowSel_, false) && !AskInvalidation()) return false;
   qemDelDataInvalidate(colSel_, rowSel_);
   bool done = false;
   DataBitmap rows(*rowSel_);
@@ -242,14 +236,14 @@ bool DataTable::Delete(MvDC& dc) {
     broadcast(BCV_COLUMNS_DELETED, DeletionMapping(colSel_));
     if (!afterShapeChange(dc, false)) return false;
     AnnounceChange();
-    editRefresh();
+    RefreshAfterEdit();
     done = true;
   }
   if (rows.TotalSet()) {
     broadcast(BCV_ROWS_DELETED, DeletionMapping(&rows));
     if (!afterShapeChange(dc, false)) return done;
     AnnounceChange();
-    editRefresh();
+    RefreshAfterEdit();
     done = true;
   }
   return done;
@@ -286,7 +280,7 @@ void DataTable::moveColumns(MvDC& dc, ULONG first, ULONG last, ULONG to, ULONG x
   ColumnRangesFromBitmap(colSel_);
   SetCursor(&dc, cursorRow_, cursorCol_);
   AnnounceChange();
-  editRefresh();
+  RefreshAfterEdit();
   if (dc.GetHWND()) InvalidateRect(dc.GetHWND(), &rect_, FALSE);
 }
 
@@ -324,7 +318,7 @@ void DataTable::ToIndependent(MvDC& dc) {
   bool fromC = IsClassColumn(first);
   auto query = fromC ? qemFindAlgResInvalidatedByCtoX : qemFindAlgResInvalidatedByYtoX;
   if (query(colSel_, false)) {
-    if (!askInvalidation()) return;
+    if (!AskInvalidation()) return;
     query(colSel_, true);
   }
   ULONG x = qemGetNumIndepVars(), c = qemGetNumClassVars(), y = qemGetNumDepVars(), n = last - first + 1;
@@ -342,7 +336,7 @@ void DataTable::ToDependent(MvDC& dc) {
   bool fromC = IsClassColumn(first);
   auto query = fromC ? qemFindAlgResInvalidatedByCtoY : qemFindAlgResInvalidatedByXtoY;
   if (query(colSel_, false)) {
-    if (!askInvalidation()) return;
+    if (!AskInvalidation()) return;
     query(colSel_, true);
   }
   ULONG x = qemGetNumIndepVars(), c = qemGetNumClassVars(), y = qemGetNumDepVars(), n = last - first + 1;
@@ -382,7 +376,7 @@ void DataTable::Sort(MvDC& dc, ULONG type) {
       } else {
         RECT cells{LONG(first), 1, LONG(last), LONG(Rows())};
         if (qemFindAlgResInvalidatedByDataEdit(cells, false)) {
-          if (!askInvalidation()) return;
+          if (!AskInvalidation()) return;
           qemFindAlgResInvalidatedByDataEdit(cells, true);
         }
       }
@@ -408,7 +402,7 @@ void DataTable::Sort(MvDC& dc, ULONG type) {
     }
     RECT cells{1, LONG(first), LONG(Columns()), LONG(last)};
     if (qemFindAlgResInvalidatedByDataEdit(cells, false)) {
-      if (!askInvalidation()) return;
+      if (!AskInvalidation()) return;
       qemFindAlgResInvalidatedByDataEdit(cells, true);
     }
     auto* map = new Mapping(Rows(), nullptr, 1);
@@ -422,7 +416,7 @@ void DataTable::Sort(MvDC& dc, ULONG type) {
     return;
   }
   AnnounceChange();
-  editRefresh();
+  RefreshAfterEdit();
   SetDataChanged(true);
 }
 

@@ -61,7 +61,7 @@ void DataTable::afterFill(bool written) {
   if (!written) return;
   SetDataChanged(true);
   AnnounceChange();
-  editRefresh();
+  RefreshAfterEdit();
 }
 
 void DataTable::FillZero(MvDC& dc) {
