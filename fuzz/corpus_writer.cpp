@@ -102,6 +102,7 @@
 #include "components/algservers/pls/pls_run.h"
 #include "fuzz/regression_reload_format.h"
 #include "fuzz/mcurve_blocks_format.h"
+#include "fuzz/table_paste_support.h"
 #include "interfaces/lendrow.h"
 #include "ondrel/buffers/color_buffer_archive.h"
 #include "ondrel/views/matrix_plot_record.h"
@@ -2205,6 +2206,31 @@ void mcurveBlocks() {
   seed("mcurve_blocks", "tools_zoom_and_strobe", dragged);
 }
 
+// The table's own copies and cuts of each kind of selection, with their descriptions and without
+// (as another program would give the text), and a text with the line ends and cells of others.
+void tablePastes() {
+  const HWND window = fuzz::PasteWindow();
+  auto withChoice = [](uint8_t choice, const std::string& bytes) {
+    Bytes out{choice};
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    return out;
+  };
+  for (uint8_t choice = 0; choice < fuzz::kPasteTargets; ++choice) {
+    for (bool cut : {false, true}) {
+      auto grid = fuzz::FreshPasteGrid();
+      MvDC dc;
+      dc.Set(window, 0, 0);
+      fuzz::SelectPasteTarget(*grid, choice);
+      cut ? grid->Cut(dc) : grid->Copy(dc);
+      const std::string text = fuzz::ClipboardBlock(CF_TEXT), desc = fuzz::ClipboardBlock(CF_DSPTEXT);
+      const std::string name = std::string(cut ? "cut-" : "copy-") + std::to_string(choice);
+      seed("table_paste", name, withChoice(uint8_t(choice | 0x80), desc + '\0' + text));
+      if (!cut) seed("table_paste", "text-" + std::to_string(choice), withChoice(choice, text));
+    }
+  }
+  seed("table_paste", "other-program", withChoice(3, "1.5\t*\t\r\n-2e40\tname\t7\n\t9\r"));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
@@ -2258,5 +2284,6 @@ int main(int argc, char** argv) {
   modelSetFiles();
   mergedAndRecognisedFiles();
   mcurveBlocks();
+  tablePastes();
   return 0;
 }

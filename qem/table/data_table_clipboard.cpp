@@ -308,7 +308,9 @@ uint64_t DataTable::writeBlock(const ClipText& clip, uint64_t row, uint64_t colu
 
 // The placement of a paste: its repeats over the destination, checked only, or carried out.
 bool DataTable::placePaste(MvDC& dc, const ClipText& clip, TableRange dest, bool check) {
-  if (dest.firstRow == 0 && dest.firstCol == 0) dest.firstRow = 1;
+  // A block whose first cell is empty carries a table's corner, so its first line is the names'
+  // row; any other block starts at the first row of cells.
+  if (dest.firstRow == 0 && dest.firstCol == 0 && clip.text.compare(0, 1, "\t") != 0) dest.firstRow = 1;
   if (!clip.hasText || clip.rows == 0 || clip.cols == 0) {
     qemMessageBeep(0, 1);
     return false;

@@ -287,6 +287,35 @@ TEST_F(DataTableClipboardTest, WholeColumnsPasteBackWithTheirNames) {
   EXPECT_STREQ(t.Data().GetRowName(1), "S1") << "no row names travel with whole columns";
 }
 
+// The whole table's copy brings its corner and names' row, and lands where it came from; a block
+// without a corner, pasted over everything, starts at the first row of cells.
+TEST_F(DataTableClipboardTest, TheWholeTablePastesBackOverItself) {
+  DataTable& t = small();
+  const std::vector<float> row1 = row(1), row2 = row(2);
+  const ULONG rows = t.Rows(), columns = t.Columns();
+  t.ClearSelection(nullptr, false);
+  t.SelectAll(nullptr);
+  t.Copy(dc);
+  const std::string copied = readBlock(CF_TEXT).bytes;
+  ASSERT_EQ(copied.rfind("\tA\tB\tC\tD\r\nS1\t", 0), 0u);
+  t.Paste(dc);
+  EXPECT_EQ(t.Rows(), rows);
+  EXPECT_EQ(t.Columns(), columns);
+  EXPECT_EQ(row(1), row1);
+  EXPECT_EQ(row(2), row2);
+  EXPECT_STREQ(t.Data().GetColName(1), "A");
+  EXPECT_STREQ(t.Data().GetRowName(1), "S1");
+  t.Copy(dc);
+  EXPECT_EQ(readBlock(CF_TEXT).bytes, copied);
+
+  putText(other, "R9\t7\t8\r\n");
+  t.Paste(dc);
+  EXPECT_STREQ(t.Data().GetRowName(1), "R9");
+  EXPECT_EQ(row(1)[0], 7.0f);
+  EXPECT_EQ(row(1)[1], 8.0f);
+  EXPECT_STREQ(t.Data().GetColName(1), "A");
+}
+
 TEST_F(DataTableClipboardTest, OutlineMovesUntilAnotherOwnerTakesTheClipboard) {
   TableDrawingSet& s = TableDrawing();
   std::vector<ULONG> kept{s.normalColour, s.selectedColour, s.excludedColour};
