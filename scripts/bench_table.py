@@ -71,6 +71,9 @@ CASES = [
     ("BM_TablePaint/1000000", "Data grid paint of a 1000x1000 table, 1000x800 window"),
     ("BM_TableLineDown/1000000/0", "Data grid one line down, window updated"),
     ("BM_TableScroll/200000000/1", "Data grid 100 line and 10 page downs in 100000x2000 cells"),
+    ("BM_TableViewDraw/100000000", "Data table view draw of 100000x1000 cells, 1000x800 window"),
+    ("BM_TableCopy", "Data table copy of 1000x100 cells as clipboard text"),
+    ("BM_TablePaste", "Data table paste of 1000x100 cells of clipboard text"),
     ("BM_TenPcaRunsThroughTheBatchLoop", "Batch run loop: ten PCA runs on wine with the status window"),
     ("BM_SpinFrame/10000", "3-D plot: one rotation step and draw of 10000 points, 640x480"),
 ]
@@ -91,6 +94,11 @@ OWN_REFERENCES = {
     "BM_TableLineDown/1000000/0": ("BM_TableLineDown/1000000/1", "a full paint of the same window"),
     # The same scrolls at the top of a table of a thousandth the size.
     "BM_TableScroll/200000000/1": ("BM_TableScroll/1000000/0", "the same scrolls from row 1 of 1000x1000"),
+    # The view's draw against its grid painting the same window alone.
+    "BM_TableViewDraw/100000000": ("BM_TableViewGridPaint/100000000", "the grid's own paint of the window"),
+    # Formatting and reading the same cells with the C library.
+    "BM_TableCopy": ("BM_TableCopyReference", "snprintf of the same cells"),
+    "BM_TablePaste": ("BM_TablePasteReference", "strtof over the same text"),
     "BM_TenPcaRunsThroughTheBatchLoop": ("BM_TenPcaRunsAsQemCalls", "the same ten qem calls written out"),
     "BM_SpinFrame/10000": ("BM_CairoCuedDiamonds/10000", "Cairo drawing the same cued diamonds"),
 }
