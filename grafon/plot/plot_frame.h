@@ -10,6 +10,7 @@
 #include "grafon/drawing/pen.h"
 #include "grafon/plot/plot_axis.h"
 #include "grafon/plot/point_graph.h"
+#include "grafon/plot/point_seq.h"
 #include "grafon/plot/ref_line_table.h"
 
 class DataBitmap;
@@ -63,9 +64,14 @@ class GRAFON_API ImPlot : public ImGraph {
   void SetAxesPen(Pen* pen) { x_.SetAxisPen(pen), y_.SetAxisPen(pen); }
   void SetGridPen(Pen* pen) { x_.SetGridPen(pen), y_.SetGridPen(pen); }
   void SetTickFont(ULONG colour, unsigned face, unsigned width, unsigned height);
+  void SetTickFontColor(ULONG colour);
+  void SetLabelFontColor(ULONG colour);
   void AddCurvePen(ULONG colour, unsigned width, unsigned style, int word);
   void AddRefLine(float x, float y, float angle);
+  void AddRefRectangle(float x1, float y1, float x2, float y2);
   RefLineTable& RefLines() { return refLines_; }
+  // More than one symbol stands for the points, and the curves are then not drawn.
+  PointSeq& PointSymbols() { return pointSymbols_; }
 
   // Flags.
   void SetFlagsX(unsigned flags);
@@ -136,6 +142,7 @@ class GRAFON_API ImPlot : public ImGraph {
   UINT extendBits_ = 0, xColumn_ = 0, yColumn_ = 0;
   UINT plotFlags_ = 0, flagsX_ = 0, flagsY_ = 0;
   RefLineTable refLines_;
+  PointSeq pointSymbols_;
   std::vector<DataBitmap*> sel_, inRect_;
   PlotAxis x_, y_;
   bool printing_ = false;

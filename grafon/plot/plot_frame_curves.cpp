@@ -26,7 +26,7 @@ void ImPlot::FreePens() {
 }
 
 void ImPlot::PlotCurve(MvDC& dc, DataBitmap*) {
-  if (!usable_ || !yData_ || !xData_) return;
+  if (!usable_ || !yData_ || !xData_ || pointSymbols_.Count() > 1) return;
   tagRECT area = plotRect_;
   ++area.left, ++area.top;
   ClipRegion clip(drawSubRegion_ ? subRegion_ : area);

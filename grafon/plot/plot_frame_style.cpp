@@ -51,12 +51,27 @@ void ImPlot::SetTickFont(ULONG colour, unsigned face, unsigned width, unsigned h
   y_.SetTickFont(colour, face, width, height);
 }
 
+void ImPlot::SetTickFontColor(ULONG colour) {
+  for (PlotAxis* axis : {&x_, &y_})
+    if (Font* font = axis->GetTickFont()) font->SetColor(colour);
+}
+
+void ImPlot::SetLabelFontColor(ULONG colour) {
+  for (PlotAxis* axis : {&x_, &y_})
+    if (Font* font = axis->GetLabelFont()) font->SetColor(colour);
+}
+
 void ImPlot::AddCurvePen(ULONG colour, unsigned width, unsigned style, int word) {
   curvePens_.push_back(new Pen(colour, width, style, TRANSPARENT));
   curveWords_.push_back(word);
 }
 
 void ImPlot::AddRefLine(float x, float y, float angle) { refLines_.add(x, y, angle, kAnyColumn, kAnyColumn); }
+
+// A rectangle shows only on its own pair of columns, so it takes the plot's.
+void ImPlot::AddRefRectangle(float x1, float y1, float x2, float y2) {
+  refLines_.AddRect(x1, y1, x2, y2, xColumn_, yColumn_);
+}
 
 void ImPlot::SetFlagsX(unsigned flags) {
   flagsX_ = flags;

@@ -77,6 +77,8 @@ QEM_API PlotDescriptor* qemGetPDescFromHDtm(ULONG dataHandle);
 QEM_API DataType* qemGetPlotData(PlotDescriptor* plot);
 QEM_API DataType* qemGetPlotData(ULONG dataHandle);
 QEM_API RefLineTable* qemGetRefLines(ULONG dataHandle);
+// The plot's sample map, held by its descriptor; null for no plot or no map.
+QEM_API Vector* qemGetSampleMap(ULONG dataHandle);
 QEM_API bool qemPlotHoldsSinglePlot(MvPlot* plot);
 // Whether the active chart shows a single plot; the titles of the single plots it shows.
 QEM_API bool qemCanSaveObjects();

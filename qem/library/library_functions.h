@@ -17,6 +17,9 @@ struct IMvAppAccess;
 QEM_API bool qemInit();
 // Tears the workspace down and saves the active preference set; false without a preference set.
 QEM_API bool qemDestroy();
+// The chart set and its receptor on the hub; destroying them also forgets the active chart.
+QEM_API bool qemCreateChartSetManager();
+QEM_API void qemDestroyChartSetManager();
 
 // The host's choice of application; only this product is accepted.
 enum AppType : ULONG { APP_SOLVARINE = 1 };

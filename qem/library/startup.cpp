@@ -104,6 +104,21 @@ bool makeViews(LibraryState& s) {
 
 }  // namespace
 
+bool qemCreateChartSetManager() {
+  LibraryState& s = qemLibraryState();
+  qemDestroyChartSetManager();
+  s.chartSet = held(new ChartSetManager(10, 10), "qemCreateChartSetManager");
+  s.chartReceptor = subscribed(s.chartSet ? held(new CSMReceptor(s.chartSet), "qemCreateChartSetManager") : nullptr, s.hub);
+  return s.chartSet && s.chartReceptor;
+}
+
+void qemDestroyChartSetManager() {
+  LibraryState& s = qemLibraryState();
+  s.activeChart = nullptr;
+  drop(s.chartReceptor);
+  drop(s.chartSet);
+}
+
 bool qemInit() {
   LibraryState& s = qemLibraryState();
   drop(s.lang);
@@ -121,10 +136,7 @@ bool qemInit() {
   drop(s.dropTargets);
   s.dropTargets = held(new DNDSetManager(10, 10), "qemInit");
   if (!qemASMCreate()) return false;
-  drop(s.chartSet);
-  s.chartSet = held(new ChartSetManager(10, 10), "qemInit");
-  drop(s.chartReceptor);
-  s.chartReceptor = subscribed(s.chartSet ? held(new CSMReceptor(s.chartSet), "qemInit") : nullptr, s.hub);
+  qemCreateChartSetManager();
   drop(s.modelSet);
   s.modelSet = held(new ModelSetManager, "qemInit");
   drop(s.selections);
@@ -152,9 +164,7 @@ bool qemDestroy() {
   drop(s.algorithms);
   drop(s.selectionReceptor);
   drop(s.selections);
-  s.activeChart = nullptr;
-  drop(s.chartReceptor);
-  drop(s.chartSet);
+  qemDestroyChartSetManager();
   drop(s.dropTargets);
   drop(s.modelSet);
   drop(s.views);

@@ -382,6 +382,11 @@ RefLineTable* qemGetRefLines(ULONG dataHandle) {
   return plot ? plot->GetRefLines() : nullptr;
 }
 
+Vector* qemGetSampleMap(ULONG dataHandle) {
+  PlotDescriptor* plot = qemGetPDescFromHDtm(dataHandle);
+  return plot ? plot->GetSampleMap() : nullptr;
+}
+
 bool qemPlotHoldsSinglePlot(MvPlot* plot) { return plot && plot->HoldsSinglePlot(); }
 
 bool qemCanSaveObjects() {

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "grafon/drawing/mono_bitmap.h"
 #include "testing/mv_canvas.h"
 #include "velmar/data/color_buffer.h"
 #include "velmar/containers/data_bitmap.h"
@@ -252,6 +253,54 @@ TEST_F(PlotFrameTest, ShownReferenceShapesWidenTheRanges) {
   EXPECT_FLOAT_EQ(r.xMax, 12);
   EXPECT_FLOAT_EQ(r.yMin, 0);
   EXPECT_FLOAT_EQ(r.yMax, 9);
+}
+
+TEST_F(PlotFrameTest, ARectangleByItsCornersShowsOnThePlotsColumns) {
+  for (UINT x : {1u, 2u}) {
+    TestPlot plot;
+    plot.SetColumns(x, 3 - x);
+    plot.AddRefRectangle(-3, -1, 2, 12);
+    ASSERT_EQ(plot.RefLines().Count(), 1u);
+    EXPECT_EQ(plot.RefLines().At(0)->GetKind(), kRefRectangle);
+    plot.SetPlotData(matrix({{0, 10, 5}, {0, 4, 1}}), nullptr);
+    PlotRanges r = plot.CalcPlotRanges(kScaleIndependent, kOriginFree, kPointsIncluded, kPointsIncluded, 0, 0, 0, 0);
+    EXPECT_FLOAT_EQ(r.xMin, -3) << x;
+    EXPECT_FLOAT_EQ(r.yMax, 12) << x;
+  }
+}
+
+TEST_F(PlotFrameTest, FontColoursReachBothAxesFontsOfTheirKindOnly) {
+  TestPlot plot;
+  plot.AxisX().SetLabelFont(0x000001, 0, 4, 8);
+  plot.AxisY().SetLabelFont(0x000002, 0, 4, 8);
+  plot.SetLabelFontColor(0x123456);
+  EXPECT_EQ(plot.AxisX().GetLabelFont()->GetColor(), 0x123456u);
+  EXPECT_EQ(plot.AxisY().GetLabelFont()->GetColor(), 0x123456u);
+  EXPECT_EQ(plot.font.GetColor(), 0xFFFFFFu);
+  plot.SetTickFontColor(0x00FF00);
+  EXPECT_EQ(plot.AxisX().GetTickFont()->GetColor(), 0x00FF00u);
+  EXPECT_EQ(plot.AxisY().GetTickFont()->GetColor(), 0x00FF00u);
+  EXPECT_EQ(plot.AxisX().GetLabelFont()->GetColor(), 0x123456u);
+}
+
+// Several point symbols stand for the points, so the curve is left out; one symbol leaves it.
+TEST_F(PlotFrameTest, SeveralPointSymbolsTakeThePlaceOfTheCurves) {
+  auto* symbol = new MonoBitMap;
+  symbol->AddRef();
+  for (UINT symbols : {1u, 2u}) {
+    Canvas canvas(300, 300), curve(300, 300);
+    TestPlot plot;
+    plot.SetPlotData(matrix({{3, 3, 3}}), matrix({{1, 2, 4}}));
+    open(plot, canvas);
+    plot.AddCurvePen(0x0000FF, 0, PS_SOLID, 0);
+    for (UINT i = 0; i < symbols; ++i) plot.PointSymbols().Add(symbol);
+    EXPECT_EQ(symbol->GetRefCount(), LONG(1 + symbols));
+    plot.PlotCurve(curve.dc, nullptr);
+    int px = (plot.AxisX().ScaleCoord(1) + plot.AxisX().ScaleCoord(2)) / 2, py = plot.AxisY().ScaleCoord(3);
+    EXPECT_EQ(curve.at(px, py), symbols == 1 ? 0x0000FFu : 0u) << symbols;
+  }
+  EXPECT_EQ(symbol->GetRefCount(), 1) << "the plots let their symbols go";
+  symbol->Release();
 }
 
 TEST_F(PlotFrameTest, GrowOnlyOriginNeverShrinksTheAxes) {

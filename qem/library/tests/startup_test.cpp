@@ -197,6 +197,22 @@ TEST_F(StartupTest, ShutdownTearsDownInOrderAndSavesThePreferences) {
   qemSlvHomeDirPathSet("");
 }
 
+TEST_F(StartupTest, TheChartSetIsMadeAndDroppedWithItsReceptorAndTheActiveChart) {
+  ASSERT_TRUE(qemInit());
+  LibraryState& s = qemLibraryState();
+  ASSERT_NE(s.chartSet, nullptr);
+  ASSERT_NE(s.chartReceptor, nullptr);
+  s.activeChart = reinterpret_cast<MvChart*>(&s);
+  qemDestroyChartSetManager();
+  EXPECT_EQ(s.chartSet, nullptr);
+  EXPECT_EQ(s.chartReceptor, nullptr);
+  EXPECT_EQ(s.activeChart, nullptr);
+  EXPECT_TRUE(qemCreateChartSetManager());
+  EXPECT_NE(s.chartSet, nullptr);
+  EXPECT_NE(s.chartReceptor, nullptr);
+  EXPECT_TRUE(qemDestroy());
+}
+
 TEST_F(StartupTest, WithoutPreferencesShutdownStopsAfterTheManagers) {
   ASSERT_TRUE(qemInit());
   dropPrefs();

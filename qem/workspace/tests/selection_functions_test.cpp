@@ -144,6 +144,11 @@ TEST_F(SelectionFunctionsTest, APlotsIdentitiesAreItsDescriptors) {
   EXPECT_EQ(qemSELGetInfoID(plot), pd->GetInfoBoxID());
   EXPECT_EQ(qemSELGetInvalidateID(plot, SEL_SAMPLES), pd->GetInvalidateID(0));
   EXPECT_EQ(qemSELGetID(kNoHandle, SEL_SAMPLES), nullptr);
+  EXPECT_EQ(qemGetSampleMap(plot), nullptr);
+  auto* map = new Vector(2, 0);
+  pd->SetSampleMap(map);
+  EXPECT_EQ(qemGetSampleMap(plot), map);
+  EXPECT_EQ(qemGetSampleMap(kNoHandle), nullptr);
 }
 
 TEST_F(SelectionFunctionsTest, CreateExcludeAnswersTheNewSetOnlyForOriginalData) {
