@@ -45,19 +45,16 @@ std::string readDisplayNumber(int fd) {
   }
 }
 
+// Xvfb servers started side by side can pick the same free display; the loser ends at once and
+// is started again.
+constexpr int kStartAttempts = 5;
+
 }  // namespace
 
-XServer::XServer(int width, int height, int depth) {
-  if (!installed("Xvfb")) {
-    reason_ = "Xvfb is not installed: the X11 test is skipped";
-    return;
-  }
+// Starts one Xvfb and answers its display number, or "" (the child reaped) when it ends first.
+std::string XServer::start(const std::string& screen) {
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) {
-    reason_ = "no pipe for Xvfb";
-    return;
-  }
-  std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
+  if (pipe2(fds, O_CLOEXEC) != 0) return "";
   std::string fd = std::to_string(fds[1]);
   pid_ = fork();
   if (pid_ == 0) {
@@ -75,6 +72,23 @@ XServer::XServer(int width, int height, int depth) {
   close(fds[1]);
   std::string number = pid_ > 0 ? readDisplayNumber(fds[0]) : "";
   close(fds[0]);
+  if (number.empty() && pid_ > 0) {
+    kill(pid_, SIGTERM);
+    int status;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+  return number;
+}
+
+XServer::XServer(int width, int height, int depth) {
+  if (!installed("Xvfb")) {
+    reason_ = "Xvfb is not installed: the X11 test is skipped";
+    return;
+  }
+  std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
+  std::string number;
+  for (int attempt = 0; attempt < kStartAttempts && number.empty(); ++attempt) number = start(screen);
   if (number.empty()) {
     reason_ = "Xvfb did not start";
     return;

@@ -24,6 +24,8 @@ class XServer {
   bool Select();
 
  private:
+  std::string start(const std::string& screen);
+
   bool available_ = false;
   std::string reason_;
   std::string name_;

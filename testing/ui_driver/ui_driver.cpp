@@ -201,9 +201,16 @@ void UiDriver::Click(int x, int y) {
   XSync(d, False);
 }
 
+// Both clicks go in one request stream, so a busy machine cannot part them by more than the
+// double-click time.
 void UiDriver::DoubleClick(int x, int y) {
-  Click(x, y);
-  Click(x, y);
+  ::Display* d = of(display_);
+  XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
+  for (int k = 0; k < 2; ++k) {
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  }
+  XSync(d, False);
 }
 
 void UiDriver::Drag(int fromX, int fromY, int toX, int toY) {

@@ -30,6 +30,7 @@ inline ::Display* Ours() { return platform::x11::Conn().display; }
 
 // The server has taken every request and the back end every event; the queue then runs dry.
 inline void Settle(int rounds = 3) {
+  if (!Ours()) return;  // no server came up and the test was skipped
   for (int i = 0; i < rounds; ++i) {
     XSync(Ours(), False);
     platform::x11::ReadEvents();

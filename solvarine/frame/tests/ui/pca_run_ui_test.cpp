@@ -249,14 +249,18 @@ bool chooseMenuItem(uitest::UiDriver& d, const std::function<bool(HMENU, int)>& 
   std::vector<int> path;
   HMENU menu = 0;
   POINT item{};
-  d.OnUiThread([&] {
-    HWND main = SlvApplication()->GetFrame()->GetHandle();
-    menu = GetMenu(main);
-    path = pathTo(menu, wanted);
-    RECT r{};
-    if (!path.empty() && GetMenuItemRect(main, menu, UINT(path[0]), &r))
-      item = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  });
+  // The menu bar follows the active window, which the input just sent may not have changed yet.
+  for (const auto until = Clock::now() + uitest::kWaitLimit; path.empty() && Clock::now() < until;) {
+    d.OnUiThread([&] {
+      HWND main = SlvApplication()->GetFrame()->GetHandle();
+      menu = GetMenu(main);
+      path = pathTo(menu, wanted);
+      RECT r{};
+      if (!path.empty() && GetMenuItemRect(main, menu, UINT(path[0]), &r))
+        item = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    });
+    if (path.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   if (path.empty()) return false;
   d.Click(item.x, item.y);
   for (size_t level = 1; level < path.size(); ++level) {
@@ -428,15 +432,20 @@ TEST(PcaRunOnX, OpenRunSelectInTheScoresAndLeaveWithoutSaving) {
       run = screenOf(dialog, POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2});
     }));
     d.Click(pca.x, pca.y);
-    ASSERT_TRUE(d.OnUiThread([&] {
-      HWND list = GetDlgItem(focusedDialogWith(kAlgorithmList), kAlgorithmList);
-      for (int k = 0; k < int(SendMessage(list, LB_GETCOUNT, 0, 0)); ++k)
-        if (SendMessage(list, LB_GETSEL, WPARAM(k), 0) > 0) {
-          char name[256] = "";
-          SendMessage(list, LB_GETTEXT, WPARAM(k), LPARAM(name));
-          pickedAlgorithm += name;
-        }
-    }));
+    // The click reaches the list when the program has read it: until then the first choice shows.
+    for (const auto by = Clock::now() + uitest::kWaitLimit; pickedAlgorithm != "PCA" && Clock::now() < by;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      pickedAlgorithm.clear();
+      ASSERT_TRUE(d.OnUiThread([&] {
+        HWND list = GetDlgItem(focusedDialogWith(kAlgorithmList), kAlgorithmList);
+        for (int k = 0; k < int(SendMessage(list, LB_GETCOUNT, 0, 0)); ++k)
+          if (SendMessage(list, LB_GETSEL, WPARAM(k), 0) > 0) {
+            char name[256] = "";
+            SendMessage(list, LB_GETTEXT, WPARAM(k), LPARAM(name));
+            pickedAlgorithm += name;
+          }
+      }));
+    }
     d.Click(run.x, run.y);
     ASSERT_TRUE(d.WaitUntilGone(SlvGetStr(kRunDialogTitle)));
 
@@ -466,10 +475,15 @@ TEST(PcaRunOnX, OpenRunSelectInTheScoresAndLeaveWithoutSaving) {
       }));
     }
     ASSERT_TRUE(shown) << "no scores plot came: " << seen;
-    // The batch's status window came and went: it keeps its place as it closes.
-    ASSERT_TRUE(d.OnUiThread([&] {
-      statusKept = qemUserPrefWindPlaceGet("Solvarine", "RunStatus Dialog", &statusPlace);
-    }));
+    // The batch's status window came and went: it keeps its place as it closes, which on a busy
+    // machine may come after the chart.
+    for (const auto by = Clock::now() + uitest::kWaitLimit; Clock::now() < by;) {
+      ASSERT_TRUE(d.OnUiThread([&] {
+        statusKept = qemUserPrefWindPlaceGet("Solvarine", "RunStatus Dialog", &statusPlace);
+      }));
+      if (statusKept && statusPlace.rcNormalPosition.right > statusPlace.rcNormalPosition.left) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     if (expandable) d.DoubleClick(cell.x, cell.y);
     // Read once the plot fills the pane and is drawn there.
     const auto filled = Clock::now() + uitest::kWaitLimit;
