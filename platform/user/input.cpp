@@ -6,6 +6,7 @@
 #include "platform/kernel/local_time.h"
 #include "platform/user/cursor.h"
 #include "platform/user/menu_loop.h"
+#include "platform/user/non_client.h"
 #include "platform/user/window.h"
 
 namespace {
@@ -192,12 +193,18 @@ BOOL InjectMouse(POINT screen, UINT button, MouseKind kind) {
               screen, k);
     return TRUE;
   }
+  // A child's caption and frame take their input as non-client messages at the screen point.
+  int hit = capture ? HTCLIENT : NonClientHitTest(target, screen);
   if (!capture) {
     if (kind == MouseKind::Press)
       for (HWND w = target; w; w = GetParent(w))
-        postInput(w, WM_MOUSEACTIVATE, topLevelOf(target), MAKELPARAM(HTCLIENT, static_cast<int>(message)), time,
-                  screen, k);
-    postInput(target, WM_SETCURSOR, target, MAKELPARAM(HTCLIENT, static_cast<int>(message)), time, screen, k);
+        postInput(w, WM_MOUSEACTIVATE, topLevelOf(target), MAKELPARAM(hit, static_cast<int>(message)), time, screen, k);
+    postInput(target, WM_SETCURSOR, target, MAKELPARAM(hit, static_cast<int>(message)), time, screen, k);
+  }
+  if (hit != HTCLIENT) {
+    postInput(target, nonClientMessage(message), static_cast<WPARAM>(hit), MAKELPARAM(screen.x, screen.y), time,
+              screen, k);
+    return TRUE;
   }
   POINT client = screen;
   ScreenToClient(target, &client);
