@@ -202,6 +202,11 @@ int NonClientHitTest(HWND hwnd, POINT screen) {
 void CaptionMouse(HWND hwnd, UINT message, int hit) {
   Captions& c = captions();
   bool button = hit == HTMINBUTTON || hit == HTMAXBUTTON || hit == HTCLOSE;
+  // A double click on the caption maximises or restores, as the maximise button would.
+  if (message == WM_NCLBUTTONDBLCLK && hit == HTCAPTION) {
+    if (int command = sysCommandOf(hwnd, HTMAXBUTTON)) SendMessage(hwnd, WM_SYSCOMMAND, static_cast<WPARAM>(command), 0);
+    return;
+  }
   if (message == WM_NCLBUTTONDOWN || message == WM_NCLBUTTONDBLCLK) {
     c.pressedWindow = button ? hwnd : 0;
     c.pressed = button ? hit : 0;

@@ -3,7 +3,8 @@
 // own surface round its client area: the sizing frame of WS_THICKFRAME, or the one-pixel border
 // of a caption without one, and the caption of WS_CAPTION with its text and its minimise,
 // maximise (restore while maximised) and close buttons. A top level's caption and frame are the
-// window manager's. A click on a caption button sends WM_SYSCOMMAND as the button is let go.
+// window manager's. A click on a caption button sends WM_SYSCOMMAND as the button is let go; a
+// double click on the caption maximises or restores.
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/types.h"
 

@@ -275,6 +275,14 @@ TEST_F(NonClientTest, CaptionButtonsSendTheirSystemCommandsAsTheyAreLetGo) {
   click(screenCentre(w, HTMINBUTTON));
   EXPECT_TRUE(IsIconic(w));
   EXPECT_EQ(commands(), (std::vector<WPARAM>{SC_MAXIMIZE, SC_RESTORE, SC_MINIMIZE}));
+  // Two clicks on the caption itself maximise; two more restore.
+  seen.clear();
+  for (int twice = 0; twice < 2; ++twice) {
+    click(screenCentre(w, HTCAPTION));
+    click(screenCentre(w, HTCAPTION));
+    EXPECT_EQ(IsZoomed(w) != FALSE, twice == 0);
+  }
+  EXPECT_EQ(commands(), (std::vector<WPARAM>{SC_MAXIMIZE, SC_RESTORE}));
 
   // Let go elsewhere, the press does nothing; let go over it, close ends the window.
   seen.clear();
