@@ -89,13 +89,11 @@ int menuBarOf(const Window& w) {
 }
 
 // A top level's caption and frame are the window manager's; those of a window inside a parent
-// are ours. A caption without a sizing frame has the one-pixel border its style carries. Edit
-// controls and list boxes draw their own WS_BORDER inside their client area, so a bare border
-// takes no strip.
+// are ours: the sizing frame, else the one-pixel border of WS_BORDER (which a caption carries).
 int frameOf(const Window& w) {
   if (!w.parent) return 0;
   if (w.style & WS_THICKFRAME) return GetSystemMetrics(SM_CXFRAME);
-  return (w.style & WS_CAPTION) == WS_CAPTION ? GetSystemMetrics(SM_CXBORDER) : 0;
+  return (w.style & WS_BORDER) ? GetSystemMetrics(SM_CXBORDER) : 0;
 }
 
 int captionOf(const Window& w) {

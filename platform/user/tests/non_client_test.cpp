@@ -118,7 +118,8 @@ TEST_F(NonClientTest, AChildsFrameCaptionAndBarsTakeTheirStripsAndATopLevelKeeps
       {WS_VISIBLE | WS_OVERLAPPEDWINDOW, true, kFrame, kFrame + kCaption, kFrame, kFrame},  // a parent, no WS_CHILD
       {WS_CHILD | WS_CAPTION, true, 1, 1 + kCaption, 1, 1},
       {WS_CHILD | WS_THICKFRAME, true, kFrame, kFrame, kFrame, kFrame},
-      {WS_CHILD | WS_BORDER, true, 0, 0, 0, 0},  // a control's own border lies inside its client
+      {WS_CHILD | WS_BORDER, true, 1, 1, 1, 1},
+      {WS_CHILD | WS_BORDER | WS_VSCROLL, true, 1, 1, 1 + 16, 1},  // the bar inside the border
       {kChildStyle | WS_VSCROLL | WS_HSCROLL, true, kFrame, kFrame + kCaption, kFrame + 16, kFrame + 16},
       {WS_OVERLAPPEDWINDOW, false, 0, 0, 0, 0},
   };
@@ -230,7 +231,7 @@ TEST_F(NonClientTest, TheCaptionTakesTheActiveColoursAndRepaintsWithItsText) {
   DestroyWindow(w);
 }
 
-TEST_F(NonClientTest, TheFrameIsARaisedEdgeWithTheBorderInsideAndACaptionAloneHasALine) {
+TEST_F(NonClientTest, TheSizingFrameIsARaisedEdgeAndABorderIsOneBlackLine) {
   HWND w = child(kChildStyle);
   struct Px {
     int x, y;
@@ -250,13 +251,18 @@ TEST_F(NonClientTest, TheFrameIsARaisedEdgeWithTheBorderInsideAndACaptionAloneHa
   EXPECT_EQ(pixel(w, kFrame + 1, kFrame + 1), kInactive);
   DestroyWindow(w);
 
-  HWND lined = child(WS_CHILD | WS_VISIBLE | WS_CAPTION);
-  for (Px p : {Px{0, 60, kBlack}, Px{199, 60, kBlack}, Px{100, 149, kBlack}, Px{100, 0, kBlack}})
-    EXPECT_EQ(pixel(lined, p.x, p.y), p.colour) << p.x << "," << p.y;
-  EXPECT_EQ(pixel(lined, 100, 1), kInactive) << "the caption starts under the line";
-  RECT none;
-  EXPECT_FALSE(platform::CaptionPartRect(lined, HTCLOSE, &none)) << "no buttons without a system menu";
-  DestroyWindow(lined);
+  for (DWORD style : {WS_CAPTION, WS_BORDER}) {
+    paintEverywhere = true;
+    HWND lined = child(WS_CHILD | WS_VISIBLE | style);
+    InvalidateRect(lined, nullptr, FALSE);
+    UpdateWindow(lined);
+    for (Px p : {Px{0, 60, kBlack}, Px{199, 60, kBlack}, Px{100, 149, kBlack}, Px{100, 0, kBlack}})
+      EXPECT_EQ(pixel(lined, p.x, p.y), p.colour) << style << " at " << p.x << "," << p.y;
+    EXPECT_EQ(pixel(lined, 100, 1), style == WS_CAPTION ? kInactive : kRed) << "the caption or the client under the line";
+    RECT none;
+    EXPECT_FALSE(platform::CaptionPartRect(lined, HTCLOSE, &none)) << "no buttons without a system menu";
+    DestroyWindow(lined);
+  }
 }
 
 TEST_F(NonClientTest, CaptionButtonsSendTheirSystemCommandsAsTheyAreLetGo) {
