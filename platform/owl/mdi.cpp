@@ -3,6 +3,7 @@
 #include "platform/user/input.h"
 #include "platform/user/menu.h"
 #include "platform/user/message.h"
+#include "platform/user/system_menu.h"
 #include "platform/user/window.h"
 
 TMDIClient::~TMDIClient() {
@@ -48,6 +49,9 @@ void TMDIClient::Activate(TMDIChild* child) {
   active_ = child;
   if (maximised) Maximize(child);
   HWND from = old ? old->GetHandle() : 0, to = child->GetHandle();
+  // The captions change colour first, as the system's MDI children do.
+  if (from) SendMessage(from, WM_NCACTIVATE, FALSE, 0);
+  if (to && active_ == child) SendMessage(to, WM_NCACTIVATE, TRUE, 0);
   if (from) SendMessage(from, WM_MDIACTIVATE, static_cast<WPARAM>(from), static_cast<LPARAM>(to));
   if (to && active_ == child) SendMessage(to, WM_MDIACTIVATE, static_cast<WPARAM>(from), static_cast<LPARAM>(to));
 }
@@ -73,5 +77,14 @@ void TMDIClient::ChildGone(TMDIChild* child) {
 
 LRESULT TMDIChild::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_MOUSEACTIVATE && client_) client_->Activate(this);
+  // The caption's buttons maximise and restore through the client, which keeps the system menu.
+  if (message == WM_SYSCOMMAND && client_ && (wParam & 0xFFF0) == SC_MAXIMIZE) {
+    client_->Maximize(this);
+    return 0;
+  }
+  if (message == WM_SYSCOMMAND && client_ && (wParam & 0xFFF0) == SC_RESTORE && IsZoomed(GetHandle())) {
+    client_->Restore(this);
+    return 0;
+  }
   return TWindow::WindowProc(message, wParam, lParam);
 }

@@ -196,9 +196,13 @@ int widthOf(HDC dc, const std::string& text, size_t from, size_t to) {
   return size.cx;
 }
 
-// The frame of WS_BORDER (one black pixel) or WS_EX_CLIENTEDGE (a sunken edge) and a pixel of margin.
+// The window layer draws a child's WS_BORDER round its client area; a top level draws its own.
+bool ownBorder(HWND hwnd) { return (styleOf(hwnd) & WS_BORDER) && !platform::FrameWidth(hwnd); }
+
+// The frame of WS_EX_CLIENTEDGE (a sunken edge) or an own border (one black pixel) and a pixel of
+// margin.
 int insetOf(HWND hwnd) {
-  int frame = (GetWindowLong(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) ? 2 : (styleOf(hwnd) & WS_BORDER) ? 1 : 0;
+  int frame = (GetWindowLong(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) ? 2 : ownBorder(hwnd) ? 1 : 0;
   return frame + 1;
 }
 
@@ -249,7 +253,7 @@ void drawFrame(HWND hwnd, HDC dc) {
   RECT r;
   GetClientRect(hwnd, &r);
   if (GetWindowLong(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT);
-  else if (styleOf(hwnd) & WS_BORDER) FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
+  else if (ownBorder(hwnd)) FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
 }
 
 void paint(HWND hwnd, EditState& s) {

@@ -4,7 +4,7 @@
 // drag selection by mouse, a text limit (the excess refused with a beep and EN_MAXTEXT), ES_NUMBER
 // (other characters beep and are dropped), and EN_UPDATE then EN_CHANGE to the parent on every
 // change. It paints its text in its font with the selection in the highlight colours, on the face
-// colour when read-only, inside WS_BORDER or WS_EX_CLIENTEDGE. Framework windows that subclass it
+// colour when read-only, inside WS_EX_CLIENTEDGE or the layer's WS_BORDER. Framework windows that subclass it
 // pass their default processing to EditControlProc.
 #include "platform/user/window.h"
 

@@ -6,6 +6,7 @@
 #include "platform/kernel/local_time.h"
 #include "platform/user/cursor.h"
 #include "platform/user/menu_loop.h"
+#include "platform/user/non_client.h"
 #include "platform/user/window.h"
 
 namespace {
@@ -83,8 +84,9 @@ WPARAM mouseKeys(const platform::KeyStates& k) {
 
 // A press within the double-click time and distance of the last, on the same window and button
 // of a class that asks for double clicks, is a double click; the press after it starts anew.
-bool isDoubleClick(HWND hwnd, UINT button, DWORD time, POINT at) {
-  bool twice = (GetClassLong(hwnd, GCL_STYLE) & CS_DBLCLKS) && lastPress.hwnd == hwnd &&
+// The client area takes double clicks when its class asks for them; a caption and frame always do.
+bool isDoubleClick(HWND hwnd, UINT button, DWORD time, POINT at, bool nonClient) {
+  bool twice = (nonClient || (GetClassLong(hwnd, GCL_STYLE) & CS_DBLCLKS)) && lastPress.hwnd == hwnd &&
                lastPress.button == button && time - lastPress.time <= GetDoubleClickTime() &&
                std::abs(at.x - lastPress.at.x) <= kDoubleClickDistance &&
                std::abs(at.y - lastPress.at.y) <= kDoubleClickDistance;
@@ -185,7 +187,9 @@ BOOL InjectMouse(POINT screen, UINT button, MouseKind kind) {
   HWND target = capture ? capture : InputWindowFromPoint(screen);
   if (!target || !IsWindowEnabled(target)) return FALSE;
   UINT message = mouseMessage(button, kind);
-  if (kind == MouseKind::Press && isDoubleClick(target, button, time, screen))
+  // A child's caption and frame take their input as non-client messages at the screen point.
+  int hit = capture ? HTCLIENT : NonClientHitTest(target, screen);
+  if (kind == MouseKind::Press && isDoubleClick(target, button, time, screen, hit != HTCLIENT))
     message = button == MK_RBUTTON ? WM_RBUTTONDBLCLK : WM_LBUTTONDBLCLK;
   if (!capture && overMenuBar(target, screen)) {
     postInput(target, nonClientMessage(message), static_cast<WPARAM>(HTMENU), MAKELPARAM(screen.x, screen.y), time,
@@ -195,9 +199,13 @@ BOOL InjectMouse(POINT screen, UINT button, MouseKind kind) {
   if (!capture) {
     if (kind == MouseKind::Press)
       for (HWND w = target; w; w = GetParent(w))
-        postInput(w, WM_MOUSEACTIVATE, topLevelOf(target), MAKELPARAM(HTCLIENT, static_cast<int>(message)), time,
-                  screen, k);
-    postInput(target, WM_SETCURSOR, target, MAKELPARAM(HTCLIENT, static_cast<int>(message)), time, screen, k);
+        postInput(w, WM_MOUSEACTIVATE, topLevelOf(target), MAKELPARAM(hit, static_cast<int>(message)), time, screen, k);
+    postInput(target, WM_SETCURSOR, target, MAKELPARAM(hit, static_cast<int>(message)), time, screen, k);
+  }
+  if (hit != HTCLIENT) {
+    postInput(target, nonClientMessage(message), static_cast<WPARAM>(hit), MAKELPARAM(screen.x, screen.y), time,
+              screen, k);
+    return TRUE;
   }
   POINT client = screen;
   ScreenToClient(target, &client);

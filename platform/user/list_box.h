@@ -5,11 +5,12 @@
 // ignoring ASCII case), tab stops in dialog units of its font, and a vertical window bar shown
 // only while the lines exceed the page. It paints only the lines in view, in the window or the
 // highlight colours, text one pixel from the item's left; owner-drawn lists ask their owner once
-// for the item height (WM_MEASUREITEM) and have it draw each item (WM_DRAWITEM). A WS_BORDER
-// frame (one pixel) or WS_EX_CLIENTEDGE (two) is drawn inside the client area and the items lie
-// inside it. The owner is the window the list was made for (the parent, or the window that made
-// a popup list); notifications go there as WM_COMMAND. Variable-height owner drawing and
-// multi-column lists are not offered: making one fails with ERROR_INVALID_PARAMETER.
+// for the item height (WM_MEASUREITEM) and have it draw each item (WM_DRAWITEM). A child's
+// WS_BORDER is the window layer's; a popup's, or WS_EX_CLIENTEDGE (two pixels), is drawn inside
+// the client area and the items lie inside it. The owner is the window the list was made for (the
+// parent, or the window that made a popup list); notifications go there as WM_COMMAND.
+// Variable-height owner drawing and multi-column lists are not offered: making one fails with
+// ERROR_INVALID_PARAMETER.
 #include "platform/user/window.h"
 
 #pragma GCC visibility push(default)

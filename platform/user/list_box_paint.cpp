@@ -18,9 +18,12 @@ int count(const State& s) { return static_cast<int>(s.items.size()); }
 
 bool ownerDrawn(HWND hwnd) { return (StyleOf(hwnd) & LBS_OWNERDRAWFIXED) != 0; }
 
+// The window layer draws a child's WS_BORDER round its client area; a popup list draws its own.
+bool ownBorder(HWND hwnd) { return (StyleOf(hwnd) & WS_BORDER) && !platform::FrameWidth(hwnd); }
+
 int frameOf(HWND hwnd) {
   if (GetWindowLong(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) return 2;
-  return (StyleOf(hwnd) & WS_BORDER) ? 1 : 0;
+  return ownBorder(hwnd) ? 1 : 0;
 }
 
 HGDIOBJ fontOf(const State& s) { return s.font ? s.font : GetStockObject(SYSTEM_FONT); }
@@ -102,7 +105,7 @@ void drawFrame(HWND hwnd, HDC dc) {
   RECT r;
   GetClientRect(hwnd, &r);
   if (GetWindowLong(hwnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT);
-  else if (StyleOf(hwnd) & WS_BORDER) FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
+  else if (ownBorder(hwnd)) FrameRect(dc, &r, GetSysColorBrush(COLOR_WINDOWFRAME));
 }
 
 }  // namespace
@@ -257,7 +260,10 @@ void FitIntegralHeight(HWND hwnd, State& s) {
   GetWindowRect(hwnd, &r);
   s.fittedHeight = r.bottom - r.top;
   if ((StyleOf(hwnd) & LBS_NOINTEGRALHEIGHT) || s.itemHeight <= 0) return;
-  int frame = 2 * frameOf(hwnd);
+  // The frame drawn inside the client area and the border the window layer draws round it.
+  RECT client;
+  GetClientRect(hwnd, &client);
+  int frame = 2 * frameOf(hwnd) + (r.bottom - r.top) - client.bottom;
   int rows = std::max((s.madeHeight - frame) / s.itemHeight, 1);
   int height = std::min(rows * s.itemHeight + frame, s.madeHeight);
   if (s.fittedHeight == height) return;

@@ -309,6 +309,14 @@ bool GetScrollBarParts(HWND hwnd, int which, ScrollBarParts* parts) {
   Bar* b = barOf(hwnd, which);
   if (!b || !parts || !stripOf(hwnd, which, &strip)) return false;
   layout(*b, strip, vertical(hwnd, which), parts);
+  // The layout is the client's (its mouse input comes so); the parts are told in the window's.
+  RECT whole{0, 0, 0, 0};
+  POINT origin{0, 0};
+  GetWindowRect(hwnd, &whole);
+  ClientToScreen(hwnd, &origin);
+  const int dx = origin.x - whole.left, dy = origin.y - whole.top;
+  for (RECT* r : {&parts->bar, &parts->lessArrow, &parts->moreArrow, &parts->thumb})
+    if (r->right > r->left) *r = RECT{r->left + dx, r->top + dy, r->right + dx, r->bottom + dy};
   return true;
 }
 

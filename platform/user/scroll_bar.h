@@ -1,6 +1,6 @@
 #pragma once
 // Scroll bars: the window bars of WS_VSCROLL and WS_HSCROLL, drawn by the window layer in a
-// 16-pixel strip on the right and at the bottom of the window outside its client area, and the
+// 16-pixel strip on the right and at the bottom of the client area, inside a child's frame, and the
 // "SCROLLBAR" control (SBS_HORZ, SBS_VERT) that fills its own window. Range, page, position and
 // track position are 32-bit; WM_VSCROLL and WM_HSCROLL carry the low 16 bits of a thumb position.
 // A press on an arrow or the track sends one line or page request, and SB_ENDSCROLL on release;
@@ -51,7 +51,7 @@ namespace platform {
 void DrawWindowScrollBars(HWND hwnd);
 // Default processing of the left button over a window bar or while one tracks: true when taken.
 bool WindowScrollBarMouse(HWND hwnd, UINT message, POINT client);
-// The rectangles in window coordinates of a bar's parts, for drawing and for tests that aim.
+// The rectangles of a bar's parts in window coordinates (a child's frame and caption in), for aiming.
 struct ScrollBarParts {
   RECT bar, lessArrow, moreArrow, thumb;
 };

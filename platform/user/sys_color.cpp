@@ -13,7 +13,10 @@ std::map<int, COLORREF>& colours() {
                                                {COLOR_SCROLLBAR, 0xC0C0C0}, {COLOR_WINDOWFRAME, 0x000000},
                                                {COLOR_HIGHLIGHT, 0x800000}, {COLOR_HIGHLIGHTTEXT, 0xFFFFFF},
                                                {COLOR_GRAYTEXT, 0x808080},  {COLOR_3DDKSHADOW, 0x000000},
-                                               {COLOR_3DLIGHT, 0xC0C0C0}};
+                                               {COLOR_3DLIGHT, 0xC0C0C0},   {COLOR_ACTIVECAPTION, 0x800000},
+                                               {COLOR_INACTIVECAPTION, 0x808080}, {COLOR_CAPTIONTEXT, 0xFFFFFF},
+                                               {COLOR_INACTIVECAPTIONTEXT, 0xC0C0C0}, {COLOR_ACTIVEBORDER, 0xC0C0C0},
+                                               {COLOR_INACTIVEBORDER, 0xC0C0C0}};
   return *c;
 }
 

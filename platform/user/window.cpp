@@ -16,6 +16,7 @@
 #include "platform/user/menu_bar.h"
 #include "platform/user/menu_loop.h"
 #include "platform/user/message.h"
+#include "platform/user/non_client.h"
 #include "platform/user/not_covered.h"
 #include "platform/user/scroll_bar.h"
 #include "platform/user/system_menu.h"
@@ -87,13 +88,34 @@ int menuBarOf(const Window& w) {
   return !(w.style & WS_CHILD) && GetMenu(w.hwnd) ? GetSystemMetrics(SM_CYMENU) : 0;
 }
 
-// The window bars take their strips off the right and the bottom and the menu bar its strip off
-// the top; the client rectangle starts at 0, 0 all the same.
+// A top level's caption and frame are the window manager's; those of a window inside a parent
+// are ours: the sizing frame, else the one-pixel border of WS_BORDER (which a caption carries).
+int frameOf(const Window& w) {
+  if (!w.parent) return 0;
+  if (w.style & WS_THICKFRAME) return GetSystemMetrics(SM_CXFRAME);
+  return (w.style & WS_BORDER) ? GetSystemMetrics(SM_CXBORDER) : 0;
+}
+
+int captionOf(const Window& w) {
+  return w.parent && (w.style & WS_CAPTION) == WS_CAPTION ? GetSystemMetrics(SM_CYCAPTION) : 0;
+}
+
+// The strips round the client area: the frame on every side, the caption and the menu bar above,
+// the window bars on the right and at the bottom.
+struct Insets {
+  int left, top, right, bottom;
+};
+
+Insets insetsOf(const Window& w) {
+  int frame = frameOf(w), bar = GetSystemMetrics(SM_CXVSCROLL);
+  return Insets{frame, frame + captionOf(w) + menuBarOf(w), frame + ((w.style & WS_VSCROLL) ? bar : 0),
+                frame + ((w.style & WS_HSCROLL) ? bar : 0)};
+}
+
+// The client rectangle starts at 0, 0 whatever strips lie round it.
 RECT clientOf(const Window& w) {
-  int bar = GetSystemMetrics(SM_CXVSCROLL);
-  int width = w.width - ((w.style & WS_VSCROLL) ? bar : 0);
-  int height = w.height - ((w.style & WS_HSCROLL) ? bar : 0) - menuBarOf(w);
-  return RECT{0, 0, std::max(width, 0), std::max(height, 0)};
+  Insets in = insetsOf(w);
+  return RECT{0, 0, std::max(w.width - in.left - in.right, 0), std::max(w.height - in.top - in.bottom, 0)};
 }
 
 RECT placeOf(const Window& w) { return RECT{w.x, w.y, w.x + w.width, w.y + w.height}; }
@@ -114,46 +136,73 @@ POINT windowOrigin(const Window& w) {
 // The client area's top-left corner on the screen.
 POINT clientOrigin(const Window& w) {
   POINT at = windowOrigin(w);
-  at.y += menuBarOf(w);
+  Insets in = insetsOf(w);
+  at.x += in.left;
+  at.y += in.top;
   return at;
 }
 
-// The back end places a child within its parent's whole window, menu bar included.
+// The back end places a child within its parent's whole window, the parent's strips included.
 RECT displayPlaceOf(const Window& w) {
   RECT r = placeOf(w);
   if (const Window* p = find(w.parent)) {
-    r.top += menuBarOf(*p);
-    r.bottom += menuBarOf(*p);
+    Insets in = insetsOf(*p);
+    r = RECT{r.left + in.left, r.top + in.top, r.right + in.left, r.bottom + in.top};
   }
   return r;
 }
 
-// The rows under a forwarded write land in the whole surface, so the back end sees them.
+// Where a client view's rows lie in the whole surface.
+struct ViewPlace {
+  HBITMAP surface;
+  int left, top;
+};
+
+// A write through the client view lands in the whole surface, so the back end sees it there. A
+// view row runs on past the client into the right strips and the next row's left frame.
 void belowWritten(void* context, LONG y, LONG x0, LONG x1) {
-  gdi::Bitmap* whole = gdi::LookupBitmap(static_cast<HBITMAP>(reinterpret_cast<uintptr_t>(context)));
-  if (whole) whole->written(y + GetSystemMetrics(SM_CYMENU), x0, x1);
+  const auto* place = static_cast<const ViewPlace*>(context);
+  gdi::Bitmap* whole = gdi::LookupBitmap(place->surface);
+  int width = 0, height = 0;
+  if (!whole || !BitmapPixels(place->surface, &width, &height)) return;
+  LONG from = x0 + place->left, to = x1 + place->left, row = y + place->top;
+  whole->written(row, std::min<LONG>(from, width), std::min<LONG>(to, width));
+  if (to > width) whole->written(row + 1, std::max<LONG>(from - width, 0), to - width);
 }
 
-// Client DCs draw into a view of the surface's rows under the menu bar, so the client's own
-// coordinates need no offset.
+void viewGone(void* context) { delete static_cast<ViewPlace*>(context); }
+
+// Client DCs draw into a view of the surface that starts at the client area's top left and
+// runs the whole window's width per row, so the client's own coordinates need no offset. Past a
+// left frame the view stops a row short of the surface's end, which only the frame reaches.
 void refreshBelow(Window& w) {
   if (w.below) DeleteObject(w.below);
   w.below = 0;
-  int bar = menuBarOf(w);
+  Insets in = insetsOf(w);
   int width = 0, height = 0;
-  uint32_t* pixels = bar ? BitmapPixels(w.surface, &width, &height) : nullptr;
+  uint32_t* pixels = in.left || in.top ? BitmapPixels(w.surface, &width, &height) : nullptr;
   if (!pixels) return;
-  if (height <= bar) {
+  int rows = height - in.top - (in.left ? 1 : 0);
+  if (rows <= 0) {
     w.below = CreateBitmap(std::max(width, 1), 1, 1, 32, nullptr);
     return;
   }
-  w.below = CreateBitmapOnMemory(width, height - bar,
-                                 BitmapMemory{pixels + static_cast<size_t>(bar) * static_cast<size_t>(width),
-                                              reinterpret_cast<void*>(static_cast<uintptr_t>(w.surface)),
-                                              belowWritten, nullptr});
+  size_t start = static_cast<size_t>(in.top) * static_cast<size_t>(width) + static_cast<size_t>(in.left);
+  auto* place = new ViewPlace{w.surface, in.left, in.top};
+  w.below = CreateBitmapOnMemory(width, rows, BitmapMemory{pixels + start, place, belowWritten, viewGone});
+  if (!w.below) delete place;
 }
 
 HBITMAP clientSurfaceOf(const Window& w) { return w.below ? w.below : w.surface; }
+
+// The client area moved within the window: the view over it and the children's places on the
+// display follow.
+void clientMoved(Window& w) {
+  refreshBelow(w);
+  for (auto& entry : state().windows)
+    if (entry.second.parent == w.hwnd)
+      platform::Display().Placed(entry.first, displayPlaceOf(entry.second), entry.second.surface);
+}
 
 void setUpdate(Window& w, RECT update, bool erase) {
   w.update = update;
@@ -317,9 +366,11 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
     made.parent = 0;
   }
   made.normal = placeOf(made);
+  refreshBelow(made);
   platform::SetWindowThread(hwnd, made.thread);
   platform::Display().Created(hwnd, made.parent, made.owner, style, displayPlaceOf(made), made.text.c_str(),
                               made.surface);
+  platform::PaintChildFrame(hwnd);
   CREATESTRUCT cs{param, parent, height, width, y, x, style, title, exStyle};
   if (SendMessage(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     DestroyWindow(hwnd);
@@ -346,6 +397,7 @@ BOOL DestroyWindow(HWND hwnd) {
   if (!w) return TRUE;
   platform::Display().Destroyed(hwnd);
   platform::MenuBarGone(hwnd);
+  platform::CaptionGone(hwnd);
   if (w->below) DeleteObject(w->below);
   DeleteObject(w->surface);
   platform::KillWindowTimers(hwnd);
@@ -438,12 +490,22 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SETTEXT:
       w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+      platform::PaintChildFrame(hwnd);
       return platform::Display().Titled(hwnd, w->text.c_str()) ? TRUE : FALSE;
+    case WM_NCACTIVATE:
+      platform::SetCaptionActive(hwnd, wParam != 0);
+      return TRUE;
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;
     case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_CLOSE) SendMessage(hwnd, WM_CLOSE, 0, 0);
+      switch (wParam & 0xFFF0) {
+        case SC_CLOSE: SendMessage(hwnd, WM_CLOSE, 0, 0); break;
+        case SC_MINIMIZE: ShowWindow(hwnd, SW_SHOWMINIMIZED); break;
+        case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); break;
+        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+        default: break;
+      }
       return 0;
     case WM_SETCURSOR:
       return FALSE;  // the class cursor, of which a headless display shows nothing
@@ -452,6 +514,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam == static_cast<WPARAM>(HTMENU))
         platform::MenuBarMouse(hwnd, message, POINT{static_cast<short>(LOWORD(static_cast<uintptr_t>(lParam))),
                                                     static_cast<short>(HIWORD(static_cast<uintptr_t>(lParam)))});
+      else platform::CaptionMouse(hwnd, message, static_cast<int>(wParam));
+      return 0;
+    case WM_NCLBUTTONUP:
+      platform::CaptionMouse(hwnd, message, static_cast<int>(wParam));
       return 0;
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
@@ -507,7 +573,10 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value) {
   DWORD* word = index == GWL_STYLE ? &w->style : index == GWL_EXSTYLE ? &w->exStyle : nullptr;
   if (!word) return 0;
   LONG previous = static_cast<LONG>(*word);
+  Insets before = insetsOf(*w);
   *word = static_cast<DWORD>(value);
+  Insets after = insetsOf(*w);
+  if (before.left != after.left || before.top != after.top) clientMoved(*w);
   return previous;
 }
 
@@ -547,6 +616,7 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int width, int height, UI
   if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) w->normal = placeOf(*w);
   bool shown = !(moved || sized) || platform::Display().Placed(hwnd, displayPlaceOf(*w), w->surface);
   if (sized && menuBarOf(*w)) platform::PaintMenuBar(hwnd);
+  if (sized || (flags & SWP_FRAMECHANGED)) platform::PaintChildFrame(hwnd);
   if (sized && !(flags & SWP_NOREDRAW)) InvalidateRect(hwnd, nullptr, TRUE);
   if (moved) SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(x, y));
   if (sized || (flags & SWP_FRAMECHANGED)) platform::ClientAreaChanged(hwnd);
@@ -615,6 +685,7 @@ BOOL ShowWindow(HWND hwnd, int show) {
     for (HWND popup : ownedBy(hwnd)) ShowWindow(popup, SW_HIDE);
   w = find(hwnd);
   BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
+  DWORD wasStyle = w->style;
   w->style &= ~(WS_VISIBLE | WS_MINIMIZE);
   if (show != SW_HIDE) w->style |= WS_VISIBLE;
   if (show == SW_SHOWMINIMIZED) w->style |= WS_MINIMIZE;
@@ -624,6 +695,7 @@ BOOL ShowWindow(HWND hwnd, int show) {
   else if (show != SW_HIDE && show != SW_SHOW)
     w->style &= ~WS_MAXIMIZE;
   if (wasVisible != (show != SW_HIDE)) platform::Display().Shown(hwnd, show != SW_HIDE);
+  if ((w->style ^ wasStyle) & WS_MAXIMIZE) platform::PaintChildFrame(hwnd);  // maximise or restore glyph
   return wasVisible;
 }
 
@@ -785,10 +857,12 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   return ps->hdc;
 }
 
-// The window bars are drawn after the client has painted, as the non-client area is the layer's.
+// The window bars, a child's frame and caption are drawn after the client has painted, as the
+// non-client area is the layer's (a client view's rows run on into the strips right of it).
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
   BOOL done = ps && ps->hdc ? DeleteDC(ps->hdc) : FALSE;
   platform::DrawWindowScrollBars(hwnd);
+  platform::PaintChildFrame(hwnd);
   if (find(hwnd) && !platform::Display().Put(hwnd)) return FALSE;
   return done;
 }
@@ -832,6 +906,11 @@ int GetSystemMetrics(int index) {
     case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL: return 16;
     case SM_CXHTHUMB: case SM_CYVTHUMB: return 16;
     case SM_CYMENU: return 19;
+    case SM_CYCAPTION: return 18;
+    case SM_CXFRAME: case SM_CYFRAME: return 4;
+    case SM_CXBORDER: case SM_CYBORDER: return 1;
+    case SM_CXSIZE: return 16;
+    case SM_CYSIZE: return 14;
     default: return 0;
   }
 }
@@ -862,15 +941,22 @@ int MenuBarHeight(HWND hwnd) {
   return w ? menuBarOf(*w) : 0;
 }
 
+int FrameWidth(HWND hwnd) {
+  Window* w = find(hwnd);
+  return w ? frameOf(*w) : 0;
+}
+
+int CaptionHeight(HWND hwnd) {
+  Window* w = find(hwnd);
+  return w ? captionOf(*w) : 0;
+}
+
 // The client area moves within the window: the view under the bar, the children's places on the
 // display, the client size and the bar's pixels follow.
 void MenuBarChanged(HWND hwnd) {
   Window* w = find(hwnd);
   if (!w) return;
-  refreshBelow(*w);
-  for (auto& entry : state().windows)
-    if (entry.second.parent == hwnd)
-      Display().Placed(entry.first, displayPlaceOf(entry.second), entry.second.surface);
+  clientMoved(*w);
   if (menuBarOf(*w)) PaintMenuBar(hwnd);
   InvalidateRect(hwnd, nullptr, TRUE);
   ClientAreaChanged(hwnd);

@@ -16,13 +16,15 @@ constexpr UINT WM_CREATE = 0x0001, WM_DESTROY = 0x0002, WM_MOVE = 0x0003, WM_SIZ
                WM_SETTEXT = 0x000C, WM_GETTEXT = 0x000D, WM_PAINT = 0x000F, WM_CLOSE = 0x0010,
                WM_ERASEBKGND = 0x0014, WM_ICONERASEBKGND = 0x0027, WM_SETFONT = 0x0030, WM_GETFONT = 0x0031,
                WM_QUERYDRAGICON = 0x0037, WM_SETICON = 0x0080, WM_NCDESTROY = 0x0082, WM_HSCROLL = 0x0114,
-               WM_VSCROLL = 0x0115, WM_MDIACTIVATE = 0x0222, WM_SYSCOMMAND = 0x0112;
+               WM_VSCROLL = 0x0115, WM_MDIACTIVATE = 0x0222, WM_SYSCOMMAND = 0x0112, WM_NCACTIVATE = 0x0086;
 
 constexpr DWORD WS_OVERLAPPED = 0x00000000, WS_HSCROLL = 0x00100000, WS_VSCROLL = 0x00200000,
                 WS_OVERLAPPEDWINDOW = 0x00CF0000, WS_CLIPCHILDREN = 0x02000000,
                 WS_CLIPSIBLINGS = 0x04000000, WS_MAXIMIZE = 0x01000000, WS_VISIBLE = 0x10000000, WS_MINIMIZE = 0x20000000,
                 WS_DISABLED = 0x08000000, WS_CHILD = 0x40000000, WS_POPUP = 0x80000000, WS_GROUP = 0x00020000,
-                WS_TABSTOP = 0x00010000, WS_BORDER = 0x00800000;
+                WS_TABSTOP = 0x00010000, WS_BORDER = 0x00800000, WS_DLGFRAME = 0x00400000,
+                WS_CAPTION = 0x00C00000, WS_SYSMENU = 0x00080000, WS_THICKFRAME = 0x00040000,
+                WS_MINIMIZEBOX = 0x00020000, WS_MAXIMIZEBOX = 0x00010000;
 constexpr DWORD WS_EX_ACCEPTFILES = 0x00000010, WS_EX_MDICHILD = 0x00000040, WS_EX_CLIENTEDGE = 0x00000200;
 constexpr UINT CS_DBLCLKS = 0x0008;
 constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
@@ -31,7 +33,8 @@ constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000u);
 constexpr int GWL_EXSTYLE = -20, GWL_STYLE = -16, GCL_STYLE = -26;
 constexpr int SM_CXSCREEN = 0, SM_CYSCREEN = 1, SM_CXVSCROLL = 2, SM_CYHSCROLL = 3, SM_CYVTHUMB = 9,
               SM_CXHTHUMB = 10, SM_CYVSCROLL = 20, SM_CXHSCROLL = 21,
-              SM_CYMENU = 15;
+              SM_CYMENU = 15, SM_CYCAPTION = 4, SM_CXBORDER = 5, SM_CYBORDER = 6, SM_CXSIZE = 30, SM_CYSIZE = 31,
+              SM_CXFRAME = 32, SM_CYFRAME = 33;
 constexpr int SB_HORZ = 0, SB_VERT = 1;
 constexpr int SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3, SW_MAXIMIZE = 3,
               SW_SHOW = 5, SW_SHOWMINNOACTIVE = 7, SW_RESTORE = 9;
@@ -115,8 +118,8 @@ DWORD GetClassLong(HWND hwnd, int index);  // GCL_STYLE: the class style
 // nullptr for an unknown window or no procedure, and nothing changes.
 WNDPROC SubclassWindowProc(HWND hwnd, WNDPROC proc);
 
-// The client area is the window less the strips of the window scroll bars shown and of the menu
-// bar; client coordinates start at the client area's top left.
+// The client area is the window less the strips of a child's frame and caption, of the window
+// scroll bars shown and of a top level's menu bar; client coordinates start at its top left.
 BOOL GetClientRect(HWND hwnd, RECT* rect);
 BOOL GetWindowRect(HWND hwnd, RECT* rect);  // in screen coordinates
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
@@ -145,8 +148,8 @@ BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase);
 BOOL UpdateWindow(HWND hwnd);  // sends WM_PAINT when something is invalid
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
-// A DC over the window's whole pixel buffer, the menu bar's strip included (GetDC and BeginPaint
-// draw in the client's coordinates, under the bar).
+// A DC over the window's whole pixel buffer, the menu bar's, caption's and frame's strips
+// included (GetDC and BeginPaint draw in the client's coordinates).
 HDC GetWindowDC(HWND hwnd);
 
 HWND SetFocus(HWND hwnd);  // the previous focus
@@ -170,6 +173,10 @@ BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
 namespace platform {
 // The height of the window's menu bar strip: SM_CYMENU for a top level with a menu, else 0.
 int MenuBarHeight(HWND hwnd);
+// A child's frame (sizing frame, or the border of a caption without one) and caption heights;
+// 0 for a top level, whose caption and frame are the window manager's.
+int FrameWidth(HWND hwnd);
+int CaptionHeight(HWND hwnd);
 // After SetMenu: the client area moves under the new bar (or up to the top without one).
 void MenuBarChanged(HWND hwnd);
 // Sends WM_SIZE when the client size differs from the one last sent (a bar shown or hidden).

@@ -10,6 +10,7 @@
 #include "platform/user/input.h"
 #include "platform/user/menu.h"
 #include "platform/user/message.h"
+#include "platform/user/non_client.h"
 #include "platform/user/window.h"
 
 namespace {
@@ -168,6 +169,51 @@ TEST_F(MdiTest, ActivationTellsTheChildLosingItAndTheChildGainingIt) {
   EXPECT_EQ(client->GetActiveMDIChild(), a);
   EXPECT_EQ(b->seen, (Seen{{ha, hb}, {hb, ha}}));
   EXPECT_EQ(a->seen.back(), (std::pair<HWND, HWND>{hb, ha}));
+  delete b;
+  delete a;
+}
+
+// The caption's colour at a point of its band (the frame is 4 pixels, the caption 18 rows).
+COLORREF captionColour(HWND hwnd) {
+  HDC dc = GetWindowDC(hwnd);
+  COLORREF c = GetPixel(dc, 4 + 1, 4 + 17);
+  ReleaseDC(hwnd, dc);
+  return c;
+}
+
+TEST_F(MdiTest, TheActiveChildsCaptionIsLitAndItsMaximiseButtonGoesThroughTheClient) {
+  auto* a = new TMDIChild(*client, "a");
+  auto* b = new TMDIChild(*client, "b");
+  ASSERT_TRUE(a->Create() && b->Create());
+  const HWND ha = a->GetHandle(), hb = b->GetHandle();
+  client->Activate(a);
+  EXPECT_EQ(captionColour(ha), 0x800000u);
+  EXPECT_EQ(captionColour(hb), 0x808080u);
+  client->Activate(b);
+  EXPECT_EQ(captionColour(ha), 0x808080u);
+  EXPECT_EQ(captionColour(hb), 0x800000u);
+
+  // The button's press and release at the screen point maximise the child the client's way, with
+  // the system menu first in the bar; pressed again it restores.
+  MoveWindow(frame->GetHandle(), 0, 0, 800, 600, TRUE);
+  MoveWindow(client->GetHandle(), 0, 0, 800, 560, TRUE);
+  RECT button, whole;
+  ASSERT_TRUE(platform::CaptionPartRect(hb, HTMAXBUTTON, &button));
+  GetWindowRect(hb, &whole);
+  POINT at{whole.left + (button.left + button.right) / 2, whole.top + (button.top + button.bottom) / 2};
+  auto click = [at] {
+    platform::InjectMouse(at, MK_LBUTTON, platform::MouseKind::Press);
+    platform::InjectMouse(at, MK_LBUTTON, platform::MouseKind::Release);
+    MSG m;
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  };
+  ASSERT_EQ(WindowFromPoint(at), hb);
+  click();
+  EXPECT_TRUE(IsZoomed(hb));
+  EXPECT_EQ(GetMenuItemCount(bar), 3);
+  click();
+  EXPECT_FALSE(IsZoomed(hb));
+  EXPECT_EQ(GetMenuItemCount(bar), 2);
   delete b;
   delete a;
 }

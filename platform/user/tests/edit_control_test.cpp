@@ -135,9 +135,9 @@ class EditInputTest : public ::testing::Test {
     if (modifier) platform::InjectKey(modifier, false);
     drain();
   }
-  COLORREF pixel(HWND e, int x, int y) {
+  COLORREF pixel(HWND e, int x, int y, bool whole = false) {
     UpdateWindow(e);
-    HDC dc = GetDC(e);
+    HDC dc = whole ? GetWindowDC(e) : GetDC(e);
     COLORREF c = GetPixel(dc, x, y);
     ReleaseDC(e, dc);
     return c;
@@ -237,10 +237,11 @@ TEST_F(EditInputTest, FocusFramesAlignmentAndTheReadOnlyFace) {
   SetFocus(e);
   EXPECT_EQ(count(EN_KILLFOCUS), 1u);
   EXPECT_EQ(count(EN_SETFOCUS), 1u);
-  EXPECT_EQ(pixel(e, 0, 5), GetSysColor(COLOR_WINDOWFRAME));
-  // Right-aligned inside the border and the margin: "ab" ends at 120 - 2.
-  EXPECT_EQ(pixel(e, 118 - 8 + 3, 9), GetSysColor(COLOR_WINDOWTEXT));
-  EXPECT_EQ(pixel(e, 118 - 16 - 4, 9), GetSysColor(COLOR_WINDOW));
+  EXPECT_EQ(pixel(e, 0, 5, true), GetSysColor(COLOR_WINDOWFRAME)) << "the border round the client area";
+  // Right-aligned inside the margin of the 118-pixel client area within the border: "ab" ends
+  // at 118 - 1, one row up from where the window has it.
+  EXPECT_EQ(pixel(e, 117 - 8 + 3, 8), GetSysColor(COLOR_WINDOWTEXT));
+  EXPECT_EQ(pixel(e, 117 - 16 - 4, 8), GetSysColor(COLOR_WINDOW));
   SendMessage(e, EM_SETREADONLY, TRUE, 0);
   InvalidateRect(e, nullptr, TRUE);
   EXPECT_EQ(pixel(e, 20, 9), GetSysColor(COLOR_3DFACE));

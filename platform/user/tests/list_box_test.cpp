@@ -310,7 +310,7 @@ TEST_F(ListBoxTest, SelectedItemsInTheHighlightDisabledInGrey) {
 }
 
 TEST_F(ListBoxTest, OwnerDrawnItemsAreDrawnByTheOwner) {
-  constexpr int kBorder = 1, kHeight = 15;
+  constexpr int kBorder = 0, kHeight = 15;  // the border lies round the client area
   make(LBS_OWNERDRAWFIXED | WS_BORDER, 100, 100);
   EXPECT_EQ(logged->measured, 1);
   EXPECT_EQ(SendMessage(list, LB_GETITEMHEIGHT, 0, 0), kHeight);

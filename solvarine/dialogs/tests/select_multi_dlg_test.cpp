@@ -155,8 +155,8 @@ TEST_F(SelectMultiDlgTest, TheIndexAfterTheTabStaysOutOfView) {
          GetClientRect(list, &client);
          width = client.right;
          int item = static_cast<int>(SendMessage(list, LB_GETITEMHEIGHT, 0, 0));
-         // Inside the one-pixel border, line 1 ("#2:B0\t1") spans the item's height from
-         // y = 1 + item and its text starts one pixel in. In the 12-pixel test face each 6-pixel
+         // The one-pixel border lies round the client area, so line 1 ("#2:B0\t1") spans the
+         // item's height from y = item and its text starts one pixel in. In the 12-pixel test face each 6-pixel
          // cell of the five characters before the tab inks columns 1..4 and rows 1..8 (the ascent
          // is 9); of the index 500 units away nothing shows.
          auto inked = [](int x, int y) {
@@ -166,8 +166,8 @@ TEST_F(SelectMultiDlgTest, TheIndexAfterTheTabStaysOutOfView) {
          HDC dc = GetDC(list);
          wrong = 0;
          for (int y = 0; y < item; ++y)
-           for (int x = 0; x < client.right - 2; ++x)
-             if ((GetPixel(dc, 1 + x, 1 + item + y) == GetSysColor(COLOR_WINDOWTEXT)) != inked(x, y)) ++wrong;
+           for (int x = 0; x < client.right; ++x)
+             if ((GetPixel(dc, x, item + y) == GetSysColor(COLOR_WINDOWTEXT)) != inked(x, y)) ++wrong;
          ReleaseDC(list, dc);
        }),
        DialogStep::Click(IDCANCEL)});

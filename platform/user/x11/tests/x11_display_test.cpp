@@ -342,4 +342,20 @@ TEST_F(X11Display, RestackedChildrenShowInTheirNewOrder) {
   EXPECT_TRUE(x11test::SameImage(x11test::Shown(top), want));
 }
 
+// A child's caption and frame are drawn into its surface, and its own children sit in its client
+// area, on the server as in the composed surfaces.
+TEST_F(X11Display, ACaptionedChildShowsItsCaptionAndFrameWithItsChildrenInItsClientArea) {
+  HWND top = window("top", WS_VISIBLE, 20, 30, 400, 300, 0, 0xC0C0C0);
+  HWND framed = window("framed", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, 30, 20, 200, 150, top, 0xFFFFFF);
+  window("inner", WS_CHILD | WS_VISIBLE, 0, 0, 50, 40, framed, 0x2040E0);
+  SendMessage(framed, WM_NCACTIVATE, TRUE, 0);
+  Settle();
+  x11test::Image shown = x11test::Shown(top);
+  EXPECT_TRUE(x11test::SameImage(shown, x11test::Composed(top)));
+  constexpr int kFrame = 4, kCaption = 18;
+  EXPECT_EQ(shown.at(30 + kFrame + 1, 20 + kFrame + kCaption - 1), 0x000080u) << "the active caption's last row";
+  EXPECT_EQ(shown.at(30 + kFrame, 20 + kFrame + kCaption), 0xE04020u) << "the inner child at the client's corner";
+  EXPECT_EQ(shown.at(30 + kFrame + 50, 20 + kFrame + kCaption + 40), 0xFFFFFFu) << "the framed child's client";
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/kernel/ini_file.h"
+#include "platform/owl/mdi.h"
 #include "platform/user/dialog_template.h"
 #include "platform/user/list_box.h"
 #include "platform/user/menu.h"
@@ -24,6 +25,7 @@
 #include "platform/user/scroll_bar.h"
 #include "platform/user/message.h"
 #include "platform/user/message_box.h"
+#include "platform/user/non_client.h"
 #include "platform/user/window.h"
 #include "qem/charts/charts_functions.h"
 #include "qem/charts/mv_chart.h"
@@ -365,6 +367,41 @@ unsigned screenColour(ULONG colourRef) {
   return ((colourRef & 0xFF) << 16) | (colourRef & 0xFF00) | ((colourRef >> 16) & 0xFF);
 }
 
+// The object manager's caption as the window layer lays it out, read on the program's thread.
+constexpr int kFrameWidth = 4, kCaptionRows = 18, kCaptionShotRows = kFrameWidth + kCaptionRows;
+
+struct ManagerCaption {
+  bool active = false;
+  RECT window{};
+  int textEnd = 0;  // the caption text's right edge, in window pixels
+  int buttons = 0;  // the first button's left edge
+  std::vector<unsigned> shot;
+};
+
+ManagerCaption readManagerCaption() {
+  ManagerCaption out;
+  ObjectManager* om = SlvApplication()->GetCallBack()->GetObjectManager();
+  auto* child = om ? dynamic_cast<TMDIChild*>(om->GetTWindow()) : nullptr;
+  out.active = child && child->GetClient() && child->GetClient()->GetActiveMDIChild() == child;
+  if (!out.active) return out;
+  HWND hwnd = om->GetWindowHandle();
+  UpdateWindow(hwnd);
+  GetWindowRect(hwnd, &out.window);
+  RECT first{};
+  if (!platform::CaptionPartRect(hwnd, HTMINBUTTON, &first)) platform::CaptionPartRect(hwnd, HTCLOSE, &first);
+  out.buttons = first.left;
+  char title[256] = "";
+  const int n = GetWindowText(hwnd, title, sizeof title);
+  HDC dc = CreateCompatibleDC(0);
+  HGDIOBJ old = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+  SIZE extent{0, 0};
+  GetTextExtentPoint32A(dc, title, n, &extent);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  out.textEnd = std::min<int>(kFrameWidth + 4 + extent.cx, out.buttons - 2);
+  return out;
+}
+
 TEST(PcaRunOnX, OpenRunSelectInTheScoresAndLeaveWithoutSaving) {
   testkit::XServer server;
   testkit::ScratchConfig config;
@@ -391,6 +428,7 @@ TEST(PcaRunOnX, OpenRunSelectInTheScoresAndLeaveWithoutSaving) {
   std::string promptText, savePrompt;
   bool tableOpened = false;
   std::vector<RowShown> shownRows, unselectedRows;
+  ManagerCaption managerCaption;
   const int status = driver.Run({}, [&](uitest::UiDriver& d) {
     const uitest::XWindowId frame = d.WaitForWindow("Solvarine");
     ASSERT_NE(frame, 0u) << "no frame came";
@@ -548,6 +586,14 @@ TEST(PcaRunOnX, OpenRunSelectInTheScoresAndLeaveWithoutSaving) {
     POINT node{};
     ASSERT_TRUE(d.OnUiThread([&] { node = lineScreenPoint(treePanel(), data); }));
     d.Click(node.x, node.y);
+    // The click made the manager the active child: its caption rows, read from the screen.
+    for (auto by = Clock::now() + uitest::kWaitLimit; !managerCaption.active && Clock::now() < by;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      ASSERT_TRUE(d.OnUiThread([&] { managerCaption = readManagerCaption(); }));
+    }
+    ASSERT_TRUE(managerCaption.active) << "the click in the tree left the manager inactive";
+    managerCaption.shot = d.ScreenImage(managerCaption.window.left, managerCaption.window.top,
+                                        managerCaption.window.right - managerCaption.window.left, kCaptionShotRows);
     const std::string createCharts = SlvGetStr(10609);
     ASSERT_TRUE(chooseMenuItem(d, [&](HMENU menu, int k) { return labelOf(menu, k) == createCharts; }))
         << "no " << createCharts << " in the menus";
@@ -696,6 +742,25 @@ TEST(PcaRunOnX, OpenRunSelectInTheScoresAndLeaveWithoutSaving) {
     EXPECT_GT(r.selectedShare, 0.6) << "sample " << r.sample << " at grid row " << r.row << (r.gridSelected ? "" : ", which the grid holds unselected");
   EXPECT_FALSE(unselectedRows.empty());
   for (const RowShown& r : unselectedRows) EXPECT_LT(r.selectedShare, 0.05) << "grid row " << r.row;
+
+  // The active manager's caption: under the 4-pixel frame, 18 rows in the active caption's colour
+  // wherever neither its text nor its buttons are (left of the text and between it and the
+  // buttons); the frame's rows above are not that colour.
+  const int width = managerCaption.window.right - managerCaption.window.left;
+  ASSERT_EQ(managerCaption.shot.size(), size_t(width) * size_t(kCaptionShotRows));
+  std::vector<int> plain;
+  for (int x = kFrameWidth; x < kFrameWidth + 4; ++x) plain.push_back(x);
+  for (int x = managerCaption.textEnd + 1; x < managerCaption.buttons; ++x) plain.push_back(x);
+  const unsigned lit = screenColour(0x800000);
+  for (int y = 0; y < kCaptionShotRows; ++y) {
+    int litPixels = 0;
+    for (int x : plain) litPixels += managerCaption.shot[size_t(y) * size_t(width) + size_t(x)] == lit;
+    if (y < kFrameWidth) {
+      EXPECT_EQ(litPixels, 0) << "frame row " << y;
+    } else {
+      EXPECT_EQ(litPixels, int(plain.size())) << "caption row " << y - kFrameWidth;
+    }
+  }
 
 }
 
