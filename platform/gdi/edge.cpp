@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_object.h"
 #include "platform/user/sys_color.h"
 
 namespace {
@@ -13,6 +13,22 @@ void band(HDC hdc, const RECT& r, UINT flags, int topLeft, int bottomRight) {
   if (flags & BF_TOP) FillRect(hdc, &(side = RECT{r.left, r.top, r.right, r.top + 1}), tl);
   if (flags & BF_RIGHT) FillRect(hdc, &(side = RECT{r.right - 1, r.top, r.right, r.bottom}), br);
   if (flags & BF_BOTTOM) FillRect(hdc, &(side = RECT{r.left, r.bottom - 1, r.right, r.bottom}), br);
+}
+
+// Every other pixel of the outline, in one phase round it: the top from the left, the right side
+// down, the bottom from the right, the left side up; each pixel is visited once.
+template <class F>
+void forOutlineDots(const RECT& r, F&& dot) {
+  unsigned k = 0;
+  auto step = [&](LONG x, LONG y) {
+    if ((k++ & 1) == 0) dot(x, y);
+  };
+  for (LONG x = r.left; x < r.right; ++x) step(x, r.top);
+  for (LONG y = r.top + 1; y < r.bottom; ++y) step(r.right - 1, y);
+  if (r.bottom - 1 > r.top)
+    for (LONG x = r.right - 2; x >= r.left; --x) step(x, r.bottom - 1);
+  if (r.right - 1 > r.left)
+    for (LONG y = r.bottom - 2; y > r.top; --y) step(r.left, y);
 }
 
 RECT inset(RECT r, UINT flags) {
@@ -45,14 +61,34 @@ BOOL DrawEdge(HDC hdc, RECT* rect, UINT edge, UINT flags) {
 
 BOOL DrawFocusRect(HDC hdc, const RECT* rect) {
   if (!hdc || !rect || rect->right <= rect->left || rect->bottom <= rect->top) return FALSE;
-  const RECT& r = *rect;
-  // The dots run on round the outline in one phase, each pixel flipped once.
-  std::vector<POINT> outline;
-  for (int x = r.left; x < r.right; ++x) outline.push_back(POINT{x, r.top});
-  for (int y = r.top + 1; y < r.bottom; ++y) outline.push_back(POINT{r.right - 1, y});
-  for (int x = r.right - 2; x >= r.left && r.bottom - 1 > r.top; --x) outline.push_back(POINT{x, r.bottom - 1});
-  for (int y = r.bottom - 2; y > r.top && r.right - 1 > r.left; --y) outline.push_back(POINT{r.left, y});
-  for (size_t i = 0; i < outline.size(); i += 2)
-    SetPixel(hdc, outline[i].x, outline[i].y, GetPixel(hdc, outline[i].x, outline[i].y) ^ 0xFFFFFF);
+  gdi::DC* dc = gdi::LookupDC(hdc);
+  if (!dc || dc->recorder || !dc->bitmap) {
+    // A metafile records the flips pixel by pixel, as it would any other caller's.
+    forOutlineDots(*rect, [hdc](LONG x, LONG y) { SetPixel(hdc, x, y, GetPixel(hdc, x, y) ^ 0xFFFFFF); });
+    return TRUE;
+  }
+  // On a bitmap the dots are flipped in place: a row's clip spans are found once for the
+  // horizontal sides, not twice a dot through the handle table.
+  gdi::Bitmap& bitmap = *dc->bitmap;
+  LONG spansRow = 0;
+  const std::vector<gdi::Span>* spans = nullptr;
+  bool haveRow = false;
+  forOutlineDots(*rect, [&](LONG x, LONG y) {
+    LONG dx = dc->mapping.x(x), dy = dc->mapping.y(y);
+    if (!haveRow || dy != spansRow) {
+      spans = dc->drawable.row(dy);
+      spansRow = dy;
+      haveRow = true;
+    }
+    if (!spans) return;
+    for (const gdi::Span& s : *spans) {
+      if (dx < s.x0) return;
+      if (dx >= s.x1) continue;
+      uint32_t& p = bitmap.row(dy)[dx];
+      p = (p ^ 0xFFFFFF) & 0xFFFFFF;
+      bitmap.written(dy, dx, dx + 1);
+      return;
+    }
+  });
   return TRUE;
 }
