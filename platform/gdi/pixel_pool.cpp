@@ -42,7 +42,9 @@ std::vector<uint32_t> TakePixels(size_t count) {
       p.pixels -= taken.capacity();
     }
   }
-  taken.assign(count, 0);
+  // Value-initialised, which comes to one memset rather than a store a pixel.
+  taken.clear();
+  taken.resize(count);
   return taken;
 }
 
