@@ -51,6 +51,10 @@ struct State {
   std::vector<int> changed;
   int caretBefore = -1;
   std::vector<DrawnItem> drawn;  // by position in view
+  // A removal at shiftFrom whose moving up of the items below is not yet invalidated, and the
+  // caret before it (-1: none).
+  int shiftFrom = -1;
+  int shiftCaret = -1;
 };
 
 State* StateOf(HWND hwnd);

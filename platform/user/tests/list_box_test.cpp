@@ -515,6 +515,31 @@ TEST_F(ListBoxTest, ItemsLeftAlonePaintAsAPaintFromScratch) {
          SendMessage(list, LB_SETCARETINDEX, 3, 0);
          SendMessage(list, LB_SETCURSEL, 2, 0);
        }},
+      {"the item with the caret replaced, the caret moving to the next",
+       [](HWND list) {
+         SendMessage(list, LB_DELETESTRING, 1, 0);
+         SendMessage(list, LB_INSERTSTRING, 1, reinterpret_cast<LPARAM>("b\tnew"));
+       }},
+      {"an item removed and one inserted further down",
+       [](HWND list) {
+         SendMessage(list, LB_DELETESTRING, 1, 0);
+         SendMessage(list, LB_INSERTSTRING, 3, reinterpret_cast<LPARAM>("x\t9"));
+       }},
+      {"an item removed, then one added at the end",
+       [](HWND list) {
+         SendMessage(list, LB_DELETESTRING, 2, 0);
+         SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("y\t0"));
+       }},
+      {"the last item removed and added again",
+       [](HWND list) {
+         SendMessage(list, LB_DELETESTRING, 7, 0);
+         SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("h\t8"));
+       }},
+      {"an item removed, the list painted before anything else",
+       [](HWND list) {
+         SendMessage(list, LB_DELETESTRING, 0, 0);
+         UpdateWindow(list);
+       }},
       {"drawn over from outside, its row invalidated",
        [](HWND list) {
          HDC dc = GetDC(list);
