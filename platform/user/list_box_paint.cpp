@@ -1,9 +1,7 @@
 // Drawing and scrolling of the list box: only the items in view are drawn, by the list itself or
 // by its owner through WM_DRAWITEM, and the window bar follows the first item in view.
 #include <algorithm>
-#include <cstring>
 #include <string>
-#include <vector>
 
 #include "platform/user/list_box_state.h"
 #include "platform/user/sys_color.h"
@@ -70,90 +68,18 @@ void drawTabbedText(HDC dc, HWND hwnd, const State& s, const std::string& text, 
   }
 }
 
-// The colours and font an item is drawn in, with what else decides its pixels.
-DrawnItem describe(HWND hwnd, const State& s, int index, const RECT& r, bool focus) {
+void drawTextItem(HDC dc, HWND hwnd, const State& s, int index, const RECT& r, bool focus) {
   const Item& item = s.items[static_cast<size_t>(index)];
   bool enabled = IsWindowEnabled(hwnd) != FALSE, lit = item.selected && enabled;
-  DrawnItem d;
-  d.text = item.text;
-  d.rect = r;
-  d.lit = lit;
-  d.fill = GetSysColor(lit ? COLOR_HIGHLIGHT : COLOR_WINDOW);
-  d.ink = GetSysColor(!enabled ? COLOR_GRAYTEXT : lit ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
-  d.font = fontOf(s);
-  d.focus = focus;
-  d.tabbed = (StyleOf(hwnd) & LBS_USETABSTOPS) != 0;
-  if (d.tabbed) d.tabStops = s.tabStops;
-  return d;
-}
-
-void drawTextItem(HDC dc, HWND hwnd, const State& s, const DrawnItem& d) {
-  RECT r = d.rect;
-  FillRect(dc, &r, GetSysColorBrush(d.lit ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  FillRect(dc, &r, GetSysColorBrush(lit ? COLOR_HIGHLIGHT : COLOR_WINDOW));
   SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, d.ink);
+  SetTextColor(dc, GetSysColor(!enabled ? COLOR_GRAYTEXT : lit ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
   RECT clip = intersect(r, ItemArea(hwnd));
   SelectClipRgn(dc, 0);
   IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
-  drawTabbedText(dc, hwnd, s, d.text, r.left + kTextMargin, r.top);
+  drawTabbedText(dc, hwnd, s, item.text, r.left + kTextMargin, r.top);
   SelectClipRgn(dc, 0);
-  if (d.focus) DrawFocusRect(dc, &r);
-}
-
-// The pixels a paint DC draws on: its window's surface, in client coordinates.
-struct Surface {
-  const uint32_t* pixels = nullptr;
-  int width = 0, height = 0;
-  bool holds(const RECT& r) const {
-    return pixels && r.left >= 0 && r.top >= 0 && r.right <= width && r.bottom <= height && !empty(r);
-  }
-};
-
-Surface surfaceOf(HDC dc) {
-  Surface out;
-  out.pixels = BitmapPixels(static_cast<HBITMAP>(GetCurrentObject(dc, OBJ_BITMAP)), &out.width, &out.height);
-  return out;
-}
-
-// The pixels of r, row after row.
-void copyPixels(const Surface& surface, const RECT& r, std::vector<uint32_t>& out) {
-  const size_t width = static_cast<size_t>(r.right - r.left);
-  out.resize(width * static_cast<size_t>(r.bottom - r.top));
-  for (LONG y = r.top; y < r.bottom; ++y)
-    std::memcpy(out.data() + static_cast<size_t>(y - r.top) * width,
-                surface.pixels + static_cast<size_t>(y) * surface.width + r.left, width * sizeof(uint32_t));
-}
-
-bool showsPixels(const Surface& surface, const RECT& r, const std::vector<uint32_t>& kept) {
-  const size_t width = static_cast<size_t>(r.right - r.left);
-  if (kept.size() != width * static_cast<size_t>(r.bottom - r.top)) return false;
-  for (LONG y = r.top; y < r.bottom; ++y)
-    if (std::memcmp(kept.data() + static_cast<size_t>(y - r.top) * width,
-                    surface.pixels + static_cast<size_t>(y) * surface.width + r.left, width * sizeof(uint32_t)))
-      return false;
-  return true;
-}
-
-// Draws an item unless its pixels still show it as it would be drawn now. Only items wholly
-// inside the item area are remembered: their drawing writes nothing outside their rectangle.
-void paintTextItem(HDC dc, HWND hwnd, State& s, int index, const RECT& r, bool focus, const RECT& area,
-                   const Surface& surface) {
-  DrawnItem d = describe(hwnd, s, index, r, focus);
-  size_t at = static_cast<size_t>(index - s.top);
-  if (s.drawn.size() <= at) s.drawn.resize(at + 1);
-  DrawnItem& kept = s.drawn[at];
-  bool remembered = surface.holds(r) && r.left >= area.left && r.top >= area.top && r.right <= area.right &&
-                    r.bottom <= area.bottom;
-  if (remembered && kept.valid && kept.sameDrawing(d) && showsPixels(surface, r, kept.pixels)) return;
-  drawTextItem(dc, hwnd, s, d);
-  if (!remembered) {
-    kept.valid = false;
-    return;
-  }
-  d.pixels = std::move(kept.pixels);  // its room is used again
-  copyPixels(surface, r, d.pixels);
-  d.valid = true;
-  kept = std::move(d);
+  if (focus) DrawFocusRect(dc, &r);
 }
 
 UINT stateOf(HWND hwnd, const State& s, int index, bool focus) {
@@ -180,12 +106,6 @@ void drawFrame(HWND hwnd, HDC dc) {
 }
 
 }  // namespace
-
-bool DrawnItem::sameDrawing(const DrawnItem& o) const {
-  return text == o.text && rect.left == o.rect.left && rect.top == o.rect.top && rect.right == o.rect.right &&
-         rect.bottom == o.rect.bottom && lit == o.lit && fill == o.fill && ink == o.ink && font == o.font && focus == o.focus &&
-         tabbed == o.tabbed && tabStops == o.tabStops;
-}
 
 int LastInView(HWND hwnd, const State& s) {
   RECT area = ItemArea(hwnd);
@@ -237,7 +157,6 @@ void Paint(HWND hwnd, State& s) {
   RECT client, area = ItemArea(hwnd);
   GetClientRect(hwnd, &client);
   int last = LastInView(hwnd, s);
-  const Surface surface = surfaceOf(dc);
   RECT below = area;
   below.top = std::min(area.bottom, ItemRect(hwnd, s, last + 1).top);
   FillRect(dc, &below, GetSysColorBrush(COLOR_WINDOW));
@@ -250,7 +169,7 @@ void Paint(HWND hwnd, State& s) {
       sendDrawItem(dc, hwnd, s, i, ODA_DRAWENTIRE, focus);
       SelectClipRgn(dc, 0);
     } else {
-      paintTextItem(dc, hwnd, s, i, r, focus, area, surface);
+      drawTextItem(dc, hwnd, s, i, r, focus);
     }
   }
   drawFrame(hwnd, dc);

@@ -1,6 +1,5 @@
 #pragma once
 // The record behind each list box, shared by its item, selection and drawing files.
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,20 +14,6 @@ struct Item {
   std::string text;
   uintptr_t data = 0;
   bool selected = false;
-};
-
-// What a text item was last drawn as, and its pixels right after: an item that would be drawn
-// the same again and whose pixels are still those needs no drawing.
-struct DrawnItem {
-  std::string text;
-  RECT rect{0, 0, 0, 0};
-  COLORREF fill = 0, ink = 0;
-  HGDIOBJ font = 0;
-  bool lit = false, focus = false, tabbed = false;
-  std::vector<int> tabStops;
-  std::vector<uint32_t> pixels;
-  bool valid = false;
-  bool sameDrawing(const DrawnItem& o) const;
 };
 
 struct State {
@@ -50,7 +35,6 @@ struct State {
   // What one action changed, drawn and notified once the action is over.
   std::vector<int> changed;
   int caretBefore = -1;
-  std::vector<DrawnItem> drawn;  // by position in view
   // A removal at shiftFrom whose moving up of the items below is not yet invalidated, and the
   // caret before it (-1: none).
   int shiftFrom = -1;

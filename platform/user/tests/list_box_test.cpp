@@ -489,10 +489,11 @@ TEST_F(ListBoxTest, HeightIsCutToWholeItems) {
   DeleteObject(small);
 }
 
-// Items drawn before and unchanged since are not drawn again, and pixels something else drew
-// over them are mended: after each change the list shows what a paint of every item from
-// scratch shows (the client scribbled over first, then all of it painted).
-TEST_F(ListBoxTest, ItemsLeftAlonePaintAsAPaintFromScratch) {
+// A change invalidates every item it moved or changed, and no more is needed: after each change
+// the list shows what a paint of every item from scratch shows (the client scribbled over
+// first, then all of it painted). A replacement by delete and insert leaves the items below it
+// valid unless the caret moved or something else came between.
+TEST_F(ListBoxTest, ChangesPaintAsAPaintFromScratch) {
   const COLORREF window = GetSysColor(COLOR_WINDOW);
   const int kWindow = COLOR_WINDOW;
   auto scribble = [](HWND list) {
