@@ -256,6 +256,39 @@ FontFace* RealiseFont(const LOGFONTA& description) {
   return f.release();
 }
 
+namespace {
+
+// The faces of the last fonts made, kept alive: a dialog's font goes with the dialog, and the
+// next one of the same description would lay out and draw every glyph afresh.
+constexpr size_t kFacesKept = 8;
+
+struct KeptFace {
+  LOGFONTA description;
+  std::shared_ptr<FontFace> face;
+};
+
+bool sameDescription(const LOGFONTA& a, const LOGFONTA& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+std::shared_ptr<FontFace> SharedFace(const LOGFONTA& description) {
+  static std::mutex* lock = new std::mutex;
+  static auto* kept = new std::vector<KeptFace>;  // the latest last
+  std::lock_guard<std::mutex> hold(*lock);
+  for (size_t i = 0; i < kept->size(); ++i)
+    if (sameDescription((*kept)[i].description, description)) {
+      KeptFace found = std::move((*kept)[i]);
+      kept->erase(kept->begin() + static_cast<std::ptrdiff_t>(i));
+      kept->push_back(std::move(found));
+      return kept->back().face;
+    }
+  std::shared_ptr<FontFace> face(RealiseFont(description));
+  if (!face) return face;
+  if (kept->size() >= kFacesKept) kept->erase(kept->begin());
+  kept->push_back(KeptFace{description, face});
+  return face;
+}
+
 FontFace* DeviceFace(DC& dc) {
   if (!dc.font) return nullptr;
   const LOGFONTA& lf = dc.font->logical;
@@ -268,7 +301,7 @@ FontFace* DeviceFace(DC& dc) {
   LOGFONTA scaled = lf;
   scaled.lfHeight = h;
   scaled.lfWidth = w;
-  std::shared_ptr<FontFace> face(RealiseFont(scaled));
+  std::shared_ptr<FontFace> face = SharedFace(scaled);
   if (!face) return dc.font->face.get();
   dc.mappedFace = std::move(face);
   dc.mappedFor = dc.font;
@@ -328,7 +361,7 @@ HFONT CreateFontIndirectA(const LOGFONTA* lf) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  std::shared_ptr<FontFace> face(RealiseFont(*lf));
+  std::shared_ptr<FontFace> face = SharedFace(*lf);
   if (!face) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return 0;

@@ -74,6 +74,8 @@ struct FontFace {
 };
 
 FontFace* RealiseFont(const LOGFONTA& lf);
+// A face for the description, shared with the last fonts made of the same one.
+std::shared_ptr<FontFace> SharedFace(const LOGFONTA& lf);
 struct DC;
 // The face the DC's font draws with in device units: the font's own unless a mapping scales its
 // height, then one realised at the device height and kept on the DC. Null without a font.

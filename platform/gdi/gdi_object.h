@@ -24,10 +24,17 @@ struct Object {
   int selections = 0;
 };
 
+// Large pixel stores are kept a while for the next bitmap: window surfaces come and go with
+// their windows, and fresh memory costs a page fault every 4 KB on first touch.
+// Takes count zeroed pixels, from a kept store when one fits.
+std::vector<uint32_t> TakePixels(size_t count);
+void GivePixelsBack(std::vector<uint32_t>&& pixels);
+
 struct Bitmap : Object {
   Bitmap() : Object(Kind::Bitmap) {}
   ~Bitmap() override {
     if (memory.release) memory.release(memory.context);
+    GivePixelsBack(std::move(pixels));
   }
   int width = 0;
   int height = 0;

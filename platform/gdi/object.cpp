@@ -37,7 +37,7 @@ Bitmap* NewBitmap(int width, int height, WORD bitsPixel) {
   b->width = width;
   b->height = height;
   b->bitsPixel = bitsPixel;
-  b->pixels.assign(static_cast<size_t>(width) * height, 0);
+  b->pixels = TakePixels(static_cast<size_t>(width) * height);
   return b;
 }
 

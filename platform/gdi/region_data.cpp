@@ -126,6 +126,14 @@ bool RegionData::operator==(const RegionData& o) const {
 }
 
 RegionData RegionData::Combine(const RegionData& a, const RegionData& b, RegionOp op) {
+  // Two rectangles meet in a rectangle: clips are mostly that, set again for every item drawn.
+  if (op == RegionOp::And && (a.empty() || b.empty())) return RegionData();
+  if (op == RegionOp::And && a.complexity() == SIMPLEREGION && b.complexity() == SIMPLEREGION) {
+    const Band &p = a.bands_[0], &q = b.bands_[0];
+    LONG left = std::max(p.spans[0].x0, q.spans[0].x0), right = std::min(p.spans[0].x1, q.spans[0].x1);
+    LONG top = std::max(p.top, q.top), bottom = std::min(p.bottom, q.bottom);
+    return left < right && top < bottom ? FromRect(left, top, right, bottom) : RegionData();
+  }
   std::vector<LONG> edges;
   for (const auto* r : {&a, &b})
     for (const auto& band : r->bands_) {

@@ -61,6 +61,21 @@ void invalidateFrom(HWND hwnd, const State& s, int index) {
   InvalidateRect(hwnd, &r, TRUE);
 }
 
+void invalidateItem(HWND hwnd, const State& s, int index) {
+  RECT r = ItemRect(hwnd, s, index);
+  InvalidateRect(hwnd, &r, TRUE);
+}
+
+// A removal moves the items below it up and an insertion at the same place moves them back, so
+// replacing an item's text (delete, then insert) redraws that item alone. The move waits for the
+// insertion only: anything else coming first invalidates it.
+void flushShift(HWND hwnd, State& s) {
+  if (s.shiftFrom < 0) return;
+  int from = s.shiftFrom;
+  s.shiftFrom = -1;
+  invalidateFrom(hwnd, s, from);
+}
+
 LRESULT insert(HWND hwnd, State& s, int at, LPARAM lParam, bool sorted) {
   Item item;
   if (HasStrings(hwnd)) item.text = lParam ? reinterpret_cast<const char*>(lParam) : "";
@@ -75,13 +90,25 @@ LRESULT insert(HWND hwnd, State& s, int at, LPARAM lParam, bool sorted) {
     if (at > n) return LB_ERR;
     at = n;
   }
+  const bool movesBack = s.shiftFrom == at;
+  if (!movesBack) flushShift(hwnd, s);
+  s.shiftFrom = -1;
   s.items.insert(s.items.begin() + at, std::move(item));
   for (int* index : {&s.current, &s.anchor}) shift(*index, at, 1);
   if (s.caret < 0) s.caret = 0;
   else shift(s.caret, at, 1);
   if (s.anchor < 0) s.anchor = 0;
   UpdateScrollBar(hwnd, s);
-  if (at < s.top + PageSize(hwnd, s) + 1) invalidateFrom(hwnd, s, at);
+  if (movesBack) {
+    // The items below stand where they were painted; the focus rectangle may have moved.
+    invalidateItem(hwnd, s, at);
+    if (s.caret != s.shiftCaret) {
+      for (int moved : {s.shiftCaret, s.caret})
+        if (moved >= 0) invalidateItem(hwnd, s, moved);
+    }
+  } else if (at < s.top + PageSize(hwnd, s) + 1) {
+    invalidateFrom(hwnd, s, at);
+  }
   return at;
 }
 
@@ -89,6 +116,8 @@ LRESULT remove(HWND hwnd, State& s, WPARAM index) {
   int n = static_cast<int>(s.items.size());
   int at = static_cast<int>(index);
   if (at < 0 || at >= n) return LB_ERR;
+  flushShift(hwnd, s);
+  const int caretBefore = s.caret;
   s.items.erase(s.items.begin() + at);
   --n;
   if (s.current == at) s.current = -1;
@@ -99,8 +128,17 @@ LRESULT remove(HWND hwnd, State& s, WPARAM index) {
   int top = s.top;
   UpdateScrollBar(hwnd, s);
   SetTop(hwnd, s, s.top);
-  if (s.top != top) InvalidateRect(hwnd, nullptr, TRUE);
-  else invalidateFrom(hwnd, s, at);
+  if (s.top != top) {
+    InvalidateRect(hwnd, nullptr, TRUE);
+  } else if (at >= s.top && !(StyleOf(hwnd) & LBS_OWNERDRAWFIXED)) {
+    // The item now at the place is drawn; the rest waits to see whether an insertion follows.
+    // An owner draws its items from what it holds, so its list is drawn again whole.
+    invalidateItem(hwnd, s, at);
+    s.shiftFrom = at;
+    s.shiftCaret = caretBefore;
+  } else {
+    invalidateFrom(hwnd, s, at);
+  }
   return n;
 }
 
@@ -326,6 +364,7 @@ LRESULT ListBoxControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     if (s) lb::states().erase(hwnd);
     return DefWindowProc(hwnd, message, wParam, lParam);
   }
+  if (message != LB_INSERTSTRING && message != LB_ADDSTRING) lb::flushShift(hwnd, *s);
   LRESULT result = 0;
   if (lb::itemMessage(hwnd, *s, message, wParam, lParam, &result)) return result;
   if (lb::SelectionMessage(hwnd, *s, message, wParam, lParam, &result)) return result;

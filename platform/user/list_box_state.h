@@ -35,6 +35,10 @@ struct State {
   // What one action changed, drawn and notified once the action is over.
   std::vector<int> changed;
   int caretBefore = -1;
+  // A removal at shiftFrom whose moving up of the items below is not yet invalidated, and the
+  // caret before it (-1: none).
+  int shiftFrom = -1;
+  int shiftCaret = -1;
 };
 
 State* StateOf(HWND hwnd);

@@ -1,11 +1,36 @@
 // Device contexts and the objects selected into them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "testing/canvas.h"
 
 namespace {
 
 using testkit::Canvas;
+
+// Large pixel stores are used again for later bitmaps: those start all black as any new one.
+TEST(CreateBitmap, ALaterBitmapStartsBlackWhereAnEarlierOneWasPainted) {
+  const struct {
+    int width, height;
+  } later[] = {{300, 300}, {250, 250}, {300, 200}};
+  for (const auto& k : later) {
+    HBITMAP earlier = CreateBitmap(300, 300, 1, 32, nullptr);
+    HDC dc = CreateCompatibleDC(0);
+    HGDIOBJ old = SelectObject(dc, earlier);
+    RECT all{0, 0, 300, 300};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SelectObject(dc, old);
+    DeleteObject(earlier);
+    HBITMAP fresh = CreateBitmap(k.width, k.height, 1, 32, nullptr);
+    int w = 0, h = 0;
+    const uint32_t* p = BitmapPixels(fresh, &w, &h);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(std::count(p, p + w * h, 0u), w * h) << k.width << "x" << k.height;
+    DeleteObject(fresh);
+    DeleteDC(dc);
+  }
+}
 
 TEST(SelectObject, ReturnsThePreviousObjectOfItsKind) {
   HDC dc = CreateCompatibleDC(0);

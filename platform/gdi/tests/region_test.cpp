@@ -55,6 +55,31 @@ TEST(CombineRgn, OperationsGiveTheirAreas) {
   for (HRGN h : {a, b, c, d}) DeleteObject(h);
 }
 
+// Two rectangles meet in the rectangle of their common rows and columns, or in nothing: the
+// result holds just the points of both and equals the rectangle made directly.
+TEST(CombineRgn, TwoRectanglesMeetInARectangle) {
+  const RECT pairs[][2] = {{{0, 0, 10, 10}, {5, 5, 15, 15}},  {{0, 0, 10, 10}, {2, 3, 4, 5}},
+                           {{0, 0, 10, 10}, {10, 0, 20, 10}}, {{0, 0, 10, 10}, {0, 10, 10, 20}},
+                           {{0, 0, 10, 10}, {12, 12, 14, 14}}, {{-5, -5, 3, 20}, {-8, 2, 1, 4}},
+                           {{0, 0, 10, 10}, {3, 3, 3, 8}}};
+  for (const auto& p : pairs) {
+    HRGN a = CreateRectRgnIndirect(&p[0]), b = CreateRectRgnIndirect(&p[1]), d = CreateRectRgn(0, 0, 0, 0);
+    RECT meet{std::max(p[0].left, p[1].left), std::max(p[0].top, p[1].top), std::min(p[0].right, p[1].right),
+              std::min(p[0].bottom, p[1].bottom)};
+    bool any = meet.left < meet.right && meet.top < meet.bottom;
+    EXPECT_EQ(CombineRgn(d, a, b, RGN_AND), any ? SIMPLEREGION : NULLREGION) << p[1].left;
+    for (int y = -10; y < 25; ++y)
+      for (int x = -10; x < 25; ++x) {
+        auto in = [x, y](const RECT& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; };
+        bool both = in(p[0]) && in(p[1]);
+        ASSERT_EQ(PtInRegion(d, x, y) != FALSE, both) << x << "," << y;
+      }
+    HRGN direct = any ? CreateRectRgnIndirect(&meet) : CreateRectRgn(0, 0, 0, 0);
+    EXPECT_TRUE(EqualRgn(d, direct));
+    for (HRGN h : {a, b, d, direct}) DeleteObject(h);
+  }
+}
+
 TEST(Clip, SelectingARegionReturnsItsComplexityAndClipsDrawing) {
   Canvas c(20, 20);
   RECT box;

@@ -161,6 +161,24 @@ TEST(InstalledFaces, SystemNamesMapToLiberationFamilies) {
 
 // A cell height (positive) gives that height; a character height (negative) gives that em and a
 // taller cell. Liberation Mono, like the face it stands in for, advances 0.6 em per character.
+// Fonts of one description share their face: the later one draws as the first did, and goes on
+// drawing after the first is deleted.
+TEST(InstalledFaces, AFontOfTheSameDescriptionOutlivesTheFirst) {
+  const char* text = "Full Data\tPCA";
+  Canvas first(120, 30, 0xFFFFFF), later(120, 30, 0xFFFFFF);
+  HFONT a = makeFont("MS Sans Serif", -11), b = makeFont("MS Sans Serif", -11);
+  HGDIOBJ old = SelectObject(first.dc, a);
+  TextOutA(first.dc, 2, 4, text, 9);
+  SelectObject(first.dc, old);
+  DeleteObject(a);
+  old = SelectObject(later.dc, b);
+  TextOutA(later.dc, 2, 4, text, 9);
+  SelectObject(later.dc, old);
+  DeleteObject(b);
+  EXPECT_FALSE(first.inked(0xFFFFFF).empty());
+  EXPECT_EQ(first.pixels(), later.pixels());
+}
+
 TEST(InstalledFaces, HeightsFollowTheirSign) {
   Canvas c(4, 4);
   {

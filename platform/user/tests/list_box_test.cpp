@@ -489,4 +489,100 @@ TEST_F(ListBoxTest, HeightIsCutToWholeItems) {
   DeleteObject(small);
 }
 
+// A change invalidates every item it moved or changed, and no more is needed: after each change
+// the list shows what a paint of every item from scratch shows (the client scribbled over
+// first, then all of it painted). A replacement by delete and insert leaves the items below it
+// valid unless the caret moved or something else came between.
+TEST_F(ListBoxTest, ChangesPaintAsAPaintFromScratch) {
+  const COLORREF window = GetSysColor(COLOR_WINDOW);
+  const int kWindow = COLOR_WINDOW;
+  auto scribble = [](HWND list) {
+    HDC dc = GetDC(list);
+    RECT all;
+    GetClientRect(list, &all);
+    HBRUSH dark = CreateSolidBrush(RGB(1, 2, 3));
+    FillRect(dc, &all, dark);
+    DeleteObject(dark);
+    ReleaseDC(list, dc);
+  };
+  const struct {
+    const char* change;
+    void (*apply)(HWND list);
+  } cases[] = {
+      {"a row's text replaced, the selection and caret moved on",
+       [](HWND list) {
+         SendMessage(list, LB_DELETESTRING, 2, 0);
+         SendMessage(list, LB_INSERTSTRING, 2, reinterpret_cast<LPARAM>("c\tnow"));
+         SendMessage(list, LB_SETCARETINDEX, 3, 0);
+         SendMessage(list, LB_SETCURSEL, 2, 0);
+       }},
+      {"the item with the caret replaced, the caret moving to the next",
+       [](HWND list) {
+         SendMessage(list, LB_DELETESTRING, 1, 0);
+         SendMessage(list, LB_INSERTSTRING, 1, reinterpret_cast<LPARAM>("b\tnew"));
+       }},
+      {"an item removed and one inserted further down",
+       [](HWND list) {
+         SendMessage(list, LB_DELETESTRING, 1, 0);
+         SendMessage(list, LB_INSERTSTRING, 3, reinterpret_cast<LPARAM>("x\t9"));
+       }},
+      {"an item removed, then one added at the end",
+       [](HWND list) {
+         SendMessage(list, LB_DELETESTRING, 2, 0);
+         SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("y\t0"));
+       }},
+      {"the last item removed and added again",
+       [](HWND list) {
+         SendMessage(list, LB_DELETESTRING, 7, 0);
+         SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("h\t8"));
+       }},
+      {"an item removed, the list painted before anything else",
+       [](HWND list) {
+         SendMessage(list, LB_DELETESTRING, 0, 0);
+         UpdateWindow(list);
+       }},
+      {"drawn over from outside, its row invalidated",
+       [](HWND list) {
+         HDC dc = GetDC(list);
+         RECT r{0, kItem, 100, 2 * kItem};
+         FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+         ReleaseDC(list, dc);
+         InvalidateRect(list, &r, FALSE);
+       }},
+      {"the window colour changed",
+       [](HWND list) {
+         int index = COLOR_WINDOW;
+         COLORREF green = RGB(0, 200, 0);
+         SetSysColors(1, &index, &green);
+         InvalidateRect(list, nullptr, TRUE);
+       }},
+      {"new tab stops", [](HWND list) {
+         int stop = 20;
+         SendMessage(list, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&stop));
+       }},
+      {"scrolled", [](HWND list) { SendMessage(list, LB_SETTOPINDEX, 3, 0); }},
+  };
+  for (const auto& c : cases) {
+    make(LBS_USETABSTOPS | LBS_NOTIFY, 100, 6 * kItem);
+    add({"a\t1", "b\t2", "c\t3", "d\t4", "e\t5", "f\t6", "g\t7", "h\t8"});
+    SendMessage(list, LB_SETCURSEL, 1, 0);
+    SetFocus(list);
+    drain();
+    c.apply(list);
+    drain();
+    std::vector<COLORREF> kept;
+    for (int y = 0; y < 6 * kItem; ++y)
+      for (int x = 0; x < 100; ++x) kept.push_back(pixel(x, y));
+    scribble(list);
+    InvalidateRect(list, nullptr, TRUE);
+    drain();
+    int differ = 0;
+    for (int y = 0; y < 6 * kItem; ++y)
+      for (int x = 0; x < 100; ++x) differ += kept[static_cast<size_t>(y * 100 + x)] != pixel(x, y);
+    EXPECT_EQ(differ, 0) << c.change;
+    SetSysColors(1, &kWindow, &window);
+    DestroyWindow(list);
+  }
+}
+
 }  // namespace
