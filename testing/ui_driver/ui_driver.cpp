@@ -86,8 +86,11 @@ UiDriver::UiDriver(testkit::XServer& server) {
     return;
   }
   display_ = XOpenDisplay(server.Name().c_str());
+  ready_ = display_ != nullptr;
   if (!display_) reason_ = "the driver's connection to " + server.Name() + " did not open";
 }
+
+UiDriver::UiDriver() : ready_(true) {}
 
 UiDriver::~UiDriver() {
   if (display_) XCloseDisplay(of(display_));
@@ -221,6 +224,11 @@ void UiDriver::Drag(int fromX, int fromY, int toX, int toY) {
   }
   XTestFakeButtonEvent(d, 1, False, CurrentTime);
   XSync(d, False);
+}
+
+void UiDriver::Post(std::function<void()> task) {
+  std::lock_guard<std::mutex> lock(tasksLock);
+  tasks.push_back(std::move(task));
 }
 
 bool UiDriver::OnUiThread(const std::function<void()>& check, std::chrono::milliseconds limit) {

@@ -2,7 +2,8 @@
 // The whole program in a test on an X server of the test's own: the start-up of solvarine_app
 // runs on the test's thread as the program runs it, while a driver thread works the program as a
 // user does, with input injected through XTest on a connection of its own, waits (with a limit)
-// for windows by their titles, and runs checks on the program's own thread.
+// for windows by their titles, and runs checks on the program's own thread. Made without a
+// server, it runs the program on the headless back end: only Run, OnUiThread and Post work then.
 #include <chrono>
 #include <functional>
 #include <string>
@@ -19,11 +20,13 @@ class UiDriver {
  public:
   // Selects the server for the process (once) and opens the driver's own connection.
   explicit UiDriver(testkit::XServer& server);
+  // The headless back end, the process's default: no window shows and no input is injected.
+  UiDriver();
   ~UiDriver();
   UiDriver(const UiDriver&) = delete;
   UiDriver& operator=(const UiDriver&) = delete;
 
-  bool Ready() const { return display_ != nullptr; }
+  bool Ready() const { return ready_; }
   const std::string& Reason() const { return reason_; }
 
   // Runs the program's start-up with the operands on the calling thread and script on the driver
@@ -58,9 +61,13 @@ class UiDriver {
   // Runs check on the program's thread between two of its messages and waits for it; false when
   // the thread did not take it within limit.
   bool OnUiThread(const std::function<void()>& check, std::chrono::milliseconds limit = kWaitLimit);
+  // Hands the task to the program's thread without waiting for it: a task that opens a modal
+  // window runs on inside that window's loop, where further tasks still reach the thread.
+  void Post(std::function<void()> task);
 
  private:
   void* display_ = nullptr;  // the driver's ::Display
+  bool ready_ = false;
   std::string reason_;
 };
 
