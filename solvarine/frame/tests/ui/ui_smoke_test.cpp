@@ -301,12 +301,7 @@ class Smoke {
           line += " | " + m[1].str() + " " + m[2].str();
           if (m[1] == "CRITICAL STOP") run_.faults.push_back(name + ": " + m[0].str());
         }
-      for (HWND h : mdiChildren())
-        if (!known_.count(h)) {
-          known_.insert(h);
-          pending_.push_back(h);
-          line += " | opened " + windowText(h);
-        }
+      for (HWND h : newCharts()) line += " | opened " + windowText(h);
       run_.lines.push_back(line);
       *done = true;
     });
@@ -320,6 +315,24 @@ class Smoke {
       return false;
     }
     return !*gone;
+  }
+
+  // The charts that came since the last look, queued for a stage of their own. A window handle
+  // is used again once its window is gone, so only the windows there now count as known.
+  std::vector<HWND> newCharts() {
+    const std::vector<HWND> now = mdiChildren();
+    std::set<HWND> there(now.begin(), now.end()), kept;
+    std::vector<HWND> added;
+    for (HWND h : known_)
+      if (there.count(h)) kept.insert(h);
+    for (HWND h : now)
+      if (!kept.count(h)) {
+        kept.insert(h);
+        added.push_back(h);
+        pending_.push_back(h);
+      }
+    known_ = kept;
+    return added;
   }
 
   // Windows a command left open (modeless ones) are closed as the modal ones are.
@@ -346,7 +359,9 @@ class Smoke {
       // Exit ends the program: it is sent once, last. Close All is sent last but for it, when
       // no chart is left to close.
       if (c.id == UINT(cm::kExit) || c.id == UINT(cm::kWindowCloseAll)) continue;
-      const std::string owner = isVariable(c.id) ? key : "frame";
+      // A view's command is its id under its label: a view kind that shows another menu for
+      // other data (the data's own table beside a result's) has those commands sent too.
+      const std::string owner = isVariable(c.id) ? key + " " + c.path : "frame";
       if (sent_.insert(owner + " " + std::to_string(c.id)).second) out.push_back(c);
     }
     return out;
@@ -376,8 +391,7 @@ class Smoke {
         const std::string view = "view " + viewName(plot);
         if (plot->GetKind() != kPlotSingle || !views_.insert(view).second) continue;
         qemOpenPlotInNewChart(plot);
-        for (HWND h : mdiChildren())
-          if (!known_.count(h)) known_.insert(h), pending_.push_back(h);
+        newCharts();
         activate(chart);
       }
     });
