@@ -209,6 +209,7 @@ struct SmokeRun {
   std::vector<std::string> lines;  // per command: what opened and what was declared
   std::vector<std::string> faults;
   std::vector<std::string> answered;  // the windows cancelled by the watcher, with their command
+  std::vector<std::string> viewless;  // plots of the runs with no view to draw them
   std::string before, after;  // the workspace after the runs and before the last Exit
   bool managerDone = false;
 };
@@ -238,6 +239,19 @@ class Smoke {
       for (HWND h : mdiChildren())
         if (h != managerWindow()) pending_.push_back(h);
       run_.before = workspaceText();
+      // Every plot the runs opened has a view to draw it.
+      for (HWND h : mdiChildren()) {
+        activate(h);
+        MvChart* chart = qemGetActiveChart();
+        std::vector<MvPlot*> plots;
+        if (chart && chart->GetRootPlot()) chart->GetRootPlot()->GetAllSubPlots(plots);
+        for (MvPlot* plot : plots)
+          if (!plot->GetViewObjectPtrForThisPlot() && !plot->GetViewObjectPtrMSForThisPlot()) {
+            MvName* title = plot->GenPlotWindowTitle();
+            run_.viewless.push_back(std::string("no view draws ") + (title && title->Text() ? title->Text() : "?"));
+            if (title) title->Release();
+          }
+      }
     }, std::chrono::seconds(60)));
     ASSERT_EQ(runResult_, 0u) << "every run finished";
 
@@ -451,6 +465,7 @@ void checkRun(int status, const SmokeRun& run, const std::string& log) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(joined(run.faults), "");
   EXPECT_TRUE(run.managerDone);
+  EXPECT_EQ(joined(run.viewless), "");
   EXPECT_EQ(log.find("CRITICAL STOP"), std::string::npos) << log;
   EXPECT_NE(run.before.find("PCA"), std::string::npos) << run.before;
   // The sets the Edit menu's commands make come after the data's own, which keep their runs.
