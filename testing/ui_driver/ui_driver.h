@@ -9,12 +9,29 @@
 #include <string>
 #include <vector>
 
+#include "testing/scratch_folder.h"
 #include "testing/x_server.h"
 
 namespace uitest {
 
 using XWindowId = unsigned long;
 constexpr std::chrono::milliseconds kWaitLimit{20000};
+
+// The folders a program started in a test writes to, in a scratch folder of their own: its
+// preferences ("prefs") and its log ("logs"), named in Morvenhale.ini. Made once the scratch
+// configuration is there, so the user's own settings are never written.
+class ProgramFolders {
+ public:
+  explicit ProgramFolders(const std::string& name);
+  std::string File(const std::string& name) const { return scratch_.File(name); }
+  const std::filesystem::path& Path() const { return scratch_.Path(); }
+  // A data set of the examples copied in; its path.
+  std::string CopyExample(const std::string& name) const;
+  std::string LogText() const;
+
+ private:
+  testkit::ScratchFolder scratch_;
+};
 
 class UiDriver {
  public:

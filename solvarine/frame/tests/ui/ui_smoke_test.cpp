@@ -23,7 +23,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/kernel/ini_file.h"
 #include "platform/owl/mdi.h"
 #include "platform/user/dialog_script.h"
 #include "platform/user/dialog_state.h"
@@ -50,7 +49,6 @@
 #include "solvarine/objman/object_manager.h"
 #include "testing/child_program.h"
 #include "testing/scratch_config.h"
-#include "testing/scratch_folder.h"
 #include "testing/ui_driver/ui_driver.h"
 #include "testing/whole_file.h"
 #include "velmar/data/mv_name.h"
@@ -228,6 +226,9 @@ class Smoke {
     ASSERT_TRUE(started);
     ASSERT_TRUE(d_.OnUiThread([&] {
       platform::SetMessageBoxHook(answerBox);
+      // A run before in the same process left its Exit's answer set.
+      leaving = false;
+      boxes.clear();
       // The menu rule's wait is for a user's eye: some hundred popups readied would wait it out.
       SetMenuRuleSleep([](unsigned) {});
       // Every plot of each run opens, so each view kind a run makes is there to be found.
@@ -438,21 +439,17 @@ class Smoke {
   std::vector<std::string> answeredNames_;
 };
 
-// The installation a run writes to and the data: iris with its class marked and petal width
-// as a Y variable, so PLS has something to predict.
+// The folders a run writes to and the data: iris with its class marked and petal width as a
+// Y variable, so PLS has something to predict.
 struct Installation {
-  testkit::ScratchFolder scratch{"ui-smoke"};
-  std::string data;
+  uitest::ProgramFolders scratch{"ui-smoke"};
+  std::string data = scratch.File("iris-y.csv");
   Installation() {
-    for (const char* folder : {"prefs", "logs"}) std::filesystem::create_directory(scratch.File(folder));
-    WritePrivateProfileString("Morvenhale Locations", "Solvarine 5.0", scratch.File("prefs").c_str(), "Morvenhale.ini");
-    WritePrivateProfileString("Morvenhale Locations", "LogFile", (scratch.File("logs") + "/").c_str(), "Morvenhale.ini");
     std::string text = testkit::ReadWhole(std::string(SOLVARINE_EXAMPLES_DIR) + "/iris-classes.csv");
     text.insert(text.find("petal width"), "$");
-    data = scratch.File("iris-y.csv");
     std::ofstream(data) << text;
   }
-  std::string Log() const { return comparableLog(testkit::ReadWhole(scratch.File("logs/Log.txt")), scratch.Path().string()); }
+  std::string Log() const { return comparableLog(scratch.LogText(), scratch.Path().string()); }
 };
 
 std::string joined(const std::vector<std::string>& lines) {
