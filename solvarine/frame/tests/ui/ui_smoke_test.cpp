@@ -1,21 +1,22 @@
 // Every menu command once, as the menus hold them: the program started in process on iris with a
 // Y variable, a PCA, an HCA and a PLS run made through the run command's batch, then each command
 // of the frame's bar, of each view's menu (each view kind the runs' charts hold, opened in a chart
-// of its own, and the data table the object manager opens) and of the object manager's menu sent
-// by its id in menu order. Every dialog that opens is cancelled, every message box takes its
-// cancelling answer, every chart that opens is closed again. The program must end with status 0,
-// no critical record in its log and the workspace as the runs left it; the same commands sent on
-// the headless back end must leave the same log and the same record of what each command did.
+// of its own, and the data table a new data set opens) and of the object manager's menu sent by
+// its id in menu order, Exit last. Every dialog that opens is cancelled, every message box takes
+// its cancelling answer, every chart that opens is closed again. The program must end with status
+// 0, no critical record in its log, every run's plot drawn by a view and the data and runs still
+// in the workspace; the same commands sent on the headless back end must leave the same log and
+// the same record of what each command opened.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -266,6 +267,11 @@ class Smoke {
       }
     }
     if (!run_.faults.empty()) return;
+    // Every chart that opened was closed by its stage: only the object manager is left.
+    ASSERT_TRUE(d_.OnUiThread([&] {
+      for (HWND h : mdiChildren())
+        if (h != managerWindow()) run_.faults.push_back("chart left open: " + windowText(h));
+    }));
     // Close All with no chart left closes nothing of the workspace: it is sent last but for Exit.
     Send("end", 0, {UINT(cm::kWindowCloseAll), "Window/Close All"});
     ASSERT_TRUE(d_.OnUiThread([&] { run_.after = workspaceText(); }));
