@@ -196,8 +196,10 @@ ViewInfo* AlgorithmServer::GenVectorViewInfo(AlgResultID* id, bool noPerClass) {
   if (spec_.setScoreAxes) SetScorePlotAxes(view.get(), prediction);
   if (!PushPlot(spec_.viewId, view.get(), id, spec_.title, "OM_VECTOR")) return nullptr;
   bool ok = addExpression(spec_.itemName, id, spec_.subModelIndex, 0, spec_.title, spec_.folder2);
-  Counted<Expression> second =
-      Counted<Expression>::Hold(new Expression(spec_.secondItemName ? spec_.secondItemName : "", id, 0, 0));
+  // The description's builder takes the same Y or class as the data's: a regression's
+  // threshold lines are the Y's own, and with none the plot would never validate.
+  Counted<Expression> second = Counted<Expression>::Hold(
+      new Expression(spec_.secondItemName ? spec_.secondItemName : "", id, LONG(spec_.subModelIndex), 0));
   ok = second && qemPDStackSetExpression(second.get(), id) && ok;
   ok = qemPDStackSetNameParts(spec_.title, spec_.folder1, spec_.folder2) && ok;
   ok = ok && qemPDStackSetSelectionID("Sample", 0);

@@ -1,6 +1,7 @@
 #include "qem/charts/mv_chart.h"
 
 #include "grafon/windows/window_descriptor.h"
+#include "platform/owl/mdi.h"
 #include "platform/user/window.h"
 #include "qem/charts/chart_set_manager.h"
 #include "qem/charts/mv_chart_pane.h"
@@ -74,6 +75,10 @@ void MvChart::build(ULONG windowHandle, ULONG plotHandle) {
     return;
   }
   pane_->GetRootPlot()->SetHostWindowHandle(frame_->GetWindowHandle());
+  // The new chart is the client's active child too, as a new MDI child is: else the client
+  // still holds the child active before, and a click back on that one changes nothing.
+  if (auto* child = dynamic_cast<TMDIChild*>(frame_->GetTWindow()))
+    if (TMDIClient* client = child->GetClient()) client->Activate(child);
   pane_->Activated();
 }
 

@@ -20,6 +20,7 @@
 #include "qem/workspace/dt_object.h"
 #include "qem/workspace/dt_object_enum.h"
 #include "qem/workspace/exclude.h"
+#include "qem/workspace/file_functions.h"
 #include "qem/workspace/workspace_functions.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/data/mv_names.h"
@@ -389,10 +390,17 @@ Vector* qemGetSampleMap(ULONG dataHandle) {
 
 bool qemPlotHoldsSinglePlot(MvPlot* plot) { return plot && plot->HoldsSinglePlot(); }
 
+// A single plot shows, and some installed file kind writes chart objects.
 bool qemCanSaveObjects() {
   MvChart* chart = qemGetActiveChart();
   MvPlot* showing = chart ? chart->GetShowingPlot() : nullptr;
-  return showing && showing->GetKind() == kPlotSingle;
+  if (!showing || showing->GetKind() != kPlotSingle) return false;
+  MvName* filters = qemFSMGenAllFileFilters(false, false, true);
+  if (!filters) return false;
+  filters->AddRef();
+  const bool some = filters->Text() && *filters->Text();
+  filters->Release();
+  return some;
 }
 
 namespace {

@@ -113,6 +113,8 @@ void ObjectSaveCommand(HWND owner) {
   filterText->AddRef();
   const std::string filters = filterText->Text() ? filterText->Text() : "";
   filterText->Release();
+  // No installed file kind writes chart objects: the menu offers no Save Object then.
+  if (filters.empty()) return;
   NStringChar* table = GenNSCFilter(filters.c_str());
   if (!table) {
     qemRespondToErrorRetVal(nullptr);

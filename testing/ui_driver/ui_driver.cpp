@@ -5,14 +5,17 @@
 #include <atomic>
 #include <memory>
 #include <deque>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <thread>
 
+#include "platform/kernel/ini_file.h"
 #include "platform/kernel/process.h"
 #include "platform/user/message.h"
 #include "platform/user/timer.h"
 #include "solvarine/frame/startup.h"
+#include "testing/whole_file.h"
 // After gtest and our headers: the X headers' macros would meet their names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -74,6 +77,20 @@ std::pair<KeyCode, bool> keyOf(::Display* d, KeySym sym) {
 
 }  // namespace
 
+ProgramFolders::ProgramFolders(const std::string& name) : scratch_(name) {
+  for (const char* folder : {"prefs", "logs"}) std::filesystem::create_directory(scratch_.File(folder));
+  WritePrivateProfileString("Morvenhale Locations", "Solvarine 5.0", scratch_.File("prefs").c_str(), "Morvenhale.ini");
+  WritePrivateProfileString("Morvenhale Locations", "LogFile", (scratch_.File("logs") + "/").c_str(), "Morvenhale.ini");
+}
+
+std::string ProgramFolders::CopyExample(const std::string& name) const {
+  const std::string copy = scratch_.File(name);
+  std::filesystem::copy_file(std::string(SOLVARINE_EXAMPLES_DIR) + "/" + name, copy);
+  return copy;
+}
+
+std::string ProgramFolders::LogText() const { return testkit::ReadWhole(scratch_.File("logs/Log.txt")); }
+
 UiDriver::UiDriver(testkit::XServer& server) {
   // Two threads speak to the server: Xlib must know before its first call.
   XInitThreads();
@@ -86,8 +103,11 @@ UiDriver::UiDriver(testkit::XServer& server) {
     return;
   }
   display_ = XOpenDisplay(server.Name().c_str());
+  ready_ = display_ != nullptr;
   if (!display_) reason_ = "the driver's connection to " + server.Name() + " did not open";
 }
+
+UiDriver::UiDriver() : ready_(true) {}
 
 UiDriver::~UiDriver() {
   if (display_) XCloseDisplay(of(display_));
@@ -228,6 +248,11 @@ void UiDriver::Drag(int fromX, int fromY, int toX, int toY) {
   }
   XTestFakeButtonEvent(d, 1, False, CurrentTime);
   XSync(d, False);
+}
+
+void UiDriver::Post(std::function<void()> task) {
+  std::lock_guard<std::mutex> lock(tasksLock);
+  tasks.push_back(std::move(task));
 }
 
 bool UiDriver::OnUiThread(const std::function<void()>& check, std::chrono::milliseconds limit) {

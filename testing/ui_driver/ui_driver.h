@@ -2,12 +2,14 @@
 // The whole program in a test on an X server of the test's own: the start-up of solvarine_app
 // runs on the test's thread as the program runs it, while a driver thread works the program as a
 // user does, with input injected through XTest on a connection of its own, waits (with a limit)
-// for windows by their titles, and runs checks on the program's own thread.
+// for windows by their titles, and runs checks on the program's own thread. Made without a
+// server, it runs the program on the headless back end: only Run, OnUiThread and Post work then.
 #include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "testing/scratch_folder.h"
 #include "testing/x_server.h"
 
 namespace uitest {
@@ -15,15 +17,33 @@ namespace uitest {
 using XWindowId = unsigned long;
 constexpr std::chrono::milliseconds kWaitLimit{20000};
 
+// The folders a program started in a test writes to, in a scratch folder of their own: its
+// preferences ("prefs") and its log ("logs"), named in Morvenhale.ini. Made once the scratch
+// configuration is there, so the user's own settings are never written.
+class ProgramFolders {
+ public:
+  explicit ProgramFolders(const std::string& name);
+  std::string File(const std::string& name) const { return scratch_.File(name); }
+  const std::filesystem::path& Path() const { return scratch_.Path(); }
+  // A data set of the examples copied in; its path.
+  std::string CopyExample(const std::string& name) const;
+  std::string LogText() const;
+
+ private:
+  testkit::ScratchFolder scratch_;
+};
+
 class UiDriver {
  public:
   // Selects the server for the process (once) and opens the driver's own connection.
   explicit UiDriver(testkit::XServer& server);
+  // The headless back end, the process's default: no window shows and no input is injected.
+  UiDriver();
   ~UiDriver();
   UiDriver(const UiDriver&) = delete;
   UiDriver& operator=(const UiDriver&) = delete;
 
-  bool Ready() const { return display_ != nullptr; }
+  bool Ready() const { return ready_; }
   const std::string& Reason() const { return reason_; }
 
   // Runs the program's start-up with the operands on the calling thread and script on the driver
@@ -58,9 +78,13 @@ class UiDriver {
   // Runs check on the program's thread between two of its messages and waits for it; false when
   // the thread did not take it within limit.
   bool OnUiThread(const std::function<void()>& check, std::chrono::milliseconds limit = kWaitLimit);
+  // Hands the task to the program's thread without waiting for it: a task that opens a modal
+  // window runs on inside that window's loop, where further tasks still reach the thread.
+  void Post(std::function<void()> task);
 
  private:
   void* display_ = nullptr;  // the driver's ::Display
+  bool ready_ = false;
   std::string reason_;
 };
 

@@ -11,9 +11,12 @@
 
 #include "qem/models/model_set_manager.h"
 #include "qem/tests/test_model.h"
+#include "qem/files/file_set_manager.h"
 #include "qem/workspace/block_functions.h"
+#include "qem/workspace/file_functions.h"
 #include "solvarine/frame/app_functions.h"
 #include "solvarine/frame/tests/app_fixture.h"
+#include "solvarine/frame/tests/object_kind_file.h"
 #include "testing/scratch_folder.h"
 
 namespace {
@@ -235,7 +238,7 @@ TEST_F(MenuModelTest, ChartPreferencesAreAppendedAfterWhatThePopupHolds) {
 }
 
 // The fixtures of the state rules.
-enum Setting { kNoData, kData, kDataChart, kDataUnsavableChart, kDataCannotRun, kModelsNoData };
+enum Setting { kNoData, kData, kDataChart, kDataChartNoObjectKind, kDataUnsavableChart, kDataCannotRun, kModelsNoData };
 
 // The commands of the rule table; print preview has no item of the application model (it is the
 // chart's), so its state reads as that of a missing item.
@@ -258,6 +261,8 @@ class MenuStatesTest : public AppFixture, public ::testing::WithParamInterface<S
     LibraryState& s = qemLibraryState();
     if (s.modelSet) s.modelSet->Release();
     s.modelSet = nullptr;
+    if (s.fileSet) s.fileSet->Release();
+    s.fileSet = nullptr;
     AppFixture::TearDown();
   }
   void build(Setting setting) {
@@ -271,7 +276,14 @@ class MenuStatesTest : public AppFixture, public ::testing::WithParamInterface<S
     if (setting == kNoData) return;
     makeTable(3, 0, 0, 5);
     if (setting != kDataCannotRun) makeSet("Full Data", {}, {});
-    if (setting == kDataChart) activeChart(kPlotSingle);
+    if (setting == kDataChart || setting == kDataChartNoObjectKind) activeChart(kPlotSingle);
+    // Save Object needs a file kind that writes chart objects; the library installs none.
+    if (setting == kDataChart) {
+      LibraryState& s = qemLibraryState();
+      s.fileSet = new FileSetManager(nullptr);
+      s.fileSet->AddRef();
+      ASSERT_TRUE(s.fileSet->Add(new ObjectKindFile));
+    }
     if (setting == kDataUnsavableChart) activeChart(kPlotGroup);
   }
 };
@@ -297,6 +309,8 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{"NoData", kNoData, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0}},
         StateCase{"DataOnly", kData, {1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1}},
         StateCase{"DataAndChart", kDataChart, {1, 1, 1, 1, 1, 1, 0, 1, 0, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1}},
+        StateCase{"ChartWithNoObjectFileKind", kDataChartNoObjectKind,
+                  {1, 1, 1, 1, 1, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1}},
         StateCase{"ChartCannotSaveObjects", kDataUnsavableChart,
                   {1, 1, 1, 1, 1, 1, 0, 1, 0, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1}},
         StateCase{"DataCannotRun", kDataCannotRun, {1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1}},

@@ -35,6 +35,7 @@
 #include "velmar/data/mv_names.h"
 #include "solvarine/frame/app_functions.h"
 #include "solvarine/frame/file_dialog_call.h"
+#include "solvarine/frame/tests/object_kind_file.h"
 #include "solvarine/frame/tests/run_fixture.h"
 
 namespace {
@@ -69,21 +70,6 @@ class NoDialogsFactory final : public IClassFactory {
   ULONG Release() override { return 1; }
   HRESULT CreateInstance(IUnknown*, REFIID, void** object) override { return *object = nullptr, E_FAIL; }
   HRESULT LockServer(BOOL) override { return S_OK; }
-};
-
-// A file kind that writes chart objects, the only one the object filters then offer.
-class ObjectKindFile : public File {
- public:
-  ObjectKindFile() : File(static_cast<FILE_TYPE_TAG>(40), nullptr) {}
-  IoDescriptor* GenIoDescriptor() override {
-    auto* io = new IoDescriptor(1);
-    io->SetThirdFlag(true);
-    (*io)[0].filter.Set("Objects (*.obj)|*.obj|");
-    (*io)[0].extension.Set("obj");
-    (*io)[0].code = 1;
-    (*io)[0].saveable = 1;
-    return io;
-  }
 };
 
 MvModel* modelAt(ULONG k) {
@@ -377,6 +363,33 @@ TEST_F(ModelCommandsTest, AnObjectSaveProposesThePlotTitleWithTheFilterExtension
   EXPECT_EQ(request.file, "Iris_Run_1_a.obj");
   EXPECT_EQ(request.filter, "Objects (*.obj)|*.obj|");
   EXPECT_EQ(ReadFilterPref(kObjectSaveFilter), 0u) << "cancelled";
+}
+
+// Save Object needs a file kind that writes chart objects: with none installed the menu offers
+// no Save Object, and the command sent anyway asks for no file and reports nothing.
+TEST_F(ModelCommandsTest, WithNoObjectFileKindSaveObjectIsOfferedNowhere) {
+  loadIris();
+  auto* pd = new PlotDescriptor(full_);
+  Datum* node = new Datum(pd, "plot");
+  MvName* name = new MvName("plot", 0);
+  name->AddRef();
+  ASSERT_NE(qemDSMAdd(node, pd, name), kNoHandle);
+  name->Release();
+  auto* chart = new slvtest::HeldChart(new MvPlot(kPlotSingle, node));
+  qemSetActiveChart(chart);
+  EXPECT_FALSE(qemCanSaveObjects());
+  const ULONG boxes = boxesShown();
+  platform::QueueFileDialogAnswer({false, "", 0});
+  ObjectSaveCommand(owner_.GetHandle());
+  EXPECT_EQ(platform::QueuedFileDialogAnswers(), 1u) << "no file dialog";
+  EXPECT_EQ(boxesShown(), boxes);
+  ASSERT_TRUE(qemFSMGet()->Add(new ObjectKindFile));
+  EXPECT_TRUE(qemCanSaveObjects());
+  ObjectSaveCommand(owner_.GetHandle());
+  EXPECT_EQ(platform::QueuedFileDialogAnswers(), 0u) << "the dialog took its answer";
+  platform::ClearFileDialogAnswers();
+  qemSetActiveChart(nullptr);
+  delete chart;
 }
 
 TEST(ProposedFileNameTest, SeparatorsBecomeUnderscoresAndThePatternGivesTheExtension) {

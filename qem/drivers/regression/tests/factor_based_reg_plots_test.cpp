@@ -48,9 +48,10 @@ class RegressionPlotsTest : public qemtest::FactorBasedRegFixture {
     Expression* e = node ? node->GetExpression() : nullptr;
     return e ? std::string(e->Text()) + "/" + std::to_string(e->GetFirstArg()) : "<none>";
   }
+  // The builder of a descriptor's threshold lines, with its Y index: a Y of 0 builds none.
   static std::string description(PlotDescriptor* p) {
     Expression* e = p ? p->GetPDExpression() : nullptr;
-    return e ? e->Text() : "<none>";
+    return e ? std::string(e->Text()) + "/" + std::to_string(e->GetFirstArg()) : "<none>";
   }
 };
 
@@ -90,7 +91,7 @@ TEST_F(RegressionPlotsTest, ACalibrationWithoutValidationHasThreeFitColumnsAndEi
                   {"Correlation Spectrum", "BuildCorrelationSpectrum/1"}};
   for (const auto& b : builders) EXPECT_EQ(data(plot(id, b.plot)), b.data) << b.plot;
   PlotDescriptor* outliers = plot(id, "Outlier Diagnostics");
-  EXPECT_EQ(description(outliers), "BuildOutDPlotDesc");
+  EXPECT_EQ(description(outliers), "BuildOutDPlotDesc/1");
   EXPECT_EQ(outliers->GetViewID(), 4u);
   EXPECT_EQ(xNames(outliers).size(), 5u);
   EXPECT_EQ(outliers->GetViewInfo()->IdxAxisXScat(), 5);
@@ -270,7 +271,7 @@ TEST_F(RegressionPdtPlotsTest, ScoreOvalsNeedAModelOfVersion204) {
     ASSERT_TRUE(driver_.BuildOutlierPlot(id, 1, "Y1 name", true));
     PlotDescriptor* outliers = plot(id, "Outlier Diagnostics");
     EXPECT_EQ(data(outliers), "BuildPdtOutD/1");
-    EXPECT_EQ(description(outliers), "BuildPdtOutDPlotDesc");
+    EXPECT_EQ(description(outliers), "BuildPdtOutDPlotDesc/1");
     EXPECT_EQ(xNames(outliers).size(), 4u);
     EXPECT_EQ(outliers->GetViewInfo()->IdxAxisXScat(), 4);
     EXPECT_EQ(outliers->GetViewInfo()->IdxAxisYScat(), 3);

@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 
-#include "platform/kernel/ini_file.h"
 #include "platform/user/window.h"
 #include "qem/prefs/pref_functions.h"
 #include "qem/workspace/block_functions.h"
@@ -20,8 +18,6 @@
 #include "solvarine/objman/object_manager.h"
 #include "solvarine/frame/solvarine_app.h"
 #include "testing/scratch_config.h"
-#include "testing/scratch_folder.h"
-#include "testing/whole_file.h"
 #include "testing/ui_driver/ui_driver.h"
 // Last: the X headers' macros would meet our names, and their Font type our class of that name.
 #define Font XServerFont
@@ -58,13 +54,8 @@ TEST(FrameOnX, CtrlDOpensTheOpenDialogAndATypedPathLoadsTheFile) {
   testkit::ScratchConfig config;
   uitest::UiDriver driver(server);
   if (!driver.Ready()) GTEST_SKIP() << driver.Reason();
-  testkit::ScratchFolder scratch("frame-ui");
-  std::filesystem::create_directory(scratch.File("prefs"));
-  WritePrivateProfileString("Morvenhale Locations", "Solvarine 5.0", scratch.File("prefs").c_str(), "Morvenhale.ini");
-  std::filesystem::create_directory(scratch.File("logs"));
-  WritePrivateProfileString("Morvenhale Locations", "LogFile", (scratch.File("logs") + "/").c_str(), "Morvenhale.ini");
-  const std::string iris = scratch.File("iris.csv");
-  std::filesystem::copy_file(std::string(SOLVARINE_EXAMPLES_DIR) + "/iris.csv", iris);
+  uitest::ProgramFolders scratch("frame-ui");
+  const std::string iris = scratch.CopyExample("iris.csv");
 
   std::string typed;
   std::string firstTitle, dialogTitle, loadedTitle, frameText;
@@ -123,7 +114,7 @@ TEST(FrameOnX, CtrlDOpensTheOpenDialogAndATypedPathLoadsTheFile) {
   // The frame's title format: the product, then the file's name in brackets.
   EXPECT_EQ(loadedTitle, "Solvarine - [iris.csv]");
   EXPECT_EQ(frameText, loadedTitle);
-  EXPECT_EQ(samples, 150u) << testkit::ReadWhole(scratch.File("logs/Log.txt"));
+  EXPECT_EQ(samples, 150u) << scratch.LogText();
   EXPECT_EQ(std::vector<LONG>({manager.left, manager.top, manager.right, manager.bottom}),
             std::vector<LONG>({expected.left, expected.top, expected.right, expected.bottom}));
   EXPECT_GT(highlighted, 0) << "the object manager's tree is on the server";

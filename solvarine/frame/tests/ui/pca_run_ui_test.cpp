@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -16,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/kernel/ini_file.h"
 #include "platform/owl/mdi.h"
 #include "platform/user/dialog_template.h"
 #include "platform/user/list_box.h"
@@ -48,9 +46,7 @@
 #include "solvarine/objman/om_object.h"
 #include "solvarine/objman/tree_panel.h"
 #include "testing/scratch_config.h"
-#include "testing/scratch_folder.h"
 #include "testing/ui_driver/ui_driver.h"
-#include "testing/whole_file.h"
 #include "velmar/containers/data_bitmap.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/numerics/mapped_matrix.h"
@@ -407,12 +403,8 @@ TEST(PcaRunOnX, OpenRunSelectInTheScoresAndLeaveWithoutSaving) {
   testkit::ScratchConfig config;
   uitest::UiDriver driver(server);
   if (!driver.Ready()) GTEST_SKIP() << driver.Reason();
-  testkit::ScratchFolder scratch("pca-run-ui");
-  for (const char* folder : {"prefs", "logs"}) std::filesystem::create_directory(scratch.File(folder));
-  WritePrivateProfileString("Morvenhale Locations", "Solvarine 5.0", scratch.File("prefs").c_str(), "Morvenhale.ini");
-  WritePrivateProfileString("Morvenhale Locations", "LogFile", (scratch.File("logs") + "/").c_str(), "Morvenhale.ini");
-  const std::string iris = scratch.File("iris.csv");
-  std::filesystem::copy_file(std::string(SOLVARINE_EXAMPLES_DIR) + "/iris.csv", iris);
+  uitest::ProgramFolders scratch("pca-run-ui");
+  const std::string iris = scratch.CopyExample("iris.csv");
 
   std::string loadedTitle;
   unsigned long samples = 0;
@@ -690,7 +682,7 @@ TEST(PcaRunOnX, OpenRunSelectInTheScoresAndLeaveWithoutSaving) {
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(loadedTitle, "Solvarine - [iris.csv]") << "read as a csv file through the projects' filter";
-  EXPECT_EQ(samples, 150u) << testkit::ReadWhole(scratch.File("logs/Log.txt"));
+  EXPECT_EQ(samples, 150u) << scratch.LogText();
   EXPECT_TRUE(managerShown);
   EXPECT_EQ(pickedAlgorithm, "PCA");
   EXPECT_NE(chartTitle.find("PCA"), std::string::npos) << chartTitle;
