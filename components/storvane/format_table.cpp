@@ -6,12 +6,13 @@ namespace {
 
 constexpr ULONG kFormatFlagBase = 0x100;
 
-// The project file is saved by its own writer, never through the store.
+// The project file is saved by its own writer, never through the store. The delimited texts
+// also take one chart's data (the third flag: Save Object).
 const SvFormat kFormats[] = {
     {1, 19, 10860, "slv", 100, 1, 0, 0},
     {2, 1, 10861, "svt", 900, 1, 1, 0},
-    {3, 2, 10862, "csv", 200, 1, 1, 0},
-    {4, 2, 10863, "tsv", 210, 1, 1, 0},
+    {3, 2, 10862, "csv", 200, 1, 1, 1},
+    {4, 2, 10863, "tsv", 210, 1, 1, 1},
     {5, 9, 10864, "jdx", 300, 1, 1, 0},
     {6, 5, 10865, "spc", 400, 1, 1, 0},
 };

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "grafon/windows/message_box.h"
+#include "qem/charts/charts_functions.h"
 #include "qem/charts/plot_descriptor.h"
 #include "qem/files/file_set_manager.h"
 #include "qem/files/io_descriptor.h"
@@ -222,13 +223,20 @@ bool gatherPlotData(PlotDescriptor* plot, PlotData& out) {
     out.columns = PlotData::held(qemGenInclVarNames(set));
     out.rows = PlotData::held(qemGenInclSampleNames(set));
   } else {
-    Datum* datum = qemDSMGet(plot->GetDataHandle());
-    DataType* data = datum ? datum->GetData() : nullptr;
+    // Through the plot's own reading, which makes its contents when they are not there yet.
+    DataType* data = qemGetPlotData(plot);
     if (data && data->IsType(DT_Matrix)) out.matrix = PlotData::held(static_cast<Matrix*>(data));
     if (view) {
       out.columns = view->AxisNamesXGenRef();
       out.rows = view->AxisNamesYGenRef();
     }
+  }
+  // A view names as many columns as its plot may show; the data may hold fewer.
+  if (out.matrix && out.columns && out.columns->Size() > out.matrix->GetCols()) {
+    MvNames* fewer = PlotData::held(new MvNames(*out.columns));
+    fewer->Resize(out.matrix->GetCols());
+    drop(out.columns);
+    out.columns = fewer;
   }
   return out.matrix && out.columns && out.rows;
 }

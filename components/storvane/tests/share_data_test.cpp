@@ -271,8 +271,8 @@ TEST_F(ShareDataTest, FormatWalkOfTheProjectTreeAndTextTypes) {
   EXPECT_EQ(walk(sv_, 19, &end), (std::vector<WalkedFormat>{{1, 10860, 100, 0x101, "slv", 1, 0, 0}}));
   EXPECT_EQ(end, 999u);
   EXPECT_EQ(walk(sv_, 1, &end), (std::vector<WalkedFormat>{{2, 10861, 900, 0x102, "svt", 1, 1, 0}}));
-  EXPECT_EQ(walk(sv_, 2, &end), (std::vector<WalkedFormat>{{3, 10862, 200, 0x103, "csv", 1, 1, 0},
-                                                           {4, 10863, 210, 0x104, "tsv", 1, 1, 0}}));
+  EXPECT_EQ(walk(sv_, 2, &end), (std::vector<WalkedFormat>{{3, 10862, 200, 0x103, "csv", 1, 1, 1},
+                                                           {4, 10863, 210, 0x104, "tsv", 1, 1, 1}}));
   ASSERT_EQ(sv_->GetFormatCount(19, &count), S_OK);
   EXPECT_EQ(count, 1u);
   // A type without formats has a count of 0 and a walk that ends at once.

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -361,35 +364,54 @@ TEST_F(ModelCommandsTest, AnObjectSaveProposesThePlotTitleWithTheFilterExtension
   const platform::FileDialogRequest request = platform::LastFileDialogRequest();
   EXPECT_TRUE(request.save);
   EXPECT_EQ(request.file, "Iris_Run_1_a.obj");
-  EXPECT_EQ(request.filter, "Objects (*.obj)|*.obj|");
+  EXPECT_EQ(request.filter.rfind("Objects (*.obj)|*.obj|", 0), 0u) << request.filter;
   EXPECT_EQ(ReadFilterPref(kObjectSaveFilter), 0u) << "cancelled";
 }
 
-// Save Object needs a file kind that writes chart objects: with none installed the menu offers
-// no Save Object, and the command sent anyway asks for no file and reports nothing.
-TEST_F(ModelCommandsTest, WithNoObjectFileKindSaveObjectIsOfferedNowhere) {
+// The datum of the run's plot of that name, depth first.
+Datum* plotNode(Datum* node, const std::string& name) {
+  for (ULONG k = 0; node && k < node->NumChildren(); ++k) {
+    auto* p = dynamic_cast<PlotDescriptor*>(node->Child(k)->GetData());
+    if (p && name == p->GetDisplayName()) return node->Child(k);
+    if (Datum* deeper = plotNode(node->Child(k), name)) return deeper;
+  }
+  return nullptr;
+}
+
+// The delimited texts take one chart's data: a PCA's scores saved as CSV through Save Object
+// hold the plot's matrix, a line per sample.
+TEST_F(ModelCommandsTest, AnObjectSavedAsCsvHoldsThePlotsMatrix) {
   loadIris();
-  auto* pd = new PlotDescriptor(full_);
-  Datum* node = new Datum(pd, "plot");
-  MvName* name = new MvName("plot", 0);
-  name->AddRef();
-  ASSERT_NE(qemDSMAdd(node, pd, name), kNoHandle);
-  name->Release();
+  AlgResultID* result = qemAlgorithmRun("PCA", full_, nullptr, nullptr);
+  ASSERT_TRUE(result) << testkit::NewestErrorText();
+  Datum* node = plotNode(result->GetAlgResRootDatum(), "Scores");
+  ASSERT_NE(node, nullptr);
+  auto* pd = static_cast<PlotDescriptor*>(node->GetData());
+  auto* scores = dynamic_cast<Matrix*>(qemGetPlotData(pd));
+  ASSERT_NE(scores, nullptr);
   auto* chart = new slvtest::HeldChart(new MvPlot(kPlotSingle, node));
   qemSetActiveChart(chart);
-  EXPECT_FALSE(qemCanSaveObjects());
-  const ULONG boxes = boxesShown();
-  platform::QueueFileDialogAnswer({false, "", 0});
-  ObjectSaveCommand(owner_.GetHandle());
-  EXPECT_EQ(platform::QueuedFileDialogAnswers(), 1u) << "no file dialog";
-  EXPECT_EQ(boxesShown(), boxes);
-  ASSERT_TRUE(qemFSMGet()->Add(new ObjectKindFile));
   EXPECT_TRUE(qemCanSaveObjects());
+  ASSERT_TRUE(WriteFilterPref(kObjectSaveFilter, 0));
+  const std::string target = files_.File("scores.csv");
+  platform::QueueFileDialogAnswer({true, target, 1});
   ObjectSaveCommand(owner_.GetHandle());
-  EXPECT_EQ(platform::QueuedFileDialogAnswers(), 0u) << "the dialog took its answer";
-  platform::ClearFileDialogAnswers();
   qemSetActiveChart(nullptr);
   delete chart;
+  result->Release();
+  std::ifstream in(target);
+  std::vector<std::vector<std::string>> cells;
+  for (std::string line; std::getline(in, line);) {
+    cells.emplace_back();
+    std::stringstream split(line);
+    for (std::string cell; std::getline(split, cell, ',');) cells.back().push_back(cell);
+  }
+  ASSERT_EQ(cells.size(), scores->GetRows() + 1) << testkit::NewestErrorText();
+  for (ULONG r = 1; r <= scores->GetRows(); ++r) {
+    ASSERT_EQ(cells[r].size(), scores->GetCols() + 1) << r;
+    for (ULONG c = 1; c <= scores->GetCols(); ++c)
+      EXPECT_NEAR(std::stod(cells[r][c]), scores->Get(c, r), 1e-4 * (1 + std::fabs(scores->Get(c, r)))) << r << "," << c;
+  }
 }
 
 TEST(ProposedFileNameTest, SeparatorsBecomeUnderscoresAndThePatternGivesTheExtension) {
