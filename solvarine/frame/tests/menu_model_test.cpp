@@ -277,7 +277,7 @@ class MenuStatesTest : public AppFixture, public ::testing::WithParamInterface<S
     makeTable(3, 0, 0, 5);
     if (setting != kDataCannotRun) makeSet("Full Data", {}, {});
     if (setting == kDataChart || setting == kDataChartNoObjectKind) activeChart(kPlotSingle);
-    // Save Object needs a file kind that writes chart objects; the library installs none.
+    // Save Object needs a file kind that writes chart objects; without a data store there is none.
     if (setting == kDataChart) {
       LibraryState& s = qemLibraryState();
       s.fileSet = new FileSetManager(nullptr);

@@ -1,6 +1,6 @@
 #pragma once
-// A file kind that writes chart objects, the only one the object filters then offer: the
-// installed components have none, and Save Object needs one.
+// A file kind that writes chart objects, first among the object filters: Save Object needs one,
+// and a workspace without the data store's delimited text kinds has none.
 #include "qem/files/file.h"
 #include "qem/files/io_descriptor.h"
 
