@@ -15,6 +15,7 @@
 #include "qem/views/comp_select.h"
 #include "qem/views/view_info.h"
 #include "qem/views/view_verb_info.h"
+#include "qem/views/view_menu_state.h"
 #include "qem/workspace/broadcast_packet.h"
 #include "qem/workspace/main_table_functions.h"
 #include "velmar/containers/data_bitmap.h"
@@ -256,28 +257,15 @@ DataType* CompSelectionView::DoCommand(ULONG n, const char* verb, ViewVerbInfo* 
   return nullptr;
 }
 
-bool CompSelectionView::ItemEnabled(MenuItemInfo* item) {
-  if (!item) return false;
-  if (const char* verb = item->GetVerb(); verb && *verb) {
+ULONG CompSelectionView::GetEnabled(ULONG menuId) {
+  return ViewMenuIdEnabled(menuId, [this](const char* verb, bool& known) {
+    known = true;
     if (std::strcmp(verb, "NoClass") == 0) return qemACGet() != 0;
     if (std::strcmp(verb, "EditCopyEMF") == 0 || std::strcmp(verb, "EditCopyEMFFile") == 0)
       return IsMetafileCaptureAllowed();
-  }
-  if (MenuItemInfoBuf* children = item->GetPopupMenu()) {
-    for (UINT k = 0; k < MenuItemCount(children); ++k)
-      if (ItemEnabled(MenuItemAt(children, k))) return true;
+    known = false;
     return false;
-  }
-  MvApplication* app = qemApp();
-  return app && app->GetMenuItemEnableState(static_cast<unsigned>(item->GetMenuID())) != 0;
-}
-
-ULONG CompSelectionView::GetEnabled(ULONG menuId) {
-  if (menuId == 0 || menuId == 0xFFFFFFFF) return 0;
-  MvApplication* app = qemApp();
-  MenuItemInfo* item = app ? app->GetMenuItem(static_cast<unsigned>(menuId)) : nullptr;
-  if (!item) return app && app->GetMenuItemEnableState(static_cast<unsigned>(menuId)) != 0 ? 1 : 0;
-  return ItemEnabled(item) ? 1 : 0;
+  });
 }
 
 void CompSelectionView::ApplyPrefs() {

@@ -51,7 +51,6 @@ class QEM_API CompSelectionView : public MatrixViewServer {
 
  private:
   void CursorMode();
-  bool ItemEnabled(MenuItemInfo* item);
 
   ULONG loaded_ = 0;
   ULONG configured_ = 0;

@@ -74,7 +74,6 @@ class QEM_API DadudivPlot : public MatrixViewServer {
   void InvalidatePlot();
   DataType* Selection(const char* name);
   bool CommandEnabled(const char* verb, bool& known);
-  bool ItemEnabled(MenuItemInfo* item);
 
   DadudivContext* context_ = nullptr;
   HMODULE library_ = 0;

@@ -13,6 +13,7 @@
 #include "qem/views/scatter_gram.h"
 #include "qem/views/view_info.h"
 #include "qem/views/view_verb_info.h"
+#include "qem/views/view_menu_state.h"
 #include "qem/workspace/block_functions.h"
 #include "qem/workspace/main_table_functions.h"
 #include "qem/workspace/broadcast_packet.h"
@@ -399,28 +400,8 @@ bool ScatterGramPlot::CommandEnabled(const char* verb, bool& known) {
   return false;
 }
 
-bool ScatterGramPlot::ItemEnabled(MenuItemInfo* item) {
-  if (!item) return false;
-  if (item->GetVerb() && *item->GetVerb()) {
-    bool known = false;
-    bool on = CommandEnabled(item->GetVerb(), known);
-    if (known) return on;
-  }
-  if (MenuItemInfoBuf* children = item->GetPopupMenu()) {
-    for (UINT k = 0; k < MenuItemCount(children); ++k)
-      if (ItemEnabled(MenuItemAt(children, k))) return true;
-    return false;
-  }
-  MvApplication* app = qemApp();
-  return app && app->GetMenuItemEnableState(static_cast<unsigned>(item->GetMenuID())) != 0;
-}
-
 ULONG ScatterGramPlot::GetEnabled(ULONG menuId) {
-  if (menuId == 0 || menuId == 0xFFFFFFFF) return 0;
-  MvApplication* app = qemApp();
-  MenuItemInfo* item = app ? app->GetMenuItem(static_cast<unsigned>(menuId)) : nullptr;
-  if (!item) return app && app->GetMenuItemEnableState(static_cast<unsigned>(menuId)) != 0 ? 1 : 0;
-  return ItemEnabled(item) ? 1 : 0;
+  return ViewMenuIdEnabled(menuId, [this](const char* verb, bool& known) { return CommandEnabled(verb, known); });
 }
 
 void ScatterGramPlot::ApplyPrefs() {

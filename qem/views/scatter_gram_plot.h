@@ -60,7 +60,6 @@ class QEM_API ScatterGramPlot : public MatrixViewServer {
   DataType* OwnSelection();
   // Whether the view decides the command's state, and the state it gives.
   bool CommandEnabled(const char* verb, bool& known);
-  bool ItemEnabled(MenuItemInfo* item);
 
   ULONG initialized_ = 0;
   MvName* selectionId_ = nullptr;
