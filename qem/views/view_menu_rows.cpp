@@ -6,3 +6,10 @@ MenuItemInfo* ViewMenuCommand(const ViewMenuRow& row) {
   item->SetHintTextID(row.hint);
   return item;
 }
+
+MenuItemInfo* ViewSwitchPopup(MenuItemInfoBuf* views) {
+  MenuItemInfo* popup = new MenuItemInfo(10537, 260, 1);
+  popup->SetHintTextID(10538);
+  popup->SetPopupMenu(views);
+  return popup;
+}

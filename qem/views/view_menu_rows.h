@@ -40,3 +40,22 @@ inline constexpr ViewMenuRow kScalingRows[] = {{100, 10517, "RangeScaling", 1051
                                                {102, 0, nullptr, 0, 0, 0, 0},
                                                {103, 10521, "ScaleAllPts", 10522, 0, 0, 0},
                                                {104, 10523, "ScaleIncPts", 10524, 0, 0, 0}};
+
+// The popup of the views to switch to, at its place among the point-plotting views' items.
+MenuItemInfo* ViewSwitchPopup(MenuItemInfoBuf* views);
+
+// The items the point-plotting views share: point labels, axis labels and scaling, zoom and
+// unzoom, the view's tools, and the views to switch to.
+template <size_t N>
+void AppendPointPlotItems(MenuItemInfoBuf* items, MenuItemInfo* zoom, MenuItemInfo* unZoom,
+                          const ViewMenuRow (&tools)[N], MenuItemInfoBuf* views) {
+  AppendMenuItem(items, ViewMenuPopup(100, 10501, 10502, kPointLabelRows));
+  AppendMenuItem(items, ViewMenuPopup(120, 10509, 10510, kAxisLabelRows));
+  AppendMenuItem(items, ViewMenuPopup(140, 10515, 10516, kScalingRows));
+  AppendMenuItem(items, new MenuItemInfo(160));
+  AppendMenuItem(items, zoom);
+  AppendMenuItem(items, unZoom);
+  AppendMenuItem(items, new MenuItemInfo(220));
+  AppendMenuItem(items, ViewMenuPopup(240, 10525, 10526, tools));
+  AppendMenuItem(items, ViewSwitchPopup(views));
+}

@@ -267,11 +267,19 @@ class Smoke {
       }
     }
     if (!run_.faults.empty()) return;
-    // Every chart that opened was closed by its stage: only the object manager is left.
-    ASSERT_TRUE(d_.OnUiThread([&] {
-      for (HWND h : mdiChildren())
-        if (h != managerWindow()) run_.faults.push_back("chart left open: " + windowText(h));
-    }));
+    // Every chart that opened was closed by its stage: only the object manager is left, once the
+    // closes the last commands posted have been taken (a busy machine takes them later).
+    std::vector<std::string> open;
+    for (const auto until = Clock::now() + std::chrono::seconds(5); Clock::now() < until;) {
+      open.clear();
+      ASSERT_TRUE(d_.OnUiThread([&] {
+        for (HWND h : mdiChildren())
+          if (h != managerWindow()) open.push_back("chart left open: " + windowText(h));
+      }));
+      if (open.empty()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    run_.faults.insert(run_.faults.end(), open.begin(), open.end());
     // Close All with no chart left closes nothing of the workspace: it is sent last but for Exit.
     Send("end", 0, {UINT(cm::kWindowCloseAll), "Window/Close All"});
     ASSERT_TRUE(d_.OnUiThread([&] { run_.after = workspaceText(); }));
