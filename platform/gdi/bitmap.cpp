@@ -94,6 +94,17 @@ LONG SetBitmapBits(HBITMAP h, DWORD bytes, const void* bits) {
   return bitmapBytes(*b);
 }
 
+BOOL ResizeBitmapRows(HBITMAP h, int height) {
+  Bitmap* b = LookupBitmap(h);
+  if (!b || b->stock || b->selections || b->memory.pixels || b->bitsPixel != 32 || height <= 0 || height > kMaxSide)
+    return FALSE;
+  size_t count = static_cast<size_t>(b->width) * static_cast<size_t>(height);
+  if (count > b->pixels.capacity()) return FALSE;
+  b->pixels.resize(count);
+  b->height = height;
+  return TRUE;
+}
+
 uint32_t* BitmapPixels(HBITMAP h, int* width, int* height) {
   Bitmap* b = LookupBitmap(h);
   if (!b) return nullptr;

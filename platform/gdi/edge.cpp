@@ -74,7 +74,12 @@ void flipRowDots(gdi::DC& dc, LONG y, LONG x0, LONG x1, bool odd) {
   for (const gdi::Span& s : *spans) {
     LONG a = std::max(x0, s.x0), b = std::min(x1, s.x1);
     if (((a & 1) != 0) != odd) ++a;
-    for (LONG x = a; x < b; x += 2) flip(*dc.bitmap, x, y);
+    if (a >= b) continue;
+    uint32_t* row = dc.bitmap->row(y);
+    for (LONG x = a; x < b; x += 2) row[x] = (row[x] ^ 0xFFFFFF) & 0xFFFFFF;
+    // One notice for the run: the watcher only marks what to send again, and a notice a dot cost
+    // more than the flips.
+    dc.bitmap->written(y, a, b);
   }
 }
 

@@ -230,6 +230,9 @@ struct BitmapMemory {
 HBITMAP CreateBitmapOnMemory(int width, int height, const BitmapMemory& memory);
 // Direct view of a bitmap's pixels for the window layer and tests; null for a bad handle.
 uint32_t* BitmapPixels(HBITMAP bitmap, int* width, int* height);
+// New rows for a bitmap no DC holds, over its own store: the width stays and the store must hold
+// them. Rows kept are as they were, new ones black. FALSE, and the bitmap as it was, otherwise.
+BOOL ResizeBitmapRows(HBITMAP bitmap, int height);
 // Writes any bitmap as a PNG file; false when the bitmap or the file fails.
 bool WriteBitmapPng(HBITMAP bitmap, const char* path);
 // Module bitmaps: a module registers its bitmaps by name ("#n" for a numbered one) and

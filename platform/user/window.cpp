@@ -163,8 +163,8 @@ struct ViewPlace {
 void belowWritten(void* context, LONG y, LONG x0, LONG x1) {
   const auto* place = static_cast<const ViewPlace*>(context);
   gdi::Bitmap* whole = gdi::LookupBitmap(place->surface);
-  int width = 0, height = 0;
-  if (!whole || !BitmapPixels(place->surface, &width, &height)) return;
+  if (!whole || !whole->memory.written) return;
+  const LONG width = whole->width;
   LONG from = x0 + place->left, to = x1 + place->left, row = y + place->top;
   whole->written(row, std::min<LONG>(from, width), std::min<LONG>(to, width));
   if (to > width) whole->written(row + 1, std::max<LONG>(from - width, 0), to - width);
@@ -250,6 +250,13 @@ void connect() {
 }
 
 void resize(Window& w, int width, int height) {
+  // A list box fitting its rows keeps its width: its surface takes the new rows in place, which
+  // spares clearing and copying a fresh one.
+  if (width == w.width && ResizeBitmapRows(w.surface, std::max(height, 1))) {
+    w.height = height;
+    refreshBelow(w);
+    return;
+  }
   HBITMAP fresh = newSurface(w.hwnd, width, height);
   HDC to = CreateDCForBitmap(fresh);
   HDC from = CreateDCForBitmap(w.surface);

@@ -49,6 +49,10 @@ TEST(BitmapOnMemory, DrawsIntoTheGivenPixelsReportsEachRunAndReleasesWhenItGoes)
        }, RECT{3, 4, 13, 9}},
       {"pixel", [](HDC d) { SetPixel(d, 20, 21, 0xFFFFFF); }, RECT{20, 21, 21, 22}},
       {"blit", [](HDC d) { PatBlt(d, 30, 2, 5, 6, DSTINVERT); }, RECT{30, 2, 35, 8}},
+      {"focus outline", [](HDC d) {
+         RECT r{5, 12, 25, 18};
+         DrawFocusRect(d, &r);
+       }, RECT{5, 12, 25, 18}},
       {"line", [](HDC d) {
          MoveToEx(d, 1, 25, nullptr);
          LineTo(d, 11, 25);
