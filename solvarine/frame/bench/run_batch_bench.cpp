@@ -101,7 +101,36 @@ void BM_TenPcaRunsAsQemCalls(benchmark::State& state) {
   }
 }
 
+// The loop's own share: its window, rows and releases over ten items whose run hands back one
+// result kept from before, so no run's memory comes between the window's.
+void BM_TheBatchLoopAroundTenKeptResults(benchmark::State& state) {
+  TModule* module = start();
+  ULONG type = 0, sub = 0;
+  if (qemLoadFile(SOLVARINE_WINE_FILE, &type, &sub, true) != 1) state.SkipWithError("wine did not load");
+  PCAOptions* first = options(3);
+  AlgResultID* kept = qemAlgorithmRun("PCA", qemXSMFullData(), first, nullptr);
+  first->Release();
+  if (!kept) state.SkipWithError("the run failed");
+  BatchCalls calls = DefaultBatchCalls(false);
+  calls.run = [kept](const RunElem&, RunStatusDlg&) {
+    kept->AddRef();
+    return kept;
+  };
+  for (auto _ : state) {
+    if (!kept) break;
+    RunElemBuffer runs;
+    for (ULONG f = 1; f <= 10; ++f) {
+      PCAOptions* o = options(f);
+      runs.Add(new RunElem("PCA", qemXSMFullData(), o, nullptr));
+      o->Release();
+    }
+    if (SlvRunBatch(nullptr, runs, module, false, calls) != 0) state.SkipWithError("an item did not finish");
+  }
+  if (kept) kept->Release();
+}
+
 BENCHMARK(BM_TenPcaRunsAsQemCalls)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TenPcaRunsThroughTheBatchLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TheBatchLoopAroundTenKeptResults)->Unit(benchmark::kMillisecond);
 
 }  // namespace
