@@ -46,6 +46,16 @@ std::string takeText(MvName* name) {
   return text;
 }
 
+// Whether the file starts as a project does. Another format tried as one (the first guess of a
+// load of unknown type) is told apart in place, without a temporary name or a copy: the copy
+// cost as much as the file, and the name could meet another process's copy of the same second.
+bool startsAsProject(const char* path) {
+  SolvarineIO probe;
+  bool project = probe.Open(platform::NativePath(path).c_str(), true) && probe.ReadHeader();
+  probe.Close();
+  return project;
+}
+
 }  // namespace
 
 SolvarineFile::SolvarineFile()
@@ -66,7 +76,7 @@ void SolvarineFile::closeHeld() {
 }
 
 bool SolvarineFile::Load(const char* path) {
-  if (!path) return false;
+  if (!path || !startsAsProject(path)) return false;
   MvName* tempName = qemGenTempFileName();
   if (!tempName) return false;
   tempName->AddRef();

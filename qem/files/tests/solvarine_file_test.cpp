@@ -28,6 +28,8 @@
 #include "qem/workspace/result_functions.h"
 #include "qem/workspace/workspace_functions.h"
 #include "shared/alg_res_tr.h"
+#include "platform/kernel/local_time.h"
+#include "testing/fixed_clock.h"
 #include "testing/scratch_folder.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/data/mv_names.h"
@@ -265,6 +267,29 @@ TEST_F(SolvarineFileTest, AFileWithoutTheMagicLoadsAsVersionZeroAndForcesSaveAs)
   ASSERT_TRUE(loadFrom(path));
   EXPECT_TRUE(qemFileSaveAsForced());
   EXPECT_EQ(dumpWorkspace().size(), 5u);
+}
+
+// A load of unknown type first tries the file as a project. A table is told apart without a
+// temporary name: with every name the clock could give already taken (another program's copies
+// of the same second), no box asks about them and nothing is left in the temporary folder.
+TEST_F(SolvarineFileTest, AnotherFormatIsToldApartWithoutATemporaryName) {
+  testkit::FixedClock clock(SYSTEMTIME{2021, 6, 2, 8, 9, 30, 15, 0});
+  const UINT unique = static_cast<UINT>(platform::CurrentTime() % 65535);
+  std::filesystem::path temp = home_.Path() / "TEMP";
+  std::filesystem::create_directories(temp);
+  for (UINT k = 0; k < 4; ++k) {
+    char name[16];
+    std::snprintf(name, sizeof name, "SLV%04X.TMP", unique + k);
+    std::ofstream(temp / name) << "another program's copy";
+  }
+  const std::string table = scratch_.File("table.csv");
+  std::ofstream(table) << "name,a,b\nr1,1,2\n";
+  const Bytes before = readAll(table);
+  const ULONG boxes = boxesShown();
+  EXPECT_FALSE(loadFrom(table));
+  EXPECT_EQ(boxesShown(), boxes);
+  EXPECT_EQ(temporaries(), 4u) << "only the other program's files";
+  EXPECT_EQ(readAll(table), before);
 }
 
 TEST_F(SolvarineFileTest, ARefusedFileLeavesTheLoadedWorkspaceAsItWas) {
