@@ -18,12 +18,9 @@
 #include "qem/library/library_state.h"
 #include "qem/workspace/block_functions.h"
 #include "qem/workspace/broadcast.h"
-#include "qem/workspace/central_data.h"
-#include "qem/workspace/data_set_manager.h"
+#include "qem/tests/table_core.h"
 #include "qem/workspace/file_functions.h"
 #include "qem/workspace/workspace_functions.h"
-#include "qem/workspace/xcl_set_manager.h"
-#include "qem/workspace/xsm_receptor.h"
 #include "shared/alg_res_tr.h"
 #include "velmar/data/mv_name.h"
 #include "velmar/data/mv_names.h"
@@ -47,16 +44,7 @@ void buildWorkspace() {
   LibraryState& s = qemLibraryState();
   s.hub = new CentralBroadcastFacility;
   s.hub->AddRef();
-  s.centralData = new CentralData;
-  s.centralData->AddRef();
-  s.centralData->Subscribe(s.hub);
-  s.dataSets = new DataSetManager;
-  s.dataSets->AddRef();
-  s.xclSets = new XclSetManager;
-  s.xclSets->AddRef();
-  s.xclReceptor = new XSMReceptor(s.xclSets);
-  s.xclReceptor->AddRef();
-  s.xclReceptor->Subscribe(s.hub);
+  qemtest::WireTableCore(s);
   s.algorithms = new AlgSetManager;
   s.algorithms->AddRef();
   MvName* name = new MvName("PCA", 0);

@@ -13,13 +13,10 @@
 #include "qem/library/library_state.h"
 #include "qem/library/mv_lang.h"
 #include "qem/workspace/broadcast.h"
-#include "qem/workspace/central_data.h"
+#include "qem/tests/table_core.h"
 #include "qem/workspace/data_info.h"
-#include "qem/workspace/data_set_manager.h"
 #include "qem/workspace/block_functions.h"
 #include "qem/workspace/workspace_functions.h"
-#include "qem/workspace/xcl_set_manager.h"
-#include "qem/workspace/xsm_receptor.h"
 #include "velmar/containers/list.h"
 #include "velmar/numerics/matrix.h"
 
@@ -58,16 +55,7 @@ HWND buildWorkspace() {
   s.lang->AddRef();
   s.hub = new CentralBroadcastFacility;
   s.hub->AddRef();
-  s.centralData = new CentralData;
-  s.centralData->AddRef();
-  s.centralData->Subscribe(s.hub);
-  s.dataSets = new DataSetManager;
-  s.dataSets->AddRef();
-  s.xclSets = new XclSetManager;
-  s.xclSets->AddRef();
-  s.xclReceptor = new XSMReceptor(s.xclSets);
-  s.xclReceptor->AddRef();
-  s.xclReceptor->Subscribe(s.hub);
+  qemtest::WireTableCore(s);
   WNDCLASS wc{0, plainProc, 0, 0, 0, "PasteTarget"};
   RegisterClass(&wc);
   return CreateWindowEx(0, "PasteTarget", "", WS_VISIBLE, 0, 0, 640, 400, 0, 0, 0, nullptr);

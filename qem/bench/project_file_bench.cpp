@@ -11,13 +11,10 @@
 #include "qem/library/library_functions.h"
 #include "qem/library/library_state.h"
 #include "qem/workspace/broadcast.h"
-#include "qem/workspace/central_data.h"
+#include "qem/tests/table_core.h"
 #include "qem/workspace/data_info.h"
-#include "qem/workspace/data_set_manager.h"
 #include "qem/workspace/file_functions.h"
 #include "qem/workspace/workspace_functions.h"
-#include "qem/workspace/xcl_set_manager.h"
-#include "qem/workspace/xsm_receptor.h"
 #include "velmar/numerics/matrix.h"
 
 // Saving and loading a project of a 10,000-sample by 1,000-variable table with one subset,
@@ -41,16 +38,7 @@ void buildWorkspace() {
   if (s.centralData) return;
   s.hub = new CentralBroadcastFacility;
   s.hub->AddRef();
-  s.centralData = new CentralData;
-  s.centralData->AddRef();
-  s.centralData->Subscribe(s.hub);
-  s.dataSets = new DataSetManager;
-  s.dataSets->AddRef();
-  s.xclSets = new XclSetManager;
-  s.xclSets->AddRef();
-  s.xclReceptor = new XSMReceptor(s.xclSets);
-  s.xclReceptor->AddRef();
-  s.xclReceptor->Subscribe(s.hub);
+  qemtest::WireTableCore(s);
   qemSlvHomeDirPathSet(folder().c_str());
 }
 

@@ -3,11 +3,8 @@
 // exclusion sets with their receptor, subscribed on the hub as the start-up does.
 #include "qem/charts/plot_descriptor.h"
 #include "qem/tests/qem_fixture.h"
+#include "qem/tests/table_core.h"
 #include "qem/workspace/datum.h"
-#include "qem/workspace/central_data.h"
-#include "qem/workspace/data_set_manager.h"
-#include "qem/workspace/xcl_set_manager.h"
-#include "qem/workspace/xsm_receptor.h"
 
 namespace qemtest {
 
@@ -16,16 +13,7 @@ class WorkspaceFixture : public QemFixture {
   void SetUp() override {
     QemFixture::SetUp();
     LibraryState& s = qemLibraryState();
-    s.centralData = new CentralData;
-    s.centralData->AddRef();
-    s.centralData->Subscribe(s.hub);
-    s.dataSets = new DataSetManager;
-    s.dataSets->AddRef();
-    s.xclSets = new XclSetManager;
-    s.xclSets->AddRef();
-    s.xclReceptor = new XSMReceptor(s.xclSets);
-    s.xclReceptor->AddRef();
-    s.xclReceptor->Subscribe(s.hub);
+    WireTableCore(s);
     s.forceSaveAs = false;
   }
   void TearDown() override {
